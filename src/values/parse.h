@@ -1,0 +1,23 @@
+#pragma once
+// Strict parsers for text typed by the operator or sent by the controller.
+// Accepted: optional blanks (spaces, tabs), an optional sign '+' or '-', decimal digits,
+// optional blanks. Leading zeros are plain decimal ("07" is 7, never octal).
+// Never accepted: hex ("0x10"), exponents ("1e3"), "inf", "nan", thousands separators, an
+// empty text, or anything else around the number.
+
+#include <optional>
+#include <string_view>
+
+namespace values {
+
+// Whole numbers only: "7", " -12 ", "+07". "7.0" is rejected; so is a value outside the
+// range of long long.
+std::optional<long long> parseInt(std::string_view text);
+
+// Decimals: digits with an optional fraction ("12", "12.5", "12.", ".5", "-0.25").
+// No exponent: formatDouble never writes one and no field of the tool takes one.
+// The result is the nearest double and is always finite: a text too large for a double is
+// rejected (nullopt), one too small to tell from zero reads as 0.0 with its sign.
+std::optional<double> parseDecimal(std::string_view text);
+
+}  // namespace values
