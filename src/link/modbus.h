@@ -1,0 +1,157 @@
+// Modbus request framing, CRC-16 and reply checks for the controller link.
+// Pure: no I/O, no Tcl. One mb_MbClass instance builds one request at a time.
+#pragma once
+
+#include <array>
+#include <concepts>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <ranges>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Transports.
+inline constexpr int mb_MB_TYPE_TCP = 0;
+inline constexpr int mb_MB_TYPE_RTU = 1;
+
+// Function codes.
+inline constexpr int mb_RD_COILS = 1;
+inline constexpr int mb_RD_DISC_IN = 2;
+inline constexpr int mb_RD_HD = 3;
+inline constexpr int mb_RD_IN = 4;
+inline constexpr int mb_WR_SINGLE = 6;
+inline constexpr int mb_WR_MULTI_COILS = 15;
+inline constexpr int mb_WR_MULTI = 16;
+
+namespace mb {
+
+// A frame or a reply: every element is a byte, so nothing can wrap on the way to the wire.
+using Bytes = std::vector<std::uint8_t>;
+
+// What the request header carries on Modbus TCP, and the RTU slave the controller answers as.
+inline constexpr std::uint16_t kTransactionId = 1;
+inline constexpr std::uint8_t kUnitId = 7;
+inline constexpr std::uint8_t kRtuSlave = 55;
+
+// A request that cannot be framed (byte count above 255, a data element that is not a byte,
+// missing or mismatched data, an unknown function code). Thrown before anything is built.
+class FramingError : public std::invalid_argument {
+public:
+    using std::invalid_argument::invalid_argument;
+};
+
+// Why the last check rejected a reply (Ok when it passed).
+enum class Verdict {
+    Ok,
+    Missing,         // no reply at all
+    WrongLength,     // not the expected number of bytes
+    BadCrc,          // RTU: CRC-16 does not match
+    BadHeader,       // TCP: transaction, protocol, length field or unit identifier wrong
+    WrongAddress,    // RTU: another slave answered
+    WrongFunction,   // the reply is for another function code
+    WrongByteCount,  // read reply: byte count is not the one asked for
+    WrongEcho,       // write reply: address, count or value not the ones written
+    Exception,       // a Modbus exception reply; its code is in lastException()
+};
+
+// Short English text for logs and messages ("bad CRC", "exception 2", ...).
+std::string describe(Verdict v);
+
+// A byte converted from a wider integer; throws FramingError when it is outside 0..255.
+std::uint8_t toByte(long long value);
+
+// The data bytes of a read reply that passed a check: RTU without address, function, byte count
+// and CRC; TCP without the MBAP header, function and byte count. Empty when the reply is too short.
+std::span<const std::uint8_t> readPayload(int mbType, std::span<const std::uint8_t> reply);
+
+// Standard CRC-16/MODBUS table (reflected 0xA001): entry i is i after eight shift steps.
+constexpr std::array<std::uint16_t, 256> makeCrcTable()
+{
+    std::array<std::uint16_t, 256> table{};
+    for (unsigned i = 0; i < 256; ++i) {
+        unsigned crc = i;
+        for (int bit = 0; bit < 8; ++bit) {
+            crc = (crc & 1U) != 0 ? (crc >> 1) ^ 0xA001U : crc >> 1;
+        }
+        table[i] = static_cast<std::uint16_t>(crc);
+    }
+    return table;
+}
+
+}  // namespace mb
+
+inline constexpr std::array<std::uint16_t, 256> mb_RtuCrcTable = mb::makeCrcTable();
+
+class mb_MbClass {
+public:
+    mb_MbClass() = default;
+
+    // The request being built: PDU (function code first) and the complete frame to send.
+    mb::Bytes pduBuf;
+    mb::Bytes aduBuf;
+
+    // Fills pduBuf. Addresses and counts keep their low 16 bits. Writes need their data:
+    // function 6 exactly two bytes, 15 and 16 exactly the byte count the count implies.
+    // Throws mb::FramingError when the request cannot be framed; pduBuf is then unchanged.
+    void preparePdu(int fc, long long startAddr, long long nElems);
+    void preparePdu(int fc, long long startAddr, long long nElems, const mb::Bytes& bytesToSend);
+    // Data held in a wider integer type: every element must be 0..255.
+    template <std::ranges::input_range R>
+        requires std::integral<std::ranges::range_value_t<R>> &&
+                 (!std::same_as<std::remove_cvref_t<R>, mb::Bytes>)
+    void preparePdu(int fc, long long startAddr, long long nElems, const R& bytesToSend)
+    {
+        mb::Bytes bytes;
+        for (const auto& v : bytesToSend) {
+            bytes.push_back(mb::toByte(static_cast<long long>(v)));
+        }
+        preparePdu(fc, startAddr, nElems, bytes);
+    }
+
+    // Fills aduBuf from pduBuf: TCP puts the MBAP header in front (transaction 1, unit 7);
+    // any other transport is RTU: slave address, PDU, CRC low byte first. RTU without an
+    // address leaves aduBuf empty. Throws mb::FramingError for an empty or unknown PDU or an
+    // address that is not a byte.
+    void prepareAdu(int mbType, std::optional<int> rtuAddr = std::nullopt);
+
+    // Length in bytes of the reply to a request (3 + PDU on RTU, 7 + PDU on TCP).
+    static int getResponseExpectedBytes(int mbType, int fc, long long nElems);
+
+    // Reply checks. They answer true or false and never throw for a bad reply.
+    // Beyond length, slave/unit, function and CRC they check the MBAP header on TCP, the byte
+    // count of a read reply (2 x nElems for registers), and that a write reply echoes the
+    // address (when pduBuf holds the request of this function) and the count written.
+    bool CheckResponse(int mbType, int fc, long long nElems, long long expectedBytes,
+                       std::optional<int> rtuAddr, const std::optional<mb::Bytes>& recvBuf);
+    bool CheckResponse(int mbType, int fc, long long nElems, long long expectedBytes,
+                       std::optional<int> rtuAddr, const mb::Bytes& recvBuf);
+    bool CheckResponse(int mbType, int fc, long long nElems, long long expectedBytes,
+                       std::optional<int> rtuAddr = std::nullopt);
+
+    // Read replies: byteCnt is the byte count the reply must carry (2 x registers read).
+    bool checkMbResponse(int mbType, int rtuAddr, int cmd, int byteCnt, long long expectedRecvBytes,
+                         const std::optional<mb::Bytes>& recvBuf);
+    bool checkMbResponse(int mbType, int rtuAddr, int cmd, int byteCnt, long long expectedRecvBytes,
+                         const mb::Bytes& recvBuf);
+
+    // Outcome of the last check: why it failed, and the exception code of an exception reply.
+    mb::Verdict lastVerdict() const { return lastVerdict_; }
+    std::optional<std::uint8_t> lastException() const { return lastException_; }
+
+    // CRC-16/MODBUS. A character counts as its code; ch outside 0..255 throws mb::FramingError.
+    static std::uint16_t calcByteCrc(int ch, std::uint16_t crc);
+    static std::uint16_t calcByteCrc(std::string_view ch, std::uint16_t crc);  // one character
+    // CRC of buffer[0] .. buffer[bufferSize - 1]; bufferSize beyond the buffer throws std::out_of_range.
+    static std::uint16_t Crc16(std::span<const std::uint8_t> buffer, std::size_t bufferSize);
+    static std::uint16_t Crc16(std::string_view buffer, std::size_t bufferSize);
+
+private:
+    bool record(mb::Verdict v, std::optional<std::uint8_t> exceptionCode = std::nullopt);
+
+    mb::Verdict lastVerdict_ = mb::Verdict::Ok;
+    std::optional<std::uint8_t> lastException_;
+};
