@@ -1,0 +1,58 @@
+#pragma once
+// Test support for GUI test binaries (link zephrin_tktest, OWN_MAIN).
+//
+// The main of zephrin_tktest starts ONE tk::Interp and tk::MainThread per binary. A missing
+// DISPLAY (or a display Tk cannot open) is a hard failure, never a skip: run under xvfb-run.
+//
+// Around every test it installs a fresh RecordingDialogs as tk::dialogs(), and collects
+// background errors (errors in bindings, timers and C++ command callbacks). After each test:
+// leftover background errors fail the test (a test that expects one takes it with
+// takeBackgroundErrors()), then the children of ".", pending `after` timers and any grab are
+// removed so the next test starts clean. Tests still remove their own commands and traces.
+//
+// Drive Tk as a person would: these helpers generate events and then process them (update).
+
+#include "tk/dialogs.h"
+#include "tk/interp.h"
+#include "tk/main_thread.h"
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tktest {
+
+tk::Interp& interp();
+tk::MainThread& mainThread();
+// The RecordingDialogs installed for the running test.
+tk::RecordingDialogs& dialogs();
+
+// Background errors reported since the test started (and forgets them).
+std::vector<std::string> takeBackgroundErrors();
+
+// Processes pending events ("update").
+void update();
+// Enter, ButtonPress-1 and ButtonRelease-1 (with button 1 down in -state) at the middle of
+// the widget, then update: a button runs its command as after a real click.
+void click(std::string_view path);
+// focus -force, then update.
+void focus(std::string_view path);
+// focus -force, then KeyPress and KeyRelease of the keysym ("Return", "Escape", "a", ...).
+void pressKey(std::string_view path, std::string_view keysym);
+// Types text key by key into the focused widget path (focus -force first). Printable ASCII
+// goes through KeyPress events; a character that has no key on the virtual keyboard (non-ASCII)
+// is inserted at the insertion cursor of the entry, as an input method would.
+void typeText(std::string_view path, std::string_view text);
+// Pointer events at a screen position relative to the widget (for tooltips and the like).
+void enter(std::string_view path, int x = 1, int y = 1);
+void motion(std::string_view path, int x, int y);
+void leave(std::string_view path);
+
+// Waits (processing events) until pred() is true or timeoutMs passed; returns pred().
+bool waitUntil(const std::function<bool()>& pred, int timeoutMs = 5000);
+
+// Saves the whole virtual screen as a PNG file. Throws tk::Error on failure.
+void screenshot(const std::string& pngPath);
+
+}  // namespace tktest
