@@ -1,0 +1,2 @@
+// Helpers of tktest.h (being filled in).
+#include "tktest.h"
