@@ -1,0 +1,120 @@
+#pragma once
+// The link to the controller: the FTDI serial port (Modbus RTU) or a TCP socket (Modbus TCP),
+// whichever the connection panel has selected. No Tcl here: the transfer's worker thread calls
+// these operations while the Tk thread keeps the selection and the address up to date.
+
+#include <atomic>
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "link/transport/serial_port.h"
+#include "link/transport/tcp_client.h"
+
+// Values of the panel's link choice.
+inline constexpr int interface_USB_SERIAL = 1;
+inline constexpr int interface_ETHERNET = 2;
+
+namespace transport {
+
+inline constexpr const char* kNoFtdiPortText = "No FTDI Serial Port Found";
+
+// The first port whose USB manufacturer is exactly "FTDI" (case-sensitive, whole string), in
+// the order given. A port without a manufacturer string never matches.
+std::optional<PortInfo> firstFtdiPort(const std::vector<PortInfo>& ports);
+
+// What scanUsbSerial answers: the port is open (true), the opened port does not report itself
+// open (false), or a message for the operator.
+struct UsbScanResult {
+  enum class Kind { Open, NotOpen, Message };
+  Kind kind = Kind::NotOpen;
+  std::string message;
+
+  bool isOpen() const { return kind == Kind::Open; }
+  // Text for an error box: the message, or "True" / "False".
+  std::string text() const;
+};
+
+struct ConnectionSettings {
+  SerialSettings serial;  // 9600 8N1, no flow control, 2 s read time-out
+  TcpSettings tcp;        // 3 s connect, send and receive time-out
+  std::chrono::milliseconds socketPause{100};  // before a new socket is made
+};
+
+// All operations are safe to call from any thread; they take one lock, so an exchange, a scan
+// and a close never overlap (a second caller waits for the running one, at most its time-out).
+// Raised errors are transport::LinkError (or its TimeoutError and SerialError).
+class Connection {
+ public:
+  // Production: libserialport for listing and opening ports.
+  explicit Connection(ConnectionSettings settings = {});
+  Connection(std::shared_ptr<PortLister> lister, std::shared_ptr<SerialPortOpener> opener,
+             ConnectionSettings settings = {});
+  ~Connection();
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+
+  // Copies of the panel's choice and Ethernet fields, written on the Tk thread.
+  void setSelected(int selected);
+  int selected() const;
+  void setEthAddress(std::string ipv4, long long port);
+  std::string ethIp() const;
+  long long ethPort() const;
+
+  // Finds the first FTDI port and opens it (closing the port of an earlier scan first).
+  // Listing and opening errors come back as message texts, never raised.
+  UsbScanResult scanUsbSerial();
+  // Closes any socket, pauses, connects to the address copy. False on any failure.
+  bool scanEthSocket();
+  // Scans the selected transport again. True only when it is open afterwards.
+  bool rescanInterface();
+  // Sends one frame and returns the reply: up to expectedBytes bytes (fewer when the controller
+  // stays silent on the serial link, or sends a short frame). nullopt when the serial link is
+  // selected and its port is closed. Raises LinkError for any failure of the port or socket;
+  // TimeoutError when a TCP reply does not come.
+  std::optional<Bytes> SendAndReceive(std::span<const std::uint8_t> sendBuffer,
+                                       std::size_t expectedBytes);
+  // Closes the selected transport. A serial close error is raised; a socket's is ignored.
+  void closeInterface();
+  // Whether the selected transport is open and believed alive.
+  bool checkInterfaceStatus();
+
+  // The radio switch closes the transport that is left; the object stays.
+  void closeSocketForSwitch();  // raises LinkError with the OS text when close() fails
+  void closeSerialForSwitch();  // raises SerialError when the library's close fails
+
+  std::vector<PortInfo> ftdiPorts() const;
+  bool MbConnAlive() const { return alive_.load(); }
+  bool hasSerialPort() const;
+  bool serialPortOpen() const;
+  std::optional<TcpSocket::State> socketState() const;
+  std::string lastSocketError() const;
+
+ private:
+  UsbScanResult scanUsbSerialLocked();
+  bool scanEthSocketLocked();
+
+  std::shared_ptr<PortLister> lister_;
+  std::shared_ptr<SerialPortOpener> opener_;
+  ConnectionSettings settings_;
+
+  std::atomic<int> selected_{interface_USB_SERIAL};
+  std::atomic<bool> alive_{false};
+  mutable std::mutex addressMutex_;
+  std::string ip_;
+  long long port_ = 502;
+
+  mutable std::mutex ioMutex_;  // guards everything below
+  std::unique_ptr<SerialPort> serial_;
+  std::unique_ptr<TcpSocket> socket_;
+  std::vector<PortInfo> ftdiPorts_;
+  std::string lastSocketError_;
+};
+
+}  // namespace transport

@@ -1,0 +1,217 @@
+#include "link/transport/libserialport_port.h"
+
+#include <libserialport.h>
+
+#include <algorithm>
+#include <limits>
+
+#include "link/transport/errors.h"
+
+namespace transport {
+namespace {
+
+// The library's own text for a failed call. Only SP_ERR_FAIL carries an OS message.
+std::string libraryText(sp_return result) {
+  switch (result) {
+    case SP_ERR_FAIL: {
+      char* message = sp_last_error_message();
+      std::string text = message != nullptr ? message : "";
+      sp_free_error_message(message);
+      while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) {
+        text.pop_back();
+      }
+      return text.empty() ? "Input/output error" : text;
+    }
+    case SP_ERR_ARG:
+      return "Invalid argument";
+    case SP_ERR_MEM:
+      return "Out of memory";
+    case SP_ERR_SUPP:
+      return "Operation not supported";
+    case SP_OK:
+      break;
+  }
+  return "Unknown error";
+}
+
+[[noreturn]] void fail(const std::string& device, sp_return result) {
+  throw SerialError(device + ": " + libraryText(result));
+}
+
+sp_parity toLibrary(Parity parity) {
+  switch (parity) {
+    case Parity::Odd:
+      return SP_PARITY_ODD;
+    case Parity::Even:
+      return SP_PARITY_EVEN;
+    case Parity::None:
+      break;
+  }
+  return SP_PARITY_NONE;
+}
+
+std::optional<std::string> optionalText(const char* text) {
+  if (text == nullptr) {
+    return std::nullopt;
+  }
+  return std::string(text);
+}
+
+class LibSerialPort : public SerialPort {
+ public:
+  LibSerialPort(sp_port* port, std::string device, std::chrono::milliseconds readTimeout)
+      : port_(port), device_(std::move(device)), readTimeout_(readTimeout) {}
+  ~LibSerialPort() override {
+    if (open_) {
+      sp_close(port_);
+    }
+    sp_free_port(port_);
+  }
+  LibSerialPort(const LibSerialPort&) = delete;
+  LibSerialPort& operator=(const LibSerialPort&) = delete;
+
+  const std::string& device() const override { return device_; }
+  bool isOpen() const override { return open_; }
+
+  void close() override {
+    if (!open_) {
+      return;
+    }
+    // Linux releases the descriptor even when close() reports an error: the port is closed.
+    open_ = false;
+    check(sp_close(port_));
+  }
+
+  void resetOutput() override {
+    requireOpen();
+    check(sp_flush(port_, SP_BUF_OUTPUT));
+  }
+
+  void resetInput() override {
+    requireOpen();
+    check(sp_flush(port_, SP_BUF_INPUT));
+  }
+
+  void write(std::span<const std::uint8_t> bytes) override {
+    requireOpen();
+    if (bytes.empty()) {
+      return;
+    }
+    // A time-out of 0 waits until every byte is handed over.
+    check(sp_blocking_write(port_, bytes.data(), bytes.size(), 0));
+  }
+
+  void flush() override {
+    requireOpen();
+    check(sp_drain(port_));
+  }
+
+  Bytes read(std::size_t count) override {
+    requireOpen();
+    Bytes buffer(count);
+    if (count == 0) {
+      return buffer;
+    }
+    // 0 would mean "wait forever" to the library.
+    const auto ms = std::clamp<long long>(readTimeout_.count(), 1,
+                                          std::numeric_limits<unsigned int>::max());
+    const sp_return got =
+        sp_blocking_read(port_, buffer.data(), count, static_cast<unsigned int>(ms));
+    check(got);
+    buffer.resize(static_cast<std::size_t>(got));
+    return buffer;
+  }
+
+  void markOpen() { open_ = true; }
+
+ private:
+  void requireOpen() const {
+    if (!open_) {
+      throw SerialError(device_ + ": Attempting to use a port that is not open");
+    }
+  }
+  void check(sp_return result) const {
+    if (result < 0) {
+      fail(device_, result);
+    }
+  }
+
+  sp_port* port_;
+  std::string device_;
+  std::chrono::milliseconds readTimeout_;
+  bool open_ = false;
+};
+
+class ConfigGuard {
+ public:
+  explicit ConfigGuard(sp_port_config* config) : config_(config) {}
+  ~ConfigGuard() { sp_free_config(config_); }
+  ConfigGuard(const ConfigGuard&) = delete;
+  ConfigGuard& operator=(const ConfigGuard&) = delete;
+  sp_port_config* get() const { return config_; }
+
+ private:
+  sp_port_config* config_;
+};
+
+}  // namespace
+
+std::vector<PortInfo> LibSerialPortLister::listPorts() {
+  sp_port** list = nullptr;
+  const sp_return result = sp_list_ports(&list);
+  if (result < 0) {
+    throw SerialError("Cannot list serial ports: " + libraryText(result));
+  }
+  std::vector<PortInfo> ports;
+  for (sp_port** p = list; p != nullptr && *p != nullptr; ++p) {
+    PortInfo info;
+    info.device = sp_get_port_name(*p);
+    const char* description = sp_get_port_description(*p);
+    info.description = description != nullptr ? description : "";
+    if (sp_get_port_transport(*p) == SP_TRANSPORT_USB) {
+      info.manufacturer = optionalText(sp_get_port_usb_manufacturer(*p));
+      info.product = optionalText(sp_get_port_usb_product(*p));
+    }
+    ports.push_back(std::move(info));
+  }
+  sp_free_port_list(list);
+  return ports;
+}
+
+std::unique_ptr<SerialPort> LibSerialPortOpener::open(const std::string& device,
+                                                      const SerialSettings& settings) {
+  sp_port* raw = nullptr;
+  const sp_return found = sp_get_port_by_name(device.c_str(), &raw);
+  if (found == SP_ERR_ARG) {
+    throw SerialError(device + ": Device not found");
+  }
+  if (found < 0) {
+    fail(device, found);
+  }
+  auto port = std::make_unique<LibSerialPort>(raw, device, settings.readTimeout);
+  if (const sp_return opened = sp_open(raw, SP_MODE_READ_WRITE); opened < 0) {
+    fail(device, opened);
+  }
+  port->markOpen();
+
+  sp_port_config* rawConfig = nullptr;
+  if (const sp_return made = sp_new_config(&rawConfig); made < 0) {
+    fail(device, made);
+  }
+  const ConfigGuard config(rawConfig);
+  sp_set_config_baudrate(config.get(), settings.baudRate);
+  sp_set_config_bits(config.get(), settings.dataBits);
+  sp_set_config_parity(config.get(), toLibrary(settings.parity));
+  sp_set_config_stopbits(config.get(), settings.stopBits);
+  sp_set_config_xon_xoff(config.get(), SP_XONXOFF_DISABLED);
+  sp_set_config_rts(config.get(), settings.rtsCts ? SP_RTS_FLOW_CONTROL : SP_RTS_ON);
+  sp_set_config_cts(config.get(), settings.rtsCts ? SP_CTS_FLOW_CONTROL : SP_CTS_IGNORE);
+  sp_set_config_dtr(config.get(), settings.dsrDtr ? SP_DTR_FLOW_CONTROL : SP_DTR_ON);
+  sp_set_config_dsr(config.get(), settings.dsrDtr ? SP_DSR_FLOW_CONTROL : SP_DSR_IGNORE);
+  if (const sp_return set = sp_set_config(raw, config.get()); set < 0) {
+    fail(device, set);  // the port object closes itself
+  }
+  return port;
+}
+
+}  // namespace transport

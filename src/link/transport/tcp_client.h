@@ -1,0 +1,59 @@
+#pragma once
+// Modbus TCP client socket on POSIX sockets.
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace transport {
+
+struct TcpSettings {
+  // Limit for the connection attempt and for every send and receive.
+  std::chrono::milliseconds timeout{3000};
+};
+
+class TcpSocket {
+ public:
+  enum class State { NotConnected, Connected, Closed };
+
+  explicit TcpSocket(TcpSettings settings = {});
+  ~TcpSocket();
+  TcpSocket(const TcpSocket&) = delete;
+  TcpSocket& operator=(const TcpSocket&) = delete;
+
+  // Connects to a numeric IPv4 address ("192.168.1.10"). Host names are refused without a
+  // lookup: a name lookup could hang the caller far beyond the time-out. False on any failure;
+  // lastError() then says why.
+  bool connect(const std::string& ipv4, long long port);
+
+  State state() const { return state_; }
+  const std::string& lastError() const { return lastError_; }
+
+  // Closes the socket; no-op when it holds no descriptor. Throws LinkError with the OS text
+  // when close() reports an error (the descriptor is released all the same).
+  void close();
+
+  // One request and its reply: drops bytes left over from an earlier exchange, sends the whole
+  // frame and reads until `expectedBytes` bytes, the end of the Modbus TCP frame announced by
+  // the reply's header, or the time-out. Returns what arrived (possibly fewer bytes).
+  // Throws TimeoutError when nothing arrived in time, LinkError when the peer closed the
+  // connection or the socket failed, or when the socket is not connected.
+  std::vector<std::uint8_t> exchange(std::span<const std::uint8_t> frame,
+                                     std::size_t expectedBytes);
+
+ private:
+  void requireConnected() const;
+  void discardPending();
+  void sendAll(std::span<const std::uint8_t> frame);
+  std::vector<std::uint8_t> receive(std::size_t expectedBytes);
+
+  TcpSettings settings_;
+  int fd_ = -1;
+  State state_ = State::NotConnected;
+  std::string lastError_;
+};
+
+}  // namespace transport
