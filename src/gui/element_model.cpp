@@ -1,0 +1,290 @@
+#include "gui/element_model.h"
+
+#include "values/parse.h"
+#include "values/stored_value.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace gui {
+
+std::string valueText(const values::Value& v) { return values::toText(v); }
+
+double roundDecimals(double v, long long decVals) {
+    const int decimals = decVals == 1 ? 1 : decVals == 2 ? 2 : 3;
+    return values::roundTo(v, decimals);
+}
+
+bool validNumberText(std::string_view content, std::string_view text) {
+    if (content == "Int") return values::parseInt(text).has_value();
+    return values::parseDecimal(text).has_value();
+}
+
+std::size_t charCount(std::string_view text) {
+    return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
+        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    }));
+}
+
+std::string firstChars(std::string_view text, std::size_t n) {
+    std::size_t seen = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
+            if (seen == n) return std::string(text.substr(0, i));
+            ++seen;
+        }
+    }
+    return std::string(text);
+}
+
+namespace {
+
+template <class T>
+T orDefault(const std::optional<T>& v, T def) {
+    return v ? *v : def;
+}
+
+}  // namespace
+
+ElementModel::ElementModel(const guiElementDict& rec)
+    : wdgName(orDefault<std::string>(rec.wdgName, "")),
+      colSpanLabel(orDefault(rec.colSpanLabel, 1LL)),
+      rowSpanLabel(orDefault(rec.rowSpanLabel, 1LL)),
+      bgLabel(orDefault<std::string>(rec.bgLabel, "white")),
+      fgLabel(orDefault<std::string>(rec.fgLabel, "black")),
+      borderWidthLabel(orDefault(rec.borderWidthLabel, 1LL)),
+      padXLabel(orDefault(rec.padXLabel, 1LL)),
+      padYLabel(orDefault(rec.padYLabel, 1LL)),
+      labelWidth(orDefault(rec.labelWidth, 15LL)),
+      labelRelief(orDefault<std::string>(rec.labelRelief, "solid")),
+      labelAnchor(orDefault<std::string>(rec.labelAnchor, "w")),
+      labelTxt(orDefault<std::string>(rec.labelTxt, "")),
+      fontLabel(orDefault<std::string>(rec.fontLabel, "Calibri 12")),
+      withLabel(orDefault(rec.withLabel, false)),
+      onlyLabel(orDefault(rec.onlyLabel, false)),
+      colSpanWdg(orDefault(rec.colSpanWdg, 1LL)),
+      rowSpanWdg(orDefault(rec.rowSpanWdg, 1LL)),
+      bgWdg(orDefault<std::string>(rec.bgWdg, "white")),
+      fgWdg(orDefault<std::string>(rec.fgWdg, "black")),
+      borderWidthWdg(orDefault(rec.borderWidthWdg, 1LL)),
+      padXWdg(orDefault(rec.padXWdg, 1LL)),
+      padYWdg(orDefault(rec.padYWdg, 1LL)),
+      widthWdg(orDefault(rec.widthWdg, 15LL)),
+      heightWdg(orDefault(rec.heightWdg, 15LL)),
+      reliefWdg(orDefault<std::string>(rec.reliefWdg, "solid")),
+      activeBgWdg(orDefault<std::string>(rec.activeBgWdg, "grey")),
+      activeFgWdg(orDefault<std::string>(rec.activeFgWdg, "black")),
+      imageWdg(rec.imageWdg),
+      fontWdg(orDefault<std::string>(rec.fontWdg, "Calibri 12")),
+      default_(orDefault<values::Value>(rec.default_, std::string())),
+      txtWdg(orDefault<std::string>(rec.txtWdg, "")),
+      disabledBg(orDefault<std::string>(rec.disabledBg, "lightgray")),
+      // These two default to keys resolved above.
+      btnsBg(orDefault(rec.btnsBg, bgLabel)),
+      btnsActBg(orDefault(rec.btnsActBg, activeBgWdg)),
+      btnsWidth(orDefault(rec.btnsWidths, 20LL)),
+      btnsHeight(orDefault(rec.btnsHeight, 18LL)),
+      btnEnterWidth(orDefault(rec.btnEnterWidth, 34LL)),
+      withEnter(orDefault(rec.withEnter, false)),
+      withKeyboard(rec.withKeyboard),
+      maxUpdateVar(rec.maxUpdateVar),
+      maxVal(rec.maxVal),
+      minUpdateVar(rec.minUpdateVar),
+      minVal(rec.minVal),
+      step(orDefault<Number>(rec.step, 1LL)),
+      // Without a list of its own every element gets a fresh one.
+      opts(rec.opts ? rec.opts
+                    : std::make_shared<OptionList>(OptionList{"Option-1", "Option-2", "Option-3"})),
+      decVals(orDefault(rec.decVals, 1LL)),
+      multiplier(orDefault<Number>(rec.multiplier, 1LL)),
+      upperLimitStep(orDefault<Number>(rec.upperLimitStep, 0LL)),
+      lowerLimitStep(orDefault<Number>(rec.lowerLimitStep, 0LL)),
+      afterEvalCB(rec.afterEvalCB),
+      NoDefaultCB(orDefault(rec.NoDefaultCB, 0LL)) {
+    if (!onlyLabel) {
+        widgetType = rec.wdgType;
+        if (!rec.updateVar) throw MissingKey("updateVar");
+        updateVar = rec.updateVar;
+    }
+}
+
+void ElementModel::writeDefault() {
+    if (!updateVar) throw MissingKey("updateVar");
+    updateVar->setValue(default_);
+}
+
+void ElementModel::readContent(const guiElementDict& rec) {
+    if (!rec.wdgContent) throw MissingKey("wdgContent");
+    widgetContent = rec.wdgContent;
+}
+
+bool ElementModel::isNumeric() const {
+    return widgetContent && (*widgetContent == "Int" || *widgetContent == "Float");
+}
+
+Number ElementModel::roundIfFloat(const Number& n) const {
+    if (widgetContent && *widgetContent == "Float") return roundDecimals(toDouble(n), decVals);
+    return n;
+}
+
+std::optional<Number> ElementModel::linkedLimit(const ValueVarPtr& var, const Number& offset,
+                                                const char* side) const {
+    const std::string text = var->get();
+    if (widgetContent && *widgetContent == "Int") {
+        const auto i = values::parseInt(text);
+        if (!i) {
+            throw LinkedLimitError(std::string("field '") + wdgName + "': linked " + side +
+                                   " '" + text + "' is not a whole number");
+        }
+        return add(*i, offset);
+    }
+    const auto d = values::parseDecimal(text);
+    if (!d) {
+        throw LinkedLimitError(std::string("field '") + wdgName + "': linked " + side + " '" +
+                               text + "' is not a number");
+    }
+    return roundDecimals(*d + toDouble(offset), decVals);
+}
+
+std::optional<Number> ElementModel::effectiveMax() const {
+    if (maxUpdateVar) return linkedLimit(maxUpdateVar, upperLimitStep, "maximum");
+    return maxVal;
+}
+
+std::optional<Number> ElementModel::effectiveMin() const {
+    if (minUpdateVar) return linkedLimit(minUpdateVar, lowerLimitStep, "minimum");
+    return minVal;
+}
+
+bool ElementModel::validateNumStr(std::string_view text) const {
+    return validNumberText(widgetContent.value_or(""), text);
+}
+
+namespace {
+
+Outcome resetToDefault(const values::Value& def) {
+    Outcome o;
+    o.write = def;
+    o.errorText = std::string(kInvalidValuePrefix) + valueText(def);
+    return o;
+}
+
+Outcome writeNumber(const Number& n) {
+    Outcome o;
+    o.write = toValue(n);
+    return o;
+}
+
+bool nonNegative(const Number& n) { return compare(n, Number(0LL)) >= 0; }
+
+}  // namespace
+
+Outcome ElementModel::evaluate(std::string_view text) const {
+    const auto max = effectiveMax();
+    const auto min = effectiveMin();
+    const std::string content = widgetContent.value_or("");
+
+    if (content == "Int" || content == "Float") {
+        if (!validateNumStr(text)) return resetToDefault(default_);
+        const Number v = content == "Int" ? Number(*values::parseInt(text))
+                                          : Number(roundDecimals(*values::parseDecimal(text), decVals));
+        if (min && max) {
+            if (compare(*min, v) <= 0 && compare(v, *max) <= 0) return writeNumber(v);
+            if (compare(v, *min) < 0 && nonNegative(*min)) return writeNumber(roundIfFloat(*min));
+            if (compare(v, *max) > 0 && nonNegative(*max)) return writeNumber(roundIfFloat(*max));
+            return {};  // beyond a negative limit: the text stays as typed
+        }
+        if (min) return writeNumber(compare(v, *min) >= 0 ? v : *min);
+        if (max) return writeNumber(compare(v, *max) >= 0 ? *max : v);
+        return writeNumber(v);
+    }
+
+    if (content == "Values") {
+        if (std::find(opts->begin(), opts->end(), text) != opts->end()) return {};
+        Outcome o;
+        o.write = default_;
+        return o;
+    }
+
+    if (content == "Text") {
+        if (!max) return {};
+        const auto count = static_cast<long long>(charCount(text));
+        if (compare(Number(count), *max) <= 0) return {};
+        const double keep = std::floor(toDouble(*max));
+        Outcome o;
+        o.write = firstChars(text, keep <= 0 ? 0 : static_cast<std::size_t>(keep));
+        o.errorText = kTooManyChars;
+        o.boxBeforeWrite = true;
+        return o;
+    }
+    return {};
+}
+
+Outcome ElementModel::arrowStep(std::string_view text, Arrow arrow) const {
+    const std::string content = widgetContent.value_or("");
+
+    if (content == "Int" || content == "Float") {
+        const auto max = effectiveMax();
+        const auto min = effectiveMin();
+        if (!validateNumStr(text)) return resetToDefault(default_);
+        const Number v = content == "Int" ? Number(*values::parseInt(text))
+                                          : Number(roundDecimals(*values::parseDecimal(text), decVals));
+        Number next = arrow == Arrow::Dec ? sub(v, step) : add(v, step);
+        if (min && max) {
+            if (compare(next, *min) < 0) {
+                next = *min;
+            } else if (compare(next, *max) > 0) {
+                next = *max;
+            }
+        }
+        return writeNumber(roundIfFloat(next));
+    }
+
+    if (content == "Values") {
+        const auto it = std::find(opts->begin(), opts->end(), text);
+        if (it == opts->end()) {
+            throw OptionNotFound("field '" + wdgName + "': '" + std::string(text) +
+                                 "' is not one of its options");
+        }
+        const auto pos = it - opts->begin();
+        Outcome o;
+        if (arrow == Arrow::Dec && pos > 0) o.write = (*opts)[static_cast<std::size_t>(pos - 1)];
+        if (arrow == Arrow::Inc && pos + 1 < static_cast<long>(opts->size())) {
+            o.write = (*opts)[static_cast<std::size_t>(pos + 1)];
+        }
+        return o;
+    }
+    return {};
+}
+
+void applyOutcome(const Outcome& o, ValueVar& var, const ErrorSink& showError) {
+    if (o.boxBeforeWrite && o.errorText) showError(kErrorTitle, *o.errorText);
+    if (o.write) var.setValue(*o.write);
+    if (!o.boxBeforeWrite && o.errorText) showError(kErrorTitle, *o.errorText);
+}
+
+void ElementModel::evaluateVar(const ErrorSink& showError) {
+    getValChanged();
+    const Outcome o = evaluate(updateVar->get());
+    applyOutcome(o, *updateVar, showError);
+}
+
+void ElementModel::stepVar(Arrow arrow, const ErrorSink& showError) {
+    if (isNumeric()) setValChanged();
+    const Outcome o = arrowStep(updateVar->get(), arrow);
+    applyOutcome(o, *updateVar, showError);
+}
+
+bool ElementModel::getValChanged() {
+    valChanged = currVal != updateVar->get();
+    return valChanged;
+}
+
+void ElementModel::resetValChanged() {
+    valChanged = false;
+    takeSnapshot();
+}
+
+void ElementModel::takeSnapshot() { currVal = updateVar->get(); }
+
+}  // namespace gui

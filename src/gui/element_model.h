@@ -1,0 +1,172 @@
+// The field element without its widgets: the attributes resolved from the field record, the
+// limits, evaluation, arrow stepping and change tracking. No Tcl here; the view
+// (wgui_GuiElement, gui/element.h) derives from this and shows what it holds.
+#pragma once
+
+#include "gui/guielementdict.h"
+#include "gui/number.h"
+#include "gui/value_var.h"
+
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace gui {
+
+inline constexpr const char* kErrorTitle = "Error";
+inline constexpr const char* kInvalidValuePrefix = "Invalid value!\nResetting to default value: ";
+inline constexpr const char* kTooManyChars = "Too Many Characters Inserted!";
+
+// A linked limit whose text is not a number of the needed kind.
+class LinkedLimitError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// An option field stepped from a text that is none of its options.
+class OptionNotFound : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// What an evaluation or an arrow press does to the value: the value to write, and the text of
+// an error box (title kErrorTitle) to show before or after the write.
+struct Outcome {
+    std::optional<values::Value> write;
+    std::optional<std::string> errorText;
+    bool boxBeforeWrite = false;  // a text cut to its length: the box comes first
+};
+
+// Shows a modal error box and returns when it is dismissed.
+using ErrorSink = std::function<void(const std::string& title, const std::string& text)>;
+
+enum class Arrow { Dec, Inc };
+
+// Text of a stored value as a script shows it: 7, 3.0, the text itself.
+std::string valueText(const values::Value& v);
+
+// Rounds to a field's decimals: 1 -> "%.1f", 2 -> "%.2f", anything else "%.3f", read back.
+double roundDecimals(double v, long long decVals);
+
+// Whether `text` is a valid number for the content kind ("Int": a whole number only; any other
+// kind: a decimal number). The empty text is never valid.
+bool validNumberText(std::string_view content, std::string_view text);
+
+// Number of characters (UTF-8 code points) of a text, and its first n characters.
+std::size_t charCount(std::string_view text);
+std::string firstChars(std::string_view text, std::size_t n);
+
+class ElementModel {
+public:
+    // Resolves every key the element reads, applying the defaults. Throws MissingKey when the
+    // field is not a caption and has no updateVar. Writes nothing.
+    explicit ElementModel(const guiElementDict& rec);
+
+    // Look and place.
+    std::string wdgName;
+    long long colSpanLabel;
+    long long rowSpanLabel;
+    std::string bgLabel;
+    std::string fgLabel;
+    long long borderWidthLabel;
+    long long padXLabel;
+    long long padYLabel;
+    long long labelWidth;
+    std::string labelRelief;
+    std::string labelAnchor;
+    std::string labelTxt;
+    std::string fontLabel;
+    bool withLabel;
+    bool onlyLabel;
+    long long colSpanWdg;
+    long long rowSpanWdg;
+    std::string bgWdg;
+    std::string fgWdg;
+    long long borderWidthWdg;
+    long long padXWdg;
+    long long padYWdg;
+    long long widthWdg;
+    long long heightWdg;
+    std::string reliefWdg;
+    std::string activeBgWdg;
+    std::string activeFgWdg;
+    std::optional<std::string> imageWdg;
+    std::string fontWdg;
+    values::Value default_;  // the record's `default`
+    std::string txtWdg;
+    std::string disabledBg;
+    std::string btnsBg;
+    std::string btnsActBg;
+    long long btnsWidth;
+    long long btnsHeight;
+    long long btnEnterWidth;
+    bool withEnter;
+    std::optional<int> withKeyboard;
+    std::optional<std::string> widgetType;
+
+    // Value, limits and stepping: owners may change these at any time; every evaluation and
+    // arrow press reads them anew.
+    ValueVarPtr updateVar;  // null only for a caption
+    ValueVarPtr maxUpdateVar;
+    std::optional<Number> maxVal;
+    ValueVarPtr minUpdateVar;
+    std::optional<Number> minVal;
+    Number step;
+    std::shared_ptr<OptionList> opts;
+    long long decVals;
+    Number multiplier;  // kept for the owners; the element does not scale with it
+    Number upperLimitStep;
+    Number lowerLimitStep;
+    std::shared_ptr<AfterEvalCallback> afterEvalCB;
+    long long NoDefaultCB;
+    std::optional<std::string> widgetContent;  // set while an "Entry" or "SelectH" is built
+
+    // Change tracking.
+    std::string currVal = "0";  // snapshot; "0" until the first one
+    bool valChanged = false;
+
+    // Puts `default` into updateVar (not for a caption).
+    void writeDefault();
+    // Reads wdgContent from the record (throws MissingKey when absent).
+    void readContent(const guiElementDict& rec);
+
+    // Effective limits: a linked side is the linked text plus its offset (Int content: a whole
+    // number; otherwise a decimal, rounded to the decimals); else the static limit as held.
+    // Throws LinkedLimitError when a linked text is not a number of the needed kind.
+    std::optional<Number> effectiveMax() const;
+    std::optional<Number> effectiveMin() const;
+
+    bool validateNumStr(std::string_view text) const;
+    bool validateNumStr() const { return validateNumStr(updateVar->get()); }
+
+    // The evaluation of `text` (pure). Throws LinkedLimitError.
+    Outcome evaluate(std::string_view text) const;
+    // An arrow press on `text` (pure). Throws LinkedLimitError, or OptionNotFound for an
+    // option field whose text is none of its options.
+    Outcome arrowStep(std::string_view text, Arrow arrow) const;
+
+    // Evaluates updateVar and writes the result, showing any box through `showError`.
+    void evaluateVar(const ErrorSink& showError);
+    // An arrow press on updateVar: marks a number field changed, steps, writes.
+    void stepVar(Arrow arrow, const ErrorSink& showError);
+
+    // Change tracking on updateVar.
+    bool getValChanged();
+    void setValChanged() { valChanged = true; }
+    void resetValChanged();
+    void takeSnapshot();  // currVal = the text of updateVar
+
+    bool isNumeric() const;
+
+private:
+    std::optional<Number> linkedLimit(const ValueVarPtr& var, const Number& offset,
+                                      const char* side) const;
+    Number roundIfFloat(const Number& n) const;
+};
+
+// Writes an outcome into `var`, showing its box in the right order.
+void applyOutcome(const Outcome& o, ValueVar& var, const ErrorSink& showError);
+
+}  // namespace gui
