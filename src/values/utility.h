@@ -158,10 +158,14 @@ double utility_conversion_FromNmToVal_HighPrecision(double val, int to_) noexcep
 // With no exception being handled it writes "UTILITY EXCEPT PRINT FAIL: <reason>".
 void utility_except_print(bool enabled,
                           std::source_location where = std::source_location::current()) noexcept;
+// The same with the file name and line given explicitly (e.g. __FILE__, __LINE__).
+void utility_except_print(bool enabled, std::string_view filename,
+                          std::uint_least32_t lineno) noexcept;
 
 // Writes "- CUSTOM LOG - MODULE:<m>, FUNCTION:<f>, MSG:<msg>, DATA:<data>" followed by an empty
-// line. Absent module and function give "UNKNOWN" and "UNKWNON"; absent msg and data give "".
+// line. Absent module and function give "UNKNOWN" and "UNKWNON"; msg and data are printed in
+// their plain text form (values::toText) and are empty when not given.
 void utility_log(bool enabled, std::optional<std::string_view> moduleName = std::nullopt,
                  std::optional<std::string_view> funcName = std::nullopt,
-                 const std::optional<values::Value>& msg = std::nullopt,
-                 const std::optional<values::Value>& dataToPrint = std::nullopt) noexcept;
+                 const values::Value& msg = std::string(),
+                 const values::Value& dataToPrint = std::string()) noexcept;

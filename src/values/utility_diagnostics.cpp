@@ -33,9 +33,9 @@ std::string trimmed(const std::string& s)
 }
 
 // The text of line `lineno` (from 1) of `filename`, read afresh; empty when unreadable.
-std::string sourceLine(const char* filename, std::uint_least32_t lineno)
+std::string sourceLine(const std::string& filename, std::uint_least32_t lineno)
 {
-    if (filename == nullptr || lineno == 0) {
+    if (filename.empty() || lineno == 0) {
         return {};
     }
     std::ifstream file(filename);
@@ -61,6 +61,13 @@ void writeFallback(const char* prefix, const char* reason) noexcept
 
 void utility_except_print(bool enabled, std::source_location where) noexcept
 {
+    utility_except_print(enabled, where.file_name() != nullptr ? where.file_name() : "",
+                         where.line());
+}
+
+void utility_except_print(bool enabled, std::string_view filename,
+                          std::uint_least32_t lineno) noexcept
+{
     if (!enabled) {
         return;
     }
@@ -69,10 +76,9 @@ void utility_except_print(bool enabled, std::source_location where) noexcept
         if (!error) {
             throw std::logic_error("no exception is being handled");
         }
-        const char* filename = where.file_name() != nullptr ? where.file_name() : "";
-        values::writeDiagnosticLine("Exception in " + std::string(filename) + ", line " +
-                                    std::to_string(where.line()) + " " +
-                                    sourceLine(filename, where.line()) + ": " + messageOf(error));
+        const std::string file(filename);
+        values::writeDiagnosticLine("Exception in " + file + ", line " + std::to_string(lineno) +
+                                    " " + sourceLine(file, lineno) + ": " + messageOf(error));
     } catch (const std::exception& e) {
         writeFallback("UTILITY EXCEPT PRINT FAIL: ", e.what());
     } catch (...) {
@@ -81,8 +87,8 @@ void utility_except_print(bool enabled, std::source_location where) noexcept
 }
 
 void utility_log(bool enabled, std::optional<std::string_view> moduleName,
-                 std::optional<std::string_view> funcName, const std::optional<values::Value>& msg,
-                 const std::optional<values::Value>& dataToPrint) noexcept
+                 std::optional<std::string_view> funcName, const values::Value& msg,
+                 const values::Value& dataToPrint) noexcept
 {
     if (!enabled) {
         return;
@@ -93,9 +99,9 @@ void utility_log(bool enabled, std::optional<std::string_view> moduleName,
         line += ", FUNCTION:";
         line += funcName ? std::string(*funcName) : "UNKWNON";
         line += ", MSG:";
-        line += msg ? values::toText(*msg) : "";
+        line += values::toText(msg);
         line += ", DATA:";
-        line += dataToPrint ? values::toText(*dataToPrint) : "";
+        line += values::toText(dataToPrint);
         line += '\n';
         values::writeDiagnosticLine(line);
     } catch (const std::exception& e) {

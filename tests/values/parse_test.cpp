@@ -1,0 +1,81 @@
+#include "values/parse.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+namespace {
+
+TEST(ParseInt, AcceptsPlainDecimalWholeNumbers)
+{
+    const struct {
+        const char* text;
+        long long value;
+    } cases[] = {
+        {"7", 7},
+        {"07", 7},
+        {"+07", 7},
+        {"-12", -12},
+        {"-0", 0},
+        {" \t42\t ", 42},
+        {"010", 10},
+        {"9223372036854775807", 9223372036854775807LL},
+        {"-9223372036854775808", -9223372036854775807LL - 1},
+    };
+    for (const auto& c : cases) {
+        const auto v = values::parseInt(c.text);
+        ASSERT_TRUE(v.has_value()) << c.text;
+        EXPECT_EQ(*v, c.value) << c.text;
+    }
+}
+
+TEST(ParseInt, RejectsEverythingElse)
+{
+    const char* rejected[] = {
+        "",    " ",   "+",   "-",   "7.0", "7.",  "0x10", "1e3", "+-5", "--5", "1 2",
+        "12a", "a12", "inf", "nan", "\n7", "7\n", "1,000", "\xEF\xBC\x99" /* fullwidth 9 */,
+        "9223372036854775808", "-9223372036854775809", "99999999999999999999999",
+    };
+    for (const char* text : rejected) {
+        EXPECT_FALSE(values::parseInt(text).has_value()) << '"' << text << '"';
+    }
+    EXPECT_FALSE(values::parseInt(std::string_view("7\0", 2)).has_value());
+}
+
+TEST(ParseDecimal, AcceptsDigitsWithOptionalFraction)
+{
+    const struct {
+        const char* text;
+        double value;
+    } cases[] = {
+        {"12", 12.0},   {"12.5", 12.5}, {" -0.25\t", -0.25}, {"+.5", 0.5},
+        {"5.", 5.0},    {"007.50", 7.5}, {"0.1", 0.1},       {"5699.999999999999", 5699.999999999999},
+        {"-1.239", -1.239},
+    };
+    for (const auto& c : cases) {
+        const auto v = values::parseDecimal(c.text);
+        ASSERT_TRUE(v.has_value()) << c.text;
+        EXPECT_EQ(*v, c.value) << c.text;
+    }
+    const auto negativeZero = values::parseDecimal("-0.0");
+    ASSERT_TRUE(negativeZero.has_value());
+    EXPECT_TRUE(std::signbit(*negativeZero));
+    // Too small to tell from zero reads as zero; too large for a double is refused.
+    EXPECT_EQ(values::parseDecimal("0." + std::string(400, '0') + "1"), 0.0);
+    EXPECT_FALSE(values::parseDecimal("1" + std::string(400, '0')).has_value());
+}
+
+TEST(ParseDecimal, RejectsEverythingElse)
+{
+    const char* rejected[] = {
+        "",     " ",    ".",        "-",    "+.",   "-.",  "1e3", "1E3",   "1e-3",  "inf",
+        "-inf", "nan",  "infinity", "0x1p3", "0x10", "1.2.3", "1,5", "12 .5", "1 2",  "+-1",
+        "--1",  "1-",   "\n1",      "1.5f",
+    };
+    for (const char* text : rejected) {
+        EXPECT_FALSE(values::parseDecimal(text).has_value()) << '"' << text << '"';
+    }
+}
+
+}  // namespace
