@@ -13,6 +13,13 @@
 
 namespace tk {
 
+// Length type of the Tcl C API (int before Tcl 9).
+#if TCL_MAJOR_VERSION < 9
+using TclSize = int;
+#else
+using TclSize = Tcl_Size;
+#endif
+
 // Owns one reference to a Tcl_Obj (or none). Copying shares the object (another reference).
 class Obj {
 public:

@@ -1,0 +1,147 @@
+#include "tk/interp.h"
+
+#include "tk/command.h"
+#include "tk/main_thread.h"
+#include "values/parse.h"
+
+#include <tk.h>
+
+#include <atomic>
+#include <mutex>
+
+namespace tk {
+
+namespace {
+std::atomic<Interp*> g_current{nullptr};
+}
+
+struct Interp::BgHandler {
+    Command command;
+    Obj previous;  // the handler prefix before ours
+};
+
+Interp::Interp(Mode mode, const char* argv0) : mode_(mode), owner_(std::this_thread::get_id()) {
+    static std::once_flag once;
+    std::call_once(once, [argv0] { Tcl_FindExecutable(argv0); });
+    if (g_current.load()) throw Error("a Tcl interpreter already exists in this process");
+
+    interp_ = Tcl_CreateInterp();
+    // Text crosses into Tcl as UTF-8 whatever the locale says.
+    Tcl_SetSystemEncoding(nullptr, "utf-8");
+    auto fail = [this](const char* what) {
+        std::string message = std::string(what) + ": " + Tcl_GetStringResult(interp_);
+        Tcl_DeleteInterp(interp_);
+        interp_ = nullptr;
+        throw Error(message);
+    };
+    if (Tcl_Init(interp_) != TCL_OK) fail("Tcl cannot start");
+    if (mode_ == Mode::Tk && Tk_Init(interp_) != TCL_OK) fail("Tk cannot start");
+    g_current.store(this);
+}
+
+Interp::~Interp() {
+    bgHandler_.reset();
+    if (g_current.load() == this) g_current.store(nullptr);
+    if (!interp_) return;
+    if (mode_ == Mode::Tk && Tk_MainWindow(interp_)) {
+        Tcl_Obj* words[] = {Tcl_NewStringObj("destroy", -1), Tcl_NewStringObj(".", -1)};
+        for (Tcl_Obj* w : words) Tcl_IncrRefCount(w);
+        Tcl_EvalObjv(interp_, 2, words, TCL_EVAL_GLOBAL);
+        for (Tcl_Obj* w : words) Tcl_DecrRefCount(w);
+    }
+    Tcl_DeleteInterp(interp_);
+}
+
+Interp& Interp::current() {
+    Interp* interp = g_current.load();
+    if (!interp) throw Error("no Tcl interpreter");
+    return *interp;
+}
+
+Interp* Interp::currentOrNull() { return g_current.load(); }
+
+Obj Interp::run(int count, Tcl_Obj* const* objv) {
+    MainThread::assertMainThread();
+    const int code = Tcl_EvalObjv(interp_, count, objv, TCL_EVAL_GLOBAL);
+    Obj result(Tcl_GetObjResult(interp_));
+    if (code == TCL_ERROR) {
+        std::string info;
+        if (const char* ei = Tcl_GetVar(interp_, "errorInfo", TCL_GLOBAL_ONLY)) info = ei;
+        std::string message = result.text();
+        Tcl_ResetResult(interp_);
+        throw Error(message, std::move(info));
+    }
+    Tcl_ResetResult(interp_);
+    return result;
+}
+
+Obj Interp::call(std::initializer_list<Word> words) {
+    std::vector<Tcl_Obj*> objv;
+    objv.reserve(words.size());
+    for (const Word& w : words) objv.push_back(w.get());
+    return run(static_cast<int>(objv.size()), objv.data());
+}
+
+Obj Interp::call(const std::vector<Word>& words) {
+    std::vector<Tcl_Obj*> objv;
+    objv.reserve(words.size());
+    for (const Word& w : words) objv.push_back(w.get());
+    return run(static_cast<int>(objv.size()), objv.data());
+}
+
+std::string Interp::callText(std::initializer_list<Word> words) { return call(words).text(); }
+std::string Interp::callText(const std::vector<Word>& words) { return call(words).text(); }
+
+namespace {
+long long toInt(const std::string& text) {
+    if (auto v = values::parseInt(text)) return *v;
+    throw Error("expected a whole number but got \"" + text + "\"");
+}
+}  // namespace
+
+long long Interp::callInt(std::initializer_list<Word> words) { return toInt(callText(words)); }
+long long Interp::callInt(const std::vector<Word>& words) { return toInt(callText(words)); }
+
+void Interp::update() { call({"update"}); }
+void Interp::updateIdle() { call({"update", "idletasks"}); }
+
+void Interp::setBackgroundErrorHandler(std::function<void(const std::string& message)> handler) {
+    MainThread::assertMainThread();
+    if (!handler) {
+        if (bgHandler_) {
+            call({"interp", "bgerror", "", Word(bgHandler_->previous)});
+            bgHandler_.reset();
+        }
+        return;
+    }
+    auto fresh = std::make_unique<BgHandler>();
+    fresh->previous = bgHandler_ ? bgHandler_->previous : call({"interp", "bgerror", ""});
+    fresh->command = Command(
+        [h = std::move(handler)](const Args& args) {
+            h(args.empty() ? std::string() : args[0]);
+        },
+        "bgerror");
+    call({"interp", "bgerror", "", Word(fresh->command.callback())});
+    bgHandler_ = std::move(fresh);
+}
+
+Obj call(std::initializer_list<Word> words) { return Interp::current().call(words); }
+Obj call(const std::vector<Word>& words) { return Interp::current().call(words); }
+std::string callText(std::initializer_list<Word> words) { return Interp::current().callText(words); }
+std::string callText(const std::vector<Word>& words) { return Interp::current().callText(words); }
+long long callInt(std::initializer_list<Word> words) { return Interp::current().callInt(words); }
+long long callInt(const std::vector<Word>& words) { return Interp::current().callInt(words); }
+void update() { Interp::current().update(); }
+void setBackgroundErrorHandler(std::function<void(const std::string& message)> handler) {
+    Interp::current().setBackgroundErrorHandler(std::move(handler));
+}
+
+void reportBackgroundError(const std::string& message) {
+    MainThread::assertMainThread();
+    Tcl_Interp* interp = Interp::current().raw();
+    Tcl_SetObjResult(interp, newTextObj(message));
+    Tcl_BackgroundException(interp, TCL_ERROR);
+    Tcl_ResetResult(interp);
+}
+
+}  // namespace tk
