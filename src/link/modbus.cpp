@@ -1,0 +1,368 @@
+#include "link/modbus.h"
+
+#include <string>
+
+namespace mb {
+namespace {
+
+bool isRead(int fc)
+{
+    return fc == mb_RD_COILS || fc == mb_RD_DISC_IN || fc == mb_RD_HD || fc == mb_RD_IN;
+}
+
+bool isWrite(int fc)
+{
+    return fc == mb_WR_SINGLE || fc == mb_WR_MULTI_COILS || fc == mb_WR_MULTI;
+}
+
+bool isKnown(int fc)
+{
+    return isRead(fc) || isWrite(fc);
+}
+
+long long bitsToBytes(long long n)
+{
+    return n / 8 + (n % 8 != 0 ? 1 : 0);
+}
+
+std::uint16_t word(std::span<const std::uint8_t> b, std::size_t at)
+{
+    return static_cast<std::uint16_t>((b[at] << 8) | b[at + 1]);
+}
+
+// Bytes of the reply in front of the PDU (RTU: slave address; TCP: MBAP header).
+std::size_t pduOffset(int mbType)
+{
+    return mbType == mb_MB_TYPE_RTU ? 1 : 7;
+}
+
+bool crcMatches(std::span<const std::uint8_t> reply)
+{
+    const std::size_t n = reply.size();
+    if (n < 2) {
+        return false;
+    }
+    const unsigned received = (static_cast<unsigned>(reply[n - 1]) << 8) | reply[n - 2];
+    return mb_MbClass::Crc16(reply, n - 2) == received;
+}
+
+bool tcpHeaderMatches(std::span<const std::uint8_t> reply)
+{
+    return reply.size() >= 8 && word(reply, 0) == kTransactionId && word(reply, 2) == 0 &&
+           word(reply, 4) == reply.size() - 6 && reply[6] == kUnitId;
+}
+
+// An exception reply to function fc: 5 bytes on RTU, 9 on TCP, with its framing intact.
+std::optional<std::uint8_t> exceptionCode(int mbType, int fc, std::optional<int> rtuAddr,
+                                          std::span<const std::uint8_t> reply)
+{
+    const int excFc = (fc | 0x80) & 0xFF;
+    if (mbType == mb_MB_TYPE_RTU) {
+        if (reply.size() == 5 && rtuAddr && reply[0] == *rtuAddr && reply[1] == excFc &&
+            crcMatches(reply)) {
+            return reply[2];
+        }
+    } else if (reply.size() == 9 && tcpHeaderMatches(reply) && reply[7] == excFc) {
+        return reply[8];
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::string describe(Verdict v)
+{
+    switch (v) {
+    case Verdict::Ok: return "reply accepted";
+    case Verdict::Missing: return "no reply";
+    case Verdict::WrongLength: return "reply of the wrong length";
+    case Verdict::BadCrc: return "bad CRC";
+    case Verdict::BadHeader: return "bad MBAP header";
+    case Verdict::WrongAddress: return "reply from another slave";
+    case Verdict::WrongFunction: return "reply to another function";
+    case Verdict::WrongByteCount: return "wrong byte count";
+    case Verdict::WrongEcho: return "write not echoed";
+    case Verdict::Exception: return "exception reply";
+    }
+    return "unknown";
+}
+
+std::uint8_t toByte(long long value)
+{
+    if (value < 0 || value > 255) {
+        throw FramingError("Modbus frame element " + std::to_string(value) + " is not a byte");
+    }
+    return static_cast<std::uint8_t>(value);
+}
+
+std::span<const std::uint8_t> readPayload(int mbType, std::span<const std::uint8_t> reply)
+{
+    if (mbType == mb_MB_TYPE_RTU) {
+        return reply.size() >= 5 ? reply.subspan(3, reply.size() - 5) : std::span<const std::uint8_t>{};
+    }
+    return reply.size() >= 9 ? reply.subspan(9) : std::span<const std::uint8_t>{};
+}
+
+}  // namespace mb
+
+void mb_MbClass::preparePdu(int fc, long long startAddr, long long nElems)
+{
+    if (mb::isWrite(fc)) {
+        throw mb::FramingError("Modbus write request without data bytes");
+    }
+    preparePdu(fc, startAddr, nElems, mb::Bytes{});
+}
+
+void mb_MbClass::preparePdu(int fc, long long startAddr, long long nElems, const mb::Bytes& bytesToSend)
+{
+    if (!mb::isKnown(fc)) {
+        throw mb::FramingError("Modbus function code " + std::to_string(fc) + " is not supported");
+    }
+    mb::Bytes pdu;
+    pdu.reserve(6 + bytesToSend.size());
+    pdu.push_back(static_cast<std::uint8_t>(fc));
+    pdu.push_back(static_cast<std::uint8_t>((startAddr & 0xFF00) >> 8));
+    pdu.push_back(static_cast<std::uint8_t>(startAddr & 0xFF));
+    const auto countHigh = static_cast<std::uint8_t>((nElems & 0xFF00) >> 8);
+    const auto countLow = static_cast<std::uint8_t>(nElems & 0xFF);
+
+    if (mb::isRead(fc)) {
+        if (!bytesToSend.empty()) {
+            throw mb::FramingError("Modbus read request with data bytes");
+        }
+        pdu.push_back(countHigh);
+        pdu.push_back(countLow);
+    } else if (fc == mb_WR_SINGLE) {
+        if (bytesToSend.size() != 2) {
+            throw mb::FramingError("Modbus single-register write needs exactly 2 data bytes");
+        }
+        pdu.insert(pdu.end(), bytesToSend.begin(), bytesToSend.end());
+    } else {
+        // 15 and 16: the byte count must be a byte and must match the data given.
+        const long long byteCount = fc == mb_WR_MULTI ? 2 * nElems : mb::bitsToBytes(nElems);
+        if (nElems < 0 || byteCount > 255) {
+            throw mb::FramingError("Modbus write of " + std::to_string(nElems) +
+                                   " elements does not fit one request");
+        }
+        if (static_cast<long long>(bytesToSend.size()) != byteCount) {
+            throw mb::FramingError("Modbus write of " + std::to_string(nElems) + " elements with " +
+                                   std::to_string(bytesToSend.size()) + " data bytes");
+        }
+        pdu.push_back(countHigh);
+        pdu.push_back(countLow);
+        pdu.push_back(static_cast<std::uint8_t>(byteCount));
+        pdu.insert(pdu.end(), bytesToSend.begin(), bytesToSend.end());
+    }
+    pduBuf = std::move(pdu);
+}
+
+void mb_MbClass::prepareAdu(int mbType, std::optional<int> rtuAddr)
+{
+    aduBuf.clear();
+    if (pduBuf.empty() || !mb::isKnown(pduBuf[0])) {
+        throw mb::FramingError("no Modbus request to frame");
+    }
+    if (mbType == mb_MB_TYPE_TCP) {
+        const int fc = pduBuf[0];
+        const long long count = pduBuf.size() >= 5 ? (pduBuf[3] << 8) | pduBuf[4] : 0;
+        long long length = 6;
+        if (fc == mb_WR_MULTI) {
+            length = 7 + 2 * count;
+        } else if (fc == mb_WR_MULTI_COILS) {
+            length = 7 + mb::bitsToBytes(count);
+        }
+        mb::Bytes adu{static_cast<std::uint8_t>(mb::kTransactionId >> 8),
+                      static_cast<std::uint8_t>(mb::kTransactionId & 0xFF),
+                      0,
+                      0,
+                      static_cast<std::uint8_t>((length & 0xFF00) >> 8),
+                      static_cast<std::uint8_t>(length & 0xFF),
+                      mb::kUnitId};
+        adu.insert(adu.end(), pduBuf.begin(), pduBuf.end());
+        aduBuf = std::move(adu);
+        return;
+    }
+    if (!rtuAddr) {
+        return;
+    }
+    mb::Bytes adu;
+    adu.reserve(pduBuf.size() + 3);
+    adu.push_back(mb::toByte(*rtuAddr));
+    adu.insert(adu.end(), pduBuf.begin(), pduBuf.end());
+    const std::uint16_t crc = Crc16(adu, adu.size());
+    adu.push_back(static_cast<std::uint8_t>(crc & 0xFF));
+    adu.push_back(static_cast<std::uint8_t>((crc & 0xFF00) >> 8));
+    aduBuf = std::move(adu);
+}
+
+int mb_MbClass::getResponseExpectedBytes(int mbType, int fc, long long nElems)
+{
+    if (nElems < 0 || nElems > 0xFFFF) {
+        throw mb::FramingError("Modbus element count " + std::to_string(nElems) + " out of range");
+    }
+    const int overhead = mbType == mb_MB_TYPE_RTU ? 3 : 7;
+    long long pdu = 0;
+    if (fc == mb_RD_HD || fc == mb_RD_IN) {
+        pdu = 2 + 2 * nElems;
+    } else if (mb::isWrite(fc)) {
+        pdu = 5;
+    } else if (fc == mb_RD_COILS || fc == mb_RD_DISC_IN) {
+        pdu = 2 + mb::bitsToBytes(nElems);
+    }
+    return static_cast<int>(pdu) + overhead;
+}
+
+bool mb_MbClass::record(mb::Verdict v, std::optional<std::uint8_t> exceptionCode)
+{
+    lastVerdict_ = v;
+    lastException_ = exceptionCode;
+    return v == mb::Verdict::Ok;
+}
+
+bool mb_MbClass::CheckResponse(int mbType, int fc, long long nElems, long long expectedBytes,
+                               std::optional<int> rtuAddr)
+{
+    return CheckResponse(mbType, fc, nElems, expectedBytes, rtuAddr, std::optional<mb::Bytes>{});
+}
+
+bool mb_MbClass::CheckResponse(int mbType, int fc, long long nElems, long long expectedBytes,
+                               std::optional<int> rtuAddr, const std::optional<mb::Bytes>& recvBuf)
+{
+    if (!recvBuf) {
+        return record(mb::Verdict::Missing);
+    }
+    return CheckResponse(mbType, fc, nElems, expectedBytes, rtuAddr, *recvBuf);
+}
+
+bool mb_MbClass::CheckResponse(int mbType, int fc, long long nElems, long long expectedBytes,
+                               std::optional<int> rtuAddr, const mb::Bytes& recvBuf)
+{
+    const std::span<const std::uint8_t> r(recvBuf);
+    if (auto code = mb::exceptionCode(mbType, fc, rtuAddr, r)) {
+        return record(mb::Verdict::Exception, code);
+    }
+    const bool rtu = mbType == mb_MB_TYPE_RTU;
+    const std::size_t p = mb::pduOffset(mbType);
+    // The smallest well-formed reply: function code plus one byte (a byte count of 0).
+    if (static_cast<long long>(r.size()) != expectedBytes || r.size() < p + 2 + (rtu ? 2 : 0)) {
+        return record(mb::Verdict::WrongLength);
+    }
+    if (rtu) {
+        if (!mb::crcMatches(r)) {
+            return record(mb::Verdict::BadCrc);
+        }
+        if (!rtuAddr || r[0] != *rtuAddr) {
+            return record(mb::Verdict::WrongAddress);
+        }
+    } else if (!mb::tcpHeaderMatches(r)) {
+        return record(mb::Verdict::BadHeader);
+    }
+    if (r[p] != fc) {
+        return record(mb::Verdict::WrongFunction);
+    }
+    const std::size_t dataEnd = r.size() - (rtu ? 2 : 0);
+    if (mb::isRead(fc)) {
+        const long long want = (fc == mb_RD_HD || fc == mb_RD_IN) ? 2 * nElems : mb::bitsToBytes(nElems);
+        if (r[p + 1] != want || dataEnd - (p + 2) != r[p + 1]) {
+            return record(mb::Verdict::WrongByteCount);
+        }
+    } else if (mb::isWrite(fc)) {
+        if (dataEnd - p != 5) {
+            return record(mb::Verdict::WrongLength);
+        }
+        // Echo: the address of the request built on this object, when it was for this
+        // function; then the count written (6: the value written).
+        const bool known = pduBuf.size() >= 5 && pduBuf[0] == fc;
+        if (known && (r[p + 1] != pduBuf[1] || r[p + 2] != pduBuf[2])) {
+            return record(mb::Verdict::WrongEcho);
+        }
+        if (fc == mb_WR_SINGLE) {
+            if (known && (r[p + 3] != pduBuf[3] || r[p + 4] != pduBuf[4])) {
+                return record(mb::Verdict::WrongEcho);
+            }
+        } else if (mb::word(r, p + 3) != (nElems & 0xFFFF)) {
+            return record(mb::Verdict::WrongEcho);
+        }
+    }
+    return record(mb::Verdict::Ok);
+}
+
+bool mb_MbClass::checkMbResponse(int mbType, int rtuAddr, int cmd, int byteCnt, long long expectedRecvBytes,
+                                 const std::optional<mb::Bytes>& recvBuf)
+{
+    if (!recvBuf) {
+        return record(mb::Verdict::Missing);
+    }
+    return checkMbResponse(mbType, rtuAddr, cmd, byteCnt, expectedRecvBytes, *recvBuf);
+}
+
+bool mb_MbClass::checkMbResponse(int mbType, int rtuAddr, int cmd, int byteCnt, long long expectedRecvBytes,
+                                 const mb::Bytes& recvBuf)
+{
+    const std::span<const std::uint8_t> r(recvBuf);
+    if (auto code = mb::exceptionCode(mbType, cmd, rtuAddr, r)) {
+        return record(mb::Verdict::Exception, code);
+    }
+    const bool rtu = mbType == mb_MB_TYPE_RTU;
+    const std::size_t p = mb::pduOffset(mbType);
+    if (static_cast<long long>(r.size()) != expectedRecvBytes || r.size() < p + 2 + (rtu ? 2 : 0)) {
+        return record(mb::Verdict::WrongLength);
+    }
+    if (rtu) {
+        if (!mb::crcMatches(r)) {
+            return record(mb::Verdict::BadCrc);
+        }
+        if (r[0] != rtuAddr) {
+            return record(mb::Verdict::WrongAddress);
+        }
+    } else if (!mb::tcpHeaderMatches(r)) {
+        return record(mb::Verdict::BadHeader);
+    }
+    if (r[p] != cmd) {
+        return record(mb::Verdict::WrongFunction);
+    }
+    // The byte count asked for, and the data bytes the reply really carries.
+    const std::size_t dataEnd = r.size() - (rtu ? 2 : 0);
+    if (r[p + 1] != byteCnt || dataEnd - (p + 2) != r[p + 1]) {
+        return record(mb::Verdict::WrongByteCount);
+    }
+    return record(mb::Verdict::Ok);
+}
+
+std::uint16_t mb_MbClass::calcByteCrc(int ch, std::uint16_t crc)
+{
+    const std::uint8_t byte = mb::toByte(ch);
+    return static_cast<std::uint16_t>((crc >> 8) ^ mb_RtuCrcTable[(crc ^ byte) & 0xFF]);
+}
+
+std::uint16_t mb_MbClass::calcByteCrc(std::string_view ch, std::uint16_t crc)
+{
+    if (ch.size() != 1) {
+        throw mb::FramingError("CRC of a text that is not one character");
+    }
+    return calcByteCrc(static_cast<unsigned char>(ch[0]), crc);
+}
+
+std::uint16_t mb_MbClass::Crc16(std::span<const std::uint8_t> buffer, std::size_t bufferSize)
+{
+    if (bufferSize > buffer.size()) {
+        throw std::out_of_range("CRC range beyond the buffer");
+    }
+    std::uint16_t crc = 0xFFFF;
+    for (std::size_t i = 0; i < bufferSize; ++i) {
+        crc = static_cast<std::uint16_t>((crc >> 8) ^ mb_RtuCrcTable[(crc ^ buffer[i]) & 0xFF]);
+    }
+    return crc;
+}
+
+std::uint16_t mb_MbClass::Crc16(std::string_view buffer, std::size_t bufferSize)
+{
+    if (bufferSize > buffer.size()) {
+        throw std::out_of_range("CRC range beyond the buffer");
+    }
+    std::uint16_t crc = 0xFFFF;
+    for (std::size_t i = 0; i < bufferSize; ++i) {
+        crc = calcByteCrc(static_cast<unsigned char>(buffer[i]), crc);
+    }
+    return crc;
+}
