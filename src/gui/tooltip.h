@@ -22,22 +22,26 @@
 
 namespace gui {
 
+// Settings of a ToolTip, with their defaults.
+struct ToolTipOptions {
+    using TkOptions = std::vector<std::pair<std::string, std::string>>;  // {"-bg", "black"}, ...
+    double delay = 0.0;    // seconds the pointer must rest before the hint shows
+    bool follow = true;    // the shown hint moves with the pointer
+    double refresh = 1.0;  // seconds between re-reads of the message while shown
+    int x_offset = 10;
+    int y_offset = 10;
+    bool enabled = true;
+    TkOptions parent_kwargs = {{"-bg", "black"}, {"-padx", "1"}, {"-pady", "1"}};
+    TkOptions message_kwargs = {};  // options of the message widget
+};
+
 class ToolTip {
 public:
     using MessageFn = std::function<std::string()>;
     using Message = std::variant<std::string, MessageFn>;
     using TkOptions = std::vector<std::pair<std::string, std::string>>;  // {"-bg", "black"}, ...
 
-    struct Options {
-        double delay = 0.0;    // seconds the pointer must rest before the hint shows
-        bool follow = true;    // the shown hint moves with the pointer
-        double refresh = 1.0;  // seconds between re-reads of the message while shown
-        int x_offset = 10;
-        int y_offset = 10;
-        bool enabled = true;
-        TkOptions parent_kwargs = {{"-bg", "black"}, {"-padx", "1"}, {"-pady", "1"}};
-        TkOptions message_kwargs = {};  // options of the message widget
-    };
+    using Options = ToolTipOptions;
 
     // The hint for widget. Without a message the hint shows an empty text.
     explicit ToolTip(std::string widget, Message msg = std::string(), Options options = Options());
