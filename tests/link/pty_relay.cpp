@@ -1,0 +1,142 @@
+#include "pty_relay.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdlib>
+#include <stdexcept>
+#include <system_error>
+
+namespace linktest {
+namespace {
+
+void makeRaw(int fd) {
+  termios t{};
+  if (::tcgetattr(fd, &t) != 0) {
+    throw std::system_error(errno, std::generic_category(), "tcgetattr");
+  }
+  ::cfmakeraw(&t);
+  ::tcsetattr(fd, TCSANOW, &t);
+}
+
+void writeAll(int fd, const std::uint8_t* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t n = ::write(fd, data, size);
+    if (n < 0) {
+      if (errno == EINTR || errno == EAGAIN) {
+        continue;
+      }
+      return;  // the other side went away
+    }
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+}
+
+}  // namespace
+
+PtyRelay::PtyRelay(int toolMaster, std::chrono::milliseconds turnaround)
+    : turnaround_(turnaround) {
+  if (::grantpt(toolMaster) != 0 || ::unlockpt(toolMaster) != 0) {
+    throw std::system_error(errno, std::generic_category(), "unlockpt");
+  }
+  std::array<char, 128> name{};
+  if (::ptsname_r(toolMaster, name.data(), name.size()) != 0) {
+    throw std::system_error(errno, std::generic_category(), "ptsname_r");
+  }
+  toolSide_ = ::open(name.data(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (toolSide_ < 0) {
+    throw std::system_error(errno, std::generic_category(), "open tool side");
+  }
+  makeRaw(toolSide_);
+  if (::openpty(&simMaster_, &simSlave_, name.data(), nullptr, nullptr) != 0) {
+    throw std::system_error(errno, std::generic_category(), "openpty");
+  }
+  makeRaw(simSlave_);
+  simPath_ = name.data();
+  if (::pipe2(wake_, O_CLOEXEC) != 0) {
+    throw std::system_error(errno, std::generic_category(), "pipe2");
+  }
+  thread_ = std::thread([this] { run(); });
+}
+
+PtyRelay::~PtyRelay() {
+  stopThread();
+  for (int fd : {toolSide_, simMaster_, simSlave_, wake_[0], wake_[1]}) {
+    if (fd >= 0) {
+      ::close(fd);
+    }
+  }
+}
+
+void PtyRelay::stopThread() {
+  if (thread_.joinable()) {
+    const char stop = 'x';
+    (void)!::write(wake_[1], &stop, 1);
+    thread_.join();
+  }
+}
+
+void PtyRelay::injectToTool(const std::vector<std::uint8_t>& bytes) {
+  writeAll(toolSide_, bytes.data(), bytes.size());
+  ::tcdrain(toolSide_);
+}
+
+void PtyRelay::appendAfterReply(std::vector<std::uint8_t> bytes) {
+  const std::lock_guard lock(mutex_);
+  append_ = std::move(bytes);
+}
+
+void PtyRelay::hangUp() {
+  stopThread();
+  ::close(toolSide_);
+  toolSide_ = -1;
+}
+
+void PtyRelay::run() {
+  using Clock = std::chrono::steady_clock;
+  Clock::time_point requestAt = Clock::now();
+  std::array<std::uint8_t, 512> buffer{};
+  for (;;) {
+    std::array<pollfd, 3> fds{{{toolSide_, POLLIN, 0}, {simMaster_, POLLIN, 0}, {wake_[0], POLLIN, 0}}};
+    if (::poll(fds.data(), fds.size(), -1) < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      return;
+    }
+    if (fds[2].revents != 0) {
+      return;
+    }
+    if ((fds[0].revents & POLLIN) != 0) {
+      const ssize_t n = ::read(toolSide_, buffer.data(), buffer.size());
+      if (n > 0) {
+        requestAt = Clock::now();
+        writeAll(simMaster_, buffer.data(), static_cast<std::size_t>(n));
+      }
+    }
+    if ((fds[1].revents & POLLIN) != 0) {
+      const ssize_t n = ::read(simMaster_, buffer.data(), buffer.size());
+      if (n > 0) {
+        std::this_thread::sleep_until(requestAt + turnaround_);
+        writeAll(toolSide_, buffer.data(), static_cast<std::size_t>(n));
+        std::vector<std::uint8_t> extra;
+        {
+          const std::lock_guard lock(mutex_);
+          extra.swap(append_);
+        }
+        writeAll(toolSide_, extra.data(), extra.size());
+      }
+    }
+    if ((fds[0].revents & (POLLHUP | POLLERR)) != 0 && (fds[0].revents & POLLIN) == 0) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  }
+}
+
+}  // namespace linktest
