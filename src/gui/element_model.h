@@ -139,7 +139,6 @@ public:
     std::optional<Number> effectiveMin() const;
 
     bool validateNumStr(std::string_view text) const;
-    bool validateNumStr() const { return validateNumStr(updateVar->get()); }
 
     // The evaluation of `text` (pure). Throws LinkedLimitError.
     Outcome evaluate(std::string_view text) const;
