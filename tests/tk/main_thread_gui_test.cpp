@@ -1,0 +1,202 @@
+// The main-thread invoker: workers reach Tk only through it, and shutdown never strands them.
+#include "tktest.h"
+#include "tk/dialogs.h"
+#include "tk/main_thread.h"
+#include "tk/var.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(MainThread, OnTheMainThreadInvokeRunsDirectly) {
+    tk::MainThread& mt = tktest::mainThread();
+    EXPECT_TRUE(mt.onMainThread());
+    EXPECT_EQ(mt.invoke([] { return 41 + 1; }), 42);
+    EXPECT_THROW(mt.invoke([]() -> int { throw std::out_of_range("x"); }), std::out_of_range);
+}
+
+TEST(MainThread, AWorkerReportsProgressAndGetsAnAnswerWhileTheLoopRuns) {
+    tk::MainThread& mt = tktest::mainThread();
+    tk::Var progress;
+    tk::Var result;
+    tktest::dialogs().answerYesNo(true);
+    std::atomic<bool> finished{false};
+    bool answer = false;
+    std::string seenProgress;
+
+    std::thread worker([&] {
+        for (int block = 1; block <= 73; ++block) mt.post("progress", [&, block] { progress.setNumber(block); });
+        // Waits for the main thread, which shows the box and returns the answer.
+        answer = mt.invoke([] { return tk::dialogs().yesNo("Upload", "Replace everything?"); });
+        seenProgress = mt.invoke([&] { return progress.get(); });
+        mt.invoke([&] { result.set("done [exec nothing]"); });
+        finished = true;
+    });
+    EXPECT_TRUE(tktest::waitUntil([&] { return finished.load(); }));
+    worker.join();
+    EXPECT_TRUE(answer);
+    EXPECT_EQ(seenProgress, "73");  // the latest progress wins
+    EXPECT_EQ(result.get(), "done [exec nothing]");
+    ASSERT_EQ(tktest::dialogs().calls().size(), 1u);
+    EXPECT_EQ(tktest::dialogs().calls()[0],
+              (tk::DialogCall{tk::DialogCall::Kind::YesNo, "Upload", "Replace everything?"}));
+}
+
+TEST(MainThread, ExceptionsComeBackToTheWorker) {
+    tk::MainThread& mt = tktest::mainThread();
+    std::atomic<bool> finished{false};
+    std::string caught;
+    std::thread worker([&] {
+        try {
+            mt.invoke([]() -> int { throw std::runtime_error("no such window"); });
+        } catch (const std::runtime_error& e) {
+            caught = e.what();
+        }
+        try {
+            mt.invoke([] { tk::call({"winfo", "width", ".missing"}); });
+        } catch (const tk::Error& e) {
+            caught += " | tk";
+        }
+        finished = true;
+    });
+    EXPECT_TRUE(tktest::waitUntil([&] { return finished.load(); }));
+    worker.join();
+    EXPECT_EQ(caught, "no such window | tk");
+}
+
+TEST(MainThread, TclFromAWorkerIsRefused) {
+    std::string caught;
+    std::thread worker([&] {
+        try {
+            tk::call({"set", "::x", 1});
+        } catch (const tk::WrongThread& e) {
+            caught = "WrongThread";
+        }
+        try {
+            tk::Var v("zephrinAnything");
+            v.get();
+        } catch (const tk::WrongThread&) {
+            caught += "+var";
+        }
+    });
+    worker.join();
+    EXPECT_EQ(caught, "WrongThread+var");
+    EXPECT_EQ(tk::callText({"info", "exists", "::x"}), "0");
+}
+
+TEST(MainThread, ManyThreadsPostingLoseNothingAndKeepTheirOrder) {
+    tk::MainThread& mt = tktest::mainThread();
+    constexpr int kThreads = 6, kPosts = 400;
+    std::vector<std::vector<int>> seen(kThreads);
+    std::vector<std::thread> workers;
+    for (int t = 0; t < kThreads; ++t) {
+        workers.emplace_back([&, t] {
+            for (int i = 0; i < kPosts; ++i) mt.post([&, t, i] { seen[static_cast<size_t>(t)].push_back(i); });
+        });
+    }
+    for (auto& w : workers) w.join();
+    tktest::update();
+    for (int t = 0; t < kThreads; ++t) {
+        ASSERT_EQ(seen[static_cast<size_t>(t)].size(), static_cast<size_t>(kPosts)) << t;
+        for (int i = 0; i < kPosts; ++i) EXPECT_EQ(seen[static_cast<size_t>(t)][static_cast<size_t>(i)], i);
+    }
+}
+
+TEST(MainThread, KeyedPostsCoalesceToTheLatest) {
+    tk::MainThread& mt = tktest::mainThread();
+    std::vector<int> progress;
+    std::vector<int> other;
+    std::vector<std::thread> workers;
+    for (int t = 0; t < 4; ++t) {
+        workers.emplace_back([&, t] {
+            for (int i = 0; i < 100; ++i) {
+                mt.post("bar", [&, i] { progress.push_back(i); });
+                if (t == 0) mt.post("label", [&, i] { other.push_back(i); });
+            }
+        });
+    }
+    for (auto& w : workers) w.join();
+    tktest::update();  // nothing ran while the workers posted: one run per key
+    EXPECT_EQ(progress, std::vector<int>{99});
+    EXPECT_EQ(other, std::vector<int>{99});
+    mt.post("bar", [&] { progress.push_back(-1); });
+    tktest::update();
+    EXPECT_EQ(progress, (std::vector<int>{99, -1}));
+}
+
+TEST(MainThread, PostedFailuresGoToTheBackgroundErrorHandler) {
+    tktest::mainThread().post([] { throw std::runtime_error("progress window gone"); });
+    tktest::update();
+    EXPECT_EQ(tktest::takeBackgroundErrors(), std::vector<std::string>{"progress window gone"});
+}
+
+TEST(MainThread, CloseFailsAWaitingWorkerAtOnceAndRefusesNewCalls) {
+    tk::MainThread own;  // a second invoker of the same thread, closed by this test alone
+    std::atomic<int> stage{0};
+    std::string outcome;
+    bool ran = false;
+    std::thread worker([&] {
+        try {
+            stage = 1;
+            own.invoke([&] { ran = true; });  // waits: the main thread does not run events
+            outcome = "returned";
+        } catch (const tk::InvokerClosed&) {
+            outcome = "closed";
+        }
+        try {
+            own.post([] {});
+        } catch (const tk::InvokerClosed&) {
+            outcome += "+post refused";
+        }
+        try {
+            own.invoke([] { return 1; });
+        } catch (const tk::InvokerClosed&) {
+            outcome += "+invoke refused";
+        }
+    });
+    while (stage.load() == 0) std::this_thread::sleep_for(1ms);
+    std::this_thread::sleep_for(20ms);  // the worker is waiting in invoke now
+    own.close();
+    worker.join();  // would hang if the worker were stranded
+    EXPECT_EQ(outcome, "closed+post refused+invoke refused");
+    tktest::update();  // the queued event finds its task failed and runs nothing
+    EXPECT_FALSE(ran);
+    EXPECT_TRUE(own.closed());
+}
+
+TEST(MainThread, ShutdownWhileWorkersKeepCalling) {
+    // Workers hammer an invoker that closes under them: each leaves through InvokerClosed.
+    auto own = std::make_unique<tk::MainThread>();
+    std::atomic<int> closedSeen{0}, calls{0};
+    std::vector<std::thread> workers;
+    for (int t = 0; t < 4; ++t) {
+        workers.emplace_back([&, t] {
+            try {
+                for (int i = 0;; ++i) {
+                    if (t % 2) {
+                        own->invoke([&] { ++calls; });
+                    } else {
+                        own->post("p", [&] { ++calls; });
+                        std::this_thread::sleep_for(50us);
+                    }
+                }
+            } catch (const tk::InvokerClosed&) {
+                ++closedSeen;
+            }
+        });
+    }
+    tktest::waitUntil([&] { return calls.load() > 50; }, 2000);
+    own->close();
+    for (auto& w : workers) w.join();
+    EXPECT_EQ(closedSeen.load(), 4);
+    own.reset();  // drops the events still queued for it
+    tktest::update();
+}
+
+}  // namespace
