@@ -18,8 +18,6 @@ gui::ErrorSink dialogSink() {
     return [](const std::string& title, const std::string& text) { tk::dialogs().error(title, text); };
 }
 
-const std::initializer_list<tk::Word> kEventArgs = {"%W", "%K", "%T"};
-
 }  // namespace
 
 gui::EvalEvent wgui_GuiElement::eventFrom(const tk::Args& args) {
@@ -151,10 +149,10 @@ void wgui_GuiElement::bindEvaluation(const std::string& path, const char* evalEv
     std::vector<const char*> events{"<Return>", "<KP_Enter>", evalEvent};
     if (secondEvalEvent != nullptr) events.push_back(secondEvalEvent);
     for (const char* ev : events) {
-        tk::bindAdd(path, ev, evalOnEventCmd_, kEventArgs);
+        tk::bindAdd(path, ev, evalOnEventCmd_, {"%W", "%K", "%T"});
         evalBindings_.emplace_back(path, ev);
     }
-    tk::bindAdd(path, "<Enter>", currValCmd_, kEventArgs);
+    tk::bindAdd(path, "<Enter>", currValCmd_, {"%W", "%K", "%T"});
     enterBindings_.push_back(path);
 }
 
