@@ -219,10 +219,10 @@ bool mb_MbClass::record(mb::Verdict v, std::optional<std::uint8_t> exceptionCode
     return v == mb::Verdict::Ok;
 }
 
-bool mb_MbClass::CheckResponse(int mbType, int fc, long long nElems, long long expectedBytes,
-                               std::optional<int> rtuAddr)
+bool mb_MbClass::CheckResponse(int /*mbType*/, int /*fc*/, long long /*nElems*/, long long /*expectedBytes*/,
+                               std::optional<int> /*rtuAddr*/)
 {
-    return CheckResponse(mbType, fc, nElems, expectedBytes, rtuAddr, std::optional<mb::Bytes>{});
+    return record(mb::Verdict::Missing);  // no reply
 }
 
 bool mb_MbClass::CheckResponse(int mbType, int fc, long long nElems, long long expectedBytes,

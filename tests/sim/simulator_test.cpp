@@ -379,6 +379,59 @@ TEST(SimMap, DefaultControllerThroughLibmodbusClient)
     EXPECT_EQ(log[3].data, block);
 }
 
+// Every request of a connect, an upload and a download, in their order, through a libmodbus client.
+TEST(SimMap, ServesEveryExchangeOfConnectUploadAndDownload)
+{
+    sim::Simulator simulator;
+    const int port = simulator.startTcp();
+    std::unique_ptr<modbus_t, decltype(&modbus_free)> ctx(modbus_new_tcp("127.0.0.1", port), &modbus_free);
+    ASSERT_NE(ctx, nullptr);
+    modbus_set_slave(ctx.get(), sim::kUnitId);
+    ASSERT_EQ(modbus_connect(ctx.get()), 0);
+    std::uint16_t regs[125];
+
+    // Connect: identity, firmware, passcode.
+    ASSERT_EQ(modbus_read_input_registers(ctx.get(), 125, 15, regs), 15);
+    ASSERT_EQ(modbus_read_input_registers(ctx.get(), 688, 5, regs), 5);
+    ASSERT_EQ(modbus_read_input_registers(ctx.get(), 596, 5, regs), 5);
+    ASSERT_EQ(modbus_read_registers(ctx.get(), 7235, 2, regs), 2);
+
+    // Upload: 64 programs, settings in three requests, 8 sequences.
+    auto block = [](int tag, int n) {
+        std::vector<std::uint16_t> b(static_cast<std::size_t>(n));
+        for (int i = 0; i < n; ++i) {
+            b[static_cast<std::size_t>(i)] = static_cast<std::uint16_t>(tag * 256 + i);
+        }
+        return b;
+    };
+    for (int p = 0; p < sim::kPrograms; ++p) {
+        ASSERT_EQ(modbus_write_registers(ctx.get(), 113 * p, 99, block(p, 99).data()), 99) << p;
+    }
+    ASSERT_EQ(modbus_write_registers(ctx.get(), 7245, 3, block(70, 3).data()), 3);
+    ASSERT_EQ(modbus_write_registers(ctx.get(), 7244, 1, block(71, 1).data()), 1);
+    ASSERT_EQ(modbus_write_registers(ctx.get(), 7233, 10, block(72, 10).data()), 10);
+    for (int s = 0; s < sim::kSequences; ++s) {
+        ASSERT_EQ(modbus_write_registers(ctx.get(), 7278 + 48 * s, 32, block(80 + s, 32).data()), 32) << s;
+    }
+
+    // Download reads back what was written; the gaps between blocks were never touched.
+    ASSERT_EQ(modbus_read_registers(ctx.get(), 7232, 16, regs), 16);
+    EXPECT_EQ(std::vector<std::uint16_t>(regs + 1, regs + 11), block(72, 10));
+    EXPECT_EQ(regs[12], block(71, 1)[0]);
+    EXPECT_EQ(std::vector<std::uint16_t>(regs + 13, regs + 16), block(70, 3));
+    for (int p = 0; p < sim::kPrograms; ++p) {
+        ASSERT_EQ(modbus_read_registers(ctx.get(), 113 * p, 99, regs), 99);
+        ASSERT_EQ(std::vector<std::uint16_t>(regs, regs + 99), block(p, 99)) << p;
+        ASSERT_EQ(simulator.holding(113 * p + 99), 0) << p;
+    }
+    for (int s = 0; s < sim::kSequences; ++s) {
+        ASSERT_EQ(modbus_read_registers(ctx.get(), 7278 + 48 * s, 32, regs), 32);
+        ASSERT_EQ(std::vector<std::uint16_t>(regs, regs + 32), block(80 + s, 32)) << s;
+    }
+    EXPECT_EQ(simulator.requestCount(), 4U + 64 + 3 + 8 + 1 + 64 + 8);
+    EXPECT_EQ(simulator.framingErrors(), 0);
+}
+
 TEST(SimMap, SettersAreSafeWhileServing)
 {
     sim::Simulator simulator;
