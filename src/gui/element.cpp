@@ -348,6 +348,7 @@ void wgui_GuiElement::getCurrVal(const gui::EvalEvent&) {
 
 bool wgui_GuiElement::validateNumStr() {
     assertMain();
+    if (!updateVar) return false;  // a caption holds no number
     return validateNumStr(updateVar->get());
 }
 

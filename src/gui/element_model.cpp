@@ -108,6 +108,11 @@ ElementModel::ElementModel(const guiElementDict& rec)
     }
 }
 
+ValueVar& ElementModel::var() const {
+    if (!updateVar) throw std::logic_error("field '" + wdgName + "' is a caption: it has no value");
+    return *updateVar;
+}
+
 void ElementModel::writeDefault() {
     if (!updateVar) throw MissingKey("updateVar");
     updateVar->setValue(default_);
@@ -265,18 +270,18 @@ void applyOutcome(const Outcome& o, ValueVar& var, const ErrorSink& showError) {
 
 void ElementModel::evaluateVar(const ErrorSink& showError) {
     getValChanged();
-    const Outcome o = evaluate(updateVar->get());
-    applyOutcome(o, *updateVar, showError);
+    const Outcome o = evaluate(var().get());
+    applyOutcome(o, var(), showError);
 }
 
 void ElementModel::stepVar(Arrow arrow, const ErrorSink& showError) {
     if (isNumeric()) setValChanged();
-    const Outcome o = arrowStep(updateVar->get(), arrow);
-    applyOutcome(o, *updateVar, showError);
+    const Outcome o = arrowStep(var().get(), arrow);
+    applyOutcome(o, var(), showError);
 }
 
 bool ElementModel::getValChanged() {
-    valChanged = currVal != updateVar->get();
+    valChanged = currVal != var().get();
     return valChanged;
 }
 
@@ -285,6 +290,6 @@ void ElementModel::resetValChanged() {
     takeSnapshot();
 }
 
-void ElementModel::takeSnapshot() { currVal = updateVar->get(); }
+void ElementModel::takeSnapshot() { currVal = var().get(); }
 
 }  // namespace gui

@@ -160,6 +160,8 @@ public:
     bool isNumeric() const;
 
 private:
+    // updateVar, or std::logic_error for a caption (it has none).
+    ValueVar& var() const;
     std::optional<Number> linkedLimit(const ValueVarPtr& var, const Number& offset,
                                       const char* side) const;
     Number roundIfFloat(const Number& n) const;

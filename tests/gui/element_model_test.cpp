@@ -433,6 +433,16 @@ TEST(Resolution, CaptionNeedsNoVariableAndHasNoType) {
     EXPECT_FALSE(m.updateVar);
 }
 
+TEST(Resolution, CaptionHasNoValueToWorkOn) {
+    guiElementDict rec;
+    rec.onlyLabel = true;
+    ElementModel m(rec);
+    const gui::ErrorSink none = [](const std::string&, const std::string&) {};
+    EXPECT_THROW(m.evaluateVar(none), std::logic_error);
+    EXPECT_THROW(m.stepVar(Arrow::Inc, none), std::logic_error);
+    EXPECT_THROW(m.resetValChanged(), std::logic_error);
+}
+
 TEST(Resolution, MissingKeys) {
     guiElementDict rec;
     rec.wdgType = "Entry";
