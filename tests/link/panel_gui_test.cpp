@@ -1,0 +1,290 @@
+// The connection panel under Xvfb: its layout at start, switching between the links (what is
+// gridded, enabled and closed), the Ip Address field, and a connection made through it.
+
+#include <gtest/gtest.h>
+
+#include <future>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "gui/keyboard_kinds.h"
+#include "link/modbus.h"
+#include "link/panel/interface.h"
+#include "link/panel/interfacedict.h"
+#include "link/transport/connection.h"
+#include "sim/simulator.h"
+#include "tk/interp.h"
+#include "tk/widgets.h"
+#include "tktest.h"
+#include "transport_fakes.h"
+
+namespace {
+
+using GridInfo = std::map<std::string, std::string>;
+
+GridInfo gridInfo(const std::string& path) {
+  GridInfo info;
+  const auto words = tk::call({"grid", "info", path}).elements();
+  for (std::size_t i = 0; i + 1 < words.size(); i += 2) {
+    info[words[i].text()] = words[i + 1].text();
+  }
+  return info;
+}
+
+bool gridded(const std::string& path) { return !gridInfo(path).empty(); }
+std::string cget(const std::string& path, const char* option) {
+  return tk::callText({path, "cget", option});
+}
+
+class Panel : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    frame = tk::childPath(".", tk::uniqueName("left"));
+    tk::call({"frame", frame});
+    tk::call({"grid", frame});
+    lister->ports = {linktest::port("/dev/ttyUSB0", "FTDI")};
+    panel = std::make_unique<interface_InterfaceGui>(frame, ".", link);
+    tktest::update();
+  }
+  void TearDown() override { panel.reset(); }
+
+  void choose(const std::string& radio) { tktest::click(radio); }
+  const wgui_GuiElement& usb(int i) { return *panel->usbWdgs.at(static_cast<std::size_t>(i)); }
+  const wgui_GuiElement& eth(int i) { return *panel->ethWdgs.at(static_cast<std::size_t>(i)); }
+
+  // What the chosen link shows, as the operator sees it.
+  void expectUsbShown() {
+    for (int i = 0; i < 2; ++i) {
+      SCOPED_TRACE(i);
+      GridInfo label = gridInfo(usb(i).Label);
+      EXPECT_EQ(label["-column"], "0");
+      EXPECT_EQ(label["-row"], std::to_string(i));
+      EXPECT_EQ(label["-padx"], "1");
+      EXPECT_EQ(label["-sticky"], "nesw");
+      GridInfo widget = gridInfo(usb(i).widget);
+      EXPECT_EQ(widget["-column"], "1");
+      EXPECT_EQ(widget["-row"], std::to_string(i));
+      EXPECT_EQ(widget["-padx"], "2");
+      EXPECT_EQ(widget["-pady"], "1");
+      EXPECT_EQ(cget(usb(i).widget, "-state"), "normal");
+      EXPECT_EQ(cget(usb(i).widget, "-background"), "white");
+      EXPECT_FALSE(gridded(eth(i).Label));
+      EXPECT_FALSE(gridded(eth(i).widget));
+      EXPECT_EQ(cget(eth(i).widget, "-state"), "disabled");
+      EXPECT_EQ(cget(eth(i).widget, "-background"), "grey90");
+    }
+    GridInfo button = gridInfo(panel->btnUsbScan);
+    EXPECT_EQ(button["-column"], "2");
+    EXPECT_EQ(button["-row"], "0");
+    EXPECT_EQ(button["-rowspan"], "3");
+    EXPECT_EQ(button["-sticky"], "nesw");
+    EXPECT_EQ(cget(panel->btnUsbScan, "-state"), "normal");
+    EXPECT_EQ(cget(panel->btnEthScan, "-state"), "disabled");
+    EXPECT_FALSE(gridded(eth(interfacedict_ETH_IP_IND).btnKeyboard));
+    EXPECT_FALSE(gridded(panel->fakeKeyBoardtn));
+    EXPECT_FALSE(gridded(panel->btnEthScan));
+  }
+
+  void expectEthShown() {
+    for (int i = 0; i < 2; ++i) {
+      SCOPED_TRACE(i);
+      GridInfo label = gridInfo(eth(i).Label);
+      EXPECT_EQ(label["-column"], "0");
+      EXPECT_EQ(label["-row"], std::to_string(i));
+      GridInfo widget = gridInfo(eth(i).widget);
+      EXPECT_EQ(widget["-column"], "1");
+      EXPECT_EQ(widget["-row"], std::to_string(i));
+      EXPECT_EQ(widget["-padx"], "1");
+      EXPECT_EQ(widget["-sticky"], "nesw");
+      EXPECT_EQ(cget(eth(i).widget, "-state"), "normal");
+      EXPECT_EQ(cget(eth(i).widget, "-background"), "white");
+      EXPECT_FALSE(gridded(usb(i).Label));
+      EXPECT_FALSE(gridded(usb(i).widget));
+      EXPECT_EQ(cget(usb(i).widget, "-state"), "disabled");
+      EXPECT_EQ(cget(usb(i).widget, "-background"), "grey90");
+    }
+    GridInfo keyboard = gridInfo(eth(interfacedict_ETH_IP_IND).btnKeyboard);
+    EXPECT_EQ(keyboard["-column"], "2");
+    EXPECT_EQ(keyboard["-row"], "0");
+    GridInfo fake = gridInfo(panel->fakeKeyBoardtn);
+    EXPECT_EQ(fake["-column"], "2");
+    EXPECT_EQ(fake["-row"], "1");
+    EXPECT_EQ(fake["-sticky"], "");
+    GridInfo button = gridInfo(panel->btnEthScan);
+    EXPECT_EQ(button["-column"], "3");
+    EXPECT_EQ(button["-row"], "0");
+    EXPECT_EQ(button["-rowspan"], "2");
+    EXPECT_EQ(cget(panel->btnEthScan, "-state"), "normal");
+    EXPECT_EQ(cget(panel->btnUsbScan, "-state"), "disabled");
+    EXPECT_FALSE(gridded(panel->btnUsbScan));
+  }
+
+  std::string frame;
+  std::shared_ptr<linktest::SerialLog> log = std::make_shared<linktest::SerialLog>();
+  std::shared_ptr<linktest::FakeLister> lister = std::make_shared<linktest::FakeLister>();
+  std::shared_ptr<linktest::FakeOpener> opener = std::make_shared<linktest::FakeOpener>(log);
+  std::shared_ptr<transport::Connection> link =
+      std::make_shared<transport::Connection>(lister, opener, fastSettings());
+
+  static transport::ConnectionSettings fastSettings() {
+    transport::ConnectionSettings s;
+    s.socketPause = std::chrono::milliseconds(0);
+    return s;
+  }
+  std::unique_ptr<interface_InterfaceGui> panel;
+};
+
+TEST_F(Panel, StartsWithTheUsbLinkShownAndNothingOpen) {
+  EXPECT_EQ(panel->selected->get(), "1");
+  EXPECT_EQ(panel->selectedLink(), interface_USB_SERIAL);
+  EXPECT_EQ(tk::callText({"winfo", "class", panel->interfaceSelectionFrame}), "TLabelframe");
+  EXPECT_EQ(cget(panel->interfaceSelectionFrame, "-text"), "INTERFACE SELECTION");
+  EXPECT_EQ(cget(panel->radioUsbRadio, "-text"), "Usb Serial Interface");
+  EXPECT_EQ(cget(panel->radioEthRadio, "-text"), "Ethernet Interface");
+  EXPECT_EQ(gridInfo(panel->interfaceSelectionFrame)["-row"], "0");
+  expectUsbShown();
+
+  // The Connect buttons carry the names the shell tells them apart by, and no command.
+  EXPECT_EQ(tk::lastComponent(panel->btnUsbScan), "btnUsbScan");
+  EXPECT_EQ(tk::lastComponent(panel->btnEthScan), "btnEthScan");
+  for (const std::string& button : {panel->btnUsbScan, panel->btnEthScan}) {
+    EXPECT_EQ(cget(button, "-text"), "Connect");
+    EXPECT_EQ(cget(button, "-command"), "");
+  }
+  tktest::click(panel->btnUsbScan);
+  EXPECT_TRUE(log->calls.empty());
+
+  // Fields: the USB ones empty and display-only, the Ethernet Port 502 and display-only.
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(tk::callText({"winfo", "class", usb(i).widget}), "Label");
+    EXPECT_EQ(usb(i).updateVar->get(), "");
+    EXPECT_EQ(cget(usb(i).widget, "-width"), "25");
+    EXPECT_EQ(cget(eth(i).widget, "-width"), "20");
+  }
+  EXPECT_EQ(cget(usb(0).Label, "-text"), "Port");
+  EXPECT_EQ(cget(usb(1).Label, "-text"), "Model");
+  EXPECT_EQ(cget(eth(0).Label, "-text"), "Ip Address");
+  EXPECT_EQ(cget(eth(1).Label, "-text"), "Port");
+  EXPECT_EQ(tk::callText({"winfo", "class", eth(1).widget}), "Label");
+  EXPECT_EQ(tk::callInt({"set", interfacedict_Eth_PortDict->updateVar->tkName()}), 502);
+  EXPECT_EQ(tk::callText({"winfo", "class", eth(0).widget}), "Entry");
+  EXPECT_EQ(eth(0).updateVar->get(), interfacedict_DEFAULT_IP);
+  EXPECT_EQ(eth(0).withKeyboard, keyboard_NUMPAD_MULTIPOINT);
+  EXPECT_FALSE(usb(0).withKeyboard.has_value());
+
+  EXPECT_TRUE(panel->ftdiPorts().empty());
+  EXPECT_FALSE(panel->MbConnAlive());
+  EXPECT_FALSE(link->hasSerialPort());
+  EXPECT_FALSE(link->socketState().has_value());
+  EXPECT_EQ(link->ethIp(), interfacedict_DEFAULT_IP);
+  EXPECT_EQ(link->ethPort(), 502);
+}
+
+TEST_F(Panel, RecordsGetTheirVariablesWidthsAndPositions) {
+  ASSERT_EQ(interfacedict_Dictionaries.size(), 2U);
+  EXPECT_EQ(interfacedict_Dictionaries[interfacedict_DICT_USBIND], interfacedict_UsbDictionaries);
+  EXPECT_EQ(interfacedict_Dictionaries[interfacedict_DICT_ETHIND], interfacedict_EthDictionaries);
+  for (const auto* list : {&interfacedict_UsbDictionaries, &interfacedict_EthDictionaries}) {
+    for (std::size_t i = 0; i < list->size(); ++i) {
+      EXPECT_EQ((*list)[i]->index, static_cast<long long>(i));
+      EXPECT_EQ((*list)[i]->widthWdg, 20);
+      ASSERT_NE((*list)[i]->updateVar, nullptr);
+    }
+  }
+  for (const auto& unlisted : {interfacedict_Usb_RtuAddrDict, interfacedict_Usb_SerialNumberDict,
+                               interfacedict_Eth_NetMaskDict, interfacedict_Eth_GwDict,
+                               interfacedict_Eth_DnsDict}) {
+    EXPECT_EQ(unlisted->updateVar, nullptr);
+    EXPECT_EQ(unlisted->bgLabel, std::string("steelblue"));
+  }
+  EXPECT_EQ(interfacedict_Usb_RtuAddrDict->default_, values::Value{55LL});
+}
+
+TEST_F(Panel, SwitchingShowsOnlyTheChosenLink) {
+  choose(panel->radioEthRadio);
+  EXPECT_EQ(panel->selected->get(), "2");
+  EXPECT_EQ(panel->selectedLink(), interface_ETHERNET);
+  expectEthShown();
+  choose(panel->radioEthRadio);  // the one already chosen
+  expectEthShown();
+  choose(panel->radioUsbRadio);
+  EXPECT_EQ(panel->selectedLink(), interface_USB_SERIAL);
+  expectUsbShown();
+  EXPECT_TRUE(tktest::dialogs().calls().empty());
+}
+
+TEST_F(Panel, SwitchingAwayClosesTheLinkLeft) {
+  ASSERT_TRUE(panel->scanUsbSerial().isOpen());
+  choose(panel->radioUsbRadio);  // reselecting keeps the port open
+  EXPECT_TRUE(link->serialPortOpen());
+  choose(panel->radioEthRadio);
+  EXPECT_FALSE(link->serialPortOpen());
+  EXPECT_TRUE(link->hasSerialPort());
+  EXPECT_TRUE(panel->MbConnAlive());  // the switch leaves the flag alone
+  choose(panel->radioUsbRadio);
+  EXPECT_FALSE(link->serialPortOpen());
+  EXPECT_FALSE(panel->SendAndReceive(transport::Bytes{1, 2, 3}, 8).has_value());
+
+  // A port that fails to close: an information box titled "Error", and the switch completes.
+  ASSERT_TRUE(panel->scanUsbSerial().isOpen());
+  opener->last->failClose = true;
+  choose(panel->radioEthRadio);
+  const auto& calls = tktest::dialogs().calls();
+  ASSERT_EQ(calls.size(), 1U);
+  EXPECT_EQ(calls[0].kind, tk::DialogCall::Kind::Info);
+  EXPECT_EQ(calls[0].title, "Error");
+  EXPECT_EQ(calls[0].text, "/dev/ttyUSB0: Input/output error");
+  expectEthShown();
+}
+
+TEST_F(Panel, IpAddressFieldTakesDigitsAndPointsOnly) {
+  choose(panel->radioEthRadio);
+  const std::string entry = eth(interfacedict_ETH_IP_IND).widget;
+  tk::call({entry, "delete", 0, "end"});
+  tktest::typeText(entry, "10.a0.b0.7x");
+  EXPECT_EQ(eth(0).updateVar->get(), "10.0.0.7");
+  EXPECT_EQ(link->ethIp(), "10.0.0.7");
+  tktest::typeText(entry, "12345678901");  // beyond the 15 characters of an address
+  EXPECT_EQ(eth(0).updateVar->get().size(), 15U);
+  EXPECT_EQ(cget(entry, "-validate"), "key");
+  tk::call({entry, "delete", 0, "end"});
+  tktest::typeText(entry, "localhost");
+  EXPECT_EQ(eth(0).updateVar->get(), "");
+  EXPECT_TRUE(tktest::takeBackgroundErrors().empty());
+}
+
+TEST_F(Panel, ConnectsThroughTheTypedAddressAndExchangesFromAWorker) {
+  sim::Simulator controller;
+  const int port = controller.startTcp();
+  controller.setPasscode(777, 1);
+  choose(panel->radioEthRadio);
+  const std::string entry = eth(interfacedict_ETH_IP_IND).widget;
+  tk::call({entry, "delete", 0, "end"});
+  tktest::typeText(entry, "127.0.0.1");
+  // The simulator is not on 502; the program itself never writes this field.
+  interfacedict_Eth_PortDict->updateVar->setNumber(static_cast<long long>(port));
+  ASSERT_TRUE(panel->scanEthSocket()) << link->lastSocketError();
+  EXPECT_TRUE(panel->checkInterfaceStatus());
+
+  // The transfer's worker: no Tcl is touched (the Tk layer throws when it is).
+  auto worker = std::async(std::launch::async, [this] {
+    mb_MbClass mb;
+    const int type = panel->selectedLink() == interface_USB_SERIAL ? mb_MB_TYPE_RTU : mb_MB_TYPE_TCP;
+    mb.preparePdu(mb_RD_HD, sim::kPasscodeAddr, 2);
+    mb.prepareAdu(type, mb::kRtuSlave);
+    const auto reply = panel->SendAndReceive(mb.aduBuf, 13);
+    const bool ok = mb.checkMbResponse(type, mb::kRtuSlave, mb_RD_HD, 4, 13, reply) &&
+                    panel->rescanInterface();
+    return ok ? (*reply)[9] * 256 + (*reply)[10] : -1;
+  });
+  EXPECT_EQ(worker.get(), 777);
+
+  // Back to USB: the socket is closed but kept.
+  choose(panel->radioUsbRadio);
+  EXPECT_EQ(link->socketState(), transport::TcpSocket::State::Closed);
+  EXPECT_FALSE(panel->checkInterfaceStatus());
+  EXPECT_TRUE(tktest::dialogs().calls().empty());
+}
+
+}  // namespace
