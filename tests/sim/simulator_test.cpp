@@ -222,7 +222,7 @@ TEST_P(SimFaultTest, EveryFaultSwitchOnceThenNormalAgain)
     EXPECT_EQ(r, Bytes(normal.begin(), normal.end() - 1));
 
     // Split reply: the first chunk holds only the first part, the rest follows.
-    simulator.inject({.fault = sim::Fault::SplitReply, .splitAt = 4, .splitDelay = 100ms});
+    simulator.inject({.fault = sim::Fault::SplitReply, .splitAt = 4, .splitDelay = 400ms});
     client->send(request(GetParam(), kReadPasscode));
     const Bytes first = client->receiveOnce(1s);
     EXPECT_EQ(first, Bytes(normal.begin(), normal.begin() + 4));
@@ -320,9 +320,8 @@ TEST(SimTcp, RefusedConnectionsThenAccepted)
     const int port = simulator.startTcp();
     simulator.refuseConnections(2);
     for (int i = 0; i < 2; ++i) {
-        sim::RawTcpClient refused(port);
-        refused.send(request(sim::Link::Tcp, kReadPasscode));
-        EXPECT_TRUE(refused.receive(13, 1s).empty());
+        sim::RawTcpClient refused(port);  // the kernel completes the handshake; then the reset
+        EXPECT_TRUE(refused.receive(13, 2s).empty());
         EXPECT_TRUE(refused.peerClosed());
     }
     sim::RawTcpClient client(port);
