@@ -23,18 +23,28 @@ using transport::Connection;
 
 constexpr auto kTimeout = 400ms;
 
-// A TCP port on 127.0.0.1 with nobody listening.
-int closedPort() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  socklen_t len = sizeof a;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-  ::close(fd);
-  return ntohs(a.sin_port);
-}
+// A TCP port on 127.0.0.1 that refuses connections: bound (so nobody else takes it while the
+// test runs) but not listening.
+class RefusingPort {
+ public:
+  RefusingPort() : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t len = sizeof a;
+    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
+    port_ = ntohs(a.sin_port);
+  }
+  ~RefusingPort() { ::close(fd_); }
+  RefusingPort(const RefusingPort&) = delete;
+  RefusingPort& operator=(const RefusingPort&) = delete;
+  int port() const { return port_; }
+
+ private:
+  int fd_;
+  int port_ = 0;
+};
 
 class TcpLink : public ::testing::Test {
  protected:
@@ -184,7 +194,8 @@ TEST_F(TcpLink, DroppedConnectionIsALostLinkUntilRescanned) {
 TEST_F(TcpLink, RefusedConnectionsGiveFalse) {
   // Once it has answered, the simulator has accepted our first connection.
   ASSERT_TRUE(validRead(readHolding(sim::kPasscodeAddr, 2), 2));
-  link.setEthAddress("127.0.0.1", closedPort());
+  const RefusingPort refusing;
+  link.setEthAddress("127.0.0.1", refusing.port());
   EXPECT_FALSE(link.scanEthSocket());
   EXPECT_FALSE(link.MbConnAlive());
   EXPECT_FALSE(link.checkInterfaceStatus());
