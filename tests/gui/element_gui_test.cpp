@@ -39,6 +39,8 @@ protected:
         tk::call({"grid", frame});
         var = gui::makeTkVar();
         rec.updateVar = var;
+        tktest::update();
+        tktest::focus(frame);  // the application holds the focus, as under a window manager
     }
     void TearDown() override {
         elements.clear();
