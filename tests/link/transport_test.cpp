@@ -8,6 +8,7 @@
 
 #include "link/transport/connection.h"
 #include "link/transport/errors.h"
+#include "link/transport/libserialport_port.h"
 #include "transport_fakes.h"
 
 namespace {
@@ -247,6 +248,19 @@ TEST(SelectedLink, OnlyTheSelectedTransportIsActedOn) {
   EXPECT_TRUE(link.hasSerialPort());
   EXPECT_FALSE(link.serialPortOpen());
   EXPECT_EQ(std::count(log->calls.begin(), log->calls.end(), "close /dev/ttyUSB0"), 1);
+}
+
+TEST(LibSerialPort, ListsDevicesAndReportsTheLibrarysErrors) {
+  for (const transport::PortInfo& p : transport::LibSerialPortLister().listPorts()) {
+    EXPECT_EQ(p.device.rfind("/dev/", 0), 0U) << p.device;
+  }
+  transport::LibSerialPortOpener opener;
+  try {
+    opener.open("/dev/ttyUSB-none", transport::SerialSettings{});
+    FAIL() << "opened a port that does not exist";
+  } catch (const transport::SerialError& e) {
+    EXPECT_STREQ(e.what(), "/dev/ttyUSB-none: Device not found");
+  }
 }
 
 }  // namespace
