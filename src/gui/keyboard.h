@@ -6,6 +6,8 @@
 // The keyboard gives Ok, Esc and SHIFT no effect of its own. Owners find those keys by the index
 // constants of gui/keyboard_layout.h and give them an action, either by replacing the button's
 // command (keyboard_Key::setCommand) or by binding an event on the button (keyboard_Key::key).
+// A binding that destroys the pop-up must end with tk::Break: otherwise the button's class
+// binding runs next on a widget that no longer exists and raises a background error.
 //
 // Every caption and every character is handed to Tk as a word of its own, so keys such as
 // [ ] { } $ \ " ; show and type exactly themselves.
