@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "gui/keyboard.h"
 #include "gui/keyboard_kinds.h"
 #include "link/modbus.h"
 #include "link/panel/interface.h"
@@ -252,6 +253,35 @@ TEST_F(Panel, IpAddressFieldTakesDigitsAndPointsOnly) {
   tktest::typeText(entry, "localhost");
   EXPECT_EQ(eth(0).updateVar->get(), "");
   EXPECT_TRUE(tktest::takeBackgroundErrors().empty());
+}
+
+TEST_F(Panel, IpAddressOnTheMultiPointPad) {
+  choose(panel->radioEthRadio);
+  wgui_GuiElement& ip = *panel->ethWdgs[interfacedict_ETH_IP_IND];
+  tktest::click(ip.btnKeyboard);
+  ASSERT_TRUE(ip.popup && ip.popup->exists());
+  ASSERT_TRUE(ip.keyboard);
+  EXPECT_EQ(ip.keyboard->keyboardType, keyboard_NUMPAD_MULTIPOINT);
+  ip.keyboard->delEntryValOnclik();
+  const auto press = [&](char c) {
+    for (const auto& row : ip.keyboard->numpadKeys) {
+      for (const auto& key : row) {
+        if (key->chr == std::string(1, c)) {
+          tktest::click(key->key);
+          return;
+        }
+      }
+    }
+    ADD_FAILURE() << "no key " << c;
+  };
+  for (char c : std::string("10.0.0.9")) {
+    press(c);
+  }
+  tktest::click(ip.keyboard->okKey()->key);
+  EXPECT_FALSE(ip.popup && ip.popup->exists());
+  EXPECT_EQ(ip.updateVar->get(), "10.0.0.9");
+  EXPECT_EQ(link->ethIp(), "10.0.0.9");
+  EXPECT_TRUE(tktest::dialogs().calls().empty());
 }
 
 TEST_F(Panel, ConnectsThroughTheTypedAddressAndExchangesFromAWorker) {
