@@ -168,7 +168,11 @@ interface_InterfaceGui::~interface_InterfaceGui() {
 }
 
 void interface_InterfaceGui::syncSelected() {
-  link_->setSelected(static_cast<int>(values::parseInt(selected->get()).value_or(0)));
+  // Anything but the two link values selects no link (and never wraps into one).
+  const long long value = values::parseInt(selected->get()).value_or(0);
+  link_->setSelected(value == interface_USB_SERIAL || value == interface_ETHERNET
+                         ? static_cast<int>(value)
+                         : 0);
 }
 
 void interface_InterfaceGui::syncAddress() {
