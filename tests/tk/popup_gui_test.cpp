@@ -168,9 +168,15 @@ std::string messageBox(const std::string& parent = ".") {
     return parent == "." ? ".__tk__messagebox" : parent + ".__tk__messagebox";
 }
 
-bool dialogOpen() { return !integerDialog().empty(); }
+// Open and on screen: a person can type into it.
+bool dialogShown(const std::string& parent = ".") {
+    const std::string w = integerDialog(parent);
+    return !w.empty() && tk::callText({"winfo", "viewable", tk::childPath(w, "entry")}) == "1";
+}
+bool dialogOpen() { return dialogShown(); }
 bool dialogWaiting() { return dialogOpen() && !tk::windowExists(messageBox(integerDialog())); }
-bool refusalShown() { return dialogOpen() && tk::windowExists(messageBox(integerDialog())); }
+bool viewable(const std::string& w) { return tk::windowExists(w) && tk::callText({"winfo", "viewable", w}) == "1"; }
+bool refusalShown() { return dialogOpen() && viewable(messageBox(integerDialog())); }
 std::string entryOf(const std::string& dialog) { return tk::childPath(dialog, "entry"); }
 
 TEST(TkDialogs, IntegerDialogRefusesTextUntilAWholeNumberComes) {
@@ -252,7 +258,7 @@ TEST(TkDialogs, MessageBoxesShowTextVerbatimAndGiveTheGrabBack) {
     const std::string text = "$tcl_version \"; set ::x 1; #\nGrüße";
     const std::string box = messageBox(settings.path());
     std::string seenTitle, seenText;
-    Robot robot({{[&] { return tk::windowExists(box); },
+    Robot robot({{[&] { return viewable(box); },
                   [&] {
                       seenTitle = tk::callText({"wm", "title", box});
                       seenText = tk::callText({box + ".msg", "cget", "-text"});
@@ -268,7 +274,7 @@ TEST(TkDialogs, MessageBoxesShowTextVerbatimAndGiveTheGrabBack) {
 TEST(TkDialogs, IntegerDialogOverAPopupGivesTheGrabBack) {
     tk::TkDialogs real;
     tk::Popup settings;
-    Robot robot({{[&] { return !integerDialog(settings.path()).empty(); },
+    Robot robot({{[&] { return dialogShown(settings.path()); },
                   [&] {
                       const std::string w = integerDialog(settings.path());
                       EXPECT_EQ(grabHolder(), w);
