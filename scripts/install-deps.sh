@@ -3,7 +3,7 @@
 set -euo pipefail
 packages=(
   build-essential cmake pkg-config git
-  tcl8.6-dev tk8.6-dev
+  tcl8.6-dev tk8.6-dev libx11-dev
   libserialport-dev libmodbus-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-apps socat
