@@ -1,21 +1,30 @@
-// Starts the application shell.
-#include <tcl.h>
-#include <tk.h>
-
+// Starts the tool: the root window and the Tk main loop.
 #include <cstdio>
+#include <exception>
 
-int main(int, char** argv) {
-    Tcl_FindExecutable(argv[0]);
-    Tcl_Interp* interp = Tcl_CreateInterp();
-    if (Tcl_Init(interp) != TCL_OK || Tk_Init(interp) != TCL_OK) {
-        std::fprintf(stderr, "Cannot start Tk: %s\n", Tcl_GetStringResult(interp));
+#include "gui/palette.h"
+#include "tk/interp.h"
+#include "tk/main_thread.h"
+#include "tk/popup.h"
+
+namespace {
+constexpr const char* kTitle = "Zephrin LX V1.2.1";
+}
+
+int main(int, char** argv)
+{
+    try {
+        tk::Interp interp(tk::Interp::Mode::Tk, argv[0]);
+        tk::MainThread mainThread;
+        interp.call({".", "configure", "-background", gui::tarvioCommonBg, "-borderwidth", 0});
+        interp.call({"wm", "title", ".", kTitle});
+        interp.call({"wm", "resizable", ".", 0, 0});
+        tk::trySetIcon(".");
+        interp.call({"tkwait", "window", "."});
+        mainThread.close();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "zephrin: %s\n", e.what());
         return 1;
     }
-    Tcl_Obj* words[] = {Tcl_NewStringObj("wm", -1), Tcl_NewStringObj("title", -1),
-                        Tcl_NewStringObj(".", -1), Tcl_NewStringObj("Zephrin LX V1.2.1", -1)};
-    for (Tcl_Obj* w : words) Tcl_IncrRefCount(w);
-    Tcl_EvalObjv(interp, 4, words, TCL_EVAL_GLOBAL);
-    for (Tcl_Obj* w : words) Tcl_DecrRefCount(w);
-    Tk_MainLoop();
     return 0;
 }
