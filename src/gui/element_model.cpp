@@ -4,7 +4,9 @@
 #include "values/stored_value.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <system_error>
 
 namespace gui {
 
@@ -15,9 +17,60 @@ double roundDecimals(double v, long long decVals) {
     return values::roundTo(v, decimals);
 }
 
+namespace {
+
+bool isSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
+
+std::string_view trimSpace(std::string_view text) {
+    while (!text.empty() && isSpace(text.front())) text.remove_prefix(1);
+    while (!text.empty() && isSpace(text.back())) text.remove_suffix(1);
+    return text;
+}
+
+// A decimal with an optional exponent. The mantissa and the exponent must each pass the strict
+// helpers; the value is then the double nearest to the whole text.
+std::optional<double> readDecimal(std::string_view text) {
+    text = trimSpace(text);
+    const auto e = text.find_first_of("eE");
+    if (e == std::string_view::npos) return values::parseDecimal(text);
+    const std::string_view mantissa = text.substr(0, e);
+    const std::string_view exponent = text.substr(e + 1);
+    const auto hasSpace = [](std::string_view s) { return std::any_of(s.begin(), s.end(), isSpace); };
+    if (hasSpace(mantissa) || hasSpace(exponent)) return std::nullopt;
+    const auto m = values::parseDecimal(mantissa);
+    if (!m || !values::parseInt(exponent)) return std::nullopt;
+    const bool negativeExponent = exponent.front() == '-';
+    // from_chars takes no leading '+'; the text is known to be a plain decimal by now.
+    const std::string body(text.front() == '+' ? text.substr(1) : text);
+    double v = 0.0;
+    const auto res = std::from_chars(body.data(), body.data() + body.size(), v, std::chars_format::general);
+    if (res.ptr != body.data() + body.size()) return std::nullopt;
+    if (res.ec == std::errc::result_out_of_range) {
+        // Too small to tell from zero reads as zero; too large is no usable number.
+        if (negativeExponent || *m == 0.0) return std::signbit(*m) ? -0.0 : 0.0;
+        return std::nullopt;
+    }
+    if (res.ec != std::errc{} || !std::isfinite(v)) return std::nullopt;
+    return v;
+}
+
+}  // namespace
+
+std::optional<Number> readNumber(std::string_view content, std::string_view text) {
+    if (content == "Int") {
+        const auto i = values::parseInt(trimSpace(text));
+        if (!i) return std::nullopt;
+        return Number(*i);
+    }
+    const auto d = readDecimal(text);
+    if (!d) return std::nullopt;
+    return Number(*d);
+}
+
 bool validNumberText(std::string_view content, std::string_view text) {
-    if (content == "Int") return values::parseInt(text).has_value();
-    return values::parseDecimal(text).has_value();
+    return readNumber(content, text).has_value();
 }
 
 std::size_t charCount(std::string_view text) {
@@ -135,20 +188,14 @@ Number ElementModel::roundIfFloat(const Number& n) const {
 std::optional<Number> ElementModel::linkedLimit(const ValueVarPtr& var, const Number& offset,
                                                 const char* side) const {
     const std::string text = var->get();
-    if (widgetContent && *widgetContent == "Int") {
-        const auto i = values::parseInt(text);
-        if (!i) {
-            throw LinkedLimitError(std::string("field '") + wdgName + "': linked " + side +
-                                   " '" + text + "' is not a whole number");
-        }
-        return add(*i, offset);
+    const bool whole = widgetContent && *widgetContent == "Int";
+    const auto n = readNumber(whole ? "Int" : "Float", text);
+    if (!n) {
+        throw LinkedLimitError(std::string("field '") + wdgName + "': linked " + side + " '" + text +
+                               (whole ? "' is not a whole number" : "' is not a number"));
     }
-    const auto d = values::parseDecimal(text);
-    if (!d) {
-        throw LinkedLimitError(std::string("field '") + wdgName + "': linked " + side + " '" +
-                               text + "' is not a number");
-    }
-    return roundDecimals(*d + toDouble(offset), decVals);
+    if (whole) return add(*n, offset);
+    return roundDecimals(toDouble(*n) + toDouble(offset), decVals);
 }
 
 std::optional<Number> ElementModel::effectiveMax() const {
@@ -190,9 +237,9 @@ Outcome ElementModel::evaluate(std::string_view text) const {
     const std::string content = widgetContent.value_or("");
 
     if (content == "Int" || content == "Float") {
-        if (!validateNumStr(text)) return resetToDefault(default_);
-        const Number v = content == "Int" ? Number(*values::parseInt(text))
-                                          : Number(roundDecimals(*values::parseDecimal(text), decVals));
+        const auto read = readNumber(content, text);
+        if (!read) return resetToDefault(default_);
+        const Number v = roundIfFloat(*read);
         if (min && max) {
             if (compare(*min, v) <= 0 && compare(v, *max) <= 0) return writeNumber(v);
             if (compare(v, *min) < 0 && nonNegative(*min)) return writeNumber(roundIfFloat(*min));
@@ -231,9 +278,9 @@ Outcome ElementModel::arrowStep(std::string_view text, Arrow arrow) const {
     if (content == "Int" || content == "Float") {
         const auto max = effectiveMax();
         const auto min = effectiveMin();
-        if (!validateNumStr(text)) return resetToDefault(default_);
-        const Number v = content == "Int" ? Number(*values::parseInt(text))
-                                          : Number(roundDecimals(*values::parseDecimal(text), decVals));
+        const auto read = readNumber(content, text);
+        if (!read) return resetToDefault(default_);
+        const Number v = roundIfFloat(*read);
         Number next = arrow == Arrow::Dec ? sub(v, step) : add(v, step);
         if (min && max) {
             if (compare(next, *min) < 0) {

@@ -50,8 +50,11 @@ std::string valueText(const values::Value& v);
 // Rounds to a field's decimals: 1 -> "%.1f", 2 -> "%.2f", anything else "%.3f", read back.
 double roundDecimals(double v, long long decVals);
 
-// Whether `text` is a valid number for the content kind ("Int": a whole number only; any other
-// kind: a decimal number). The empty text is never valid.
+// The number a field's text holds for its content kind, or nothing when the text is no valid
+// number. "Int": a whole number only ("+07" is 7, "7.0" is none). Any other kind: a decimal
+// with an optional exponent ("2.5", ".5", "1e3", "-2.5E-1"). White space around the number is
+// allowed; the empty text, hex, "inf", "nan" and values too large for a double are never valid.
+std::optional<Number> readNumber(std::string_view content, std::string_view text);
 bool validNumberText(std::string_view content, std::string_view text);
 
 // Number of characters (UTF-8 code points) of a text, and its first n characters.

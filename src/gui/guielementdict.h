@@ -119,6 +119,14 @@ struct guiElementDict {
     std::optional<long long> span;
     std::optional<long long> bit;
     std::optional<long long> eepByteSpan;
+
+    // Carried by some records and read by nobody; they change nothing.
+    std::optional<long long> eepSpan;
+    std::optional<values::Value> fullPrecisionVal;
+    gui::ValueVarPtr labelTxtVar;
+    std::optional<long long> widthLabel;
+    std::optional<long long> heidghtWdg;
+    std::optional<std::string> btnActBg;
 };
 
 using guiElementDictPtr = std::shared_ptr<guiElementDict>;

@@ -117,6 +117,18 @@ const EvalCase kEvalCases[] = {
     {"max only, equal writes max as held", "Float", 1, {}, 100LL, {}, {}, 5LL, "100", "100", nullptr},
     {"max only, below it", "Float", 1, {}, 100LL, {}, {}, 5LL, "50", "50.0", nullptr},
     {"max only, negative, no clamp rule", "Int", 1, {}, -5LL, {}, {}, 5LL, "3", "-5", nullptr},
+    {"min only, negative, clamps as held", "Int", 1, -5LL, {}, {}, {}, 5LL, "-9", "-5", nullptr},
+    {"both negative: below stays as typed", "Float", 1, -5.5, -1.0, {}, {}, 5LL, "-7.25", "-7.25", nullptr},
+    {"float with exponent", "Float", 1, {}, {}, {}, {}, 5LL, "1.25e2", "125.0", nullptr},
+    {"float with signed exponent", "Float", 2, {}, {}, {}, {}, 5LL, " -2.5E-1\n", "-0.25", nullptr},
+    {"exponent then limits", "Float", 1, 0LL, 100LL, {}, {}, 5LL, "1e3", "100.0", nullptr},
+    {"tiny exponent reads as zero", "Float", 1, {}, {}, {}, {}, 5LL, "1e-400", "0.0", nullptr},
+    {"huge exponent is invalid", "Float", 1, {}, {}, {}, {}, 5LL, "1e400", "5", kReset5},
+    {"blank inside an exponent", "Float", 1, {}, {}, {}, {}, 5LL, "1 e3", "5", kReset5},
+    {"exponent without digits", "Float", 1, {}, {}, {}, {}, 5LL, "1e", "5", kReset5},
+    {"int takes no exponent", "Int", 1, {}, {}, {}, {}, 5LL, "1e3", "5", kReset5},
+    {"int with a newline around", "Int", 1, {}, {}, {}, {}, 5LL, "\t42\n", "42", nullptr},
+    {"linked max in exponent form", "Float", 1, 0LL, {}, {}, Link{"2e1", 0LL}, 5LL, "30", "20.0", nullptr},
 };
 
 class Evaluation : public ::testing::TestWithParam<EvalCase> {};
