@@ -25,6 +25,25 @@ long long bitsToBytes(long long n)
     return n / 8 + (n % 8 != 0 ? 1 : 0);
 }
 
+// A PDU as preparePdu builds it: a known function code, address and count, and for writes
+// of several elements a byte count that matches both the count and the data that follows.
+bool wholeRequest(std::span<const std::uint8_t> pdu)
+{
+    if (pdu.empty() || !isKnown(pdu[0])) {
+        return false;
+    }
+    const int fc = pdu[0];
+    if (fc != mb_WR_MULTI && fc != mb_WR_MULTI_COILS) {
+        return pdu.size() == 5;
+    }
+    if (pdu.size() < 6) {
+        return false;
+    }
+    const long long count = (pdu[3] << 8) | pdu[4];
+    const long long byteCount = fc == mb_WR_MULTI ? 2 * count : bitsToBytes(count);
+    return pdu[5] == byteCount && pdu.size() == 6 + static_cast<std::size_t>(byteCount);
+}
+
 std::uint16_t word(std::span<const std::uint8_t> b, std::size_t at)
 {
     return static_cast<std::uint16_t>((b[at] << 8) | b[at + 1]);
@@ -105,10 +124,17 @@ std::span<const std::uint8_t> readPayload(int mbType, std::span<const std::uint8
 
 }  // namespace mb
 
+void mb_MbClass::refuse(const std::string& why)
+{
+    pduBuf.clear();
+    aduBuf.clear();
+    throw mb::FramingError(why);
+}
+
 void mb_MbClass::preparePdu(int fc, long long startAddr, long long nElems)
 {
     if (mb::isWrite(fc)) {
-        throw mb::FramingError("Modbus write request without data bytes");
+        refuse("Modbus write request without data bytes");
     }
     preparePdu(fc, startAddr, nElems, mb::Bytes{});
 }
@@ -116,7 +142,7 @@ void mb_MbClass::preparePdu(int fc, long long startAddr, long long nElems)
 void mb_MbClass::preparePdu(int fc, long long startAddr, long long nElems, const mb::Bytes& bytesToSend)
 {
     if (!mb::isKnown(fc)) {
-        throw mb::FramingError("Modbus function code " + std::to_string(fc) + " is not supported");
+        refuse("Modbus function code " + std::to_string(fc) + " is not supported");
     }
     mb::Bytes pdu;
     pdu.reserve(6 + bytesToSend.size());
@@ -128,25 +154,24 @@ void mb_MbClass::preparePdu(int fc, long long startAddr, long long nElems, const
 
     if (mb::isRead(fc)) {
         if (!bytesToSend.empty()) {
-            throw mb::FramingError("Modbus read request with data bytes");
+            refuse("Modbus read request with data bytes");
         }
         pdu.push_back(countHigh);
         pdu.push_back(countLow);
     } else if (fc == mb_WR_SINGLE) {
         if (bytesToSend.size() != 2) {
-            throw mb::FramingError("Modbus single-register write needs exactly 2 data bytes");
+            refuse("Modbus single-register write needs exactly 2 data bytes");
         }
         pdu.insert(pdu.end(), bytesToSend.begin(), bytesToSend.end());
     } else {
         // 15 and 16: the byte count must be a byte and must match the data given.
         const long long byteCount = fc == mb_WR_MULTI ? 2 * nElems : mb::bitsToBytes(nElems);
         if (nElems < 0 || byteCount > 255) {
-            throw mb::FramingError("Modbus write of " + std::to_string(nElems) +
-                                   " elements does not fit one request");
+            refuse("Modbus write of " + std::to_string(nElems) + " elements does not fit one request");
         }
         if (static_cast<long long>(bytesToSend.size()) != byteCount) {
-            throw mb::FramingError("Modbus write of " + std::to_string(nElems) + " elements with " +
-                                   std::to_string(bytesToSend.size()) + " data bytes");
+            refuse("Modbus write of " + std::to_string(nElems) + " elements with " +
+                   std::to_string(bytesToSend.size()) + " data bytes");
         }
         pdu.push_back(countHigh);
         pdu.push_back(countLow);
@@ -159,8 +184,8 @@ void mb_MbClass::preparePdu(int fc, long long startAddr, long long nElems, const
 void mb_MbClass::prepareAdu(int mbType, std::optional<int> rtuAddr)
 {
     aduBuf.clear();
-    if (pduBuf.empty() || !mb::isKnown(pduBuf[0])) {
-        throw mb::FramingError("no Modbus request to frame");
+    if (!mb::wholeRequest(pduBuf)) {
+        throw mb::FramingError("no whole Modbus request to frame");
     }
     if (mbType == mb_MB_TYPE_TCP) {
         const int fc = pduBuf[0];

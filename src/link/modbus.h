@@ -96,10 +96,12 @@ public:
 
     // Fills pduBuf. Addresses and counts keep their low 16 bits. Writes need their data:
     // function 6 exactly two bytes, 15 and 16 exactly the byte count the count implies.
-    // Throws mb::FramingError when the request cannot be framed; pduBuf is then unchanged.
+    // Throws mb::FramingError when the request cannot be framed; pduBuf and aduBuf are then
+    // empty, so no earlier request can be framed or sent in its place.
     void preparePdu(int fc, long long startAddr, long long nElems);
     void preparePdu(int fc, long long startAddr, long long nElems, const mb::Bytes& bytesToSend);
-    // Data held in a wider integer type: every element must be 0..255.
+    // Data held in another integer type: every element must be 0..255 (a char counts as its
+    // code, 0..255, as in calcByteCrc).
     template <std::ranges::input_range R>
         requires std::integral<std::ranges::range_value_t<R>> &&
                  (!std::same_as<std::remove_cvref_t<R>, mb::Bytes>)
@@ -107,14 +109,24 @@ public:
     {
         mb::Bytes bytes;
         for (const auto& v : bytesToSend) {
-            bytes.push_back(mb::toByte(static_cast<long long>(v)));
+            long long value = 0;
+            if constexpr (std::same_as<std::ranges::range_value_t<R>, char>) {
+                value = static_cast<unsigned char>(v);
+            } else {
+                value = static_cast<long long>(v);
+            }
+            if (value < 0 || value > 255) {
+                refuse("Modbus frame element " + std::to_string(value) + " is not a byte");
+            }
+            bytes.push_back(static_cast<std::uint8_t>(value));
         }
         preparePdu(fc, startAddr, nElems, bytes);
     }
 
     // Fills aduBuf from pduBuf: TCP puts the MBAP header in front (transaction 1, unit 7);
     // any other transport is RTU: slave address, PDU, CRC low byte first. RTU without an
-    // address leaves aduBuf empty. Throws mb::FramingError for an empty or unknown PDU or an
+    // address leaves aduBuf empty. Throws mb::FramingError, with aduBuf empty, for a PDU that
+    // is not a whole request (empty, unknown function, data not matching its byte count) or an
     // address that is not a byte.
     void prepareAdu(int mbType, std::optional<int> rtuAddr = std::nullopt);
 
@@ -144,12 +156,20 @@ public:
 
     // CRC-16/MODBUS. A character counts as its code; ch outside 0..255 throws mb::FramingError.
     static std::uint16_t calcByteCrc(int ch, std::uint16_t crc);
+    // A char counts as its code 0..255 (a plain char may be signed).
+    template <std::same_as<char> C>
+    static std::uint16_t calcByteCrc(C ch, std::uint16_t crc)
+    {
+        return calcByteCrc(static_cast<int>(static_cast<unsigned char>(ch)), crc);
+    }
     static std::uint16_t calcByteCrc(std::string_view ch, std::uint16_t crc);  // one character
     // CRC of buffer[0] .. buffer[bufferSize - 1]; bufferSize beyond the buffer throws std::out_of_range.
     static std::uint16_t Crc16(std::span<const std::uint8_t> buffer, std::size_t bufferSize);
     static std::uint16_t Crc16(std::string_view buffer, std::size_t bufferSize);
 
 private:
+    // Empties both buffers and throws mb::FramingError.
+    [[noreturn]] void refuse(const std::string& why);
     bool record(mb::Verdict v, std::optional<std::uint8_t> exceptionCode = std::nullopt);
 
     mb::Verdict lastVerdict_ = mb::Verdict::Ok;

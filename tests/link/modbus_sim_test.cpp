@@ -142,6 +142,67 @@ TEST_P(FramingAgainstLibmodbus, NinetyNineRegisterBlocksRoundTrip)
     EXPECT_EQ(simulator.framingErrors(), 0);
 }
 
+// Every request of a connect, an upload (both forms of the selection write) and a download,
+// framed and checked by us, answered by libmodbus; what the upload wrote comes back.
+TEST_P(FramingAgainstLibmodbus, EveryExchangeOfConnectUploadAndDownload)
+{
+    auto block = [](int tag, int regs) {
+        Bytes b;
+        for (int i = 0; i < regs; ++i) {
+            b.push_back(static_cast<std::uint8_t>(tag));
+            b.push_back(static_cast<std::uint8_t>(i));
+        }
+        return b;
+    };
+    auto read = [&](int fc, int addr, int count) {
+        const auto reply = exchange(fc, addr, count);
+        EXPECT_TRUE(checkRead(fc, count, reply)) << fc << " at " << addr << ": " << mb::describe(m.lastVerdict());
+        const auto payload = mb::readPayload(GetParam().mbType, *reply);
+        return Bytes(payload.begin(), payload.end());
+    };
+    auto write = [&](int addr, const Bytes& data) {
+        const int count = static_cast<int>(data.size() / 2);
+        const auto reply = exchange(mb_WR_MULTI, addr, count, data);
+        EXPECT_TRUE(checkWrite(count, reply)) << addr << ": " << mb::describe(m.lastVerdict());
+    };
+
+    // Connect: identity, firmware and its fallback (checked as the gate does), passcode.
+    EXPECT_EQ(read(mb_RD_IN, 125, 15).size(), 30U);
+    for (int addr : {688, 596}) {
+        const auto reply = exchange(mb_RD_IN, addr, 5);
+        EXPECT_TRUE(m.CheckResponse(GetParam().mbType, mb_RD_IN, 5, expected, 55, reply)) << addr;
+    }
+    EXPECT_EQ(read(mb_RD_HD, 7235, 2).size(), 4U);
+
+    // Upload.
+    for (int p = 0; p < 64; ++p) {
+        write(113 * p, block(p, 99));
+    }
+    write(7245, block(70, 3));
+    write(7243, block(71, 1));
+    write(7244, block(72, 1));
+    write(7233, block(73, 10));
+    for (int s = 0; s < 8; ++s) {
+        write(7278 + 48 * s, block(80 + s, 32));
+    }
+
+    // Download.
+    Bytes settings = {0, 0};
+    for (int tag : {73, 71, 72, 70}) {
+        const Bytes b = block(tag, tag == 73 ? 10 : tag == 70 ? 3 : 1);
+        settings.insert(settings.end(), b.begin(), b.end());
+    }
+    EXPECT_EQ(read(mb_RD_HD, 7232, 16), settings);
+    for (int p = 0; p < 64; ++p) {
+        ASSERT_EQ(read(mb_RD_HD, 113 * p, 99), block(p, 99)) << p;
+    }
+    for (int s = 0; s < 8; ++s) {
+        ASSERT_EQ(read(mb_RD_HD, 7278 + 48 * s, 32), block(80 + s, 32)) << s;
+    }
+    EXPECT_EQ(simulator.requestCount(), 4U + 64 + 4 + 8 + 1 + 64 + 8);
+    EXPECT_EQ(simulator.framingErrors(), 0);
+}
+
 TEST_P(FramingAgainstLibmodbus, InjectedFaultsFailOurChecks)
 {
     using V = mb::Verdict;

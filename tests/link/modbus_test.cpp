@@ -128,14 +128,16 @@ TEST(ModbusFraming, TransportAndSlaveAddress)
     m.preparePdu(mb_WR_MULTI, 7244, 1, std::vector<int>{0, 5});
     m.prepareAdu(mb_MB_TYPE_RTU, 55);
     EXPECT_EQ(m.aduBuf, (Bytes{0x37, 0x10, 0x1C, 0x4C, 0x00, 0x01, 0x02, 0x00, 0x05, 0xCA, 0x3F}));
+    // Characters count as their codes, 128..255 included.
+    m.preparePdu(mb_WR_MULTI, 7244, 1, std::string("\xC3\x05"));
+    EXPECT_EQ(m.pduBuf, (Bytes{0x10, 0x1C, 0x4C, 0x00, 0x01, 0x02, 0xC3, 0x05}));
 }
 
-// Requests that cannot be framed are refused before anything is built; the last request stays.
+// Requests that cannot be framed are refused before anything is built, and the request built
+// before them is gone too: nothing stale can be framed or sent in their place.
 TEST(ModbusFraming, UnframeableRequestsAreRefused)
 {
     mb_MbClass m;
-    m.preparePdu(mb_RD_HD, 7235, 2);
-    const Bytes before = m.pduBuf;
 
     const std::vector<std::pair<const char*, std::function<void()>>> refused = {
         {"128 registers: byte count 256", [&] { m.preparePdu(mb_WR_MULTI, 0, 128, Bytes(256, 0)); }},
@@ -152,13 +154,36 @@ TEST(ModbusFraming, UnframeableRequestsAreRefused)
     };
     for (const auto& [name, call] : refused) {
         SCOPED_TRACE(name);
+        m.preparePdu(mb_RD_HD, 7235, 2);
+        m.prepareAdu(mb_MB_TYPE_RTU, 55);
         EXPECT_THROW(call(), mb::FramingError);
-        EXPECT_EQ(m.pduBuf, before);
+        EXPECT_TRUE(m.pduBuf.empty());
+        EXPECT_TRUE(m.aduBuf.empty());
+        EXPECT_THROW(m.prepareAdu(mb_MB_TYPE_TCP), mb::FramingError);
+        EXPECT_TRUE(m.aduBuf.empty());
     }
 
+    m.preparePdu(mb_RD_HD, 7235, 2);
     m.prepareAdu(mb_MB_TYPE_RTU, 55);
     EXPECT_THROW(m.prepareAdu(mb_MB_TYPE_RTU, 256), mb::FramingError);
     EXPECT_TRUE(m.aduBuf.empty());
+
+    // A PDU put together by hand is framed only when it is a whole request.
+    const std::vector<std::pair<const char*, Bytes>> partial = {
+        {"function only", {3}},
+        {"read without its count", {3, 0x1C, 0x43}},
+        {"write short of its data", {16, 0x1C, 0x4C, 0, 2, 4, 0, 5}},
+        {"byte count not matching the count", {16, 0x1C, 0x4C, 0, 1, 4, 0, 5, 0, 0}},
+        {"unknown function", {7, 0, 0, 0, 1}},
+    };
+    for (const auto& [name, pdu] : partial) {
+        SCOPED_TRACE(name);
+        for (int mbType : {mb_MB_TYPE_TCP, mb_MB_TYPE_RTU}) {
+            m.pduBuf = pdu;
+            EXPECT_THROW(m.prepareAdu(mbType, 55), mb::FramingError);
+            EXPECT_TRUE(m.aduBuf.empty());
+        }
+    }
 
     mb_MbClass empty;
     EXPECT_THROW(empty.prepareAdu(mb_MB_TYPE_TCP), mb::FramingError);
@@ -183,6 +208,9 @@ TEST(ModbusCrc, CheckValuesAndTable)
     EXPECT_EQ(mb_RtuCrcTable[255], 0x4040);
     EXPECT_EQ(mb_MbClass::calcByteCrc("A", 0xFFFF), mb_MbClass::calcByteCrc(65, 0xFFFF));
     EXPECT_EQ(mb_MbClass::calcByteCrc('A', 0x1234), mb_MbClass::calcByteCrc(65, 0x1234));
+    EXPECT_EQ(mb_MbClass::calcByteCrc('\xE9', 0x1234), mb_MbClass::calcByteCrc(0xE9, 0x1234));
+    EXPECT_EQ(mb_MbClass::calcByteCrc("\xE9", 0x1234), mb_MbClass::calcByteCrc(0xE9, 0x1234));
+    EXPECT_EQ(mb_MbClass::calcByteCrc(0xE9U, 0x1234), mb_MbClass::calcByteCrc(std::uint8_t{0xE9}, 0x1234));
     EXPECT_THROW(mb_MbClass::calcByteCrc("AB", 0xFFFF), mb::FramingError);
     EXPECT_THROW(mb_MbClass::calcByteCrc(256, 0xFFFF), mb::FramingError);
 }

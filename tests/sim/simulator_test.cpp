@@ -407,7 +407,8 @@ TEST(SimMap, ServesEveryExchangeOfConnectUploadAndDownload)
         ASSERT_EQ(modbus_write_registers(ctx.get(), 113 * p, 99, block(p, 99).data()), 99) << p;
     }
     ASSERT_EQ(modbus_write_registers(ctx.get(), 7245, 3, block(70, 3).data()), 3);
-    ASSERT_EQ(modbus_write_registers(ctx.get(), 7244, 1, block(71, 1).data()), 1);
+    ASSERT_EQ(modbus_write_registers(ctx.get(), 7244, 1, block(71, 1).data()), 1);  // screw mode Program
+    ASSERT_EQ(modbus_write_registers(ctx.get(), 7243, 1, block(74, 1).data()), 1);  // screw mode Sequence
     ASSERT_EQ(modbus_write_registers(ctx.get(), 7233, 10, block(72, 10).data()), 10);
     for (int s = 0; s < sim::kSequences; ++s) {
         ASSERT_EQ(modbus_write_registers(ctx.get(), 7278 + 48 * s, 32, block(80 + s, 32).data()), 32) << s;
@@ -416,6 +417,7 @@ TEST(SimMap, ServesEveryExchangeOfConnectUploadAndDownload)
     // Download reads back what was written; the gaps between blocks were never touched.
     ASSERT_EQ(modbus_read_registers(ctx.get(), 7232, 16, regs), 16);
     EXPECT_EQ(std::vector<std::uint16_t>(regs + 1, regs + 11), block(72, 10));
+    EXPECT_EQ(regs[11], block(74, 1)[0]);
     EXPECT_EQ(regs[12], block(71, 1)[0]);
     EXPECT_EQ(std::vector<std::uint16_t>(regs + 13, regs + 16), block(70, 3));
     for (int p = 0; p < sim::kPrograms; ++p) {
@@ -427,7 +429,7 @@ TEST(SimMap, ServesEveryExchangeOfConnectUploadAndDownload)
         ASSERT_EQ(modbus_read_registers(ctx.get(), 7278 + 48 * s, 32, regs), 32);
         ASSERT_EQ(std::vector<std::uint16_t>(regs, regs + 32), block(80 + s, 32)) << s;
     }
-    EXPECT_EQ(simulator.requestCount(), 4U + 64 + 3 + 8 + 1 + 64 + 8);
+    EXPECT_EQ(simulator.requestCount(), 4U + 64 + 4 + 8 + 1 + 64 + 8);
     EXPECT_EQ(simulator.framingErrors(), 0);
 }
 
