@@ -182,6 +182,87 @@ TEST_F(Panel, StartsWithTheUsbLinkShownAndNothingOpen) {
   EXPECT_EQ(link->ethPort(), 502);
 }
 
+TEST_F(Panel, FramesRadioButtonsAndButtonsLookAsBuilt) {
+  const wgui_GuiElement& ip = eth(interfacedict_ETH_IP_IND);
+  struct Option {
+    std::string path;
+    const char* option;
+    std::string expected;
+  };
+  const Option options[] = {
+      {panel->interfaceSelectionFrame, "-borderwidth", "2"},
+      {panel->interfaceSelectionFrame, "-relief", "solid"},
+      {panel->interfaceSelectionFrame, "-padding", "10"},
+      {panel->interfaceRadioFrame, "-background", "white"},
+      {panel->interfaceSelectedFrame, "-background", "white"},
+      {panel->radioUsbRadio, "-background", "white"},
+      {panel->radioUsbRadio, "-value", "1"},
+      {panel->radioUsbRadio, "-variable", panel->selected->name()},
+      {panel->radioEthRadio, "-background", "white"},
+      {panel->radioEthRadio, "-value", "2"},
+      {panel->radioEthRadio, "-variable", panel->selected->name()},
+      {panel->btnUsbScan, "-font", "Calibri 12"},
+      {panel->btnUsbScan, "-background", "steelblue"},
+      {panel->btnUsbScan, "-foreground", "white"},
+      {panel->btnEthScan, "-font", "Calibri 12"},
+      {panel->btnEthScan, "-background", "steelblue"},
+      {panel->btnEthScan, "-foreground", "white"},
+      {panel->fakeKeyBoardtn, "-background", "steelblue"},
+      {panel->fakeKeyBoardtn, "-state", "disabled"},
+      {panel->fakeKeyBoardtn, "-image", cget(ip.btnKeyboard, "-image")},
+      {panel->fakeKeyBoardtn, "-width", cget(ip.btnKeyboard, "-width")},
+      {panel->fakeKeyBoardtn, "-height", cget(ip.btnKeyboard, "-height")},
+      {usb(0).widget, "-justify", "left"},
+      {usb(1).widget, "-justify", "left"},
+      {eth(0).widget, "-justify", "left"},
+      {eth(1).widget, "-justify", "left"},
+  };
+  for (const Option& o : options) {
+    SCOPED_TRACE(o.path + " " + o.option);
+    EXPECT_EQ(cget(o.path, o.option), o.expected);
+  }
+  EXPECT_NE(cget(ip.btnKeyboard, "-image"), "");
+
+  struct Place {
+    std::string path;
+    const char* key;
+    const char* expected;
+  };
+  const Place places[] = {
+      {panel->interfaceSelectionFrame, "-column", "0"},
+      {panel->interfaceSelectionFrame, "-sticky", "nesw"},
+      {panel->interfaceSelectionFrame, "-pady", "10 0"},
+      {panel->interfaceRadioFrame, "-row", "0"},
+      {panel->interfaceRadioFrame, "-sticky", "nesw"},
+      {panel->interfaceRadioFrame, "-pady", "0"},
+      {panel->interfaceSelectedFrame, "-row", "1"},
+      {panel->interfaceSelectedFrame, "-column", "0"},
+      {panel->interfaceSelectedFrame, "-sticky", "nesw"},
+      {panel->interfaceSelectedFrame, "-pady", "10"},
+      {panel->btnUsbScan, "-columnspan", "1"},
+      {panel->btnUsbScan, "-pady", "1"},
+      {usb(0).Label, "-pady", "1"},
+  };
+  for (const Place& p : places) {
+    SCOPED_TRACE(p.path + " " + p.key);
+    EXPECT_EQ(gridInfo(p.path)[p.key], p.expected);
+  }
+  // Radio buttons stacked top to bottom, USB first, against the left edge.
+  const auto packed = tk::call({"pack", "slaves", panel->interfaceRadioFrame}).elements();
+  ASSERT_EQ(packed.size(), 2U);
+  EXPECT_EQ(packed[0].text(), panel->radioUsbRadio);
+  EXPECT_EQ(packed[1].text(), panel->radioEthRadio);
+  for (const std::string& radio : {panel->radioUsbRadio, panel->radioEthRadio}) {
+    const auto info = tk::call({"pack", "info", radio}).elements();
+    std::map<std::string, std::string> pack;
+    for (std::size_t i = 0; i + 1 < info.size(); i += 2) {
+      pack[info[i].text()] = info[i + 1].text();
+    }
+    EXPECT_EQ(pack["-side"], "top");
+    EXPECT_EQ(pack["-anchor"], "w");
+  }
+}
+
 TEST_F(Panel, RecordsGetTheirVariablesWidthsAndPositions) {
   ASSERT_EQ(interfacedict_Dictionaries.size(), 2U);
   EXPECT_EQ(interfacedict_Dictionaries[interfacedict_DICT_USBIND], interfacedict_UsbDictionaries);
@@ -309,6 +390,11 @@ TEST_F(Panel, ConnectsThroughTheTypedAddressAndExchangesFromAWorker) {
     return ok ? (*reply)[9] * 256 + (*reply)[10] : -1;
   });
   EXPECT_EQ(worker.get(), 777);
+
+  // Choosing Ethernet again keeps the connection.
+  choose(panel->radioEthRadio);
+  EXPECT_EQ(link->socketState(), transport::TcpSocket::State::Connected);
+  EXPECT_TRUE(panel->checkInterfaceStatus());
 
   // Back to USB: the socket is closed but kept.
   choose(panel->radioUsbRadio);

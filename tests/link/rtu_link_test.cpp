@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <future>
 #include <memory>
+#include <thread>
 
 #include "link/modbus.h"
 #include "link/transport/connection.h"
@@ -132,6 +134,20 @@ TEST_F(RtuLink, BadRepliesAreReturnedForTheCheckToReject) {
 TEST_F(RtuLink, PulledAdapterIsALostLink) {
   ASSERT_TRUE(validRead(readHolding(sim::kPasscodeAddr, 2), 2));
   relay->hangUp();
+  EXPECT_THROW(readHolding(sim::kPasscodeAddr, 2), transport::SerialError);
+}
+
+TEST_F(RtuLink, AdapterPulledWhileWaitingForTheReplyIsALostLink) {
+  sim.inject(sim::Fault::Silence);
+  auto exchange = std::async(std::launch::async, [this] { return readHolding(sim::kPasscodeAddr, 2); });
+  // The request has reached the controller: the tool is waiting for the reply.
+  const auto deadline = std::chrono::steady_clock::now() + 5s;
+  while (sim.requestCount() == 0 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(1ms);
+  }
+  ASSERT_EQ(sim.requestCount(), 1U);
+  relay->hangUp();
+  EXPECT_THROW(exchange.get(), transport::SerialError);
   EXPECT_THROW(readHolding(sim::kPasscodeAddr, 2), transport::SerialError);
 }
 
