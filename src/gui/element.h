@@ -53,8 +53,7 @@ public:
     wgui_GuiElement& operator=(const wgui_GuiElement&) = delete;
 
     // ---- On-screen keyboard pop-up --------------------------------------------------------
-    // Defined with the keyboards, in gui/element_keyboard.cpp. (Until that file lands,
-    // gui/element_keyboard_stub.cpp stands in; the commit adding the real file deletes it.)
+    // Defined with the keyboards, in gui/element_keyboard.cpp.
     void closeWidgetKeyboard();
     void closeWidgetKeyboardWithEval();
     void toggleWidgetKeyboardUpperCase();

@@ -142,6 +142,195 @@ TEST_F(Element, GridPlacesPerType) {
     }
 }
 
+// Every look-and-place key of the record reaches the option or grid setting it names.
+struct OptionCheck {
+    std::string path;
+    std::map<std::string, std::string> options;  // cget
+    std::map<std::string, std::string> grid;     // grid info
+};
+
+void expectOptions(const std::vector<OptionCheck>& checks) {
+    for (const auto& c : checks) {
+        for (const auto& [option, value] : c.options) {
+            EXPECT_EQ(cget(c.path, option.c_str()), value) << c.path << " " << option;
+        }
+        const auto info = gridInfo(c.path);
+        for (const auto& [option, value] : c.grid) {
+            const auto it = info.find(option);
+            EXPECT_EQ(it == info.end() ? "<none>" : it->second, value) << c.path << " grid " << option;
+        }
+    }
+}
+
+guiElementDict distinctiveRecord(const char* type, const char* content) {
+    guiElementDict r;
+    r.wdgType = type;
+    if (content) r.wdgContent = content;
+    r.updateVar = gui::makeTkVar();
+    r.withLabel = true;
+    r.labelTxt = "Torque";
+    r.colSpanLabel = 2;
+    r.rowSpanLabel = 3;
+    r.bgLabel = "steelblue";
+    r.fgLabel = "white";
+    r.borderWidthLabel = 3;
+    r.padXLabel = 4;
+    r.padYLabel = 5;
+    r.labelWidth = 21;
+    r.labelRelief = "ridge";
+    r.labelAnchor = "e";
+    r.fontLabel = "Calibri 14";
+    r.colSpanWdg = 2;
+    r.rowSpanWdg = 2;
+    r.bgWdg = "ivory";
+    r.fgWdg = "navy";
+    r.borderWidthWdg = 2;
+    r.padXWdg = 6;
+    r.padYWdg = 7;
+    r.widthWdg = 11;
+    r.heightWdg = 3;
+    r.reliefWdg = "groove";
+    r.activeBgWdg = "gold";
+    r.activeFgWdg = "red";
+    r.fontWdg = "Calibri 13";
+    r.disabledBg = "pink";
+    r.btnsBg = "orange";
+    r.btnsActBg = "green";
+    r.btnsWidths = 22;
+    r.btnsHeight = 19;
+    r.btnEnterWidth = 35;
+    r.withEnter = true;
+    r.withKeyboard = keyboard_NUMPAD;
+    r.default_ = std::string("On");
+    return r;
+}
+
+TEST_F(Element, RecordKeysReachTheWidgetsOfAnEntry) {
+    auto& e = build(distinctiveRecord("Entry", "Int"), 0, 0);
+    const std::map<std::string, std::string> buttonLook{
+        {"-background", "orange"}, {"-foreground", "navy"},  {"-width", "35"},
+        {"-height", "19"},         {"-borderwidth", "2"},    {"-activebackground", "green"},
+        {"-activeforeground", "red"}};
+    auto keyboardLook = buttonLook;
+    keyboardLook["-image"] = e.keyboardImg->name();
+    auto enterLook = buttonLook;
+    enterLook["-image"] = e.enterImg->name();
+    expectOptions({
+        {e.Label,
+         {{"-font", "Calibri 14"}, {"-width", "21"}, {"-background", "steelblue"}, {"-foreground", "white"},
+          {"-relief", "ridge"}, {"-borderwidth", "3"}, {"-anchor", "e"}, {"-textvariable", e.labelTxtVar->name()},
+          {"-text", "Torque"}},
+         {{"-row", "0"}, {"-column", "0"}, {"-sticky", "nesw"}, {"-padx", "4"}, {"-pady", "5"},
+          {"-columnspan", "2"}, {"-rowspan", "3"}}},
+        {e.widget,
+         {{"-font", "Calibri 13"}, {"-background", "ivory"}, {"-disabledbackground", "pink"},
+          {"-foreground", "navy"}, {"-width", "11"}, {"-relief", "groove"}, {"-borderwidth", "2"},
+          {"-textvariable", e.updateVar->tkName()}, {"-justify", "center"}},
+         {{"-row", "0"}, {"-column", "1"}, {"-sticky", "nesw"}, {"-padx", "6"}, {"-pady", "7"},
+          {"-columnspan", "2"}, {"-rowspan", "2"}}},
+        {e.btnKeyboard, keyboardLook,
+         {{"-column", "3"}, {"-sticky", ""}, {"-padx", "6"}, {"-pady", "7"}, {"-columnspan", "1"},
+          {"-rowspan", "1"}}},
+        {e.btnEnter, enterLook,
+         {{"-column", "5"}, {"-sticky", "nesw"}, {"-padx", "6"}, {"-pady", "7"}, {"-columnspan", "2"},
+          {"-rowspan", "2"}}},
+    });
+}
+
+TEST_F(Element, RecordKeysReachTheWidgetsOfASelectH) {
+    for (const char* content : {"Float", "Values"}) {
+        SCOPED_TRACE(content);
+        auto r = distinctiveRecord("SelectH", content);
+        r.wdgName = std::string("sel") + content;
+        auto& e = build(r, content == std::string("Float") ? 0 : 3, 0);
+        const std::map<std::string, std::string> arrowLook{
+            {"-background", "orange"}, {"-foreground", "navy"},  {"-width", "22"},
+            {"-height", "19"},         {"-borderwidth", "2"},    {"-activebackground", "green"},
+            {"-activeforeground", "red"}};
+        auto decLook = arrowLook;
+        decLook["-image"] = e.prevArrow->name();
+        auto incLook = arrowLook;
+        incLook["-image"] = e.nextArrow->name();
+        const std::map<std::string, std::string> arrowGrid{
+            {"-in", e.container}, {"-row", "0"},     {"-sticky", "nesw"}, {"-padx", "6"},
+            {"-pady", "7"},       {"-columnspan", "1"}, {"-rowspan", "2"}};
+        auto decGrid = arrowGrid;
+        decGrid["-column"] = "0";
+        auto incGrid = arrowGrid;
+        incGrid["-column"] = "2";
+        std::map<std::string, std::string> valueLook{
+            {"-font", "Calibri 13"}, {"-background", "ivory"}, {"-foreground", "navy"},
+            {"-width", "11"},        {"-relief", "groove"},    {"-borderwidth", "2"},
+            {"-textvariable", e.updateVar->tkName()}, {"-justify", "center"}};
+        if (content == std::string("Float")) valueLook["-disabledbackground"] = "pink";
+        expectOptions({
+            {e.container, {}, {{"-column", "1"}, {"-sticky", ""}, {"-padx", "0"}, {"-pady", "0"},
+                               {"-columnspan", "1"}, {"-rowspan", "1"}}},
+            {e.btnDec, decLook, decGrid},
+            {e.widget, valueLook,
+             {{"-in", e.container}, {"-row", "0"}, {"-column", "1"}, {"-sticky", "nesw"}, {"-padx", "6"},
+              {"-pady", "7"}, {"-columnspan", "2"}, {"-rowspan", "2"}}},
+            {e.btnInc, incLook, incGrid},
+            {e.btnKeyboard, {{"-width", "35"}, {"-height", "19"}}, {{"-column", "2"}, {"-sticky", ""}}},
+            {e.btnEnter, {{"-image", e.enterImg->name()}},
+             {{"-column", "3"}, {"-columnspan", "2"}, {"-rowspan", "2"}, {"-sticky", "nesw"}}},
+        });
+        EXPECT_EQ(tk::lastComponent(e.btnDec), r.wdgName.value() + "_btnDec");
+        EXPECT_EQ(tk::lastComponent(e.btnInc), r.wdgName.value() + "_btnInc");
+        if (content == std::string("Float")) {
+            EXPECT_EQ(tk::lastComponent(e.widget), *r.wdgName);
+        }
+    }
+}
+
+TEST_F(Element, RecordKeysReachTheOtherWidgetTypes) {
+    auto fixed = distinctiveRecord("Fixed", nullptr);
+    auto& f = build(fixed, 0, 0);
+    auto drop = distinctiveRecord("DropDown", nullptr);
+    drop.opts = std::make_shared<gui::OptionList>(gui::OptionList{"Off", "On", "[x] {y"});
+    auto& d = build(drop, 3, 0);
+    auto text = distinctiveRecord("Text", nullptr);
+    text.default_ = std::string("free [text]");
+    auto& t = build(text, 6, 0);
+    auto button = distinctiveRecord("Button", nullptr);
+    button.txtWdg = "UPLOAD";
+    button.heightWdg = 1;
+    auto& b = build(button, 9, 0);
+
+    const std::map<std::string, std::string> placed{{"-column", "1"}, {"-padx", "6"}, {"-pady", "7"},
+                                                    {"-columnspan", "2"}, {"-rowspan", "2"}};
+    auto stuck = placed;
+    stuck["-sticky"] = "nesw";
+    auto loose = placed;
+    loose["-sticky"] = "";
+    expectOptions({
+        {f.widget,
+         {{"-font", "Calibri 13"}, {"-width", "11"}, {"-background", "ivory"}, {"-foreground", "navy"},
+          {"-relief", "groove"}, {"-borderwidth", "2"}, {"-anchor", "e"},
+          {"-textvariable", f.updateVar->tkName()}, {"-text", "On"}},
+         stuck},
+        {d.widget,
+         {{"-textvariable", d.updateVar->tkName()}, {"-justify", "center"}, {"-font", "Calibri 13"},
+          {"-state", "readonly"}},
+         stuck},
+        {t.widget, {{"-wrap", "char"}, {"-height", "3"}, {"-width", "11"}, {"-font", "Calibri 13"}}, stuck},
+        {b.widget,
+         {{"-text", "UPLOAD"}, {"-image", ""}, {"-background", "ivory"}, {"-foreground", "navy"},
+          {"-width", "11"}, {"-height", "1"}, {"-borderwidth", "2"}, {"-activebackground", "gold"},
+          {"-activeforeground", "red"}, {"-command", ""}},
+         loose},
+    });
+    EXPECT_EQ(tk::call({d.widget, "cget", "-values"}).elements().size(), 3u);
+    EXPECT_EQ(tk::call({d.widget, "cget", "-values"}).elements()[2].text(), "[x] {y");
+    EXPECT_EQ(tk::callText({t.widget, "get", "1.0", "end-1c"}), "free [text]");
+    // None of these has arrows, keyboard or enter button, whatever the record asks.
+    for (const auto* e : {&f, &d, &t, &b}) {
+        EXPECT_TRUE(e->btnKeyboard.empty());
+        EXPECT_TRUE(e->btnEnter.empty());
+        EXPECT_TRUE(e->btnDec.empty());
+    }
+}
+
 TEST_F(Element, NamesOfEntryAndArrows) {
     auto r = numberRecord("SelectH", "Int");
     r.wdgName = "torqueTarg";
