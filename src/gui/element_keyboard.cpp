@@ -14,19 +14,13 @@ namespace {
 constexpr const char* kPadTitle = "Set Value";
 constexpr const char* kTextTitle = "Insert Text";
 
-std::string withoutTrailingSpace(std::string text) {
-    const auto end = text.find_last_not_of(" \t\n\r\v\f");
-    text.erase(end == std::string::npos ? 0 : end + 1);
-    return text;
-}
-
 bool isPad(int kind) { return kind == keyboard_NUMPAD || kind == keyboard_NUMPAD_MULTIPOINT; }
 
 }  // namespace
 
 void wgui_GuiElement::openWidgetKeyboard() {
     tk::MainThread::assertMainThread();
-    keyboardInitValStr = withoutTrailingSpace(updateVar->get());
+    keyboardInitValStr = keyboard::withoutTrailingWhitespace(updateVar->get());
 
     // A pop-up left open (only possible when called from code) goes first, so that its grab
     // goes back to its holder before the new one takes it.
@@ -38,7 +32,13 @@ void wgui_GuiElement::openWidgetKeyboard() {
     popup->onClose([this] { closeWidgetKeyboard(); });
 
     const int kind = withKeyboard.value_or(-1);
-    keyboard = std::make_shared<keyboard_KeyBoard>(popup->path(), kind, widgetContent.value_or(""), updateVar);
+    try {
+        keyboard = std::make_shared<keyboard_KeyBoard>(popup->path(), kind, widgetContent.value_or(""), updateVar);
+    } catch (...) {
+        // An empty pop-up would hold the grab with no key to leave it.
+        popup->close();
+        throw;
+    }
 
     auto wire = [this](keyboard_Key* key, void (wgui_GuiElement::*action)()) {
         if (key == nullptr) return;

@@ -100,6 +100,8 @@ keyboard_KeyBoard::keyboard_KeyBoard(std::string_view parentFrame, int keyboardT
     tk::call({"entry", *entry, "-textvariable", updVar->tkName(), "-justify", "center", "-width",
               keyboard::entryWidth(keyboardType), "-font", keyboard::entryFont});
     tk::call({"grid", *entry, "-row", 0, "-column", 0, "-padx", 2, "-pady", 2, "-sticky", "nsew"});
+    // The entry spans the keyboard's whole width, lined up with the keys below it.
+    tk::call({"grid", "columnconfigure", *updVarFrame, 0, "-weight", 1});
     clearCmd_ = tk::Command([this] { delEntryValOnclik(); }, "keyboardClear");
     tk::bindAdd(*entry, "<Button-1>", clearCmd_);
 

@@ -86,6 +86,27 @@ std::string withoutLastChar(std::string_view value) {
     return std::string(value.substr(0, end));
 }
 
+std::string withoutTrailingWhitespace(std::string_view text) {
+    // UTF-8 forms of the white-space characters beyond ASCII.
+    static constexpr std::array<std::string_view, 19> wide{
+        "\xC2\x85",     "\xC2\xA0",     "\xE1\x9A\x80", "\xE2\x80\x80", "\xE2\x80\x81",
+        "\xE2\x80\x82", "\xE2\x80\x83", "\xE2\x80\x84", "\xE2\x80\x85", "\xE2\x80\x86",
+        "\xE2\x80\x87", "\xE2\x80\x88", "\xE2\x80\x89", "\xE2\x80\x8A", "\xE2\x80\xA8",
+        "\xE2\x80\xA9", "\xE2\x80\xAF", "\xE2\x81\x9F", "\xE3\x80\x80"};
+    while (!text.empty()) {
+        const unsigned char last = static_cast<unsigned char>(text.back());
+        if ((last >= 0x09 && last <= 0x0D) || (last >= 0x1C && last <= 0x20)) {
+            text.remove_suffix(1);
+            continue;
+        }
+        const auto it =
+            std::find_if(wide.begin(), wide.end(), [text](std::string_view w) { return text.ends_with(w); });
+        if (it == wide.end()) break;
+        text.remove_suffix(it->size());
+    }
+    return std::string(text);
+}
+
 std::optional<PressResult> press(std::string_view value, std::string_view chr, PointRule rule) {
     if (!isSpecial(chr, rule)) {
         std::string next(value);

@@ -102,6 +102,11 @@ std::optional<PressResult> press(std::string_view value, std::string_view chr, P
 // The value without its last character (a whole UTF-8 sequence, never a byte of one).
 std::string withoutLastChar(std::string_view value);
 
+// The text without its trailing white space: blanks, tabs, line breaks and the other ASCII
+// separators (0x1C-0x1F), and the Unicode spaces (no-break space, em space, ideographic space...)
+// in their UTF-8 form. What a keyboard pop-up keeps as the value from before it opened.
+std::string withoutTrailingWhitespace(std::string_view text);
+
 }  // namespace keyboard
 
 // The case toggle of a character key: lower case (at least one letter, all letters lower) turns

@@ -285,6 +285,16 @@ TEST_F(ElementKeyboard, AnUnreadableLinkedLimitStillClosesThePopup) {
     EXPECT_EQ(tktest::takeBackgroundErrors().size(), 1U);
 }
 
+TEST_F(ElementKeyboard, AKeyboardThatCannotBeBuiltLeavesNoPopupHoldingTheGrab) {
+    wgui_GuiElement& e = build(record(keyboard_QWERTY, "Text", std::string("x")), owner);
+    e.updateVar = std::make_shared<gui::PlainVar>("x");  // no Tk variable for the keyboard entry
+    tktest::click(e.btnKeyboard);
+    EXPECT_EQ(tktest::takeBackgroundErrors().size(), 1U);
+    ASSERT_TRUE(e.popup);
+    EXPECT_FALSE(e.popup->exists());
+    EXPECT_EQ(grabNow(), "");
+}
+
 TEST_F(ElementKeyboard, ShiftDoesNothingOnAPadAndDisabledKindHasADisabledButton) {
     wgui_GuiElement& pad = build(record(keyboard_NUMPAD, "Int", 1LL), owner);
     open(pad);

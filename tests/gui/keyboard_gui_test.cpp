@@ -1,7 +1,9 @@
 // The on-screen keyboards under Xvfb: every key is pressed as a person would press it.
 #include "gui/keyboard.h"
 #include "gui/tk_value_var.h"
+#include "tk/command.h"
 #include "tk/interp.h"
+#include "tk/popup.h"
 #include "tk/widgets.h"
 #include "tktest.h"
 
@@ -148,6 +150,28 @@ TEST_F(KeyboardView, TextKeyboardGridAndLook) {
     EXPECT_EQ(kb->rows[3][16]->keyboardEntry, kb->entry);
 }
 
+TEST_F(KeyboardView, TheEntryLinesUpWithTheKeysOfEveryKind) {
+    // Keys of the first and the last column of each kind; the entry spans from one to the other.
+    struct Case {
+        int kind;
+        int lastCol;
+    };
+    for (const Case& c : {Case{keyboard_NUMPAD, 4}, Case{keyboard_NUMPAD_MULTIPOINT, 4}, Case{keyboard_QWERTY, 16}}) {
+        SCOPED_TRACE(c.kind);
+        auto kb = build(c.kind, "Float");
+        const std::string& keys = c.kind == keyboard_QWERTY ? *kb->keyboardFrame : *kb->numpadFrame;
+        tktest::update();
+        auto left = [](const std::string& w) { return tk::callInt({"winfo", "rootx", w}); };
+        auto right = [&](const std::string& w) { return left(w) + tk::callInt({"winfo", "width", w}); };
+        const std::string first = tk::callText({"grid", "slaves", keys, "-row", 0, "-column", 0});
+        const std::string last = tk::callText({"grid", "slaves", keys, "-row", 0, "-column", c.lastCol});
+        // Both sit 2 pixels inside their frames (the entry's padding, the key's 1 plus the border).
+        EXPECT_NEAR(left(*kb->entry), left(first), 2);
+        EXPECT_NEAR(right(*kb->entry), right(last), 2);
+        tk::call({"destroy", *kb->updVarFrame, keys});
+    }
+}
+
 TEST_F(KeyboardView, PadsTypeDigitsPointAndDelAndPlaceEscOkInColumnFour) {
     for (int kind : {keyboard_NUMPAD, keyboard_NUMPAD_MULTIPOINT}) {
         SCOPED_TRACE(kind);
@@ -250,6 +274,58 @@ TEST_F(KeyboardView, AnOwnerRewritingACharacterChangesWhatTheKeyTypes) {
     q.setChar("}");
     EXPECT_EQ(q.caption(), "}");
     EXPECT_EQ(press(q), "aQ}");
+}
+
+TEST_F(KeyboardView, OwnersWireOkAndEscByABindingOrByTheirOwnCommand) {
+    // A pad whose Ok and Esc keys are wired by a binding on their buttons; the key's own action
+    // still runs for a press that does not close the pop-up, and does nothing for these keys.
+    for (const char* closer : {"Ok", "Esc"}) {
+        SCOPED_TRACE(closer);
+        tk::Popup popup(".", "pad");
+        keyboard_KeyBoard kb(popup.path(), keyboard_NUMPAD, "Int", var);
+        var->set("5");
+        std::string seen;
+        tk::Command close(
+            [&] {
+                seen = var->get();
+                popup.close();
+                throw tk::Break{};  // the button went with the pop-up: no class binding after this
+            },
+            "padClose");
+        for (const auto& k : kb.specialNumpadKeys) tk::bindAdd(k->key, "<ButtonRelease>", close);
+        tktest::click(kb.numpadKeys[2][0]->key);
+        tktest::click(kb.numpadKeys[2][1]->key);
+        tktest::click(std::string(closer) == "Ok" ? kb.okKey()->key : kb.escKey()->key);
+        EXPECT_EQ(seen, "512");
+        EXPECT_FALSE(popup.exists());
+        EXPECT_TRUE(tktest::takeBackgroundErrors().empty());
+    }
+
+    // A text keyboard whose OK, ESC and SHIFT get commands of their owner.
+    tk::Popup popup(".", "barcode");
+    keyboard_KeyBoard kb(popup.path(), keyboard_QWERTY, "Text", var);
+    var->set("");
+    int shifts = 0;
+    tk::Command toggle(
+        [&] {
+            ++shifts;
+            kb.toggleCharKeysCase();
+        },
+        "barcodeShift");
+    tk::Command close([&] { popup.close(); }, "barcodeClose");
+    kb.okKey()->setCommand(close.callback());
+    kb.escKey()->setCommand(close.callback());
+    kb.shiftKey()->setCommand(toggle.callback());
+    tktest::click(kb.rows[1][0]->key);
+    tktest::click(kb.shiftKey()->key);
+    tktest::click(kb.rows[1][0]->key);
+    tktest::click(kb.rows[1][15]->key);
+    EXPECT_EQ(shifts, 1);
+    EXPECT_EQ(kb.shiftKey()->caption(), "shift");
+    EXPECT_EQ(var->get(), "qQ[");
+    tktest::click(kb.escKey()->key);
+    EXPECT_FALSE(popup.exists());
+    EXPECT_EQ(var->get(), "qQ[");  // this owner keeps what was typed
 }
 
 TEST_F(KeyboardView, OtherKindsBuildNoWidgets) {

@@ -215,6 +215,28 @@ TEST(KeyboardPress, DelRemovesAWholeCharacterNotAByte) {
     EXPECT_EQ(keyboard::withoutLastChar(""), "");
 }
 
+TEST(KeyboardSnapshot, TrailingWhiteSpaceGoesAndEverythingElseStays) {
+    struct Case {
+        const char* in;
+        const char* out;
+    };
+    const Case cases[] = {
+        {"abc  \t", "abc"},
+        {"12.5\r\n", "12.5"},
+        {"  lead", "  lead"},
+        {"in side ", "in side"},
+        {"a\v\f\x1c\x1d\x1e\x1f", "a"},
+        {"a\xC2\xA0", "a"},                          // no-break space
+        {"a\xE2\x80\x83 \xE3\x80\x80", "a"},         // em space, blank, ideographic space
+        {"a\xC2\x85\xE2\x80\xA8\xE2\x80\xA9", "a"},  // next line, line and paragraph separators
+        {"\xC3\xA9", "\xC3\xA9"},                    // a letter that is not a space
+        {"a\xE2\x80\x8B", "a\xE2\x80\x8B"},          // zero-width space is no white space
+        {"   ", ""},
+        {"", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(keyboard::withoutTrailingWhitespace(c.in), c.out) << c.in;
+}
+
 TEST(KeyboardCase, ToggleTurnsLettersAndShiftAndBackTwiceGivesTheLayout) {
     struct Case {
         const char* in;
