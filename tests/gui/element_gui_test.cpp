@@ -387,6 +387,18 @@ TEST_F(Element, CaptionAndRecordWithOnlyAVariable) {
     EXPECT_TRUE(bare.widget.empty());
     EXPECT_TRUE(bare.Label.empty());
     EXPECT_EQ(tk::callText({"grid", "slaves", frame}), "");
+
+    // A type outside the list: the label and the default, no value widget.
+    guiElementDict odd;
+    odd.updateVar = var;
+    odd.wdgType = "Slider";
+    odd.withLabel = true;
+    odd.default_ = 9LL;
+    auto& o = build(odd, 5, 0);
+    EXPECT_EQ(var->get(), "9");
+    EXPECT_FALSE(o.Label.empty());
+    EXPECT_TRUE(o.widget.empty());
+    EXPECT_EQ(tk::call({"grid", "slaves", frame, "-row", 5}).elements().size(), 1u);
 }
 
 TEST_F(Element, MissingContentFailsAfterTheLabel) {
