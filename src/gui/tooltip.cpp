@@ -39,7 +39,22 @@ ToolTip::ToolTip(std::string widget, Message message, Options options)
       y_offset(options.y_offset),
       enabled(options.enabled),
       widget_(std::move(widget)) {
-    build(options);
+    try {
+        build(options);
+    } catch (...) {
+        // No destructor runs for a half-built tooltip: take its window and bindings away here.
+        // The commands and the variable go with their members.
+        try {
+            if (tk::windowExists(widget_)) {
+                for (const char* sequence : kSequencesEnter) tk::bindRemove(widget_, sequence, enterCmd_);
+                for (const char* sequence : kSequencesLeave) tk::bindRemove(widget_, sequence, leaveCmd_);
+                tk::bindRemove(widget_, "<Destroy>", destroyCmd_);
+            }
+            if (!window_.empty() && tk::windowExists(window_)) tk::call({"destroy", window_});
+        } catch (const std::exception&) {
+        }
+        throw;
+    }
 }
 
 ToolTip::ToolTip(std::string widget, Message message, double delay_, bool follow_, double refresh_, int xOffset,

@@ -157,19 +157,23 @@ void bindRemove(std::string_view tag, std::string_view sequence, const Command& 
     if (!command.valid()) return;
     const std::string script = callText({"bind", tag, sequence});
     std::string kept;
-    size_t start = 0;
+    std::string line;  // one whole command: a braced word may hold line breaks
     bool removed = false;
+    size_t start = 0;
     while (start <= script.size()) {
         size_t end = script.find('\n', start);
         if (end == std::string::npos) end = script.size();
-        std::string line = script.substr(start, end - start);
+        if (!line.empty()) line.push_back('\n');
+        line += script.substr(start, end - start);
+        start = end + 1;
+        if (start <= script.size() && !Tcl_CommandComplete(line.c_str())) continue;
         if (firstWord(line) == command.name()) {
             removed = true;
         } else if (!line.empty()) {
             if (!kept.empty()) kept.push_back('\n');
             kept += line;
         }
-        start = end + 1;
+        line.clear();
     }
     if (removed) call({"bind", tag, sequence, kept});
 }

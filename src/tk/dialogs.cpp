@@ -25,11 +25,20 @@ std::string parentWindow() {
     return ".";
 }
 
+// A box that cannot be shown because the application is closed, or that closed with it, gives
+// no answer ("" : a yes/no box reads it as no).
 std::string messageBox(std::string_view icon, std::string_view type, std::string_view title,
                        std::string_view text) {
     MainThread::assertMainThread();
-    return callText({"tk_messageBox", "-parent", parentWindow(), "-title", title, "-message", text, "-icon",
-                     icon, "-type", type});
+    Interp& interp = Interp::current();
+    if (!interp.tkAlive()) return {};
+    try {
+        return callText({"tk_messageBox", "-parent", parentWindow(), "-title", title, "-message", text, "-icon",
+                         icon, "-type", type});
+    } catch (const Error&) {
+        if (!interp.tkAlive()) return {};
+        throw;
+    }
 }
 
 }  // namespace
@@ -45,6 +54,7 @@ bool TkDialogs::yesNo(std::string_view title, std::string_view text) {
 
 std::optional<long long> TkDialogs::askInteger(std::string_view title, std::string_view prompt, bool masked) {
     MainThread::assertMainThread();
+    if (!Interp::current().tkAlive()) return std::nullopt;  // the application is closed
     const std::string owner = parentWindow();
     enum class Outcome { Waiting, Ok, Cancel } outcome = Outcome::Waiting;
     std::optional<long long> answer;
@@ -95,14 +105,14 @@ std::optional<long long> TkDialogs::askInteger(std::string_view title, std::stri
     popup.onClose([&] {
         if (outcome == Outcome::Waiting) outcome = Outcome::Cancel;
     });
-    if (owner != ".") {
-        popup.placeRelativeTo(owner, 50, 50);
-    } else {
-        popup.placeRelativeTo(".", 50, 50);
-    }
+    popup.placeRelativeTo(owner, 50, 50);
+    // Kept above its owner by a window manager, as Tk's own dialogs are (not for a hidden owner,
+    // which would hide the dialog with it).
+    if (callText({"winfo", "viewable", owner}) == "1") call({"wm", "transient", w, owner});
     call({"focus", "-force", entry});
 
     // A modal wait of our own: events (including those of the main-thread invoker) keep running.
+    // The dialog's owner destroyed, or the application closed, ends it without an answer.
     while (outcome == Outcome::Waiting && popup.exists()) Tcl_DoOneEvent(TCL_ALL_EVENTS);
     popup.close();
     return outcome == Outcome::Ok ? answer : std::nullopt;

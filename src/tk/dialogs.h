@@ -29,6 +29,8 @@ public:
 // dialog (label, entry, OK and Cancel, Return and Escape; text that is not a whole number is
 // refused with a warning and the dialog keeps asking). The parent of each box is the window
 // that holds the grab, else the main window ".". Both give the grab back when they close.
+// Once the application is closed (its main window destroyed) no box shows: each returns at
+// once without an answer (a yes/no box answers no, the integer prompt nullopt).
 class TkDialogs : public Dialogs {
 public:
     void info(std::string_view title, std::string_view text) override;

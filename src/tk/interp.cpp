@@ -102,6 +102,16 @@ long long toInt(const std::string& text) {
 long long Interp::callInt(std::initializer_list<Word> words) { return toInt(callText(words)); }
 long long Interp::callInt(const std::vector<Word>& words) { return toInt(callText(words)); }
 
+bool Interp::tkAlive() const {
+    if (mode_ != Mode::Tk || !interp_ || Tcl_InterpDeleted(interp_)) return false;
+    MainThread::assertMainThread();
+    // Tk_MainWindow writes an error into the result when there is none: keep the caller's.
+    Tcl_InterpState saved = Tcl_SaveInterpState(interp_, TCL_OK);
+    const bool alive = Tk_MainWindow(interp_) != nullptr;
+    Tcl_RestoreInterpState(interp_, saved);
+    return alive;
+}
+
 void Interp::update() { call({"update"}); }
 void Interp::updateIdle() { call({"update", "idletasks"}); }
 

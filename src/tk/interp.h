@@ -65,6 +65,9 @@ public:
     void updateIdle();
 
     bool hasTk() const { return mode_ == Mode::Tk; }
+    // Whether Tk still has its main window: false in Tcl-only mode and once "." is destroyed
+    // (the application closed), when every Tk command fails. Leaves the interpreter's result alone.
+    bool tkAlive() const;
     Tcl_Interp* raw() const { return interp_; }
     std::thread::id ownerThread() const { return owner_; }
 

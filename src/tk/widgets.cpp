@@ -40,6 +40,9 @@ std::string_view lastComponent(std::string_view path) {
     return dot == std::string_view::npos ? path : path.substr(dot + 1);
 }
 
-bool windowExists(std::string_view path) { return callText({"winfo", "exists", path}) == "1"; }
+bool windowExists(std::string_view path) {
+    if (!Interp::current().tkAlive()) return false;
+    return callText({"winfo", "exists", path}) == "1";
+}
 
 }  // namespace tk

@@ -17,7 +17,8 @@ std::string childPath(std::string_view parent, std::string_view name);
 // The last component of a widget path: ".a.b.entryX" -> "entryX".
 std::string_view lastComponent(std::string_view path);
 
-// Whether the window exists ("winfo exists"; main thread only).
+// Whether the window exists ("winfo exists"; main thread only). False for every path once the
+// application's main window is destroyed.
 bool windowExists(std::string_view path);
 
 }  // namespace tk

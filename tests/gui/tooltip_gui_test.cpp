@@ -63,7 +63,7 @@ TEST_F(ToolTipTest, ShowsBesideThePointerAndFollowsIt) {
 TEST_F(ToolTipTest, WithoutFollowMotionHidesUntilThePointerRests) {
     gui::ToolTip::Options options;
     options.follow = false;
-    options.delay = 0.15;
+    options.delay = 0.4;  // long enough that a loaded machine still checks before it passes
     options.x_offset = 3;
     options.y_offset = -4;
     gui::ToolTip tip(field, "hint", options);
@@ -224,6 +224,27 @@ TEST_F(ToolTipTest, DyingWithTimersPendingLeavesNoCallbacks) {
     EXPECT_EQ(tk::callText({"after", "info"}), "");
     EXPECT_FALSE(tk::windowExists(window));
     tktest::motion(field, 5, 5);  // no binding of the dead tooltip is left to run
+}
+
+TEST_F(ToolTipTest, AFailedConstructionLeavesNothingBehind) {
+    auto children = [] { return tk::callText({"winfo", "children", "."}); };
+    tk::call({"bind", field, "<Enter>", "set ::zephrinOwn 1"});
+    const std::string before = children();
+    gui::ToolTip::Options badMessageOption;
+    badMessageOption.message_kwargs = {{"-no-such-option", "x"}};
+    gui::ToolTip::Options badWindowOption;
+    badWindowOption.parent_kwargs = {{"-bg", "no such colour"}};
+    const struct {
+        std::string widget;
+        gui::ToolTip::Options options;
+    } cases[] = {{field + ".missing", {}}, {field, badMessageOption}, {field, badWindowOption}};
+    for (const auto& c : cases) {
+        EXPECT_THROW(gui::ToolTip(c.widget, "hint", c.options), tk::Error) << c.widget;
+        EXPECT_EQ(children(), before);
+        EXPECT_EQ(tk::callText({"bind", field, "<Enter>"}), "set ::zephrinOwn 1");
+        EXPECT_EQ(tk::callText({"bind", field, "<Motion>"}), "");
+    }
+    tk::call({"unset", "-nocomplain", "::zephrinOwn"});
 }
 
 }  // namespace

@@ -206,8 +206,9 @@ TEST(Bindings, AddToExistingOnesAndRemoveOnlyTheirOwn) {
     int first = 0, second = 0;
     tk::Command a([&] { ++first; }, "a");
     tk::Command b([&] { ++second; }, "b");
-    tk::bindAdd(frame, "<Enter>", a);
-    tk::bindAdd(frame, "<Enter>", b);
+    // Words with line breaks make a binding span several lines of the tag's script.
+    tk::bindAdd(frame, "<Enter>", a, {"two\nlines", "%W"});
+    tk::bindAdd(frame, "<Enter>", b, {"x\ny"});
     tktest::enter(frame);
     EXPECT_EQ(tclSide.get(), "seen");
     EXPECT_EQ(first, 1);
@@ -219,6 +220,8 @@ TEST(Bindings, AddToExistingOnesAndRemoveOnlyTheirOwn) {
     EXPECT_EQ(tclSide.get(), "seen");
     EXPECT_EQ(first, 1);
     EXPECT_EQ(second, 2);
+    tk::bindRemove(frame, "<Enter>", b);
+    EXPECT_EQ(tk::callText({"bind", frame, "<Enter>"}), "set " + tclSide.name() + " seen");
 }
 
 TEST(Bindings, BreakStopsTheClassBinding) {

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <memory>
 
@@ -122,6 +123,8 @@ TEST(Popup, CloseHandlerMayDestroyThePopup) {
 // Acts on windows that appear while a modal dialog waits, as a person at the screen would.
 // Each step waits until ready() holds, then act()s. The next tick is armed before a step acts,
 // because an action may itself open a modal box (and wait in it) that a later step answers.
+// A step that never gets ready fails the test and closes the modal windows, so the dialog under
+// test returns instead of waiting until the test's time-out.
 struct Step {
     std::function<bool()> ready;
     std::function<void()> act;
@@ -143,7 +146,12 @@ private:
     void tick() {
         afterId_.clear();
         if (next_ >= steps_.size()) return;
-        if (++ticks_ < 500) arm();
+        if (++ticks_ > 1000) {
+            ADD_FAILURE() << "step " << next_ << " never got ready";
+            for (const tk::Obj& w : tk::call({"grab", "current"}).elements()) tk::call({"destroy", w});
+            return;
+        }
+        arm();
         if (!steps_[next_].ready()) return;
         const size_t index = next_++;
         steps_[index].act();
@@ -282,6 +290,36 @@ TEST(TkDialogs, IntegerDialogOverAPopupGivesTheGrabBack) {
                   }}});
     EXPECT_EQ(real.askInteger("Passcode Lock", "Insert passcode:", true), std::nullopt);
     EXPECT_EQ(grabHolder(), settings.path());
+}
+
+// Closing the application (destroying ".") while a box or the integer dialog waits ends it
+// without an answer, and later calls return at once. Each case runs in a fresh process of this
+// binary, because the application cannot be built again.
+TEST(TkDialogsDeathTest, ClosingTheApplicationEndsADialogWithoutAnAnswer) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    struct Case {
+        const char* name;
+        std::function<bool(tk::Dialogs&)> noAnswer;
+    } cases[] = {
+        {"integer", [](tk::Dialogs& d) { return !d.askInteger("Passcode Lock", "Enter the controller passcode:"); }},
+        {"yes/no", [](tk::Dialogs& d) { return !d.yesNo("Upload to QXR?", "Continue?"); }},
+        {"error",
+         [](tk::Dialogs& d) {
+             d.error("Passcode Lock", "Incorrect passcode.");
+             return true;
+         }},
+    };
+    for (const Case& c : cases) {
+        auto closeWhileWaiting = [&c] {
+            tk::TkDialogs real;
+            tk::Command closeApp([] { tk::call({"destroy", "."}); }, "closeApp");
+            tk::call({"after", 200, tk::Word(closeApp.callback())});
+            const bool first = c.noAnswer(real);
+            const bool later = c.noAnswer(real) && !real.askInteger("Passcode", "Again:") && !real.yesNo("Q", "Q?");
+            std::_Exit(first && later && !tk::windowExists(".") ? 0 : 3);
+        };
+        EXPECT_EXIT(closeWhileWaiting(), testing::ExitedWithCode(0), "") << c.name;
+    }
 }
 
 TEST(RecordingDialogs, RecordsAndAnswersFromItsScript) {
