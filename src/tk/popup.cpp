@@ -96,6 +96,19 @@ Popup::Popup(std::string_view parent, std::string_view stem) {
     MainThread::assertMainThread();
     path_ = childPath(parent, uniqueName(stem));
     call({"toplevel", path_});
+    try {
+        setUp();
+    } catch (...) {
+        // No destructor runs for a half-built pop-up: its window must not stay behind.
+        try {
+            close();
+        } catch (const std::exception&) {
+        }
+        throw;
+    }
+}
+
+void Popup::setUp() {
     call({"wm", "resizable", path_, 0, 0});
     closeCommand_ = Command(
         [this] {

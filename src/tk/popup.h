@@ -51,6 +51,8 @@ public:
     void close();
 
 private:
+    void setUp();
+
     std::string path_;
     Command closeCommand_;
     std::function<void()> closeHandler_;

@@ -47,6 +47,17 @@ TEST(Popup, IconFailuresAreIgnored) {
     EXPECT_NO_THROW(tk::trySetIcon(popup.path()));  // the real icon, through its PNG
 }
 
+TEST(Popup, AFailureWhileOpeningLeavesNoWindow) {
+    const std::string before = tk::callText({"winfo", "children", "."});
+    tk::call({"rename", "grab", "zephrinRealGrab"});
+    tk::call({"proc", "grab", "args",
+              "if {[lindex $args 0] eq {set}} {error {grab failed}}; zephrinRealGrab {*}$args"});
+    EXPECT_THROW(tk::Popup(), tk::Error);
+    tk::call({"rename", "grab", ""});
+    tk::call({"rename", "zephrinRealGrab", "grab"});
+    EXPECT_EQ(tk::callText({"winfo", "children", "."}), before);
+}
+
 TEST(Popup, IsPlacedRelativeToItsOwner) {
     const std::string owner = tk::childPath(".", tk::uniqueName("owner"));
     tk::call({"toplevel", owner, "-width", 900, "-height", 600});
