@@ -290,16 +290,54 @@ TEST(TkDialogs, MessageBoxesShowTextVerbatimAndGiveTheGrabBack) {
     EXPECT_EQ(tk::callText({"info", "exists", "::x"}), "0");
 }
 
+TEST(TkDialogs, EachBoxCarriesItsIconAndButtons) {
+    tk::TkDialogs real;
+    const struct {
+        const char* name;
+        std::function<void()> show;
+        const char* icon;
+        std::vector<std::string> buttons;
+    } cases[] = {
+        {"info", [&] { real.info("OK", "FTDI Serial Port Open"); }, "::tk::icons::information", {"ok"}},
+        {"warning", [&] { real.warning("Warning", "Check the settings"); }, "::tk::icons::warning", {"ok"}},
+        {"error", [&] { real.error("Comunication Error", "No reply"); }, "::tk::icons::error", {"ok"}},
+        {"yes/no", [&] { EXPECT_TRUE(real.yesNo("Upload to QXR?", "Continue?")); }, "::tk::icons::question",
+         {"yes", "no"}},
+    };
+    const std::string box = messageBox();
+    for (const auto& c : cases) {
+        Robot robot({{[&] { return viewable(box); },
+                      [&] {
+                          EXPECT_EQ(tk::callText({box + ".bitmap", "cget", "-image"}), c.icon) << c.name;
+                          for (const std::string& b : c.buttons) EXPECT_TRUE(tk::windowExists(box + "." + b)) << b;
+                          EXPECT_EQ(grabHolder(), box);
+                          tktest::click(box + "." + c.buttons.front());
+                      }}});
+        c.show();
+        EXPECT_TRUE(robot.finished()) << c.name;
+    }
+}
+
 TEST(TkDialogs, IntegerDialogOverAPopupGivesTheGrabBack) {
     tk::TkDialogs real;
     tk::Popup settings;
+    settings.setPosition(200, 100);
+    tktest::update();
+    const std::string prompt = "The connected controller is passcode protected.\nPlease enter the passcode to proceed:";
     Robot robot({{[&] { return dialogShown(settings.path()); },
                   [&] {
                       const std::string w = integerDialog(settings.path());
                       EXPECT_EQ(grabHolder(), w);
+                      EXPECT_EQ(tk::callText({tk::childPath(w, "prompt"), "cget", "-text"}), prompt);
+                      EXPECT_EQ(tk::callText({entryOf(w), "cget", "-show"}), "");
+                      EXPECT_EQ(tk::callText({"wm", "transient", w}), settings.path());
+                      EXPECT_EQ(tk::callText({"wm", "resizable", w}), "0 0");
+                      EXPECT_EQ(tk::callText({"wm", "geometry", w}).substr(
+                                    tk::callText({"wm", "geometry", w}).find('+')),
+                                "+250+150");
                       tktest::pressKey(entryOf(w), "Escape");
                   }}});
-    EXPECT_EQ(real.askInteger("Passcode Lock", "Insert passcode:", true), std::nullopt);
+    EXPECT_EQ(real.askInteger("Passcode Lock", prompt), std::nullopt);
     EXPECT_EQ(grabHolder(), settings.path());
 }
 
