@@ -124,13 +124,15 @@ void PtyRelay::run() {
       const ssize_t n = ::read(simMaster_, buffer.data(), buffer.size());
       if (n > 0) {
         std::this_thread::sleep_until(requestAt + turnaround_);
-        writeAll(toolSide_, buffer.data(), static_cast<std::size_t>(n));
-        std::vector<std::uint8_t> extra;
+        // Reply and surplus go in one write, so the surplus is already waiting when the tool has
+        // read the reply (as on a real line) and never drifts into the next exchange.
+        std::vector<std::uint8_t> out(buffer.data(), buffer.data() + n);
         {
           const std::lock_guard lock(mutex_);
-          extra.swap(append_);
+          out.insert(out.end(), append_.begin(), append_.end());
+          append_.clear();
         }
-        writeAll(toolSide_, extra.data(), extra.size());
+        writeAll(toolSide_, out.data(), out.size());
       }
     }
     if ((fds[0].revents & (POLLHUP | POLLERR)) != 0 && (fds[0].revents & POLLIN) == 0) {
