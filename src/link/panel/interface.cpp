@@ -87,8 +87,6 @@ interface_InterfaceGui::interface_InterfaceGui(std::string parentFrame,
   tk::call({"grid", interfaceSelectionFrame, "-column", 0, "-row", 0, "-sticky", kStickyAll,
             "-pady", tk::list({10, 0})});
 
-  rtuAddr = 55;
-
   for (std::size_t i = 0; i < interfacedict_UsbDictionaries.size(); ++i) {
     auto element = std::make_unique<wgui_GuiElement>(
         interfaceSelectedFrame, static_cast<long long>(i), 0, *interfacedict_UsbDictionaries[i]);

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "gui/element.h"
+#include "link/modbus.h"
 #include "link/transport/connection.h"
 #include "tk/command.h"
 #include "tk/var.h"
@@ -64,7 +65,7 @@ class interface_InterfaceGui {
   std::string radioUsbRadio;
   std::string radioEthRadio;
   std::string interfaceSelectedFrame;
-  int rtuAddr = 55;
+  int rtuAddr = mb::kRtuSlave;
   std::string btnUsbScan;  // last component "btnUsbScan"
   std::string btnEthScan;  // last component "btnEthScan"
   std::string fakeKeyBoardtn;
