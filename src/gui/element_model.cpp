@@ -4,9 +4,7 @@
 #include "values/stored_value.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
-#include <system_error>
 
 namespace gui {
 
@@ -17,54 +15,13 @@ double roundDecimals(double v, long long decVals) {
     return values::roundTo(v, decimals);
 }
 
-namespace {
-
-bool isSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-}
-
-std::string_view trimSpace(std::string_view text) {
-    while (!text.empty() && isSpace(text.front())) text.remove_prefix(1);
-    while (!text.empty() && isSpace(text.back())) text.remove_suffix(1);
-    return text;
-}
-
-// A decimal with an optional exponent. The mantissa and the exponent must each pass the strict
-// helpers; the value is then the double nearest to the whole text.
-std::optional<double> readDecimal(std::string_view text) {
-    text = trimSpace(text);
-    const auto e = text.find_first_of("eE");
-    if (e == std::string_view::npos) return values::parseDecimal(text);
-    const std::string_view mantissa = text.substr(0, e);
-    const std::string_view exponent = text.substr(e + 1);
-    const auto hasSpace = [](std::string_view s) { return std::any_of(s.begin(), s.end(), isSpace); };
-    if (hasSpace(mantissa) || hasSpace(exponent)) return std::nullopt;
-    const auto m = values::parseDecimal(mantissa);
-    if (!m || !values::parseInt(exponent)) return std::nullopt;
-    const bool negativeExponent = exponent.front() == '-';
-    // from_chars takes no leading '+'; the text is known to be a plain decimal by now.
-    const std::string body(text.front() == '+' ? text.substr(1) : text);
-    double v = 0.0;
-    const auto res = std::from_chars(body.data(), body.data() + body.size(), v, std::chars_format::general);
-    if (res.ptr != body.data() + body.size()) return std::nullopt;
-    if (res.ec == std::errc::result_out_of_range) {
-        // Too small to tell from zero reads as zero; too large is no usable number.
-        if (negativeExponent || *m == 0.0) return std::signbit(*m) ? -0.0 : 0.0;
-        return std::nullopt;
-    }
-    if (res.ec != std::errc{} || !std::isfinite(v)) return std::nullopt;
-    return v;
-}
-
-}  // namespace
-
 std::optional<Number> readNumber(std::string_view content, std::string_view text) {
     if (content == "Int") {
-        const auto i = values::parseInt(trimSpace(text));
+        const auto i = values::parseInt(values::trimSpace(text));
         if (!i) return std::nullopt;
         return Number(*i);
     }
-    const auto d = readDecimal(text);
+    const auto d = values::parseDecimalWithExponent(text);
     if (!d) return std::nullopt;
     return Number(*d);
 }

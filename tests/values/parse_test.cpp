@@ -78,4 +78,28 @@ TEST(ParseDecimal, RejectsEverythingElse)
     }
 }
 
+TEST(ParseDecimalWithExponent, TakesAnExponentAndWhiteSpaceAround)
+{
+    const struct {
+        const char* text;
+        double value;
+    } cases[] = {
+        {"1.25e2", 125.0}, {" -2.5E-1\n", -0.25}, {"+1e3", 1000.0}, {"7.5", 7.5}, {"\t.5e+1 ", 5.0},
+        {"1e-400", 0.0},
+    };
+    for (const auto& c : cases) {
+        const auto v = values::parseDecimalWithExponent(c.text);
+        ASSERT_TRUE(v.has_value()) << c.text;
+        EXPECT_EQ(*v, c.value) << c.text;
+    }
+    const auto negativeZero = values::parseDecimalWithExponent("-1e-400");
+    ASSERT_TRUE(negativeZero.has_value());
+    EXPECT_TRUE(std::signbit(*negativeZero));
+
+    const char* rejected[] = {"", "e3", "1e", "1e+", "1 e3", "1e 3", "1e3.0", "1e400", "0x1p3", "inf", "1e3e3"};
+    for (const char* text : rejected) {
+        EXPECT_FALSE(values::parseDecimalWithExponent(text).has_value()) << '"' << text << '"';
+    }
+}
+
 }  // namespace
