@@ -19,15 +19,9 @@
 namespace {
 
 using gui::Number;
+using tktest::cget;
+using tktest::gridInfo;
 
-std::map<std::string, std::string> gridInfo(const std::string& path) {
-    std::map<std::string, std::string> info;
-    const auto words = tk::call({"grid", "info", path}).elements();
-    for (size_t i = 0; i + 1 < words.size(); i += 2) info[words[i].text()] = words[i + 1].text();
-    return info;
-}
-
-std::string cget(const std::string& path, const char* option) { return tk::callText({path, "cget", option}); }
 std::string focusNow() { return tk::callText({"focus"}); }
 std::string winClass(const std::string& path) { return tk::callText({"winfo", "class", path}); }
 

@@ -24,19 +24,10 @@ namespace {
 
 using GridInfo = std::map<std::string, std::string>;
 
-GridInfo gridInfo(const std::string& path) {
-  GridInfo info;
-  const auto words = tk::call({"grid", "info", path}).elements();
-  for (std::size_t i = 0; i + 1 < words.size(); i += 2) {
-    info[words[i].text()] = words[i + 1].text();
-  }
-  return info;
-}
+using tktest::cget;
+using tktest::gridInfo;
 
 bool gridded(const std::string& path) { return !gridInfo(path).empty(); }
-std::string cget(const std::string& path, const char* option) {
-  return tk::callText({path, "cget", option});
-}
 
 class Panel : public ::testing::Test {
  protected:

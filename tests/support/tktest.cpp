@@ -135,6 +135,15 @@ void leave(std::string_view path) {
     update();
 }
 
+std::map<std::string, std::string> gridInfo(std::string_view path) {
+    std::map<std::string, std::string> info;
+    const auto words = tk::call({"grid", "info", path}).elements();
+    for (size_t i = 0; i + 1 < words.size(); i += 2) info[words[i].text()] = words[i + 1].text();
+    return info;
+}
+
+std::string cget(std::string_view path, std::string_view option) { return tk::callText({path, "cget", option}); }
+
 bool waitUntil(const std::function<bool()>& pred, int timeoutMs) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (true) {

@@ -17,6 +17,7 @@
 #include "tk/main_thread.h"
 
 #include <functional>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -48,6 +49,12 @@ void typeText(std::string_view path, std::string_view text);
 void enter(std::string_view path, int x = 1, int y = 1);
 void motion(std::string_view path, int x, int y);
 void leave(std::string_view path);
+
+// What `grid info` says of a widget, option ("-row", "-sticky", ...) to value; empty when the
+// widget is not gridded.
+std::map<std::string, std::string> gridInfo(std::string_view path);
+// The widget's current value of option ("-state", "-background", ...).
+std::string cget(std::string_view path, std::string_view option);
 
 // Waits (processing events) until pred() is true or timeoutMs passed; returns pred().
 bool waitUntil(const std::function<bool()>& pred, int timeoutMs = 5000);
