@@ -1,11 +1,10 @@
 #include "tk/command.h"
 
 #include "tk/interp.h"
+#include "tk/lifetime.h"
 #include "tk/main_thread.h"
 
 #include <atomic>
-#include <cstdio>
-#include <cstdlib>
 #include <exception>
 
 namespace tk {
@@ -43,17 +42,9 @@ int trampoline(ClientData data, Tcl_Interp* interp, int objc, Tcl_Obj* const obj
 
 void deleted(ClientData data) { static_cast<Command::Impl*>(data)->token = nullptr; }
 
-bool interpAlive(Tcl_Interp* interp) {
-    Interp* current = Interp::currentOrNull();
-    return current && current->raw() == interp && !Tcl_InterpDeleted(interp);
-}
-
 void destroyImpl(Command::Impl& impl) {
-    if (!impl.token || !interpAlive(impl.interp)) return;
-    if (Interp::current().ownerThread() != std::this_thread::get_id()) {
-        std::fprintf(stderr, "tk::Command %s destroyed off the main thread\n", impl.name.c_str());
-        std::abort();
-    }
+    if (!impl.token || !detail::interpAlive(impl.interp)) return;
+    detail::requireOwnerThreadOrAbort("tk::Command " + impl.name + " destroyed");
     Tcl_Command token = impl.token;
     impl.token = nullptr;
     Tcl_DeleteCommandFromToken(impl.interp, token);

@@ -1,12 +1,15 @@
 #include "tk/interp.h"
 
 #include "tk/command.h"
+#include "tk/lifetime.h"
 #include "tk/main_thread.h"
 #include "values/parse.h"
 
 #include <tk.h>
 
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <mutex>
 
 namespace tk {
@@ -145,6 +148,23 @@ void update() { Interp::current().update(); }
 void setBackgroundErrorHandler(std::function<void(const std::string& message)> handler) {
     Interp::current().setBackgroundErrorHandler(std::move(handler));
 }
+
+namespace detail {
+
+bool interpAlive(Tcl_Interp* interp) {
+    Interp* current = Interp::currentOrNull();
+    return current && current->raw() == interp && !Tcl_InterpDeleted(interp);
+}
+
+void requireOwnerThreadOrAbort(std::string_view what) {
+    Interp* current = Interp::currentOrNull();
+    if (current && current->ownerThread() != std::this_thread::get_id()) {
+        std::fprintf(stderr, "%.*s off the main thread\n", static_cast<int>(what.size()), what.data());
+        std::abort();
+    }
+}
+
+}  // namespace detail
 
 void reportBackgroundError(const std::string& message) {
     MainThread::assertMainThread();

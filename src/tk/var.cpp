@@ -1,11 +1,10 @@
 #include "tk/var.h"
 
 #include "tk/interp.h"
+#include "tk/lifetime.h"
 #include "tk/main_thread.h"
 
 #include <atomic>
-#include <cstdio>
-#include <cstdlib>
 
 namespace tk {
 
@@ -15,19 +14,6 @@ std::atomic<unsigned long> g_counter{0};
 constexpr int kTraceFlags = TCL_GLOBAL_ONLY | TCL_TRACE_WRITES | TCL_TRACE_UNSETS;
 
 Tcl_Interp* liveInterp() { return Interp::current().raw(); }
-
-bool interpAlive(Tcl_Interp* interp) {
-    Interp* current = Interp::currentOrNull();
-    return current && current->raw() == interp && !Tcl_InterpDeleted(interp);
-}
-
-void requireOwnerThreadOrAbort(const char* what) {
-    Interp* current = Interp::currentOrNull();
-    if (current && current->ownerThread() != std::this_thread::get_id()) {
-        std::fprintf(stderr, "%s off the main thread\n", what);
-        std::abort();
-    }
-}
 
 }  // namespace
 
@@ -86,8 +72,8 @@ void TraceHandle::reset() {
     if (!record_) return;
     Record* record = record_;
     record_ = nullptr;
-    if (record->interp && interpAlive(record->interp)) {
-        requireOwnerThreadOrAbort("a variable trace removed");
+    if (record->interp && detail::interpAlive(record->interp)) {
+        detail::requireOwnerThreadOrAbort("a variable trace removed");
         Tcl_UntraceVar2(record->interp, record->name.c_str(), nullptr, kTraceFlags, traceProc, record);
     }
     if (record->running > 0) {
@@ -105,7 +91,7 @@ Var::~Var() {
     if (!owned_) return;
     Interp* interp = Interp::currentOrNull();
     if (!interp || Tcl_InterpDeleted(interp->raw())) return;
-    requireOwnerThreadOrAbort("a Tcl variable destroyed");
+    detail::requireOwnerThreadOrAbort("a Tcl variable destroyed");
     Tcl_UnsetVar2(interp->raw(), name_.c_str(), nullptr, TCL_GLOBAL_ONLY);
 }
 
