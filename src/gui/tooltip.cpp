@@ -45,11 +45,7 @@ ToolTip::ToolTip(std::string widget, Message message, Options options)
         // No destructor runs for a half-built tooltip: take its window and bindings away here.
         // The commands and the variable go with their members.
         try {
-            if (tk::windowExists(widget_)) {
-                for (const char* sequence : kSequencesEnter) tk::bindRemove(widget_, sequence, enterCmd_);
-                for (const char* sequence : kSequencesLeave) tk::bindRemove(widget_, sequence, leaveCmd_);
-                tk::bindRemove(widget_, "<Destroy>", destroyCmd_);
-            }
+            if (tk::windowExists(widget_)) unbind();
             if (!window_.empty() && tk::windowExists(window_)) tk::call({"destroy", window_});
         } catch (const std::exception&) {
         }
@@ -121,15 +117,17 @@ ToolTip::~ToolTip() {
     if (!interp) return;
     try {
         cancelTimers();
-        if (widgetAlive_ && tk::windowExists(widget_)) {
-            for (const char* sequence : kSequencesEnter) tk::bindRemove(widget_, sequence, enterCmd_);
-            for (const char* sequence : kSequencesLeave) tk::bindRemove(widget_, sequence, leaveCmd_);
-            tk::bindRemove(widget_, "<Destroy>", destroyCmd_);
-        }
+        if (widgetAlive_ && tk::windowExists(widget_)) unbind();
         if (tk::windowExists(window_)) tk::call({"destroy", window_});
     } catch (const std::exception&) {
         // The interpreter is going away; its windows and timers go with it.
     }
+}
+
+void ToolTip::unbind() {
+    for (const char* sequence : kSequencesEnter) tk::bindRemove(widget_, sequence, enterCmd_);
+    for (const char* sequence : kSequencesLeave) tk::bindRemove(widget_, sequence, leaveCmd_);
+    tk::bindRemove(widget_, "<Destroy>", destroyCmd_);
 }
 
 std::string ToolTip::messageWidget() const { return tk::childPath(window_, "msg"); }

@@ -85,6 +85,7 @@ public:
 
 private:
     void build(const Options& options);
+    void unbind();  // takes our bindings off the watched widget
     void arm(double seconds);
     void timerFired(const std::string& token);
     void cancelTimers();
