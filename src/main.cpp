@@ -4,7 +4,7 @@
 #include <exception>
 #include <memory>
 
-#include "gui/palette.h"
+#include "gui/model/palette.h"
 #include "link/panel/interface.h"
 #include "tk/images.h"
 #include "tk/interp.h"

@@ -1,6 +1,6 @@
 #include "gui/element.h"
 
-#include "gui/palette.h"
+#include "gui/model/palette.h"
 #include "tk/dialogs.h"
 #include "tk/interp.h"
 #include "tk/main_thread.h"

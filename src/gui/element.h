@@ -16,9 +16,9 @@
 // widgets on screen, disarmed (no command or binding points at it any more).
 #pragma once
 
-#include "gui/element_model.h"
-#include "gui/guielementdict.h"
-#include "gui/keyboard_kinds.h"
+#include "gui/model/element_model.h"
+#include "gui/model/guielementdict.h"
+#include "gui/model/keyboard_kinds.h"
 #include "tk/command.h"
 #include "tk/images.h"
 #include "tk/popup.h"

@@ -13,8 +13,8 @@
 // [ ] { } $ \ " ; show and type exactly themselves.
 #pragma once
 
-#include "gui/keyboard_layout.h"
-#include "gui/value_var.h"
+#include "gui/model/keyboard_layout.h"
+#include "gui/model/value_var.h"
 #include "tk/command.h"
 #include "tk/obj.h"
 

@@ -2,7 +2,7 @@
 // Main thread only, like every Tk variable: workers go through tk::MainThread::invoke.
 #pragma once
 
-#include "gui/value_var.h"
+#include "gui/model/value_var.h"
 #include "tk/var.h"
 
 #include <memory>

@@ -249,7 +249,7 @@ TEST_F(ToolTipTest, AFailedConstructionLeavesNothingBehind) {
 
 }  // namespace
 
-#include "gui/palette.h"
+#include "gui/model/palette.h"
 
 namespace {
 

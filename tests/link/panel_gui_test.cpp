@@ -9,7 +9,7 @@
 #include <string>
 
 #include "gui/keyboard.h"
-#include "gui/keyboard_kinds.h"
+#include "gui/model/keyboard_kinds.h"
 #include "link/modbus.h"
 #include "link/panel/interface.h"
 #include "link/panel/interfacedict.h"

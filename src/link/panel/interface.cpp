@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "gui/palette.h"
+#include "gui/model/palette.h"
 #include "gui/tk_value_var.h"
 #include "link/panel/interfacedict.h"
 #include "link/transport/errors.h"

@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "gui/keyboard_kinds.h"
-#include "gui/palette.h"
+#include "gui/model/keyboard_kinds.h"
+#include "gui/model/palette.h"
 #include "gui/tk_value_var.h"
 
 namespace {

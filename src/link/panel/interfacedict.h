@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "gui/guielementdict.h"
+#include "gui/model/guielementdict.h"
 
 inline constexpr int interfacedict_DICT_USBIND = 0;
 inline constexpr int interfacedict_DICT_ETHIND = 1;

@@ -1,4 +1,4 @@
-#include "gui/value_var.h"
+#include "gui/model/value_var.h"
 
 #include <variant>
 

@@ -1,4 +1,4 @@
-#include "gui/number.h"
+#include "gui/model/number.h"
 
 #include <limits>
 

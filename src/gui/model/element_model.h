@@ -3,9 +3,9 @@
 // (wgui_GuiElement, gui/element.h) derives from this and shows what it holds.
 #pragma once
 
-#include "gui/guielementdict.h"
-#include "gui/number.h"
-#include "gui/value_var.h"
+#include "gui/model/guielementdict.h"
+#include "gui/model/number.h"
+#include "gui/model/value_var.h"
 
 #include <functional>
 #include <optional>

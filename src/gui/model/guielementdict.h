@@ -7,8 +7,8 @@
 // the very same objects. The element never changes a record.
 #pragma once
 
-#include "gui/number.h"
-#include "gui/value_var.h"
+#include "gui/model/number.h"
+#include "gui/model/value_var.h"
 #include "values/stored_value.h"
 
 #include <functional>
@@ -95,7 +95,7 @@ struct guiElementDict {
     std::optional<long long> btnsHeight;
     std::optional<long long> btnEnterWidth;
     std::optional<bool> withEnter;
-    std::optional<int> withKeyboard;  // keyboard kind (gui/keyboard_kinds.h)
+    std::optional<int> withKeyboard;  // keyboard kind (gui/model/keyboard_kinds.h)
     std::optional<std::string> wdgType;
 
     // Value, limits and stepping.

@@ -1,4 +1,4 @@
-#include "gui/element_model.h"
+#include "gui/model/element_model.h"
 
 #include "values/parse.h"
 #include "values/stored_value.h"

@@ -3,7 +3,7 @@
 // keyboard::press() on every key press, so both are tested here without a display.
 #pragma once
 
-#include "gui/keyboard_kinds.h"
+#include "gui/model/keyboard_kinds.h"
 
 #include <array>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "gui/keyboard_layout.h"
+#include "gui/model/keyboard_layout.h"
 
 #include <algorithm>
 
