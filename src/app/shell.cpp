@@ -1,0 +1,327 @@
+#include "app/shell.h"
+
+#include <exception>
+#include <utility>
+
+#include "gui/model/palette.h"
+#include "link/panel/interfacedict.h"
+#include "tk/dialogs.h"
+#include "tk/interp.h"
+#include "tk/main_thread.h"
+#include "tk/widgets.h"
+
+namespace app {
+
+namespace {
+
+constexpr const char* kStickyAll = "nsew";
+constexpr const char* kStickySwe = "swe";
+
+void plainFrame(const std::string& path, const std::string& background) {
+    tk::call({"frame", path, "-background", background});
+}
+
+void labelFrame(const std::string& path, const char* text) {
+    tk::call({"ttk::labelframe", path, "-text", text, "-borderwidth", 2, "-relief", "solid", "-padding", "10",
+              "-style", "TLabelframe"});
+}
+
+}  // namespace
+
+Shell::Shell(ShellOptions options)
+    : options_(std::move(options)),
+      pause_(options_.pause ? options_.pause : sleepingPause()),
+      programEditor_(options_.programEditor ? std::move(options_.programEditor)
+                                            : std::make_unique<NoProgramEditor>()) {
+    tk::MainThread::assertMainThread();
+    try {
+        build();
+    } catch (...) {
+        teardown();
+        throw;
+    }
+}
+
+Shell::~Shell() { teardown(); }
+
+void Shell::build() {
+    // Root window.
+    tk::call({zephrin_Root, "configure", "-background", gui::tarvioCommonBg, "-borderwidth", 0});
+    tk::call({"wm", "title", zephrin_Root, zephrin_Title});
+    zephrin_ToggleImage_Off = std::make_unique<tk::Image>("imgs/toggle_switch_off.png");
+    zephrin_ToggleImage_On = std::make_unique<tk::Image>("imgs/toggle_switch_on.png");
+    tk::call({"wm", "resizable", zephrin_Root, 0, 0});
+
+    // Frames; row 0 of the root and row 1 of the left frame stay empty.
+    zephrin_MainFrame = tk::childPath(zephrin_Root, "main");
+    plainFrame(zephrin_MainFrame, "grey");
+    tk::call({"grid", zephrin_MainFrame, "-column", 0, "-row", 1, "-pady", tk::list({1, 0})});
+    zephrin_LeftFrame = tk::childPath(zephrin_MainFrame, "left");
+    plainFrame(zephrin_LeftFrame, gui::tarvioCommonBg);
+    tk::call({"grid", zephrin_LeftFrame, "-column", 0, "-row", 0, "-columnspan", 1, "-sticky", kStickyAll});
+    zephrin_RightFrame = tk::childPath(zephrin_MainFrame, "right");
+    plainFrame(zephrin_RightFrame, gui::tarvioCommonBg);
+    tk::call({"grid", zephrin_RightFrame, "-column", 1, "-row", 0, "-columnspan", 1, "-sticky", kStickyAll});
+    zephrin_rightFrame_ProgLblFrame = tk::childPath(zephrin_RightFrame, "prog");
+    plainFrame(zephrin_rightFrame_ProgLblFrame, gui::tarvioCommonBg);
+    tk::call({"grid", zephrin_rightFrame_ProgLblFrame, "-column", 0, "-row", 0, "-columnspan", 1, "-rowspan", 1,
+              "-padx", 10, "-pady", 10, "-sticky", kStickyAll});
+
+    // The program editor's place; the editor's limits follow the unit in use.
+    tk::call({zephrin_rightFrame_ProgLblFrame, "configure", "-width", kProgramEditorWidth, "-height",
+              kProgramEditorHeight});
+    programEditor_->resetControllerPanel();
+
+    // Connection panel.
+    zephrin_LeftFrame_Frame = tk::childPath(zephrin_LeftFrame, "frame");
+    plainFrame(zephrin_LeftFrame_Frame, gui::tarvioCommonBg);
+    tk::call({"grid", zephrin_LeftFrame_Frame, "-column", 0, "-row", 0, "-columnspan", 1, "-rowspan", 1, "-padx",
+              10, "-pady", 10, "-sticky", kStickyAll});
+    zephrin_InterfGui = std::make_unique<interface_InterfaceGui>(zephrin_LeftFrame_Frame, zephrin_Root, options_.link);
+
+    zephrin_ConnectedSystemData.reset();
+
+    // Only the release of the first mouse button over a Connect button scans (no command).
+    scanCmd_ = tk::Command(
+        [this](const tk::Args& args) { zephrin_ScanForScrewDriver(args.empty() ? std::nullopt : std::optional(args[0])); },
+        "zephrinScan");
+    tk::bindAdd(zephrin_InterfGui->btnEthScan, "<ButtonRelease-1>", scanCmd_, {"%W"});
+    tk::bindAdd(zephrin_InterfGui->btnUsbScan, "<ButtonRelease-1>", scanCmd_, {"%W"});
+    // Another link chosen: what was identified over the old one no longer holds.
+    lastLinkChoice_ = zephrin_InterfGui->selected->get();
+    linkChoiceTrace_ = zephrin_InterfGui->selected->traceWrite([this] { linkChoiceWritten(); });
+
+    // Labelled-frame style of the whole tool.
+    tk::call({"ttk::style", "configure", "TLabelframe", "-foreground", gui::tarvioBlue, "-background",
+              gui::tarvioCommonBg});
+    tk::call({"ttk::style", "configure", "TLabelframe.Label", "-foreground", gui::tarvioBlue, "-background",
+              gui::tarvioCommonBg, "-font", "Calibri 11"});
+
+    zephrin_SettingsLabelFrame = tk::childPath(zephrin_LeftFrame, "settings");
+    labelFrame(zephrin_SettingsLabelFrame, "SETTINGS");
+    tk::call({"grid", zephrin_SettingsLabelFrame, "-column", 0, "-row", 2, "-padx", 10, "-pady", 10, "-sticky",
+              kStickySwe});
+    zeprhin_ActionsLabelFrame = tk::childPath(zephrin_LeftFrame, "actions");
+    labelFrame(zeprhin_ActionsLabelFrame, "ACTIONS");
+    tk::call({"grid", zeprhin_ActionsLabelFrame, "-column", 0, "-row", 3, "-padx", 10, "-pady", 10, "-sticky",
+              kStickySwe});
+    zephrin_Logo = std::make_unique<tk::Image>("imgs/QRotan.png");
+    zephrin_LogoContainer = tk::childPath(zephrin_LeftFrame, "logo");
+    tk::call({"label", zephrin_LogoContainer, "-image", zephrin_Logo->name(), "-background", gui::tarvioCommonBg});
+    tk::call({"grid", zephrin_LogoContainer, "-column", 0, "-row", 4, "-pady", tk::list({10, 30})});
+
+    zephrin_MbObj = mb_MbClass();
+
+    optsCmd_ = tk::Command([this] { zephrin_OpenOptsPopup(); }, "zephrinOpenOpts");
+    seqsCmd_ = tk::Command([this] { zephrin_OpenSeqsPopup(); }, "zephrinOpenSeqs");
+    uplCmd_ = tk::Command(
+        [this] {
+            if (options_.upload) options_.upload();
+        },
+        "zephrinUpload");
+    dnwlCmd_ = tk::Command(
+        [this] {
+            if (options_.download) options_.download();
+        },
+        "zephrinDownload");
+    closePopupCmd_ = tk::Command([this] { closePopup(); }, "closePopup");
+    button(zephrin_BtnOpts, zephrin_SettingsLabelFrame, "btnOpts", "GENERAL\nSETTINGS", gui::tarvioBlue, true, optsCmd_,
+           0, 4);
+    button(zephrin_BtnSeqs, zephrin_SettingsLabelFrame, "btnSeqs", "SEQUENCE\nSETTINGS", gui::tarvioBlue, true,
+           seqsCmd_, 1, 7);
+    button(zephrin_BtnUpl, zeprhin_ActionsLabelFrame, "btnUpl", "UPLOAD\nTO QXR-LX", gui::tarvioGrey, false, uplCmd_,
+           0, 4);
+    button(zephrin_BtnDnwl, zeprhin_ActionsLabelFrame, "btnDnwl", "DOWNLOAD\nFROM QXR-LX", gui::tarvioGrey, false,
+           dnwlCmd_, 1, 7);
+
+    tk::trySetIcon(zephrin_Root);
+}
+
+void Shell::button(std::string& path, const std::string& parent, const char* name, const char* text,
+                   const char* background, bool enabled, const tk::Command& command, int column, int padx) {
+    path = tk::childPath(parent, name);
+    tk::call({"button", path, "-text", text, "-font", "Calibri 12", "-height", 2, "-width", 22, "-foreground",
+              gui::tarvioWhite, "-background", background, "-command", command.callback()});
+    if (!enabled)
+        tk::call({path, "configure", "-state", "disabled", "-disabledforeground", gui::tarvioWhite});
+    // UPLOAD and DOWNLOAD stand in row 1 of their frame; row 0 stays empty.
+    tk::call({"grid", path, "-column", column, "-row", enabled ? 0 : 1, "-padx", padx, "-pady", 4});
+}
+
+void Shell::teardown() noexcept {
+    try {
+        linkChoiceTrace_.reset();
+        tk::Interp* interp = tk::Interp::currentOrNull();
+        const bool alive = interp && interp->tkAlive();
+        if (popup) {
+            if (alive) popup->close();
+            popup.reset();
+        }
+        zephrin_InterfGui.reset();
+        if (alive && !zephrin_MainFrame.empty() && tk::windowExists(zephrin_MainFrame))
+            tk::call({"destroy", zephrin_MainFrame});
+        zephrin_Logo.reset();
+        zephrin_ToggleImage_On.reset();
+        zephrin_ToggleImage_Off.reset();
+    } catch (const std::exception&) {
+        // The interpreter is going away with the window.
+    }
+}
+
+void Shell::run() {
+    tk::trySetIcon(zephrin_Root);
+    tk::call({"tkwait", "window", zephrin_Root});
+}
+
+void Shell::closePopup() {
+    try {
+        if (popup && popup->exists()) popup->close();
+    } catch (const std::exception&) {
+        // A window that is going away already: nothing to close.
+    }
+}
+
+void Shell::setTransferButtons(bool enabled) {
+    for (const std::string& b : {zephrin_BtnUpl, zephrin_BtnDnwl}) {
+        if (enabled)
+            tk::call({b, "configure", "-background", gui::tarvioBlue, "-state", "normal"});
+        else
+            tk::call({b, "configure", "-background", gui::tarvioGrey, "-state", "disabled"});
+    }
+}
+
+void Shell::resetConnectedSystemData() {
+    zephrin_ConnectedSystemData.reset();
+    tk::MainThread::current().invoke([this] {
+        programEditor_->resetControllerPanel();
+        setTransferButtons(false);
+    });
+}
+
+Exchange Shell::exchange() {
+    return [this](std::span<const std::uint8_t> frame, std::size_t expected) {
+        return zephrin_InterfGui->SendAndReceive(frame, expected);
+    };
+}
+
+std::optional<std::string> Shell::zephrin_getIOfwVersionFromController(int addr) {
+    tk::MainThread& main = tk::MainThread::current();
+    main.invoke([this] { programEditor_->markVersionIncompatible(false); });
+    const FirmwareRead read = readFirmwareVersion(zephrin_MbObj, zephrin_InterfGui->selectedLink(), exchange(), addr);
+    main.invoke([this, &read] {
+        if (read.outcome == FirmwareRead::Outcome::Incompatible) programEditor_->markVersionIncompatible(true);
+        setTransferButtons(read.outcome == FirmwareRead::Outcome::Compatible);
+    });
+    return read.version;
+}
+
+void Shell::linkChoiceWritten() {
+    const std::string now = zephrin_InterfGui->selected->get();
+    if (now == lastLinkChoice_) return;
+    lastLinkChoice_ = now;
+    resetConnectedSystemData();
+}
+
+void Shell::zephrin_ScanForScrewDriver(const std::optional<std::string>& widget) {
+    tk::Dialogs& boxes = tk::dialogs();
+    resetConnectedSystemData();
+    if (!widget) return;
+    const bool usb = tk::lastComponent(*widget) == "btnUsbScan";
+
+    if (usb) {
+        const transport::UsbScanResult opened = zephrin_InterfGui->scanUsbSerial();
+        if (!opened.isOpen()) {
+            boxes.error(text::kError, opened.kind == transport::UsbScanResult::Kind::Message
+                                          ? opened.message
+                                          : std::string(text::kUsbOpenFailed));
+            return;
+        }
+    } else if (!zephrin_InterfGui->scanEthSocket()) {
+        boxes.error(text::kError, text::kCantConnect);
+        return;
+    }
+    const int mbType = framingFor(zephrin_InterfGui->selectedLink());
+
+    // A read that failed: its box, the record emptied, and the link closed when asked.
+    const auto failed = [&](std::string_view message, bool closeLink) {
+        boxes.error(text::kCommError, message);
+        resetConnectedSystemData();
+        if (closeLink) zephrin_InterfGui->closeInterface();
+    };
+
+    const RegisterRead identity =
+        readRegisters(zephrin_MbObj, mbType, mb_RD_IN, kIdentityAddr, kIdentityRegs, exchange(), pause_);
+    if (identity.status == RegisterRead::Status::LinkLost) return failed(text::kLinkLost, true);
+    const std::optional<ScrewdriverIdentity> who = decodeIdentity(identity.payload);
+    if (identity.status != RegisterRead::Status::Ok || !who) return failed(text::kIdentityFailed, false);
+    zephrin_ConnectedSystemData.screwdriverModel = who->model;
+    zephrin_ConnectedSystemData.screwdriverSN = who->serial;
+
+    if (const std::optional<std::string> version = zephrin_getIOfwVersionFromController()) {
+        zephrin_ConnectedSystemData.controllerVersion = *version;
+        if (isCompatibleVersion(*version))
+            programEditor_->showControllerVersion(displayText(*version));
+        else
+            boxes.error(text::kCommError, incompatibleVersionText(displayText(*version)));
+    } else {
+        boxes.error(text::kCommError, noVersionText());
+    }
+
+    programEditor_->showScrewdriver(displayText(who->model), displayText(who->serial));
+    programEditor_->useTorqueUnit(unitIndexFromSetting(options_.unitSetting ? options_.unitSetting() : 0));
+
+    const RegisterRead passcode =
+        readRegisters(zephrin_MbObj, mbType, mb_RD_HD, kPasscodeAddr, kPasscodeRegs, exchange(), pause_);
+    if (passcode.status == RegisterRead::Status::LinkLost) return failed(text::kLinkLost, true);
+    const std::optional<ControllerPasscode> code = decodePasscode(passcode.payload);
+    if (passcode.status != RegisterRead::Status::Ok || !code) return failed(text::kPasscodeReadFailed, true);
+    zephrin_ConnectedSystemData.guestPwValue = code->value;
+    zephrin_ConnectedSystemData.guestPwEnable = code->enable;
+
+    if (usb) {
+        const std::vector<transport::PortInfo> ports = zephrin_InterfGui->ftdiPorts();
+        if (!ports.empty())
+            zephrin_InterfGui->usbWdgs.at(interfacedict_USB_PORT_IND)->updateVar->set(ports.front().device);
+        zephrin_InterfGui->usbWdgs.at(interfacedict_USB_MODEL_IND)->updateVar->set(text::kUsbModel);
+        boxes.info(text::kOk, text::kUsbOpen);
+    } else {
+        boxes.info(text::kOk, text::kEthOpen);
+    }
+}
+
+bool Shell::passcodeLockPasses() {
+    const values::Value enable = options_.passcodeEnableSetting ? options_.passcodeEnableSetting() : values::Value{0LL};
+    if (!passcodeLockAsks(enable)) return true;
+    const std::optional<long long> answer = tk::dialogs().askInteger(text::kPasscodeLock, text::kPasscodePrompt, true);
+    const values::Value passcode = options_.passcodeSetting ? options_.passcodeSetting() : values::Value{0LL};
+    if (passcodeLockOpens(passcode, answer)) return true;
+    tk::dialogs().error(text::kPasscodeLock, text::kIncorrectPasscode);
+    return false;
+}
+
+std::string Shell::openShellPopup() {
+    popup = std::make_unique<tk::Popup>(zephrin_Root, "popup");
+    const std::string& w = popup->path();
+    tk::call({w, "configure", "-background", gui::tarvioCommonBg});
+    popup->onClose([this] { closePopup(); });
+    popup->setTitle(zephrin_Title);
+    const std::string frame = tk::childPath(w, "frame");
+    plainFrame(frame, gui::tarvioCommonBg);
+    tk::call({"grid", frame, "-column", 0, "-row", 0});
+    return frame;
+}
+
+void Shell::zephrin_OpenOptsPopup() {
+    if (!passcodeLockPasses()) return;
+    const std::string frame = openShellPopup();
+    if (options_.buildOptsEditor) options_.buildOptsEditor(frame);
+    popup->placeRelativeTo(zephrin_Root, 20, 20);
+}
+
+void Shell::zephrin_OpenSeqsPopup() {
+    const std::string frame = openShellPopup();
+    if (options_.buildSeqsEditor) options_.buildSeqsEditor(frame);
+    popup->placeRelativeTo(zephrin_Root, 20, 20);
+}
+
+}  // namespace app
