@@ -4,8 +4,8 @@
 // The editor's adapter implements it; until the editor stands in the main window,
 // NoProgramEditor keeps what would be shown.
 
-#include <optional>
 #include <string>
+#include <vector>
 
 namespace app {
 
@@ -24,6 +24,24 @@ public:
     // Sets the display unit (0..3), installs the limits for it and brings every stored program
     // within them.
     virtual void useTorqueUnit(int unit) = 0;
+
+    // Stores the program on display into its value list (SaveAllValues). A refused parameter is
+    // reported with its record's label and the program's number; nothing goes to another
+    // program. Throws when the save cannot run (the opening then ends there).
+    struct Saved {
+        bool ok = true;
+        std::string labelTxt;
+        long long program = 0;
+    };
+    virtual Saved saveDisplayedProgram() = 0;
+    // Shows the program on display again from its value list (LoadAllValues).
+    virtual void reloadDisplayedProgram() = 0;
+    // Unit arrows of the settings pop-up: the display unit, then the program on display shown
+    // in it (progs_TorqueLimitInd, LoadAllValues) ...
+    virtual void showInUnit(int unit) = 0;
+    // ... and, once the Unit setting is written, the field rules, the limits for the unit, every
+    // program brought within them, and the torque labels' unit.
+    virtual void followDisplayUnit() = 0;
 };
 
 // The panel's state as it would be shown, for the main window without the editor and for tests.
@@ -41,13 +59,28 @@ public:
         serial = s;
     }
     void showControllerVersion(const std::string& v) override { version = v; }
-    void useTorqueUnit(int u) override { unit = u; }
+    void useTorqueUnit(int u) override {
+        unit = u;
+        calls.push_back("useTorqueUnit " + std::to_string(u));
+    }
+    Saved saveDisplayedProgram() override {
+        calls.push_back("save");
+        return saved;
+    }
+    void reloadDisplayedProgram() override { calls.push_back("reload"); }
+    void showInUnit(int u) override {
+        unit = u;
+        calls.push_back("showInUnit " + std::to_string(u));
+    }
+    void followDisplayUnit() override { calls.push_back("followDisplayUnit"); }
 
     std::string model = "None Connected";
     std::string serial = "0";
     std::string version = "0";
     bool incompatible = false;
     int unit = 0;
+    Saved saved;                     // what the next save answers
+    std::vector<std::string> calls;  // the calls that reach the editor, in order
 };
 
 }  // namespace app

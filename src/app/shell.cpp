@@ -313,6 +313,9 @@ std::string Shell::openShellPopup() {
 
 void Shell::zephrin_OpenOptsPopup() {
     if (!passcodeLockPasses()) return;
+    const ProgramEditorSide::Saved saved = programEditor_->saveDisplayedProgram();
+    pause_(zephrin_SaveSleep);
+    if (!saved.ok) tk::dialogs().error(text::kError, invalidValueText(saved.labelTxt, saved.program));
     const std::string frame = openShellPopup();
     if (options_.buildOptsEditor) options_.buildOptsEditor(frame);
     popup->placeRelativeTo(zephrin_Root, 20, 20);

@@ -8,6 +8,7 @@
 
 #include "app/core/connected_system.h"
 #include "app/core/passcode_lock.h"
+#include "app/core/unit_step.h"
 #include "app/core/zephrindict.h"
 #include "gui/model/value_var.h"
 
@@ -149,6 +150,33 @@ TEST(ActionButtonRecords, FourTextButtonsInOrder) {
         EXPECT_EQ(r->heightWdg, 2);
     }
     EXPECT_NE(zephrindict_Dictionaries[0]->updateVar, zephrindict_Dictionaries[1]->updateVar);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(UnitStepping, EachArrowFromEachUnitStopsAtTheEnds) {
+    struct Case {
+        const char* shown;
+        int right, rightSlot, left, leftSlot;  // -1: the setting stays
+    };
+    for (const Case& c : std::vector<Case>{{"cNm", 1, 1, 0, 0},
+                                           {"kgf.cm", 2, 2, 0, 0},
+                                           {"lbf.in", 3, 3, 1, 1},
+                                           {"in.oz", 3, 3, 2, 2},
+                                           {"7", 3, -1, 0, -1},
+                                           {"", 3, -1, 0, -1},
+                                           {"ozf.in", 3, -1, 0, -1},
+                                           {"CNM", 3, -1, 0, -1}}) {
+        SCOPED_TRACE(c.shown);
+        const app::UnitStep r = app::unitStep(c.shown, true);
+        EXPECT_EQ(r.displayUnit, c.right);
+        EXPECT_EQ(r.slot.value_or(-1), c.rightSlot);
+        const app::UnitStep l = app::unitStep(c.shown, false);
+        EXPECT_EQ(l.displayUnit, c.left);
+        EXPECT_EQ(l.slot.value_or(-1), c.leftSlot);
+    }
 }
 
 }  // namespace

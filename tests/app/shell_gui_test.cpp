@@ -173,6 +173,26 @@ TEST_F(MainWindow, TheSettingsPopupOpensBehindTheMaskedPasscodeLock) {
     EXPECT_EQ(tktest::dialogs().calls().back(), refused);
 }
 
+TEST_F(MainWindow, OpeningTheSettingsSavesTheProgramOnDisplayAndNamesARefusedParameter) {
+    editor->saved = {false, "Torque Targ [cNm]", 5};
+    tktest::click(shell->zephrin_BtnOpts);
+    const tk::DialogCall refused{Kind::Error, "Error", "Invalid value for \" Torque Targ [cNm]\", program: 5"};
+    EXPECT_EQ(tktest::dialogs().calls(), std::vector<tk::DialogCall>{refused});
+    EXPECT_TRUE(shell->popup && shell->popup->exists());  // opens all the same
+    EXPECT_EQ(editor->calls, std::vector<std::string>{"save"});
+    EXPECT_EQ(pauses, std::vector<std::chrono::milliseconds>{app::zephrin_SaveSleep});
+
+    // The sequences pop-up saves nothing and asks for nothing.
+    shell->closePopup();
+    editor->calls.clear();
+    passcodeEnable = values::Value{1LL};
+    tktest::dialogs().clear();
+    tktest::click(shell->zephrin_BtnSeqs);
+    EXPECT_TRUE(shell->popup && shell->popup->exists());
+    EXPECT_TRUE(tktest::dialogs().calls().empty());
+    EXPECT_TRUE(editor->calls.empty());
+}
+
 TEST(StartUp, WithoutItsLogoTheProgramEndsBeforeTheMainLoop) {
     namespace fs = std::filesystem;
     const fs::path home = fs::current_path();
