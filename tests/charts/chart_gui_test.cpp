@@ -4,8 +4,12 @@
 #include "charts/chart.h"
 #include "tktest.h"
 #include "tk/widgets.h"
+#include "values/diagnostics.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <sstream>
 
 #include <cmath>
 #include <limits>
@@ -163,6 +167,14 @@ TEST_F(ChartTest, TheWorkedExampleOfFourAndTwoTicks) {
     EXPECT_EQ(item(*c, *c->yLabel, "-anchor"), "nw");
     EXPECT_EQ(c->getPixels(20, 40, 400), 200.0);
     EXPECT_EQ(c->mirrorYPixel(c->getPixels(2.5, 5, 400)), 250.0);
+    EXPECT_EQ(c->getPixels(5, 0, 400), 0.0);
+    std::ostringstream printed;
+    {
+        values::ScopedDiagnosticStream to(printed);
+        EXPECT_EQ(c->getPixels(-1e300, 1e-300, 400), 0.0);  // no finite position: one line, then 0
+    }
+    const std::string lines = printed.str();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 1) << lines;
 
     c->plotChart();
     ASSERT_EQ(c->lines.size(), 2u);
