@@ -158,8 +158,15 @@ TEST_F(ChartTest, TheWorkedExampleOfFourAndTwoTicks) {
         EXPECT_EQ(coords(*c, c->yTicksValues[i]), (Coords{34, ys[i]}));
         EXPECT_EQ(item(*c, c->yTicksValues[i], "-text"), yLabels[i]);
     }
-    // Drawing the y axis empties the x records; the x labels live on as items.
+    // Drawing the y axis empties the x records; the x labels live on as items. Drawn on
+    // their own, the x records hold the tick, the top of its mark and the label.
     EXPECT_TRUE(c->xTicks.empty());
+    c->drawTicks(charts::CHART_AXIS_X, 4);
+    c->drawTickValues(charts::CHART_AXIS_X, {});
+    ASSERT_EQ(c->xTicks.size(), 5u);
+    EXPECT_EQ(c->xTicks[0], (charts::TickRecord{50.0, 448.0, "0.0"}));
+    EXPECT_EQ(c->xTicks[3], (charts::TickRecord{350.0, 448.0, "30.0"}));
+    EXPECT_TRUE(c->yTicks.empty());
 
     EXPECT_EQ(coords(*c, *c->xLabel), (Coords{499, 420}));
     EXPECT_EQ(item(*c, *c->xLabel, "-anchor"), "ne");
