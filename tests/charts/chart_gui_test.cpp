@@ -341,7 +341,7 @@ TEST_F(ChartTest, PlotDrawsSegmentsAndMarkersAndClearLeavesTheAxes) {
 
 // A chart with cross markers and the tooltip on points at whole pixels:
 // (0, 0) -> (50, 450), (10, 1.5) -> (150, 330), (20, 2.5) -> (250, 250), (40, 5) -> (450, 50).
-class TooltipTest : public ChartTest {
+class ChartTooltipTest : public ChartTest {
 protected:
     std::unique_ptr<Chart> tooltipChart(int markerType = charts::CHART_MARKERTYPE_CROSS) {
         chartDictionary o;
@@ -382,7 +382,7 @@ protected:
     }
 };
 
-TEST_F(TooltipTest, APressOnAPointShowsItsValuesAndGivesTheCanvasTheFocus) {
+TEST_F(ChartTooltipTest, APressOnAPointShowsItsValuesAndGivesTheCanvasTheFocus) {
     auto c = tooltipChart();
     const size_t plotted = itemCount(*c);
     press(*c, 154, 326);  // 4 pixels off in both directions: still the point
@@ -408,7 +408,7 @@ TEST_F(TooltipTest, APressOnAPointShowsItsValuesAndGivesTheCanvasTheFocus) {
     EXPECT_EQ(tk::callText({"focus"}), c->drawingArea);
 }
 
-TEST_F(TooltipTest, ArrowKeysStepFromPointToPointAndStopAtTheEnds) {
+TEST_F(ChartTooltipTest, ArrowKeysStepFromPointToPointAndStopAtTheEnds) {
     auto c = tooltipChart();
     press(*c, 50, 450);
     expectShownAt(*c, 0, " ( X=0, Y=0 ) ");
@@ -437,7 +437,7 @@ TEST_F(TooltipTest, ArrowKeysStepFromPointToPointAndStopAtTheEnds) {
     EXPECT_EQ(itemCount(*c), 2u);
 }
 
-TEST_F(TooltipTest, CircleMarkersGetADiscAndShrunkenDataIsNeverReadPastItsEnd) {
+TEST_F(ChartTooltipTest, CircleMarkersGetADiscAndShrunkenDataIsNeverReadPastItsEnd) {
     auto c = tooltipChart(charts::CHART_MARKERTYPE_CIRCLE);
     press(*c, 250, 250);
     ASSERT_EQ(c->toolTipMarker.size(), 1u);
@@ -460,7 +460,7 @@ TEST_F(TooltipTest, CircleMarkersGetADiscAndShrunkenDataIsNeverReadPastItsEnd) {
     EXPECT_TRUE(tktest::takeBackgroundErrors().empty());
 }
 
-TEST_F(TooltipTest, WithoutTheTooltipOptionNothingIsBoundAndADeadChartUnbinds) {
+TEST_F(ChartTooltipTest, WithoutTheTooltipOptionNothingIsBoundAndADeadChartUnbinds) {
     chartDictionary o;
     o.blank = false;
     o.withToolTip = true;  // without markers: nothing bound
