@@ -158,7 +158,7 @@ TEST_F(ConnectTcp, AnUnreachableControllerOrAMissingAdapterShowsOneBoxAndSendsNo
 TEST_F(ConnectTcp, OnlyTheReleaseOfTheFirstButtonConnects) {
     chooseEthernet();
     tktest::pressKey(panel().btnEthScan, "space");
-    tktest::update();
+    tktest::waitUntil([] { return false; }, 300);  // Tk invokes a button 100 ms after the key
     EXPECT_EQ(sim.requestCount(), 0U);
     EXPECT_TRUE(boxes().empty());
 
