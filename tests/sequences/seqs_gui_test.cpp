@@ -90,6 +90,7 @@ seqs_SeqArray sampleTable() {
     b.prgSeqsLinkTime[2] = 200;
     b.prgSeqsLinkTime[3] = 0;
     for (std::size_t s = 2; s < t.size(); ++s) t[s].seqBarCode = std::string(1, static_cast<char>('A' + s));
+    t[3].seqBarCode = std::string("D\0\0E", 4);  // bytes from the controller, NULs included
     return t;
 }
 
