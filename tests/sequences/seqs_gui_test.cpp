@@ -208,7 +208,7 @@ TEST_F(SeqsEditor, ShowsWhatTheTableHoldsAndReopensUnchanged) {
         EXPECT_FALSE(timeEditable(2));
         EXPECT_TRUE(stepLocked(3));
         editor.reset();
-        tk::call({"destroy", editor ? "" : frame});
+        tk::call({"destroy", frame});  // the shell destroys its pop-up, and the editor's widgets with it
         frame = tk::childPath(top, tk::uniqueName("frame"));
         tk::call({"frame", frame});
         tk::call({"grid", frame});
@@ -596,7 +596,12 @@ TEST_F(SeqsEditor, WidgetsOutlivingTheEditorAreDisarmed) {
     const std::string stepArrow = step(0).trWdg->btnInc;
     const std::string entry = step(1).prgWdg->widget;
     const std::string keyboardButton = editor->btnKeyboard;
-    editor.reset();
+    tk::grabModal(top);
+    tktest::click(keyboardButton);
+    const std::string popup = editor->barcodeEntryPopup->path();
+    editor.reset();  // an open bar-code pop-up goes with it, and the grab comes back
+    EXPECT_FALSE(tk::windowExists(popup));
+    EXPECT_EQ(tk::callText({"grab", "current"}), top);
     tktest::click(arrow);
     tktest::click(save);
     tktest::click(stepArrow);

@@ -83,9 +83,9 @@ seqs_SeqsGui::~seqs_SeqsGui() { disarm(); }
 
 void seqs_SeqsGui::disarm() noexcept {
     try {
-        barcodeEntryPopup.reset();  // closes an open pop-up; the grab goes back
         const tk::Interp* in = tk::Interp::currentOrNull();
         if (in == nullptr || in->ownerThread() != std::this_thread::get_id()) return;
+        barcodeEntryPopup.reset();  // closes an open pop-up; the grab goes back
         for (const auto& path : doubleClickBound_) {
             if (tk::windowExists(path)) tk::bindRemove(path, "<Double-Button>", doubleClickCmd_);
         }
