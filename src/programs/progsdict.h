@@ -7,6 +7,8 @@
 // Records are shared by pointer, never copied: the editor's elements, the load and save of a
 // program and the transfer all read the same objects. After the set-up only the contents of
 // the value variables change; every other key stays as built, so any thread may read them.
+// The records are globals of this library: read them from functions, never from the static
+// initialiser of another file (its order against this file's is not defined).
 
 #include "gui/model/guielementdict.h"
 #include "gui/model/value_var.h"
