@@ -207,6 +207,19 @@ progs_ProgData* progs_CurrentProgram() {
     return &progs_Programs[static_cast<std::size_t>(*n - 1)];
 }
 
+std::optional<int> progs_SaveProgramOnScreen(const progs_ParamElements& guiElements) {
+    progs_ProgData* p = progs_CurrentProgram();
+    if (p == nullptr) return std::nullopt;
+    return p->SaveAllValues(guiElements);
+}
+
+bool progs_LoadProgramOnScreen(const progs_ParamElements& guiElements) {
+    progs_ProgData* p = progs_CurrentProgram();
+    if (p == nullptr) return false;
+    p->LoadAllValues(guiElements);
+    return true;
+}
+
 // ---- Torque storage -------------------------------------------------------------------------
 
 values::Value progs_CombineTorqueVal(const values::Value& val, long long valInd) {

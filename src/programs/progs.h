@@ -109,6 +109,15 @@ std::optional<int> progs_CurrentProgramNumber();
 // The program on screen, or null when the selector text is no program number.
 progs_ProgData* progs_CurrentProgram();
 
+// Saves the fields into the program on screen (SaveAllValues, so the focused field is evaluated
+// first) and returns its status; nothing when the selector text is no program number (nothing
+// is saved then). What the shell and the upload call; a worker calls it through
+// tk::MainThread::invoke.
+std::optional<int> progs_SaveProgramOnScreen(const progs_ParamElements& guiElements = {});
+// Loads the program on screen into the fields; false when the selector text is no program
+// number (nothing is written then). Main thread.
+bool progs_LoadProgramOnScreen(const progs_ParamElements& guiElements = {});
+
 // ---- Torque storage -------------------------------------------------------------------------
 
 // Torque index: val (cNm) as a double times 10000.0, not rounded; other index: val unchanged.

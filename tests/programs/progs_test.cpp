@@ -294,6 +294,27 @@ TEST_F(Save, EvaluatesTheFocusedFieldFirstAndResetsTorqueChangeFlags) {
     EXPECT_EQ(torque.currVal, "0.5");
 }
 
+TEST_F(Save, TheProgramOnScreenIsTheOneTheSelectorNames) {
+    progs_CurrentProgramUpdVar->set("12");
+    type(45, "77");
+    EXPECT_EQ(progs_SaveProgramOnScreen(), progs_SaveValueOk);
+    EXPECT_TRUE(sameValue(77LL, prog(12).valuesArray[45]));
+    EXPECT_TRUE(sameValue(1LL, prog(1).valuesArray[45]));
+    type(45, "");
+    EXPECT_EQ(progs_SaveProgramOnScreen(), 45);
+    prog(12).valuesArray[46] = std::string("Twelve");
+    EXPECT_TRUE(progs_LoadProgramOnScreen());
+    EXPECT_EQ(field(46), "Twelve");
+    for (const char* text : {"0", "65", "x", ""}) {
+        progs_CurrentProgramUpdVar->set(text);
+        type(45, "88");
+        EXPECT_EQ(progs_SaveProgramOnScreen(), std::nullopt) << text;
+        EXPECT_FALSE(progs_LoadProgramOnScreen()) << text;
+        EXPECT_EQ(field(45), "88") << text;
+    }
+    for (const auto& p : progs_Programs) EXPECT_NE(p.valuesArray[45], values::Value(88LL));
+}
+
 // ---- Checks ----------------------------------------------------------------------------------
 
 TEST_F(Checks, BarCodes) {
