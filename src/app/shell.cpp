@@ -1,5 +1,9 @@
 #include "app/shell.h"
 
+#include "app/program_table_side.h"
+#include "programs/progs.h"
+#include "programs/view/progs_view.h"
+
 #include <exception>
 #include <utility>
 
@@ -31,8 +35,7 @@ void labelFrame(const std::string& path, const char* text) {
 Shell::Shell(ShellOptions options)
     : options_(std::move(options)),
       pause_(options_.pause ? options_.pause : sleepingPause()),
-      programEditor_(options_.programEditor ? std::move(options_.programEditor)
-                                            : std::make_unique<NoProgramEditor>()) {
+      programEditor_(std::move(options_.programEditor)) {
     tk::MainThread::assertMainThread();
     try {
         build();
@@ -67,9 +70,13 @@ void Shell::build() {
     tk::call({"grid", zephrin_rightFrame_ProgLblFrame, "-column", 0, "-row", 0, "-columnspan", 1, "-rowspan", 1,
               "-padx", 10, "-pady", 10, "-sticky", kStickyAll});
 
-    // The program editor's place; the editor's limits follow the unit in use.
+    // The program editor's place, and the 64 programs from the parameter defaults.
     tk::call({zephrin_rightFrame_ProgLblFrame, "configure", "-width", kProgramEditorWidth, "-height",
               kProgramEditorHeight});
+    if (!programEditor_) {
+        progs_InitData(progs_TkVarFactory());
+        programEditor_ = std::make_unique<ProgramTableSide>();
+    }
     programEditor_->resetControllerPanel();
 
     // Connection panel.

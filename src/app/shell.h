@@ -33,7 +33,8 @@ struct ShellOptions {
     std::shared_ptr<transport::Connection> link;
     // Every pause of the shell (after exchanges, around saves); null: sleeps.
     Pause pause;
-    // The program editor's side; null: the editor's place stays empty (NoProgramEditor).
+    // The program editor's side; null: the editor's place stays empty and the shell makes the
+    // program table and works on it (ProgramTableSide).
     std::unique_ptr<ProgramEditorSide> programEditor;
     // The tool's own Unit setting, the Passcode Enable and Passcode settings; null: cNm, "Off".
     std::function<long long()> unitSetting;

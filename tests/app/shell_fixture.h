@@ -13,9 +13,12 @@
 #include "../link/pty_relay.h"
 #include "../link/pty_shim.h"
 #include "../link/transport_fakes.h"
+#include "app/program_table_side.h"
 #include "app/shell.h"
 #include "link/panel/interfacedict.h"
 #include "link/transport/libserialport_port.h"
+#include "programs/progs.h"
+#include "programs/view/progs_view.h"
 #include "sim/simulator.h"
 #include "tktest.h"
 
@@ -74,7 +77,11 @@ protected:
         app::ShellOptions o;
         o.link = link;
         o.pause = [this](std::chrono::milliseconds d) { pauses.push_back(d); };
-        auto editorSide = std::make_unique<app::NoProgramEditor>();
+        progs_InitData(progs_TkVarFactory());
+        progs_TorqueLimitInd = 0;
+        progs_CurrentProgramUpdVar->set("1");
+        progs_LoadProgramOnScreen();
+        auto editorSide = std::make_unique<app::ProgramTableSide>();
         editor = editorSide.get();
         o.programEditor = std::move(editorSide);
         o.unitSetting = [this] { return unitSetting; };

@@ -174,13 +174,19 @@ TEST_F(MainWindow, TheSettingsPopupOpensBehindTheMaskedPasscodeLock) {
 }
 
 TEST_F(MainWindow, OpeningTheSettingsSavesTheProgramOnDisplayAndNamesARefusedParameter) {
-    editor->saved = {false, "Torque Targ [cNm]", 5};
+    // An emptied number field is refused; its parameter keeps what program 3 stored.
+    progs_CurrentProgramUpdVar->set("3");
+    progs_LoadProgramOnScreen();
+    const values::Value speed = progs_Programs[2].valuesArray[7];
+    progsdict_SpeedTargDict->updateVar->set("");
     tktest::click(shell->zephrin_BtnOpts);
-    const tk::DialogCall refused{Kind::Error, "Error", "Invalid value for \" Torque Targ [cNm]\", program: 5"};
+    const tk::DialogCall refused{Kind::Error, "Error",
+                                 "Invalid value for \" " + *progsdict_SpeedTargDict->labelTxt + "\", program: 3"};
     EXPECT_EQ(tktest::dialogs().calls(), std::vector<tk::DialogCall>{refused});
     EXPECT_TRUE(shell->popup && shell->popup->exists());  // opens all the same
     EXPECT_EQ(editor->calls, std::vector<std::string>{"save"});
     EXPECT_EQ(pauses, std::vector<std::chrono::milliseconds>{app::zephrin_SaveSleep});
+    EXPECT_EQ(progs_Programs[2].valuesArray[7], speed);
 
     // The sequences pop-up saves nothing and asks for nothing.
     shell->closePopup();
