@@ -75,8 +75,11 @@ TEST(ReadLoop, FourInvalidRepliesFailTheReadAfterExactlyFourRequests) {
     bad.back() ^= 0xFF;
     s.replies = {bad, std::nullopt, Bytes{55, 0x84, 2}, bad, rtuReply(4, Bytes(30, 'A'))};
     mb_MbClass mb;
-    const auto r = app::readRegisters(mb, mb_MB_TYPE_RTU, mb_RD_IN, 125, 15, s.exchange(), s.pause());
+    int rejected = 0;
+    const auto r =
+        app::readRegisters(mb, mb_MB_TYPE_RTU, mb_RD_IN, 125, 15, s.exchange(), s.pause(), [&] { ++rejected; });
     EXPECT_EQ(r.status, app::RegisterRead::Status::Failed);
+    EXPECT_EQ(rejected, 4);  // the link hears of every rejected reply
     EXPECT_EQ(r.exchanges, 4);
     EXPECT_EQ(s.sent.size(), 4U);
     EXPECT_EQ(s.pauses.size(), 4U);

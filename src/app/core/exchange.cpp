@@ -10,7 +10,7 @@ namespace app {
 int framingFor(int selectedLink) { return selectedLink == interface_USB_SERIAL ? mb_MB_TYPE_RTU : mb_MB_TYPE_TCP; }
 
 RegisterRead readRegisters(mb_MbClass& mb, int mbType, int fc, int addr, int count, const Exchange& exchange,
-                           const Pause& pause) {
+                           const Pause& pause, const Rejected& rejected) {
     RegisterRead result;
     const int expected = mb_MbClass::getResponseExpectedBytes(mbType, fc, count);
     int failures = 0;
@@ -33,13 +33,15 @@ RegisterRead readRegisters(mb_MbClass& mb, int mbType, int fc, int addr, int cou
             result.status = RegisterRead::Status::Ok;
             return result;
         }
+        if (rejected) rejected();
         ++failures;
     }
     result.status = RegisterRead::Status::Failed;
     return result;
 }
 
-FirmwareRead readFirmwareVersion(mb_MbClass& mb, int selectedLink, const Exchange& exchange, int addr) {
+FirmwareRead readFirmwareVersion(mb_MbClass& mb, int selectedLink, const Exchange& exchange, int addr,
+                                 const Rejected& rejected) {
     FirmwareRead result;
     if (selectedLink != interface_USB_SERIAL && selectedLink != interface_ETHERNET) return result;
     const int mbType = framingFor(selectedLink);
@@ -63,6 +65,7 @@ FirmwareRead readFirmwareVersion(mb_MbClass& mb, int selectedLink, const Exchang
                 return result;
             }
         }
+        if (rejected) rejected();
         if (at == kFallbackFirmwareAddr) break;
     }
     return result;

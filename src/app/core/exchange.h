@@ -18,6 +18,8 @@ namespace app {
 // Sends one frame and returns the reply (nullopt: no reply). Throws when the link is lost.
 using Exchange =
     std::function<std::optional<mb::Bytes>(std::span<const std::uint8_t> frame, std::size_t expectedBytes)>;
+// Told when a reply failed its check, so the link can clean the line before the next request.
+using Rejected = std::function<void()>;
 
 // Modbus RTU for the USB-serial link, Modbus TCP for any other choice (connect and identify).
 int framingFor(int selectedLink);
@@ -33,7 +35,7 @@ struct RegisterRead {
 // Reads `count` registers with function fc from `addr`, slave 55: up to zephrin_ERRMAX invalid
 // replies, a pause after every exchange (RTU or TCP), and no retry after a raised exchange.
 RegisterRead readRegisters(mb_MbClass& mb, int mbType, int fc, int addr, int count, const Exchange& exchange,
-                           const Pause& pause);
+                           const Pause& pause, const Rejected& rejected = {});
 
 // The firmware check's read: 5 input registers at addr, once more at 596 when that reply is not
 // valid; no pause, nothing raised. A link choice that is neither USB-serial nor Ethernet reads
@@ -45,6 +47,6 @@ struct FirmwareRead {
     int exchanges = 0;
 };
 FirmwareRead readFirmwareVersion(mb_MbClass& mb, int selectedLink, const Exchange& exchange,
-                                 int addr = kFirmwareAddr);
+                                 int addr = kFirmwareAddr, const Rejected& rejected = {});
 
 }  // namespace app
