@@ -30,8 +30,8 @@ inline constexpr long long opts_SaveValueOk = 100;
 // The text that field `rec` shows for a slot value.
 std::string opts_loadText(const guiElementDict& rec, const values::Value& slot);
 
-// The slot value for a field's text: the value to store, nothing to keep the slot, or
-// std::nullopt in `ok` for a refusal. `loadedText` is what Load showed in the field.
+// The slot value for a field's text: the value to store, nothing to keep the slot, or a
+// refusal (ok false). `loadedText` is what Load showed in the field.
 struct opts_SaveConversion {
     bool ok = true;
     std::optional<values::Value> store;  // empty: the slot keeps its value
