@@ -114,5 +114,5 @@ long long optsdict_indexOf(const guiElementDict& rec);
 // Completes every record for a new editor: a new value variable from newVar holding the record's
 // default as text, labelWidth 20, and the keyboard kind of its content (disabled for options,
 // the text keyboard for "Text", the number pad otherwise). The editor's view calls it with Tk
-// variables (settings/gui/opts_gui.h); tests may pass plain ones.
+// variables (settings/view/opts_gui.h); tests may pass plain ones.
 void optsdict_InitModule(const std::function<gui::ValueVarPtr()>& newVar);

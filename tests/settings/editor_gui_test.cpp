@@ -2,7 +2,7 @@
 // handlers on real arrow clicks, the masked passcode, and a screenshot.
 
 #include "gui/keyboard.h"
-#include "settings/gui/opts_gui.h"
+#include "settings/view/opts_gui.h"
 #include "settings/opts.h"
 #include "settings/opts_loadsave.h"
 #include "settings/optsdict.h"

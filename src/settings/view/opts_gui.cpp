@@ -1,4 +1,4 @@
-#include "settings/gui/opts_gui.h"
+#include "settings/view/opts_gui.h"
 
 #include "gui/model/palette.h"
 #include "gui/tk_value_var.h"
