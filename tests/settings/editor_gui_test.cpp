@@ -28,7 +28,7 @@ using values::Value;
 constexpr std::size_t PW = 2, PWEN = 3, PRG = 5, SEQ = 6, RST = 7, BC = 8, SW = 9, NRSEQ = 15, NRPRG = 16,
                       UNIT = 17, MODE = 18;
 
-class Editor : public testing::Test {
+class OptsEditor : public testing::Test {
 protected:
     void SetUp() override {
         top = tk::childPath(".", tk::uniqueName("settings"));
@@ -71,7 +71,7 @@ protected:
     long long saveStatus = -1;
 };
 
-TEST_F(Editor, LaysOutTwoColumnsAndTheButtonsBeforeLoading) {
+TEST_F(OptsEditor, LaysOutTwoColumnsAndTheButtonsBeforeLoading) {
     editor = std::make_unique<opts_OptsGui>(frame, top);
     tktest::update();
     ASSERT_EQ(editor->optsWdgs.size(), 20u);
@@ -116,7 +116,7 @@ TEST_F(Editor, LaysOutTwoColumnsAndTheButtonsBeforeLoading) {
     EXPECT_EQ(shown(UNIT), "kgf.cm");
 }
 
-TEST_F(Editor, OpensFromTheStoreWithWhatItRulesOutDisabledAndTheHiddenSettingsOutOfSight) {
+TEST_F(OptsEditor, OpensFromTheStoreWithWhatItRulesOutDisabledAndTheHiddenSettingsOutOfSight) {
     store.arrayValue[3] = 4321LL;
     store.arrayValue[18] = 2LL;
     open();
@@ -138,7 +138,7 @@ TEST_F(Editor, OpensFromTheStoreWithWhatItRulesOutDisabledAndTheHiddenSettingsOu
     EXPECT_TRUE(enabled(NRSEQ));
 }
 
-TEST_F(Editor, ArrowClicksStepEverySettingIntoConsistentCombinations) {
+TEST_F(OptsEditor, ArrowClicksStepEverySettingIntoConsistentCombinations) {
     open();
     // Passcode Enable: either arrow toggles, once per click, and with it the Passcode field.
     left(PWEN);
@@ -204,7 +204,7 @@ TEST_F(Editor, ArrowClicksStepEverySettingIntoConsistentCombinations) {
     EXPECT_EQ(store.arrayValue[19], Value(0LL));
 }
 
-TEST_F(Editor, ValuesOutsideTheOptionsShowAsTheyAreAndStayUntilChanged) {
+TEST_F(OptsEditor, ValuesOutsideTheOptionsShowAsTheyAreAndStayUntilChanged) {
     store.arrayValue[16] = -1LL;  // Nr Sequence after a download of 0
     store.arrayValue[8] = 9LL;    // Reset Type beyond its list
     store.arrayValue[17] = 100LL; // Nr Program beyond 64
@@ -223,7 +223,7 @@ TEST_F(Editor, ValuesOutsideTheOptionsShowAsTheyAreAndStayUntilChanged) {
     EXPECT_EQ(store.arrayValue[8], Value(2LL));
 }
 
-TEST_F(Editor, SaveEvaluatesWhatIsStillBeingTyped) {
+TEST_F(OptsEditor, SaveEvaluatesWhatIsStillBeingTyped) {
     store.arrayValue[4] = 1LL;  // Passcode Enable On
     open();
     const std::string entry = field(PW).widget;
@@ -247,7 +247,7 @@ TEST_F(Editor, SaveEvaluatesWhatIsStillBeingTyped) {
     EXPECT_EQ(tktest::dialogs().calls()[0].title, "Error");
 }
 
-TEST_F(Editor, ARefusedFieldIsNamedAndNothingIsSaved) {
+TEST_F(OptsEditor, ARefusedFieldIsNamedAndNothingIsSaved) {
     open();
     field(NRPRG).maxVal = gui::Number{1000LL};  // lets a number through that the store refuses
     const std::vector<Value> before = store.arrayValue;
@@ -262,7 +262,7 @@ TEST_F(Editor, ARefusedFieldIsNamedAndNothingIsSaved) {
     EXPECT_EQ(tktest::dialogs().calls()[0].text, "Invalid value for \"Nr Program\"\nNo setting was saved.");
 }
 
-TEST_F(Editor, ThePasscodeShowsStarsInItsFieldAndKeyboard) {
+TEST_F(OptsEditor, ThePasscodeShowsStarsInItsFieldAndKeyboard) {
     store.arrayValue[3] = 2468LL;
     store.arrayValue[4] = 1LL;
     open();
@@ -277,7 +277,7 @@ TEST_F(Editor, ThePasscodeShowsStarsInItsFieldAndKeyboard) {
     EXPECT_EQ(cget(field(NRPRG).widget, "-show"), "");
 }
 
-TEST_F(Editor, ANewEditorShowsTheStoreNotTheUnsavedEditsOfTheLastOne) {
+TEST_F(OptsEditor, ANewEditorShowsTheStoreNotTheUnsavedEditsOfTheLastOne) {
     open();
     right(MODE);
     right(0);
@@ -293,7 +293,7 @@ TEST_F(Editor, ANewEditorShowsTheStoreNotTheUnsavedEditsOfTheLastOne) {
     EXPECT_EQ(shown(MODE), "Program");
 }
 
-TEST_F(Editor, FitsTheSmallestScreenAndLooksRight) {
+TEST_F(OptsEditor, FitsTheSmallestScreenAndLooksRight) {
     store.arrayValue[4] = 1LL;
     store.arrayValue[3] = 1234LL;
     open();
