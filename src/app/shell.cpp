@@ -4,11 +4,16 @@
 #include "programs/progs.h"
 #include "programs/view/progs_view.h"
 
+#include "app/core/unit_step.h"
+
 #include <exception>
 #include <utility>
 
 #include "gui/model/palette.h"
 #include "link/panel/interfacedict.h"
+#include "settings/opts.h"
+#include "settings/opts_loadsave.h"
+#include "settings/optsdict.h"
 #include "tk/dialogs.h"
 #include "tk/interp.h"
 #include "tk/main_thread.h"
@@ -28,6 +33,16 @@ void plainFrame(const std::string& path, const std::string& background) {
 void labelFrame(const std::string& path, const char* text) {
     tk::call({"ttk::labelframe", path, "-text", text, "-borderwidth", 2, "-relief", "solid", "-padding", "10",
               "-style", "TLabelframe"});
+}
+
+// A settings slot as a whole number (a whole double counts); nullopt for anything else.
+std::optional<long long> wholeSlot(const guiElementDict& rec) {
+    const values::Value& v = opts_Options.arrayValue.at(opts_slotOf(rec));
+    if (const auto* i = std::get_if<long long>(&v)) return *i;
+    if (const auto* d = std::get_if<double>(&v))
+        if (*d >= -9.2e18 && *d <= 9.2e18 && static_cast<double>(static_cast<long long>(*d)) == *d)
+            return static_cast<long long>(*d);
+    return std::nullopt;
 }
 
 }  // namespace
@@ -132,6 +147,10 @@ void Shell::build() {
         },
         "zephrinDownload");
     closePopupCmd_ = tk::Command([this] { closePopup(); }, "closePopup");
+    saveAllCmd_ = tk::Command([this] { saveAll(); }, "saveAll");
+    toggleSaveCmd_ = tk::Command([this] { toggleSaveBtnColor(); }, "toggleSaveBtnColor");
+    incUnitCmd_ = tk::Command([this] { btnIncUnitConv(); }, "btnIncUnitConv");
+    decUnitCmd_ = tk::Command([this] { btnDecUnitConv(); }, "btnDecUnitConv");
     button(zephrin_BtnOpts, zephrin_SettingsLabelFrame, "btnOpts", "GENERAL\nSETTINGS", gui::tarvioBlue, true, optsCmd_,
            0, 4);
     button(zephrin_BtnSeqs, zephrin_SettingsLabelFrame, "btnSeqs", "SEQUENCE\nSETTINGS", gui::tarvioBlue, true,
@@ -160,10 +179,10 @@ void Shell::teardown() noexcept {
         linkChoiceTrace_.reset();
         tk::Interp* interp = tk::Interp::currentOrNull();
         const bool alive = interp && interp->tkAlive();
-        if (popup) {
-            if (alive) popup->close();
-            popup.reset();
-        }
+        if (alive) dropPopup();
+        zephrin_Opts.reset();
+        zephrin_Seqs.reset();
+        popup.reset();
         zephrin_InterfGui.reset();
         if (alive && !zephrin_MainFrame.empty() && tk::windowExists(zephrin_MainFrame))
             tk::call({"destroy", zephrin_MainFrame});
@@ -182,10 +201,17 @@ void Shell::run() {
 
 void Shell::closePopup() {
     try {
-        if (popup && popup->exists()) popup->close();
+        dropPopup();
     } catch (const std::exception&) {
         // A window that is going away already: nothing to close.
     }
+}
+
+void Shell::dropPopup() {
+    // The editor goes while its widgets still stand, so it can take its bindings off them.
+    zephrin_Opts.reset();
+    zephrin_Seqs.reset();
+    if (popup && popup->exists()) popup->close();
 }
 
 void Shell::setTransferButtons(bool enabled) {
@@ -275,7 +301,7 @@ void Shell::zephrin_ScanForScrewDriver(const std::optional<std::string>& widget)
     }
 
     programEditor_->showScrewdriver(displayText(who->model), displayText(who->serial));
-    programEditor_->useTorqueUnit(unitIndexFromSetting(options_.unitSetting ? options_.unitSetting() : 0));
+    programEditor_->useTorqueUnit(unitIndexFromSetting(wholeSlot(*optsdict_UnnitSelDict).value_or(-1)));
 
     const RegisterRead passcode =
         readRegisters(zephrin_MbObj, mbType, mb_RD_HD, kPasscodeAddr, kPasscodeRegs, exchange(), pause_);
@@ -297,16 +323,15 @@ void Shell::zephrin_ScanForScrewDriver(const std::optional<std::string>& widget)
 }
 
 bool Shell::passcodeLockPasses() {
-    const values::Value enable = options_.passcodeEnableSetting ? options_.passcodeEnableSetting() : values::Value{0LL};
-    if (!passcodeLockAsks(enable)) return true;
+    if (!passcodeLockAsks(opts_Options.arrayValue.at(opts_slotOf(*optsdict_GuestPwEnDict)))) return true;
     const std::optional<long long> answer = tk::dialogs().askInteger(text::kPasscodeLock, text::kPasscodePrompt, true);
-    const values::Value passcode = options_.passcodeSetting ? options_.passcodeSetting() : values::Value{0LL};
-    if (passcodeLockOpens(passcode, answer)) return true;
+    if (passcodeLockOpens(opts_Options.arrayValue.at(opts_slotOf(*optsdict_GuestPwSetDict)), answer)) return true;
     tk::dialogs().error(text::kPasscodeLock, text::kIncorrectPasscode);
     return false;
 }
 
 std::string Shell::openShellPopup() {
+    dropPopup();
     popup = std::make_unique<tk::Popup>(zephrin_Root, "popup");
     const std::string& w = popup->path();
     tk::call({w, "configure", "-background", gui::tarvioCommonBg});
@@ -324,13 +349,73 @@ void Shell::zephrin_OpenOptsPopup() {
     pause_(zephrin_SaveSleep);
     if (!saved.ok) tk::dialogs().error(text::kError, invalidValueText(saved.labelTxt, saved.program));
     const std::string frame = openShellPopup();
-    if (options_.buildOptsEditor) options_.buildOptsEditor(frame);
+    // Its fields' keyboards open over the main window.
+    zephrin_Opts = std::make_unique<opts_OptsGui>(frame, zephrin_Root);
+    zephrin_Opts->LoadAll(opts_Options.arrayValue);
+    zephrin_Opts->UpdateWidgetsEnableState();
+    tk::call({zephrin_Opts->btnClose, "configure", "-command", closePopupCmd_.callback()});
+    tk::call({zephrin_Opts->btnSave, "configure", "-command", saveAllCmd_.callback()});
+    tk::bindAdd(zephrin_Opts->btnSave, "<FocusOut>", toggleSaveCmd_);
+    const wgui_GuiElement& unit = *zephrin_Opts->optsWdgs.at(static_cast<std::size_t>(optsdict_indexOf(*optsdict_UnnitSelDict)));
+    wrapUnitArrow(unit.btnInc, unitIncStep_, incUnitCmd_);
+    wrapUnitArrow(unit.btnDec, unitDecStep_, decUnitCmd_);
     popup->placeRelativeTo(zephrin_Root, 20, 20);
+}
+
+// The unit follows the arrow exactly when the arrow steps (a release over it, or the keyboard):
+// the handler runs first, on the unit shown before the step, then the arrow's own command.
+void Shell::wrapUnitArrow(const std::string& arrow, tk::Obj& original, const tk::Command& ours) {
+    original = tk::call({arrow, "cget", "-command"});
+    tk::call({arrow, "configure", "-command", ours.callback()});
+}
+
+void Shell::saveAll() {
+    if (!zephrin_Opts) return;
+    // A refused field keeps the whole array as it was (the editor has said which one).
+    if (zephrin_Opts->SaveAll(opts_Options.arrayValue) != opts_SaveValueOk) return;
+    pause_(zephrin_SaveSleep);
+    programEditor_->reloadDisplayedProgram();
+    pause_(zephrin_SaveSleep);
+    tk::call({zephrin_Opts->btnSave, "configure", "-background", gui::tarvioGrey});
+    tk::call({"focus", zephrin_Opts->btnSave});
+}
+
+void Shell::toggleSaveBtnColor() {
+    if (zephrin_Opts && tk::windowExists(zephrin_Opts->btnSave))
+        tk::call({zephrin_Opts->btnSave, "configure", "-background", gui::tarvioBlue});
+}
+
+void Shell::btnIncUnitConv() { unitArrow(true); }
+void Shell::btnDecUnitConv() { unitArrow(false); }
+
+void Shell::unitArrow(bool right) {
+    const tk::Obj step = right ? unitIncStep_ : unitDecStep_;
+    const auto arrowsOwnStep = [&] {
+        std::vector<tk::Word> words;
+        for (const tk::Obj& w : step.elements()) words.emplace_back(w);
+        if (!words.empty()) tk::call(words);
+    };
+    if (!zephrin_Opts) return arrowsOwnStep();
+    try {
+        const wgui_GuiElement& unit =
+            *zephrin_Opts->optsWdgs.at(static_cast<std::size_t>(optsdict_indexOf(*optsdict_UnnitSelDict)));
+        currMeasureUnit = unit.updateVar->get();
+        const UnitStep next = unitStep(currMeasureUnit, right);
+        programEditor_->showInUnit(next.displayUnit);
+        if (next.slot) opts_Options.arrayValue.at(opts_slotOf(*optsdict_UnnitSelDict)) = values::Value{static_cast<long long>(*next.slot)};
+        programEditor_->followDisplayUnit();
+    } catch (...) {
+        arrowsOwnStep();
+        throw;
+    }
+    arrowsOwnStep();
 }
 
 void Shell::zephrin_OpenSeqsPopup() {
     const std::string frame = openShellPopup();
-    if (options_.buildSeqsEditor) options_.buildSeqsEditor(frame);
+    // Its keyboards and bar-code pop-up open over the main window.
+    zephrin_Seqs = std::make_unique<seqs_SeqsGui>(frame, zephrin_Root);
+    tk::call({zephrin_Seqs->btnClose, "configure", "-command", closePopupCmd_.callback()});
     popup->placeRelativeTo(zephrin_Root, 20, 20);
 }
 

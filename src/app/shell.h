@@ -20,6 +20,8 @@
 #include "app/program_side.h"
 #include "link/modbus.h"
 #include "link/panel/interface.h"
+#include "sequences/view/seqs_gui.h"
+#include "settings/view/opts_gui.h"
 #include "tk/command.h"
 #include "tk/images.h"
 #include "tk/popup.h"
@@ -36,17 +38,9 @@ struct ShellOptions {
     // The program editor's side; null: the editor's place stays empty and the shell makes the
     // program table and works on it (ProgramTableSide).
     std::unique_ptr<ProgramEditorSide> programEditor;
-    // The tool's own Unit setting, the Passcode Enable and Passcode settings; null: cNm, "Off".
-    std::function<long long()> unitSetting;
-    std::function<values::Value()> passcodeEnableSetting;
-    std::function<values::Value()> passcodeSetting;
     // Commands of UPLOAD and DOWNLOAD (the transfer); null: nothing.
     std::function<void()> upload;
     std::function<void()> download;
-    // Builds the editor of a pop-up in the given frame (the settings or the sequence editor);
-    // null: the pop-up opens empty.
-    std::function<void(const std::string& frame)> buildOptsEditor;
-    std::function<void(const std::string& frame)> buildSeqsEditor;
 };
 
 // Size of the program editor's place while the editor is not built into it.
@@ -78,6 +72,12 @@ public:
     // GENERAL SETTINGS and SEQUENCE SETTINGS.
     void zephrin_OpenOptsPopup();
     void zephrin_OpenSeqsPopup();
+    // The settings pop-up's Save, and its colour back when Save loses the focus.
+    void saveAll();
+    void toggleSaveBtnColor();
+    // The Unit arrows of the settings pop-up: the program editor follows the unit at once.
+    void btnIncUnitConv();
+    void btnDecUnitConv();
 
     // UPLOAD and DOWNLOAD blue and enabled, or grey and disabled.
     void setTransferButtons(bool enabled);
@@ -103,6 +103,9 @@ public:
     ConnectedSystemData zephrin_ConnectedSystemData;
     std::unique_ptr<tk::Popup> popup;  // the last pop-up opened
     std::string progress;              // the transfer's progress bar
+    std::unique_ptr<opts_OptsGui> zephrin_Opts;  // the editor of the open settings pop-up
+    std::unique_ptr<seqs_SeqsGui> zephrin_Seqs;  // the editor of the open sequences pop-up
+    std::string currMeasureUnit;                 // the Unit text when an arrow was last used
 
 private:
     void build();
@@ -111,6 +114,10 @@ private:
                 const char* background, bool enabled, const tk::Command& command, int column, int padx);
     // A new modal pop-up of the shell: title, background, close handler, position.
     std::string openShellPopup();
+    // The open pop-up's editor, then its window.
+    void dropPopup();
+    void unitArrow(bool right);
+    void wrapUnitArrow(const std::string& arrow, tk::Obj& original, const tk::Command& ours);
     bool passcodeLockPasses();
     Exchange exchange();
     void linkChoiceWritten();
@@ -122,6 +129,8 @@ private:
     std::unique_ptr<tk::Image> zephrin_ToggleImage_On;
     std::unique_ptr<tk::Image> zephrin_Logo;
     tk::Command optsCmd_, seqsCmd_, uplCmd_, dnwlCmd_, scanCmd_, closePopupCmd_;
+    tk::Command saveAllCmd_, toggleSaveCmd_, incUnitCmd_, decUnitCmd_;
+    tk::Obj unitIncStep_, unitDecStep_;  // the Unit arrows' own commands
     tk::TraceHandle linkChoiceTrace_;
     std::string lastLinkChoice_;
 };

@@ -25,7 +25,7 @@ using ConnectTcp = ShellTest;
 TEST_F(ConnectTcp, ACompatibleControllerIsIdentifiedAndUnlocksTheTransfer) {
     sim.setIdentity("QR20", "SN-0042");
     sim.setPasscode(1234, 1);
-    unitSetting = 2;
+    setSetting(optsdict_UnnitSelDict, 2LL);
     chooseEthernet();
     connectEthernet();
 
@@ -212,10 +212,10 @@ TEST_F(ConnectTcp, ControllerBytesThatAreNotTextAreShownAsText) {
 
 TEST_F(ConnectTcp, AUnitSettingOutsideTheListGivesCnm) {
     chooseEthernet();
-    for (const auto& [setting, unit] : std::vector<std::pair<long long, int>>{{3, 3}, {4, 0}, {-1, 0}, {1, 1}}) {
-        unitSetting = setting;
+    for (const auto& [slot, unit] : std::vector<std::pair<long long, int>>{{3, 3}, {4, 0}, {-1, 0}, {1, 1}}) {
+        setSetting(optsdict_UnnitSelDict, slot);
         connectEthernet();
-        EXPECT_EQ(editor->unit, unit) << setting;
+        EXPECT_EQ(editor->unit, unit) << slot;
     }
 }
 

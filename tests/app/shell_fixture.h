@@ -19,6 +19,9 @@
 #include "link/transport/libserialport_port.h"
 #include "programs/progs.h"
 #include "programs/view/progs_view.h"
+#include "sequences/seqs.h"
+#include "settings/opts.h"
+#include "settings/optsdict.h"
 #include "sim/simulator.h"
 #include "tktest.h"
 
@@ -62,6 +65,7 @@ class ShellTest : public ::testing::Test {
 protected:
     // rtu: the USB-serial link reaches the simulator; else no FTDI adapter is plugged in.
     void start(bool rtu = false) {
+        freshStores();
         tcpPort = sim.startTcp();
         transport::ConnectionSettings s;
         s.tcp.timeout = 500ms;
@@ -84,15 +88,23 @@ protected:
         auto editorSide = std::make_unique<app::ProgramTableSide>();
         editor = editorSide.get();
         o.programEditor = std::move(editorSide);
-        o.unitSetting = [this] { return unitSetting; };
-        o.passcodeEnableSetting = [this] { return passcodeEnable; };
-        o.passcodeSetting = [this] { return passcode; };
         o.upload = [this] { ++uploads; };
         o.download = [this] { ++downloads; };
         shell = std::make_unique<app::Shell>(std::move(o));
         tktest::update();
     }
     void SetUp() override { start(); }
+    // The stores as the program starts with them.
+    static void freshStores() {
+        opts_Options.ResetToDefault();
+        seqs_Sequences = seqs_SeqArray{};
+    }
+    static void setSetting(const guiElementDictPtr& rec, values::Value v) {
+        opts_Options.arrayValue.at(opts_slotOf(*rec)) = std::move(v);
+    }
+    static const values::Value& setting(const guiElementDictPtr& rec) {
+        return opts_Options.arrayValue.at(opts_slotOf(*rec));
+    }
     void TearDown() override {
         shell.reset();
         sim.stop();
@@ -136,9 +148,6 @@ protected:
     std::unique_ptr<app::Shell> shell;
     app::NoProgramEditor* editor = nullptr;
     std::vector<std::chrono::milliseconds> pauses;
-    long long unitSetting = 0;
-    values::Value passcodeEnable{0LL};
-    values::Value passcode{0LL};
     int uploads = 0;
     int downloads = 0;
 };

@@ -135,15 +135,15 @@ TEST_F(MainWindow, TheSettingsPopupOpensBehindTheMaskedPasscodeLock) {
 
     // Enable Off (or any value but On): no question.
     for (const values::Value& off : {values::Value{0LL}, values::Value{2LL}, values::Value{std::string("1")}}) {
-        passcodeEnable = off;
+        setSetting(optsdict_GuestPwEnDict, off);
         tktest::click(shell->zephrin_BtnOpts);
         EXPECT_TRUE(tktest::dialogs().calls().empty());
         ASSERT_TRUE(shell->popup && shell->popup->exists());
         shell->closePopup();
     }
 
-    passcodeEnable = values::Value{1LL};
-    passcode = values::Value{4321LL};
+    setSetting(optsdict_GuestPwEnDict, 1LL);
+    setSetting(optsdict_GuestPwSetDict, 4321LL);
     struct Case {
         std::optional<long long> answer;
         bool opens;
@@ -191,7 +191,7 @@ TEST_F(MainWindow, OpeningTheSettingsSavesTheProgramOnDisplayAndNamesARefusedPar
     // The sequences pop-up saves nothing and asks for nothing.
     shell->closePopup();
     editor->calls.clear();
-    passcodeEnable = values::Value{1LL};
+    setSetting(optsdict_GuestPwEnDict, 1LL);
     tktest::dialogs().clear();
     tktest::click(shell->zephrin_BtnSeqs);
     EXPECT_TRUE(shell->popup && shell->popup->exists());
