@@ -125,7 +125,8 @@ TEST_F(Popups, TheUnitArrowsSwitchTheProgramEditorAtOnceAndOnlyWhenTheyStep) {
 }
 
 TEST_F(Popups, StepsTheProgramOnScreenThroughTheUnitsFromItsStoredTorque) {
-    progs_Programs[0].valuesArray[0] = values::Value{15000.0};  // 1.5 cNm
+    const double stored = 15000.0;  // 1.5 cNm
+    progs_Programs[0].valuesArray[0].emplace<double>(stored);
     progs_LoadProgramOnScreen();
     openSettings();
     wgui_GuiElement& unit = optsField(optsdict_UnnitSelDict);
@@ -142,7 +143,9 @@ TEST_F(Popups, StepsTheProgramOnScreenThroughTheUnitsFromItsStoredTorque) {
         EXPECT_EQ(shown(), value);
     }
     EXPECT_EQ(progs_TorqueLimitInd, 0);
-    EXPECT_EQ(progs_Programs[0].valuesArray[0], values::Value{15000.0});  // stored torques never move
+    const double* after = std::get_if<double>(&progs_Programs[0].valuesArray[0]);
+    ASSERT_TRUE(after);
+    EXPECT_EQ(*after, stored);  // stored torques never move
 }
 
 TEST_F(Popups, TheSequencesPopupHostsTheEditorAndForgetsWhatWasNotSaved) {
