@@ -3,6 +3,11 @@
 
 #include "codec_fixture.h"
 
+#include "settings/opts.h"
+#include "settings/opts_loadsave.h"
+#include "settings/optsdict.h"
+#include "transfer/settings_codec.h"
+
 #include <random>
 
 namespace {
@@ -74,6 +79,29 @@ TEST_F(CodecTest, ArbitrarySequenceBlocks) {
             expected[r] = static_cast<std::uint16_t>((hi << 8) | lo);
         }
         EXPECT_EQ(block.registers, expected) << "round " << round;
+    }
+}
+
+TEST_F(CodecTest, ArbitrarySettingsBlocks) {
+    std::mt19937 rng(2121);
+    opts_OptsData store;
+    for (int round = 0; round < 3000; ++round) {
+        const auto regs = randomBlock(rng, transfer_OPTS_BLOCK_REGS);
+        transfer_DecodeSettingsBlock(regs, store.arrayValue);
+
+        // The editor shows every slot; saving what it showed changes nothing.
+        const auto texts = opts_loadTexts(optsdict_Dictionaries, store.arrayValue);
+        ASSERT_EQ(texts.size(), optsdict_Dictionaries.size());
+        auto saved = store.arrayValue;
+        ASSERT_EQ(opts_saveTexts(optsdict_Dictionaries, texts, texts, saved), opts_SaveValueOk);
+        EXPECT_EQ(saved, store.arrayValue);
+        (void)store.Check_RemoteSeq_RemotePrg_VNKX_BarcodeMode();
+
+        // Every decoded value fits its register again.
+        const auto enc = transfer_EncodeSettings(store.arrayValue);
+        ASSERT_TRUE(enc.ok()) << transfer_ProblemsText(enc.problems);
+        EXPECT_EQ(enc.requests.unitModes.registers, std::vector<std::uint16_t>(regs.begin() + 13, regs.end()));
+        EXPECT_EQ(enc.requests.selected.registers.at(0), regs[enc.requests.selected.address == 7243 ? 11 : 12]);
     }
 }
 

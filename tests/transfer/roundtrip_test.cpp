@@ -3,6 +3,9 @@
 
 #include "codec_fixture.h"
 
+#include "settings/opts.h"
+#include "settings/optsdict.h"
+#include "transfer/settings_codec.h"
 #include "values/stored_value.h"
 
 #include <gmock/gmock.h>
@@ -178,6 +181,60 @@ TEST_F(CodecTest, SequencesComeBack) {
             x.prgSeqsLinkTime[k] = pick(0, 255);
         }
         ASSERT_EQ(sequenceRoundTrip(x, round % 8), expectedSequence(x)) << "round " << round;
+    }
+}
+
+// The controller's registers 7232..7247 after the three requests of an upload.
+std::vector<std::uint16_t> afterUpload(std::vector<std::uint16_t> image, const transfer_SettingsRequests& rq) {
+    for (const auto* w : {&rq.unitModes, &rq.selected, &rq.main}) {
+        for (std::size_t k = 0; k < w->registers.size(); ++k) {
+            image.at(static_cast<std::size_t>(w->address - transfer_OPTS_BLOCK_ADDR) + k) = w->registers[k];
+        }
+    }
+    return image;
+}
+
+// What comes back of the settings: slot 0 is the controller's word (never written); Time Mode
+// is 0; of the selected sequence and program only the one the screw mode sends is written, the
+// other is the controller's; slots 11..15 are not transferred and keep their values.
+void expectSettingsTransferred(const std::vector<values::Value>& x, const std::vector<std::uint16_t>& image,
+                               const std::string& what) {
+    const auto enc = transfer_EncodeSettings(x);
+    ASSERT_TRUE(enc.ok()) << what << ": " << transfer_ProblemsText(enc.problems);
+    std::vector<values::Value> y = x;
+    transfer_DecodeSettingsBlock(afterUpload(image, enc.requests), y);
+
+    std::vector<values::Value> e = x;
+    e[0] = static_cast<long long>(image[0]);
+    e[opts_slotOf(*optsdict_TimerModeDict)] = 0LL;
+    if (x[opts_slotOf(*optsdict_ScrewModeDict)] == values::Value(OPTSDICT_SCREWMODE_SEQ_INTVAL)) {
+        e[opts_slotOf(*optsdict_NrPrgDict)] = static_cast<long long>(image[12]);
+    } else {
+        e[opts_slotOf(*optsdict_NrSeqDict)] = static_cast<long long>(image[11]) - 1;
+    }
+    EXPECT_EQ(y, e) << what;
+}
+
+TEST_F(CodecTest, SettingsComeBack) {
+    const std::vector<std::uint16_t> image = {8, 1, 1, 1234, 1, 2, 2, 2, 2, 2, 2, 5, 17, 3, 1, 1};
+    expectSettingsTransferred(opts_OptsData().arrayValue, image, "defaults");
+
+    std::mt19937 rng(21);
+    const auto pick = [&](long long lo, long long hi) { return std::uniform_int_distribution<long long>(lo, hi)(rng); };
+    for (int round = 0; round < 500; ++round) {
+        std::vector<values::Value> x = opts_OptsData().arrayValue;
+        for (const auto& rec : optsdict_Dictionaries) {
+            const std::size_t s = opts_slotOf(*rec);
+            if (s >= 11 && s <= 15) continue;
+            const long long n = rec->opts ? static_cast<long long>(rec->opts->size()) : 0;
+            x[s] = rec->opts ? pick(0, n + 2) : pick(0, 65535);
+        }
+        x[opts_slotOf(*optsdict_NrSeqDict)] = pick(-1, 9);
+        x[opts_slotOf(*optsdict_ScrewModeDict)] = pick(0, 2);
+        std::vector<std::uint16_t> img(16);
+        for (auto& r : img) r = static_cast<std::uint16_t>(pick(0, 65535));
+        expectSettingsTransferred(x, img, "round " + std::to_string(round));
+        if (HasFailure()) break;
     }
 }
 
