@@ -106,11 +106,9 @@ std::optional<std::string> transfer_AppendText(std::string_view text, std::size_
     }
     for (std::size_t i = 0; i < codes.size(); ++i) {
         if (codes[i] > 0xFF) {
-            return "character " + std::to_string(i + 1) + " (U+" + [&] {
-                char buf[16];
-                std::snprintf(buf, sizeof buf, "%04X", static_cast<unsigned>(codes[i]));
-                return std::string(buf);
-            }() + ") does not fit in a byte";
+            char code[16];
+            std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(codes[i]));
+            return "character " + std::to_string(i + 1) + " (" + code + ") does not fit in a byte";
         }
     }
     for (std::uint32_t c : codes) out.push_back(static_cast<std::uint8_t>(c));
