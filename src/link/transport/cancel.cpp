@@ -20,6 +20,7 @@ CancelSignal::CancelSignal() : fd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
 CancelSignal::~CancelSignal() { ::close(fd_); }
 
 void CancelSignal::raise() {
+  raised_.store(true, std::memory_order_release);
   const std::uint64_t one = 1;
   // Only fails when the counter would overflow, and then it is raised already.
   [[maybe_unused]] const ssize_t n = ::write(fd_, &one, sizeof one);
@@ -28,11 +29,7 @@ void CancelSignal::raise() {
 void CancelSignal::clear() {
   std::uint64_t value = 0;
   [[maybe_unused]] const ssize_t n = ::read(fd_, &value, sizeof value);
-}
-
-bool CancelSignal::raised() const {
-  pollfd p{fd_, POLLIN, 0};
-  return ::poll(&p, 1, 0) > 0;
+  raised_.store(false, std::memory_order_release);
 }
 
 void CancelSignal::check() const {

@@ -2,6 +2,7 @@
 // A cancel that wakes a blocked connect, send, receive or pause at once, from any thread and
 // without any lock: it is an eventfd that every wait polls beside its own descriptor.
 
+#include <atomic>
 #include <chrono>
 
 #include "link/transport/errors.h"
@@ -23,7 +24,7 @@ class CancelSignal {
 
   void raise();  // stays raised until clear()
   void clear();
-  bool raised() const;
+  bool raised() const { return raised_.load(std::memory_order_acquire); }
   // Readable while raised: poll it beside the descriptor a wait is for.
   int fd() const { return fd_; }
   // Throws CancelledError when raised.
@@ -33,6 +34,7 @@ class CancelSignal {
 
  private:
   int fd_ = -1;
+  std::atomic<bool> raised_{false};  // read on every exchange without a system call
 };
 
 }  // namespace transport
