@@ -48,7 +48,7 @@ struct ConnectionSettings {
   std::chrono::milliseconds socketPause{100};  // before a new socket is made
   // After an RTU exchange that failed, the line is drained until it has been quiet this long
   // before the next request (at most the read time-out in all).
-  std::chrono::milliseconds rtuQuiet{60};
+  std::chrono::milliseconds rtuQuiet{100};
 };
 
 // All operations are safe to call from any thread; they take one lock, so an exchange, a scan
