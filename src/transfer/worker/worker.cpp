@@ -1,0 +1,384 @@
+#include "transfer/worker/worker.h"
+
+#include <cmath>
+#include <exception>
+#include <span>
+#include <utility>
+#include <variant>
+
+#include "link/transport/exchange.h"
+#include "programs/progs.h"
+#include "sequences/seqs.h"
+#include "settings/opts.h"
+#include "settings/optsdict.h"
+#include "transfer/program_codec.h"
+#include "transfer/sequence_codec.h"
+#include "transfer/settings_codec.h"
+
+namespace transfer {
+
+namespace text {
+namespace {
+std::string bracketed(const std::vector<int>& numbers) {
+    std::string out = "[";
+    for (std::size_t i = 0; i < numbers.size(); ++i) out += (i ? ", " : "") + std::to_string(numbers[i]);
+    return out + "]";
+}
+std::string joined(const std::vector<int>& numbers) {
+    std::string out;
+    for (std::size_t i = 0; i < numbers.size(); ++i) out += (i ? ", " : "") + std::to_string(numbers[i]);
+    return out;
+}
+}  // namespace
+
+std::string programWriteFailed(int number) { return "Failed To Write Program " + std::to_string(number); }
+std::string programReadFailed(int number) {
+    return "Failed to get Program Data " + std::to_string(number) + ".\nExiting Now";
+}
+std::string sequenceReadFailed(int index) {
+    return "Failed to get Sequence Data " + transfer_SequenceName(index) + ".\nExiting Now";
+}
+std::string invalidValue(std::string_view labelTxt, long long program) {
+    return "Invalid value for \" " + std::string(labelTxt) + "\", program: " + std::to_string(program);
+}
+std::string encodeRefused(const transfer_EncodeProblems& problems) {
+    return "These values cannot be sent to the controller:\n" + transfer_ProblemsText(problems) +
+           "\nUpload procedure aborted.";
+}
+std::string uploadSocketClash(const std::vector<int>& programs) {
+    return "Error: Programs " + bracketed(programs) + " have duplicate VNKX/DLM sockets selected.\nUpload procedure aborted.";
+}
+std::string uploadBarcodeClash(const std::vector<int>& programs) {
+    return "Error: Programs " + joined(programs) + " have the same barcode set.\nUpload procedure aborted.";
+}
+std::string downloadSocketClash(const std::vector<int>& programs) {
+    return "Error: Programs " + bracketed(programs) +
+           " have duplicate VNKX/DLM sockets selected.\nAn invalid configuration has been downloaded.";
+}
+std::string downloadBarcodeClash(const std::vector<int>& programs) {
+    return "Warning: Programs " + joined(programs) +
+           " have the same barcode set.\nAn invalid configuration has been downloaded.";
+}
+}  // namespace text
+
+const char* name(Result result) {
+    switch (result) {
+        case Result::Done: return "Done";
+        case Result::Warned: return "Warned";
+        case Result::VersionRefused: return "VersionRefused";
+        case Result::Refused: return "Refused";
+        case Result::Failed: return "Failed";
+        case Result::Error: return "Error";
+        case Result::Cancelled: return "Cancelled";
+    }
+    return "?";
+}
+
+Pause linkPause(transport::Connection& link) {
+    return [&link](milliseconds d) { link.pause(d); };
+}
+
+namespace {
+
+// The tool is closing: leave without a box.
+struct Cancelled {};
+// A request met a lost link once more after the last reconnect.
+struct LinkGone {};
+// A failure whose box is shown, record reset and link closed.
+struct Failure {
+    std::string_view title;
+    std::string text;
+};
+// Ends the worker after a box, record and link left as they are.
+struct Stop {
+    Result result;
+};
+
+class Worker {
+public:
+    Worker(transport::Connection& link, Host& host, const Timing& timing, const Pause& pause)
+        : link_(link), host_(host), timing_(timing), pause_(pause), rtu_(link.framing() == mb_MB_TYPE_RTU) {}
+
+    // One request with up to tryMax reconnects after a lost link; the warning before the first.
+    transport::RegisterReply exchange(const std::function<transport::RegisterReply()>& send) {
+        int reconnects = 0;
+        for (;;) {
+            transport::RegisterReply reply = send();
+            check(reply);
+            if (!raised(reply)) return reply;
+            if (reconnects >= timing_.tryMax) throw LinkGone{};
+            if (reconnects == 0) host_.box(Box::Warning, text::kWarning, text::kReconnect);
+            ++reconnects;
+            pause(timing_.trySleep);
+            link_.rescanInterface();
+        }
+    }
+
+    // A block write: up to errMax failed attempts, each with its reconnects and the pause.
+    bool writeBlock(int address, std::span<const std::uint16_t> registers) {
+        for (int failed = 0; failed < timing_.errMax;) {
+            const transport::RegisterReply reply =
+                exchange([&] { return transport::writeRegisters(link_, address, registers); });
+            pauseAfterExchange();
+            if (reply.ok()) return true;
+            ++failed;
+        }
+        return false;
+    }
+
+    // One write, no reconnect, no pause (the first two settings requests).
+    bool writeOnce(const transfer_WriteRequest& request) {
+        const transport::RegisterReply reply = transport::writeRegisters(link_, request.address, request.registers);
+        check(reply);
+        return reply.ok();
+    }
+
+    transport::RegisterReply readBlock(int address, int count) {
+        transport::RegisterReply reply =
+            exchange([&] { return transport::readHoldingRegisters(link_, address, count); });
+        pauseAfterExchange();
+        return reply;
+    }
+
+    void pause(milliseconds d) {
+        if (link_.cancelled()) throw Cancelled{};
+        pause_(d);
+    }
+    void pauseAfterExchange() { pause(rtu_ ? timing_.rtuSleep : timing_.tcpSleep); }
+
+    // The common failure end.
+    void fail(std::string_view title, std::string_view message) {
+        host_.box(Box::Error, title, message);
+        host_.resetRecord();
+        try {
+            link_.closeInterface();
+        } catch (const std::exception&) {
+            // the link is being given up anyway
+        }
+        host_.closeProgress();
+    }
+
+    // The firmware gate of both workers; false after its box.
+    bool firmwareAccepted() {
+        const Host::Firmware fw = host_.checkFirmware();
+        if (link_.cancelled()) throw Cancelled{};
+        if (!fw.version || !fw.refusal.empty()) {
+            host_.box(Box::Error, text::kCommError, fw.refusal);
+            host_.closeProgress();
+            return false;
+        }
+        host_.versionRead(*fw.version);
+        return true;
+    }
+
+    bool rtu() const { return rtu_; }
+    Host& host() { return host_; }
+    transport::Connection& link() { return link_; }
+    const Timing& timing() const { return timing_; }
+
+private:
+    void check(const transport::RegisterReply& reply) const {
+        if (reply.failure == transport::Failure::Cancelled || link_.cancelled()) throw Cancelled{};
+    }
+    // What the exchange raised: a lost link, or, over TCP, a reply that never came.
+    bool raised(const transport::RegisterReply& reply) const {
+        return reply.failure == transport::Failure::LinkLost ||
+               (!rtu_ && reply.failure == transport::Failure::NoReply);
+    }
+
+    transport::Connection& link_;
+    Host& host_;
+    const Timing& timing_;
+    const Pause& pause_;
+    bool rtu_;
+};
+
+// Ends a worker run whatever was thrown: the failure end, the general warning, or quietly when
+// the tool is closing.
+template <class Body>
+Result guarded(Worker& w, std::string_view linkLostTitle, std::string_view generalText, Body&& body) {
+    try {
+        try {
+            return body();
+        } catch (const LinkGone&) {
+            w.fail(linkLostTitle, text::kLinkLost);
+            return Result::Failed;
+        } catch (const Failure& f) {
+            w.fail(f.title, f.text);
+            return Result::Failed;
+        } catch (const Stop& s) {
+            return s.result;
+        } catch (const Cancelled&) {
+            return Result::Cancelled;
+        } catch (...) {
+            if (w.link().cancelled()) return Result::Cancelled;
+            w.host().box(Box::Warning, text::kWarning, generalText);
+            w.host().closeProgress();
+            return Result::Error;
+        }
+    } catch (...) {
+        // a box or the window could not be reached: the tool is closing
+        return w.link().cancelled() ? Result::Cancelled : Result::Error;
+    }
+}
+
+long long whole(const values::Value& v) {
+    if (const auto* i = std::get_if<long long>(&v)) return *i;
+    if (const auto* d = std::get_if<double>(&v)) return std::isfinite(*d) ? static_cast<long long>(*d) : 0;
+    return 0;
+}
+
+int unitOf(const std::vector<values::Value>& settings) {
+    const long long u = whole(settings.at(opts_slotOf(*optsdict_UnnitSelDict)));
+    return u >= 1 && u <= 3 ? static_cast<int>(u) : 0;
+}
+
+}  // namespace
+
+Result upload(transport::Connection& link, Host& host, const Timing& timing, const Pause& pause) {
+    Worker w(link, host, timing, pause);
+    return guarded(w, text::kCommError, text::kUploadFailed, [&]() -> Result {
+        if (!w.firmwareAccepted()) return Result::VersionRefused;
+
+        // The controller's passcode, read again: no reconnect.
+        std::optional<std::uint16_t> controllerPasscode;
+        for (int failed = 0; failed < timing.errMax && !controllerPasscode;) {
+            const transport::RegisterReply reply = transport::readHoldingRegisters(link, 7235, 2);
+            if (reply.failure == transport::Failure::Cancelled) throw Cancelled{};
+            if (reply.failure == transport::Failure::LinkLost ||
+                (!w.rtu() && reply.failure == transport::Failure::NoReply))
+                throw Failure{text::kCommError, std::string(text::kLinkLost)};
+            w.pauseAfterExchange();
+            if (reply.ok() && reply.registers.size() == 2)
+                controllerPasscode = reply.registers[0];
+            else
+                ++failed;
+        }
+        if (!controllerPasscode) throw Failure{text::kCommError, std::string(text::kPasscodeReadFailed)};
+        if (host.recordPasscode() != controllerPasscode)
+            throw Failure{text::kPasscodeLock, std::string(text::kIncorrectPasscode)};
+
+        Host::Prepared prepared = host.prepareUpload();
+        w.pause(timing.saveSleep);
+        if (!prepared.saved) host.box(Box::Error, text::kError, text::invalidValue(prepared.labelTxt, prepared.program));
+        const transfer_EncodedConfiguration& config = prepared.encoded;
+        if (!config.ok()) {
+            // Nothing is written: the controller keeps its whole configuration.
+            host.box(Box::Error, text::kError, text::encodeRefused(config.problems));
+            host.closeProgress();
+            return Result::Refused;
+        }
+
+        int progress = 0;
+        for (std::size_t p = 0; p < config.programs.size(); ++p) {
+            const transfer_WriteRequest& block = config.programs[p];
+            if (!w.writeBlock(block.address, block.registers))
+                throw Failure{text::kComError, text::programWriteFailed(static_cast<int>(p) + 1)};
+            host.progress(++progress);
+        }
+        w.pause(timing.saveSleep);
+
+        const transfer_SettingsRequests& s = config.settings;
+        bool settingsOk = w.writeOnce(s.unitModes);
+        settingsOk = settingsOk && w.writeOnce(s.selected);
+        settingsOk = settingsOk && w.writeBlock(s.main.address, s.main.registers);
+        if (!settingsOk) throw Failure{text::kComError, std::string(text::kOptionsWriteFailed)};
+        host.progress(++progress);
+
+        for (const transfer_WriteRequest& block : config.sequences) {
+            if (!w.writeBlock(block.address, block.registers))
+                throw Failure{text::kComError, std::string(text::kSequencesWriteFailed)};
+            host.progress(++progress);
+        }
+
+        w.pause(timing.rtuSleep);
+        // Registers 7235 and 7236 now hold the tool's passcode and its enable.
+        const auto& main = s.main.registers;
+        host.uploadDone(main.at(7235 - transfer_OPTS_MAIN_ADDR), main.at(7236 - transfer_OPTS_MAIN_ADDR));
+        host.box(Box::Info, text::kOk, text::kUploaded);
+        host.closeProgress();
+        return Result::Done;
+    });
+}
+
+Result download(transport::Connection& link, Host& host, const Timing& timing, const Pause& pause) {
+    Worker w(link, host, timing, pause);
+    return guarded(w, text::kComError, text::kDownloadFailed, [&]() -> Result {
+        if (!w.firmwareAccepted()) return Result::VersionRefused;
+        int progress = 0;
+
+        // General settings: at most errMax reads.
+        transport::RegisterReply reply;
+        for (int failed = 0;; ++failed) {
+            if (failed >= timing.errMax) throw Failure{text::kComError, std::string(text::kSettingsReadFailed)};
+            reply = w.readBlock(transfer_OPTS_BLOCK_ADDR, transfer_OPTS_BLOCK_REGS);
+            if (reply.ok()) break;
+        }
+        int unit = 0;
+        host.stores([&] {
+            // Decoded into a copy, so the store takes the whole block or nothing of it.
+            std::vector<values::Value> settings = opts_Options.arrayValue;
+            transfer_DecodeSettingsBlock(reply.registers, settings);
+            unit = unitOf(settings);
+            opts_Options.arrayValue = std::move(settings);
+            progs_TorqueLimitInd = unit;
+        });
+        host.progress(++progress);
+
+        // Programs: a block is read at most errMax + 1 times.
+        for (int p = 0; p < progs_ProgramsNum; ++p) {
+            for (int failed = 0;; ++failed) {
+                reply = w.readBlock(transfer_ProgBlockAddr(p), transfer_PROG_BLOCK_REGS);
+                if (reply.ok()) break;
+                if (failed >= timing.errMax) throw Failure{text::kComError, text::programReadFailed(p + 1)};
+            }
+            std::vector<values::Value> decoded = transfer_DecodeProgramBlock(reply.registers);
+            host.stores([&] { progs_Programs.at(static_cast<std::size_t>(p)).valuesArray = std::move(decoded); });
+            host.progress(++progress);
+        }
+
+        // Sequences: one error count for the eight blocks.
+        int failed = 0;
+        for (int s = 0; s < seqs_SeqsNum; ++s) {
+            for (;;) {
+                reply = w.readBlock(transfer_SeqBlockAddr(s), transfer_SEQ_BLOCK_REGS);
+                if (reply.ok()) break;
+                if (++failed >= timing.errMax) throw Failure{text::kComError, text::sequenceReadFailed(s)};
+            }
+            host.stores([&] {
+                seqs_SingleSequence seq = seqs_Sequences.at(static_cast<std::size_t>(s));
+                transfer_DecodeSequenceBlock(reply.registers, seq);
+                seqs_Sequences.at(static_cast<std::size_t>(s)) = seq;
+            });
+            host.progress(++progress);
+        }
+
+        host.refreshAfterDownload(unit);
+        host.closeProgress();
+
+        std::vector<int> sockets, barcodes;
+        bool optionsOk = true;
+        host.stores([&] {
+            sockets = progs_PrgSocket_Check();
+            barcodes = progs_PrgBarcode_Check();
+            optionsOk = opts_Options.Check_RemoteSeq_RemotePrg_VNKX_BarcodeMode();
+        });
+        if (!sockets.empty()) {
+            host.box(Box::Warning, text::kWarning, text::downloadSocketClash(sockets));
+            return Result::Warned;
+        }
+        if (!barcodes.empty()) {
+            host.box(Box::Warning, text::kError, text::downloadBarcodeClash(barcodes));
+            return Result::Warned;
+        }
+        if (!optionsOk) {
+            host.box(Box::Warning, text::kWarning, text::kInvalidOptions);
+            host.stores([] { opts_Options.TurnOff_RemoteSeq_RemotePrg_VNKX_BarCodeMode(); });
+            return Result::Warned;
+        }
+        host.box(Box::Info, text::kOk, text::kDownloaded);
+        return Result::Done;
+    });
+}
+
+}  // namespace transfer

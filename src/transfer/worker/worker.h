@@ -1,0 +1,136 @@
+#pragma once
+// The upload and download workers. They run on a thread of their own and touch no Tcl: message
+// boxes, the progress bar, the connected-system record, the editors and the stores are reached
+// through a Host, in coarse calls (one to prepare the upload, one to refresh the editor after a
+// download, one per block for the stores).
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "link/transport/connection.h"
+#include "transfer/configuration_codec.h"
+
+namespace transfer {
+
+using std::chrono::milliseconds;
+
+// Attempts, reconnects and pauses of a transfer.
+struct Timing {
+    int errMax = 4;                // failed attempts allowed for a block
+    int tryMax = 3;                // reconnects within one attempt
+    milliseconds trySleep{20};     // before each reconnect
+    milliseconds rtuSleep{12};     // after an RTU exchange
+    milliseconds tcpSleep{10};     // after a TCP exchange
+    milliseconds saveSleep{50};    // after the save and after the program blocks
+};
+
+// A pause of the worker. Production: the link's pause, which a cancel cuts short.
+using Pause = std::function<void(milliseconds)>;
+
+namespace text {
+inline constexpr std::string_view kCommError = "Communication Error";
+inline constexpr std::string_view kComError = "Comunication Error";  // the other spelling, kept
+inline constexpr std::string_view kWarning = "Warning";
+inline constexpr std::string_view kError = "Error";
+inline constexpr std::string_view kOk = "OK";
+inline constexpr std::string_view kPasscodeLock = "Passcode Lock";
+inline constexpr std::string_view kNoController = "No controller connected.\nClick 'Connect' to connect.";
+inline constexpr std::string_view kIncorrectPasscode = "Incorrect passcode, cannot proceed with the upload.";
+inline constexpr std::string_view kPasscodePrompt =
+    "The connected controller is passcode protected.\nPlease enter the passcode to proceed:";
+inline constexpr std::string_view kConfirmTitle = "Upload to QXR?";
+inline constexpr std::string_view kConfirm =
+    "All programs, sequences, and general settings on the Q-Rotan will be erased and replaced with the current "
+    "Zephrin configuration. Do you want to continue?";
+inline constexpr std::string_view kReconnect = "Connection interrupted, press Ok to attempt reconnecting.";
+inline constexpr std::string_view kLinkLost = "Connection interrupted, please check your connection.\nExiting now.";
+inline constexpr std::string_view kPasscodeReadFailed = "Failed to get Controller Data.\nPlease check your connection.";
+inline constexpr std::string_view kOptionsWriteFailed = "Failed To Write Options";
+inline constexpr std::string_view kSequencesWriteFailed = "Failed To Write Sequences";
+inline constexpr std::string_view kUploaded = "Configuration uploaded correctly to controller.";
+inline constexpr std::string_view kUploadFailed = "Failed to upload controller configuration.";
+inline constexpr std::string_view kSettingsReadFailed = "Failed to get General Settings data.\nExiting Now.";
+inline constexpr std::string_view kDownloaded = "Configuration downloaded correctly from controller.";
+inline constexpr std::string_view kDownloadFailed = "Failed to download controller configuration";
+inline constexpr std::string_view kInvalidOptions =
+    "Warning: Invalid REMOTE PRG - REMOTE SEQ - VNKOX - BARCODE combination downloaded.\nThose parameter will be "
+    "truned off to prevent the defining of an invalid configuration.\nThe remaining parameters like Torques, "
+    "Angles, Speeds, etc. will be kept as downloaded.";
+std::string programWriteFailed(int number);  // "Failed To Write Program 10"
+std::string programReadFailed(int number);   // "Failed to get Program Data 7.\nExiting Now"
+std::string sequenceReadFailed(int index);   // "Failed to get Sequence Data C.\nExiting Now"
+std::string invalidValue(std::string_view labelTxt, long long program);
+std::string encodeRefused(const transfer_EncodeProblems& problems);
+std::string uploadSocketClash(const std::vector<int>& programs);
+std::string uploadBarcodeClash(const std::vector<int>& programs);
+std::string downloadSocketClash(const std::vector<int>& programs);
+std::string downloadBarcodeClash(const std::vector<int>& programs);
+}  // namespace text
+
+enum class Box { Info, Warning, Error };
+
+// What a worker asks of the tool. Every call may throw (the tool closing): the worker then
+// leaves through its error path.
+class Host {
+public:
+    virtual ~Host() = default;
+    // Shows a box and returns when the operator has closed it.
+    virtual void box(Box kind, std::string_view title, std::string_view text) = 0;
+    virtual void progress(int value) = 0;
+    // Closes the progress window (nothing when it is closed already).
+    virtual void closeProgress() = 0;
+
+    // The firmware gate: the text read (nullopt: none) and, when it is refused, the box text.
+    struct Firmware {
+        std::optional<std::string> version;
+        std::string refusal;  // empty: compatible
+    };
+    virtual Firmware checkFirmware() = 0;
+    // The record's controllerVersion and the editor's version field.
+    virtual void versionRead(const std::string& version) = 0;
+    virtual void resetRecord() = 0;
+    // The record's guestPwValue (nullopt when the record was emptied).
+    virtual std::optional<std::uint16_t> recordPasscode() = 0;
+
+    // Upload: the limits installed, every program brought within them, the program on display
+    // saved, then the whole configuration encoded.
+    struct Prepared {
+        bool saved = true;
+        std::string labelTxt;  // the refused parameter's label when !saved
+        long long program = 0;
+        transfer_EncodedConfiguration encoded;
+    };
+    virtual Prepared prepareUpload() = 0;
+    // Upload written: the program on display shown again, the record takes the passcode written.
+    virtual void uploadDone(std::uint16_t passcode, std::uint16_t enable) = 0;
+
+    // Runs fn where the stores may be written (the main thread in the tool).
+    virtual void stores(const std::function<void()>& fn) = 0;
+    // Download read: the editor refreshed in the display unit (0..3).
+    virtual void refreshAfterDownload(int unit) = 0;
+};
+
+// How a worker ended.
+enum class Result {
+    Done,            // the success box was shown
+    Warned,          // download read, but a check warned (barcode clash, options turned off)
+    VersionRefused,  // the firmware gate refused; record and link as they were
+    Refused,         // nothing written: passcode, or the encoders refused the configuration
+    Failed,          // communication failure: record reset, link closed
+    Error,           // anything else: the general warning box
+    Cancelled,       // the tool is closing: no box
+};
+const char* name(Result result);
+
+// The bodies of the worker threads. Never throw.
+Result upload(transport::Connection& link, Host& host, const Timing& timing, const Pause& pause);
+Result download(transport::Connection& link, Host& host, const Timing& timing, const Pause& pause);
+
+// A pause on the link: sleeps, cut short by Connection::cancel().
+Pause linkPause(transport::Connection& link);
+
+}  // namespace transfer

@@ -1,0 +1,91 @@
+#pragma once
+// A host for the transfer workers without a display: it records what the operator would see,
+// runs the firmware gate over the link as the shell does, and keeps the record's passcode.
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/core/connected_system.h"
+#include "app/core/constants.h"
+#include "app/core/exchange.h"
+#include "programs/progs.h"
+#include "sequences/seqs.h"
+#include "settings/opts.h"
+#include "transfer/worker/worker.h"
+
+namespace transfertest {
+
+struct ShownBox {
+    transfer::Box kind;
+    std::string title;
+    std::string text;
+    bool operator==(const ShownBox&) const = default;
+};
+
+class RecordingHost : public transfer::Host {
+public:
+    explicit RecordingHost(transport::Connection& link) : link_(link) {}
+
+    void box(transfer::Box kind, std::string_view title, std::string_view text) override {
+        boxes.push_back({kind, std::string(title), std::string(text)});
+    }
+    void progress(int value) override { progressValues.push_back(value); }
+    void closeProgress() override { ++progressClosed; }
+    Firmware checkFirmware() override {
+        mb_MbClass mb;
+        const app::FirmwareRead read = app::readFirmwareVersion(
+            mb, link_.selected(),
+            [this](std::span<const std::uint8_t> f, std::size_t n) { return link_.SendAndReceive(f, n); });
+        Firmware fw{read.version, {}};
+        if (!read.version)
+            fw.refusal = app::noVersionText();
+        else if (!app::isCompatibleVersion(*read.version))
+            fw.refusal = app::incompatibleVersionText(app::displayText(*read.version));
+        return fw;
+    }
+    void versionRead(const std::string& v) override { version = v; }
+    void resetRecord() override {
+        ++resets;
+        passcode.reset();
+    }
+    std::optional<std::uint16_t> recordPasscode() override { return passcode; }
+    Prepared prepareUpload() override {
+        ++prepared;
+        Prepared p;
+        p.encoded = transfer_EncodeConfiguration(progs_Programs, seqs_Sequences, opts_Options.arrayValue);
+        return p;
+    }
+    void uploadDone(std::uint16_t pw, std::uint16_t) override { passcode = pw; }
+    void stores(const std::function<void()>& fn) override { fn(); }
+    void refreshAfterDownload(int u) override { refreshedUnit = u; }
+
+    std::vector<ShownBox> boxes;
+    std::vector<int> progressValues;
+    int progressClosed = 0;
+    int resets = 0;
+    int prepared = 0;
+    std::optional<std::string> version;
+    std::optional<std::uint16_t> passcode;
+    std::optional<int> refreshedUnit;
+
+private:
+    transport::Connection& link_;
+};
+
+// Records every pause and returns at once.
+struct RecordedPauses {
+    std::vector<std::chrono::milliseconds> pauses;
+    transfer::Pause pause() {
+        return [this](std::chrono::milliseconds d) { pauses.push_back(d); };
+    }
+    std::chrono::milliseconds total() const {
+        std::chrono::milliseconds t{0};
+        for (auto d : pauses) t += d;
+        return t;
+    }
+};
+
+}  // namespace transfertest

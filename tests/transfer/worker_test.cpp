@@ -1,0 +1,301 @@
+// The upload and download workers against the controller simulator, over Modbus TCP on
+// loopback and over Modbus RTU through a pty: the exchanges, attempt counts, reconnects,
+// pauses, boxes and results of each path.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+
+#include "gui/model/value_var.h"
+#include "link_harness.h"
+#include "programs/progsdict.h"
+#include "settings/optsdict.h"
+#include "transfer/regmap.h"
+#include "worker_harness.h"
+
+using namespace std::chrono_literals;
+using linktest::Over;
+using transfer::Box;
+using transfer::Result;
+using transfertest::ShownBox;
+namespace text = transfer::text;
+
+namespace {
+
+constexpr int kFirstPasscode = 1111;
+
+class Transfer : public ::testing::TestWithParam<Over> {
+protected:
+    static void SetUpTestSuite() {
+        progs_InitData([]() -> gui::ValueVarPtr { return std::make_shared<gui::PlainVar>(); });
+    }
+
+    void SetUp() override {
+        progs_TorqueLimitInd = 0;
+        progs_SetFocusEvaluator({});
+        progs_SetErrorBox([](const std::string&, const std::string&) {});
+        progs_CurrentProgramUpdVar->set("1");
+        progs_Programs.clear();
+        progs_CreatePrograms();
+        seqs_Sequences = seqs_SeqsData().seqArray;
+        opts_Options = opts_OptsData();
+        opts_Options.arrayValue.at(opts_slotOf(*optsdict_GuestPwSetDict)) = static_cast<long long>(kFirstPasscode);
+
+        sim = std::make_unique<linktest::SimLink>(GetParam(), linktest::quickSettings(300ms));
+        ASSERT_TRUE(sim->ok);
+        sim->sim.setPasscode(kFirstPasscode, 0);
+        host = std::make_unique<transfertest::RecordingHost>(sim->link);
+        host->passcode = kFirstPasscode;  // as connect and identify left the record
+    }
+    void TearDown() override { progs_SetErrorBox({}); }
+
+    Result upload() { return transfer::upload(sim->link, *host, timing, pauses.pause()); }
+    Result download() { return transfer::download(sim->link, *host, timing, pauses.pause()); }
+
+    // Requests of one function code at one address.
+    int requestsAt(int function, int address) const {
+        const auto log = sim->sim.log();
+        return static_cast<int>(std::count_if(log.begin(), log.end(), [&](const sim::LoggedRequest& r) {
+            return r.function == function && r.address == address;
+        }));
+    }
+    int writes() const { return requestsAt16(); }
+    int requestsAt16() const {
+        const auto log = sim->sim.log();
+        return static_cast<int>(
+            std::count_if(log.begin(), log.end(), [](const sim::LoggedRequest& r) { return r.function == 16; }));
+    }
+    static std::vector<int> upTo(int n) {
+        std::vector<int> v(static_cast<std::size_t>(n));
+        for (int i = 0; i < n; ++i) v[static_cast<std::size_t>(i)] = i + 1;
+        return v;
+    }
+    bool linkOpen() { return sim->link.checkInterfaceStatus(); }
+
+    // Some programs, sequences and settings that differ from the defaults.
+    static void editStores() {
+        for (int p = 0; p < 64; p += 7) {
+            auto& v = progs_Programs.at(static_cast<std::size_t>(p)).valuesArray;
+            v.at(0) = 100000LL + p * 1000;                          // target torque
+            v.at(46) = std::string("Program ") + std::to_string(p + 1);  // description
+            v.at(7) = 300LL + p;                                     // speed
+        }
+        seqs_Sequences[2].prgSeqs[0] = 5;
+        seqs_Sequences[2].prgSeqs[1] = 9;
+        seqs_Sequences[2].enable[1] = true;
+        seqs_Sequences[2].prgSeqsLinkTime[0] = 40;
+        seqs_Sequences[2].seqBarCode = "AB12";
+        opts_Options.arrayValue.at(opts_slotOf(*optsdict_UnnitSelDict)) = 2LL;
+    }
+
+    transfer::Timing timing;
+    transfertest::RecordedPauses pauses;
+    std::unique_ptr<linktest::SimLink> sim;
+    std::unique_ptr<transfertest::RecordingHost> host;
+};
+
+INSTANTIATE_TEST_SUITE_P(Links, Transfer, ::testing::Values(Over::Tcp, Over::Rtu),
+                         [](const auto& p) { return linktest::name(p.param); });
+
+TEST_P(Transfer, FullUploadThenDownloadGivesBackEveryStore) {
+    editStores();
+    ASSERT_EQ(upload(), Result::Done);
+    EXPECT_EQ(host->boxes, (std::vector<ShownBox>{{Box::Info, "OK", std::string(text::kUploaded)}}));
+    EXPECT_EQ(host->progressValues, upTo(73));
+    EXPECT_EQ(host->progressClosed, 1);
+    EXPECT_EQ(writes(), 64 + 3 + 8);
+    EXPECT_TRUE(linkOpen());
+    // Pauses: passcode read, 64 programs, 7233, 8 sequences after their exchanges; the two
+    // 50 ms pauses; the closing RTU pause.
+    const auto after = GetParam() == Over::Tcp ? timing.tcpSleep : timing.rtuSleep;
+    EXPECT_EQ(pauses.total(), after * (1 + 64 + 1 + 8) + 2 * timing.saveSleep + timing.rtuSleep);
+
+    const auto uploaded = transfer_EncodeConfiguration(progs_Programs, seqs_Sequences, opts_Options.arrayValue);
+    const auto programs = progs_Programs;
+    const auto sequences = seqs_Sequences;
+    // Everything back to the defaults, then downloaded.
+    progs_Programs.clear();
+    progs_CreatePrograms();
+    seqs_Sequences = seqs_SeqsData().seqArray;
+    opts_Options = opts_OptsData();
+    host->boxes.clear();
+    host->progressValues.clear();
+    pauses.pauses.clear();
+
+    ASSERT_EQ(download(), Result::Done);
+    EXPECT_EQ(host->boxes, (std::vector<ShownBox>{{Box::Info, "OK", std::string(text::kDownloaded)}}));
+    EXPECT_EQ(host->progressValues, upTo(73));
+    EXPECT_EQ(host->refreshedUnit, 2);
+    EXPECT_EQ(progs_TorqueLimitInd, 2);
+    EXPECT_EQ(pauses.total(), after * 73);
+    const auto downloaded = transfer_EncodeConfiguration(progs_Programs, seqs_Sequences, opts_Options.arrayValue);
+    ASSERT_TRUE(downloaded.ok());
+    EXPECT_EQ(downloaded.programs, uploaded.programs);
+    EXPECT_EQ(downloaded.settings.unitModes, uploaded.settings.unitModes);
+    EXPECT_EQ(downloaded.settings.selected, uploaded.settings.selected);
+    EXPECT_EQ(downloaded.settings.main, uploaded.settings.main);
+    EXPECT_EQ(downloaded.sequences, uploaded.sequences);
+    EXPECT_EQ(std::get<long long>(progs_Programs[7].valuesArray[0]), std::get<long long>(programs[7].valuesArray[0]));
+    EXPECT_EQ(seqs_Sequences[2].prgSeqs, sequences[2].prgSeqs);
+    EXPECT_EQ(seqs_Sequences[2].seqBarCode, std::string("AB12") + std::string(12, '\0'));
+}
+
+TEST_P(Transfer, ProgramBlockGoodAtItsFourthAttemptIsWritten) {
+    sim->sim.inject({.fault = sim::Fault::Exception, .times = 3, .function = 16, .address = transfer_ProgBlockAddr(9)});
+    EXPECT_EQ(upload(), Result::Done);
+    EXPECT_EQ(requestsAt(16, transfer_ProgBlockAddr(9)), 4);
+    EXPECT_EQ(host->progressValues.back(), 73);
+    EXPECT_EQ(host->boxes.size(), 1u);
+}
+
+TEST_P(Transfer, ProgramBlockBadFourTimesFailsTheUpload) {
+    sim->sim.inject({.fault = sim::Fault::Exception, .times = 99, .function = 16, .address = transfer_ProgBlockAddr(9)});
+    EXPECT_EQ(upload(), Result::Failed);
+    EXPECT_EQ(requestsAt(16, transfer_ProgBlockAddr(9)), 4);
+    EXPECT_EQ(host->boxes, (std::vector<ShownBox>{{Box::Error, "Comunication Error", "Failed To Write Program 10"}}));
+    EXPECT_EQ(host->progressValues, upTo(9));
+    EXPECT_EQ(host->resets, 1);
+    EXPECT_EQ(host->progressClosed, 1);
+    EXPECT_FALSE(linkOpen());
+    EXPECT_EQ(requestsAt(16, transfer_ProgBlockAddr(10)), 0);
+}
+
+TEST_P(Transfer, BadUnitRequestStopsTheSettingsWithOneBox) {
+    sim->sim.inject({.fault = sim::Fault::Exception, .times = 1, .function = 16, .address = transfer_OPTS_UNIT_ADDR});
+    EXPECT_EQ(upload(), Result::Failed);
+    EXPECT_EQ(requestsAt(16, transfer_OPTS_UNIT_ADDR), 1);
+    EXPECT_EQ(requestsAt(16, transfer_OPTS_NRPRG_ADDR), 0);
+    EXPECT_EQ(requestsAt(16, transfer_OPTS_MAIN_ADDR), 0);
+    EXPECT_EQ(host->boxes, (std::vector<ShownBox>{{Box::Error, "Comunication Error", "Failed To Write Options"}}));
+}
+
+TEST_P(Transfer, PasscodeChangedOnTheControllerRefusesTheUpload) {
+    sim->sim.setPasscode(4321, 1);
+    EXPECT_EQ(upload(), Result::Failed);
+    EXPECT_EQ(host->boxes,
+              (std::vector<ShownBox>{{Box::Error, "Passcode Lock", "Incorrect passcode, cannot proceed with the upload."}}));
+    EXPECT_EQ(writes(), 0);
+    EXPECT_EQ(host->resets, 1);
+    EXPECT_FALSE(linkOpen());
+}
+
+TEST_P(Transfer, UploadOfANewPasscodeLetsTheNextUploadPass) {
+    opts_Options.arrayValue.at(opts_slotOf(*optsdict_GuestPwSetDict)) = 2468LL;
+    ASSERT_EQ(upload(), Result::Done);
+    EXPECT_EQ(sim->sim.holding(7235), 2468);
+    EXPECT_EQ(host->passcode, 2468);
+    EXPECT_EQ(upload(), Result::Done);
+}
+
+TEST_P(Transfer, IncompatibleFirmwareStopsBothWorkersBeforeAnyBlock) {
+    sim->sim.setFirmware(std::string("01.01.15\0\0", 10));
+    const std::string box = app::incompatibleVersionText("01.01.15");
+    EXPECT_EQ(upload(), Result::VersionRefused);
+    EXPECT_EQ(download(), Result::VersionRefused);
+    EXPECT_EQ(host->boxes, (std::vector<ShownBox>{{Box::Error, "Communication Error", box},
+                                                  {Box::Error, "Communication Error", box}}));
+    EXPECT_EQ(host->resets, 0);
+    EXPECT_EQ(host->progressClosed, 2);
+    EXPECT_TRUE(linkOpen());
+    EXPECT_EQ(requestsAt(3, 7235) + requestsAt(3, 7232) + writes(), 0);
+}
+
+TEST_P(Transfer, ValueTheEncodersRefuseStopsBeforeAnythingIsWritten) {
+    progs_Programs.at(11).valuesArray.at(46) = std::string(31, 'x');
+    EXPECT_EQ(upload(), Result::Refused);
+    ASSERT_EQ(host->boxes.size(), 1u);
+    EXPECT_EQ(host->boxes[0].title, "Error");
+    EXPECT_THAT(host->boxes[0].text, ::testing::HasSubstr("Program 12, Description"));
+    EXPECT_EQ(writes(), 0);
+    EXPECT_EQ(host->resets, 0);
+    EXPECT_TRUE(linkOpen());
+}
+
+TEST_P(Transfer, DownloadSettingsGoodAtFourthReadThenProgramBadFiveTimes) {
+    sim->sim.inject({.fault = sim::Fault::Exception, .times = 3, .function = 3, .address = transfer_OPTS_BLOCK_ADDR});
+    sim->sim.inject({.fault = sim::Fault::Exception, .times = 99, .function = 3, .address = transfer_ProgBlockAddr(6)});
+    // The controller holds program 1..7 with a target torque the tool does not.
+    for (int p = 0; p < 7; ++p) {
+        auto regs = sim->sim.program(p);
+        regs[1] = static_cast<std::uint16_t>(5000 + p);  // low word of the target torque
+        sim->sim.setHoldings(transfer_ProgBlockAddr(p), regs);
+    }
+    sim->sim.setHolding(7245, 1);
+    const auto before = progs_Programs;
+
+    EXPECT_EQ(download(), Result::Failed);
+    EXPECT_EQ(requestsAt(3, transfer_OPTS_BLOCK_ADDR), 4);
+    EXPECT_EQ(requestsAt(3, transfer_ProgBlockAddr(6)), 5);
+    EXPECT_EQ(host->boxes, (std::vector<ShownBox>{{Box::Error, "Comunication Error", "Failed to get Program Data 7.\nExiting Now"}}));
+    EXPECT_EQ(host->progressValues, upTo(7));
+    EXPECT_EQ(host->resets, 1);
+    EXPECT_FALSE(linkOpen());
+    EXPECT_FALSE(host->refreshedUnit.has_value());
+    EXPECT_EQ(std::get<long long>(opts_Options.arrayValue.at(opts_slotOf(*optsdict_UnnitSelDict))), 1);
+    for (int p = 0; p < 6; ++p) EXPECT_EQ(progs_Programs[static_cast<std::size_t>(p)].valuesArray, transfer_DecodeProgramBlock(sim->sim.program(p))) << p;
+    for (std::size_t p = 6; p < 64; ++p) EXPECT_EQ(progs_Programs[p].valuesArray, before[p].valuesArray) << p;
+}
+
+TEST_P(Transfer, SequenceErrorsCountOverAllEightBlocks) {
+    sim->sim.inject({.fault = sim::Fault::Exception, .times = 2, .function = 3, .address = transfer_SeqBlockAddr(1)});
+    sim->sim.inject({.fault = sim::Fault::Exception, .times = 2, .function = 3, .address = transfer_SeqBlockAddr(4)});
+    EXPECT_EQ(download(), Result::Failed);
+    EXPECT_EQ(host->boxes, (std::vector<ShownBox>{{Box::Error, "Comunication Error", "Failed to get Sequence Data E.\nExiting Now"}}));
+    EXPECT_EQ(host->progressValues.back(), 1 + 64 + 4);
+}
+
+TEST_P(Transfer, DownloadWarnsOnAnInvalidOptionCombinationAndTurnsItOff) {
+    sim->sim.setHolding(7239, 1);  // a Sequence Selection with Screw Mode Program
+    EXPECT_EQ(download(), Result::Warned);
+    ASSERT_EQ(host->boxes.size(), 1u);
+    EXPECT_EQ(host->boxes[0], (ShownBox{Box::Warning, "Warning", std::string(text::kInvalidOptions)}));
+    EXPECT_TRUE(opts_Options.Check_RemoteSeq_RemotePrg_VNKX_BarcodeMode());
+}
+
+// The link drop: TCP connections that the simulator closes instead of replying.
+class TcpTransfer : public Transfer {};
+INSTANTIATE_TEST_SUITE_P(Links, TcpTransfer, ::testing::Values(Over::Tcp),
+                         [](const auto& p) { return linktest::name(p.param); });
+
+TEST_P(TcpTransfer, LinkBackAfterTwoReconnectsGoesOn) {
+    sim->sim.inject({.fault = sim::Fault::DropConnection, .times = 2, .function = 16, .address = transfer_ProgBlockAddr(9)});
+    EXPECT_EQ(upload(), Result::Done);
+    EXPECT_EQ(host->boxes, (std::vector<ShownBox>{{Box::Warning, "Warning", std::string(text::kReconnect)},
+                                                  {Box::Info, "OK", std::string(text::kUploaded)}}));
+    EXPECT_EQ(requestsAt(16, transfer_ProgBlockAddr(9)), 3);
+    EXPECT_EQ(std::count(pauses.pauses.begin(), pauses.pauses.end(), timing.trySleep), 2);
+    EXPECT_EQ(host->progressValues.back(), 73);
+}
+
+TEST_P(TcpTransfer, LinkGoneForGoodFailsAfterThreeReconnects) {
+    sim->sim.inject({.fault = sim::Fault::DropConnection, .times = 99, .function = 16, .address = transfer_ProgBlockAddr(9)});
+    EXPECT_EQ(upload(), Result::Failed);
+    EXPECT_EQ(host->boxes, (std::vector<ShownBox>{{Box::Warning, "Warning", std::string(text::kReconnect)},
+                                                  {Box::Error, "Communication Error", std::string(text::kLinkLost)}}));
+    EXPECT_EQ(requestsAt(16, transfer_ProgBlockAddr(9)), 4);
+    EXPECT_EQ(std::count(pauses.pauses.begin(), pauses.pauses.end(), timing.trySleep), 3);
+    EXPECT_EQ(host->progressValues, upTo(9));
+    EXPECT_EQ(host->resets, 1);
+    EXPECT_FALSE(linkOpen());
+}
+
+TEST_P(TcpTransfer, DownloadLinkGoneUsesItsOwnTitleAndAReconnectPerRequest) {
+    sim->sim.inject({.fault = sim::Fault::DropConnection, .times = 1, .function = 3, .address = transfer_ProgBlockAddr(3)});
+    sim->sim.inject({.fault = sim::Fault::DropConnection, .times = 99, .function = 3, .address = transfer_SeqBlockAddr(0)});
+    EXPECT_EQ(download(), Result::Failed);
+    EXPECT_EQ(host->boxes, (std::vector<ShownBox>{{Box::Warning, "Warning", std::string(text::kReconnect)},
+                                                  {Box::Warning, "Warning", std::string(text::kReconnect)},
+                                                  {Box::Error, "Comunication Error", std::string(text::kLinkLost)}}));
+    EXPECT_EQ(host->progressValues.back(), 65);
+}
+
+TEST_P(TcpTransfer, CancelEndsAWorkerQuietly) {
+    sim->link.cancel();
+    EXPECT_EQ(upload(), Result::Cancelled);
+    EXPECT_EQ(download(), Result::Cancelled);
+    EXPECT_TRUE(host->boxes.empty());
+}
+
+}  // namespace
