@@ -2,8 +2,11 @@
 // is closed. Nothing is saved.
 #include <cstdio>
 #include <exception>
+#include <memory>
+#include <utility>
 
 #include "app/shell.h"
+#include "app/transfers.h"
 #include "tk/interp.h"
 #include "tk/main_thread.h"
 
@@ -13,8 +16,16 @@ int main(int, char** argv)
         tk::Interp interp(tk::Interp::Mode::Tk, argv[0]);
         tk::MainThread mainThread;
         {
-            app::Shell shell;
+            std::unique_ptr<app::Transfers> transfers;
+            app::ShellOptions options;
+            options.upload = [&transfers] { if (transfers) transfers->zephrin_UploadToUnitPopup(); };
+            options.download = [&transfers] { if (transfers) transfers->zephrin_DownloadFromUnitPopup(); };
+            options.busy = [&transfers] { return transfers && transfers->running(); };
+            app::Shell shell(std::move(options));
+            transfers = std::make_unique<app::Transfers>(shell);
             shell.run();
+            // The main window is gone: a transfer still running is cancelled and joined.
+            transfers->shutdown();
         }
         mainThread.close();
     } catch (const std::exception& e) {

@@ -256,6 +256,8 @@ void Shell::linkChoiceWritten() {
 }
 
 void Shell::zephrin_ScanForScrewDriver(const std::optional<std::string>& widget) {
+    // A transfer is using the link and the record.
+    if (options_.busy && options_.busy()) return;
     tk::Dialogs& boxes = tk::dialogs();
     resetConnectedSystemData();
     if (!widget) return;

@@ -41,6 +41,8 @@ struct ShellOptions {
     // Commands of UPLOAD and DOWNLOAD (the transfer); null: nothing.
     std::function<void()> upload;
     std::function<void()> download;
+    // True while a transfer runs: Connect then refuses to start.
+    std::function<bool()> busy;
 };
 
 // Size of the program editor's place while the editor is not built into it.

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -88,8 +89,15 @@ protected:
         auto editorSide = std::make_unique<app::ProgramTableSide>();
         editor = editorSide.get();
         o.programEditor = std::move(editorSide);
-        o.upload = [this] { ++uploads; };
-        o.download = [this] { ++downloads; };
+        o.upload = [this] {
+            ++uploads;
+            if (onUpload) onUpload();
+        };
+        o.download = [this] {
+            ++downloads;
+            if (onDownload) onDownload();
+        };
+        o.busy = [this] { return busy && busy(); };
         shell = std::make_unique<app::Shell>(std::move(o));
         tktest::update();
     }
@@ -150,6 +158,9 @@ protected:
     std::vector<std::chrono::milliseconds> pauses;
     int uploads = 0;
     int downloads = 0;
+    // What UPLOAD and DOWNLOAD do besides counting, and whether a transfer runs.
+    std::function<void()> onUpload, onDownload;
+    std::function<bool()> busy;
 };
 
 }  // namespace apptest

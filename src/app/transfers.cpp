@@ -1,0 +1,230 @@
+#include "app/transfers.h"
+
+#include <chrono>
+#include <exception>
+
+#include "app/core/constants.h"
+#include "app/shell.h"
+#include "programs/progs.h"
+#include "sequences/seqs.h"
+#include "settings/opts.h"
+#include "tk/dialogs.h"
+#include "tk/interp.h"
+#include "tk/main_thread.h"
+#include "tk/popup.h"
+
+namespace app {
+
+namespace {
+
+// The worker's view of the shell: every call runs on the main thread and waits for it.
+class ShellHost : public transfer::Host {
+public:
+    ShellHost(Shell& shell, tk::MainThread& main) : shell_(shell), main_(main) {}
+
+    void box(transfer::Box kind, std::string_view title, std::string_view text) override {
+        main_.invoke([&] {
+            tk::Dialogs& d = tk::dialogs();
+            switch (kind) {
+                case transfer::Box::Info: d.info(title, text); break;
+                case transfer::Box::Warning: d.warning(title, text); break;
+                case transfer::Box::Error: d.error(title, text); break;
+            }
+        });
+    }
+    void progress(int value) override {
+        main_.invoke([&] {
+            if (!shell_.progress.empty() && tk::callInt({"winfo", "exists", shell_.progress}))
+                tk::call({shell_.progress, "configure", "-value", value});
+        });
+    }
+    void closeProgress() override {
+        main_.invoke([&] {
+            shell_.closePopup();
+            shell_.progress.clear();
+        });
+    }
+    Firmware checkFirmware() override {
+        Firmware fw;
+        fw.version = shell_.zephrin_getIOfwVersionFromController();
+        if (!fw.version)
+            fw.refusal = noVersionText();
+        else if (!isCompatibleVersion(*fw.version))
+            fw.refusal = incompatibleVersionText(displayText(*fw.version));
+        return fw;
+    }
+    void versionRead(const std::string& version) override {
+        main_.invoke([&] {
+            shell_.zephrin_ConnectedSystemData.controllerVersion = version;
+            shell_.programEditor().showControllerVersion(displayText(version));
+        });
+    }
+    void resetRecord() override {
+        main_.invoke([&] { shell_.resetConnectedSystemData(); });
+    }
+    std::optional<std::uint16_t> recordPasscode() override {
+        return main_.invoke([&] { return shell_.zephrin_ConnectedSystemData.guestPwValue; });
+    }
+    Prepared prepareUpload() override {
+        return main_.invoke([&] {
+            Prepared p;
+            ProgramEditorSide& editor = shell_.programEditor();
+            editor.useTorqueUnit(progs_TorqueLimitInd);  // limits, then every program within them
+            const ProgramEditorSide::Saved saved = editor.saveDisplayedProgram();
+            p.saved = saved.ok;
+            p.labelTxt = saved.labelTxt;
+            p.program = saved.program;
+            p.encoded = transfer_EncodeConfiguration(progs_Programs, seqs_Sequences, opts_Options.arrayValue);
+            return p;
+        });
+    }
+    void uploadDone(std::uint16_t passcode, std::uint16_t enable) override {
+        main_.invoke([&] {
+            shell_.programEditor().reloadDisplayedProgram();
+            // The controller now holds the passcode just written: the next upload checks it.
+            ConnectedSystemData& record = shell_.zephrin_ConnectedSystemData;
+            if (record.identified()) {
+                record.guestPwValue = passcode;
+                record.guestPwEnable = enable;
+            }
+        });
+    }
+    void stores(const std::function<void()>& fn) override {
+        main_.invoke([&] { fn(); });
+    }
+    void refreshAfterDownload(int unit) override {
+        main_.invoke([&] {
+            ProgramEditorSide& editor = shell_.programEditor();
+            editor.useTorqueUnit(unit);
+            editor.reloadDisplayedProgram();
+            editor.followDisplayUnit();
+        });
+    }
+
+private:
+    Shell& shell_;
+    tk::MainThread& main_;
+};
+
+}  // namespace
+
+Transfers::Transfers(Shell& shell, transfer::Timing timing, transfer::Pause pause)
+    : shell_(shell), timing_(timing), pause_(std::move(pause)) {}
+
+Transfers::~Transfers() { shutdown(); }
+
+std::optional<transfer::Result> Transfers::lastResult() const {
+    const int r = lastResult_.load();
+    if (r < 0) return std::nullopt;
+    return static_cast<transfer::Result>(r);
+}
+
+void Transfers::join() {
+    if (worker_.joinable()) worker_.join();
+}
+
+void Transfers::shutdown() {
+    if (!worker_.joinable()) return;
+    transport::Connection& link = shell_.zephrin_InterfGui->link();
+    if (running_) {
+        // The worker's blocked exchange or pause ends at once; what it still asks of the main
+        // thread is served here, so it leaves through its error path.
+        link.cancel();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(900);
+        while (running_ && std::chrono::steady_clock::now() < deadline) {
+            try {
+                tk::update();
+            } catch (const std::exception&) {
+                // the interpreter is going away: the close below still frees the worker
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        if (running_) {
+            if (tk::MainThread* main = tk::MainThread::currentOrNull()) main->close();
+        }
+    }
+    worker_.join();
+    link.resetCancel();
+}
+
+void Transfers::zephrin_UploadToUnitPopup() {
+    if (running_) return;
+    tk::Dialogs& boxes = tk::dialogs();
+    const ConnectedSystemData& record = shell_.zephrin_ConnectedSystemData;
+    if (!record.identified()) {
+        boxes.error(transfer::text::kComError, transfer::text::kNoController);
+        return;
+    }
+    if (record.guestPwEnable == 1) {
+        const std::optional<long long> answer =
+            boxes.askInteger(transfer::text::kPasscodeLock, transfer::text::kPasscodePrompt, true);
+        if (!answer || !record.guestPwValue || *answer != *record.guestPwValue) {
+            boxes.error(transfer::text::kPasscodeLock, transfer::text::kIncorrectPasscode);
+            return;
+        }
+    }
+    shell_.programEditor().saveDisplayedProgram();
+    if (const std::vector<int> clash = progs_PrgSocket_Check(); !clash.empty()) {
+        boxes.error(transfer::text::kError, transfer::text::uploadSocketClash(clash));
+        return;
+    }
+    if (const std::vector<int> clash = progs_PrgBarcode_Check(); !clash.empty()) {
+        boxes.error(transfer::text::kError, transfer::text::uploadBarcodeClash(clash));
+        return;
+    }
+    if (!boxes.yesNo(transfer::text::kConfirmTitle, transfer::text::kConfirm)) return;
+    openProgress("Uploading");
+    start(true);
+}
+
+void Transfers::zephrin_DownloadFromUnitPopup() {
+    if (running_) return;
+    if (!shell_.zephrin_ConnectedSystemData.identified()) {
+        tk::dialogs().error(transfer::text::kComError, transfer::text::kNoController);
+        return;
+    }
+    openProgress("Downloading");
+    start(false);
+}
+
+void Transfers::openProgress(const char* title) {
+    shell_.closePopup();
+    shell_.popup = std::make_unique<tk::Popup>(shell_.zephrin_Root, "progress");
+    tk::Popup& window = *shell_.popup;
+    window.setTitle(title);
+    // The window stays until the worker closes it.
+    window.onClose([] {});
+    const std::string frame = window.path() + ".frame";
+    tk::call({"frame", frame});
+    tk::call({"grid", frame, "-column", 0, "-row", 0});
+    tk::call({"label", frame + ".label", "-text", "Progress", "-font", "Calibri 12"});
+    tk::call({"grid", frame + ".label", "-column", 0, "-row", 0, "-padx", 10, "-pady", 10});
+    shell_.progress = frame + ".progress";
+    tk::call({"ttk::progressbar", shell_.progress, "-orient", "horizontal", "-length", 250, "-mode", "determinate",
+              "-maximum", 73, "-value", 0});
+    tk::call({"grid", shell_.progress, "-column", 1, "-row", 0, "-padx", 10});
+    window.placeRelativeTo(shell_.zephrin_Root, 20, 20);
+}
+
+void Transfers::start(bool upload) {
+    if (worker_.joinable()) worker_.join();  // the last one has ended: running_ is false
+    running_ = true;
+    transport::Connection& link = shell_.zephrin_InterfGui->link();
+    transfer::Pause pause = pause_ ? pause_ : transfer::linkPause(link);
+    tk::MainThread& main = tk::MainThread::current();
+    try {
+        worker_ = std::thread([this, upload, &link, &main, pause = std::move(pause)] {
+            ShellHost host(shell_, main);
+            const transfer::Result r = upload ? transfer::upload(link, host, timing_, pause)
+                                              : transfer::download(link, host, timing_, pause);
+            lastResult_ = static_cast<int>(r);
+            running_ = false;
+        });
+    } catch (...) {
+        running_ = false;
+        shell_.closePopup();
+        throw;
+    }
+}
+
+}  // namespace app

@@ -1,0 +1,201 @@
+// UPLOAD and DOWNLOAD driven as the operator does, against the simulator over TCP: the checks
+// before the upload, the progress window and its guards, the record after the upload, the
+// editor refresh after a download, and the tool closing while a transfer runs.
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "app/transfers.h"
+#include "shell_fixture.h"
+
+namespace {
+
+using namespace apptest;
+using tk::DialogCall;
+namespace text = transfer::text;
+
+class TransferGui : public ShellTest {
+protected:
+    void SetUp() override {
+        ShellTest::SetUp();
+        transfers = std::make_unique<app::Transfers>(*shell, transfer::Timing{}, [this](std::chrono::milliseconds d) {
+            // Real time only while a test wants to watch the window.
+            if (slow) std::this_thread::sleep_for(3 * d);
+        });
+        onUpload = [this] { transfers->zephrin_UploadToUnitPopup(); };
+        onDownload = [this] { transfers->zephrin_DownloadFromUnitPopup(); };
+        busy = [this] { return transfers->running(); };
+    }
+    void TearDown() override {
+        if (transfers) transfers->shutdown();
+        transfers.reset();
+        ShellTest::TearDown();
+    }
+    void connect(std::uint16_t passcode = 0, std::uint16_t enable = 0) {
+        sim.setPasscode(passcode, enable);
+        setSetting(optsdict_GuestPwSetDict, static_cast<long long>(passcode));
+        chooseEthernet();
+        connectEthernet();
+        ASSERT_TRUE(shell->zephrin_ConnectedSystemData.identified());
+        tktest::dialogs().clear();
+        sim.clearLog();
+    }
+    void finish() {
+        ASSERT_TRUE(tktest::waitUntil([this] { return !transfers->running(); }, 20000));
+        transfers->join();
+        tktest::update();
+    }
+    int writes() {
+        int n = 0;
+        for (const sim::LoggedRequest& r : sim.log()) n += r.function == 16;
+        return n;
+    }
+    bool progressOpen() { return shell->popup && shell->popup->exists(); }
+
+    std::unique_ptr<app::Transfers> transfers;
+    std::atomic<bool> slow{false};
+};
+
+TEST_F(TransferGui, UploadAsksConfirmsShowsProgressAndEndsWithItsBox) {
+    connect();
+    tktest::dialogs().answerYesNo(true);
+    slow = true;
+    tktest::click(shell->zephrin_BtnUpl);
+    ASSERT_TRUE(transfers->running());
+    ASSERT_TRUE(progressOpen());
+    const std::string window = shell->popup->path();
+    EXPECT_EQ(tk::callText({"wm", "title", window}), "Uploading");
+    EXPECT_EQ(tk::callText({"wm", "resizable", window}), "0 0");
+    EXPECT_EQ(tk::callText({"grab", "current"}), window);
+    EXPECT_EQ(tktest::cget(shell->progress, "-maximum"), "73");
+    EXPECT_EQ(tktest::cget(shell->progress, "-length"), "250");
+
+    // The bar moves; a person sees it.
+    ASSERT_TRUE(tktest::waitUntil([this] { return tk::callInt({"expr", "int([" + shell->progress + " cget -value])"}) >= 20; }, 20000));
+    const auto file = std::filesystem::temp_directory_path() / "zephrin-upload-progress.png";
+    tktest::screenshot(file.string());
+    EXPECT_TRUE(std::filesystem::exists(file));
+
+    // Meanwhile nothing else starts and the window does not close.
+    tk::call({"eval", tk::callText({"wm", "protocol", window, "WM_DELETE_WINDOW"})});
+    EXPECT_TRUE(progressOpen());
+    transfers->zephrin_UploadToUnitPopup();
+    transfers->zephrin_DownloadFromUnitPopup();
+    shell->zephrin_ScanForScrewDriver(panel().btnEthScan);
+    EXPECT_TRUE(shell->zephrin_ConnectedSystemData.identified());
+    EXPECT_EQ(tktest::dialogs().calls().size(), 1u);  // the confirmation only
+    for (const sim::LoggedRequest& r : sim.log()) EXPECT_NE(r.address, 125);  // no identity read
+    slow = false;
+
+    finish();
+    EXPECT_EQ(transfers->lastResult(), transfer::Result::Done);
+    EXPECT_FALSE(progressOpen());
+    EXPECT_EQ(tktest::dialogs().calls(),
+              (std::vector<DialogCall>{{DialogCall::Kind::YesNo, std::string(text::kConfirmTitle), std::string(text::kConfirm)},
+                                       {DialogCall::Kind::Info, "OK", std::string(text::kUploaded)}}));
+    EXPECT_EQ(writes(), 75);
+    EXPECT_TRUE(shell->zephrin_ConnectedSystemData.identified());
+    EXPECT_EQ(tktest::cget(shell->zephrin_BtnDnwl, "-state"), "normal");
+}
+
+TEST_F(TransferGui, RefusalsBeforeTheUploadSendNothing) {
+    // No controller.
+    transfers->zephrin_UploadToUnitPopup();
+    transfers->zephrin_DownloadFromUnitPopup();
+    EXPECT_EQ(tktest::dialogs().calls(),
+              (std::vector<DialogCall>{{DialogCall::Kind::Error, "Comunication Error", std::string(text::kNoController)},
+                                       {DialogCall::Kind::Error, "Comunication Error", std::string(text::kNoController)}}));
+
+    connect(1234, 1);
+    // Wrong passcode, then a cancelled prompt; the prompt masks what is typed.
+    tktest::dialogs().answerInteger(4321);
+    tktest::dialogs().answerInteger(std::nullopt);
+    tktest::click(shell->zephrin_BtnUpl);
+    tktest::click(shell->zephrin_BtnUpl);
+    const DialogCall prompt{DialogCall::Kind::AskInteger, "Passcode Lock", std::string(text::kPasscodePrompt), true};
+    const DialogCall wrong{DialogCall::Kind::Error, "Passcode Lock", std::string(text::kIncorrectPasscode)};
+    EXPECT_EQ(tktest::dialogs().calls(), (std::vector<DialogCall>{prompt, wrong, prompt, wrong}));
+    tktest::dialogs().clear();
+
+    // Programs 3 and 7 share a barcode.
+    progs_Programs[2].valuesArray[43] = std::string("BC-1");
+    progs_Programs[6].valuesArray[43] = std::string("BC-1");
+    tktest::dialogs().answerInteger(1234);
+    tktest::click(shell->zephrin_BtnUpl);
+    EXPECT_EQ(tktest::dialogs().calls().back(),
+              (DialogCall{DialogCall::Kind::Error, "Error",
+                          "Error: Programs 3, 7 have the same barcode set.\nUpload procedure aborted."}));
+    progs_Programs[6].valuesArray[43] = std::string("BC-2");
+
+    // No in the confirmation.
+    tktest::dialogs().answerInteger(1234);
+    tktest::dialogs().answerYesNo(false);
+    tktest::click(shell->zephrin_BtnUpl);
+    EXPECT_FALSE(progressOpen());
+    EXPECT_FALSE(transfers->running());
+    EXPECT_EQ(sim.requestCount(), 0u);
+}
+
+TEST_F(TransferGui, TheRecordTakesThePasscodeTheUploadWrote) {
+    connect(1234, 1);
+    setSetting(optsdict_GuestPwSetDict, 2468LL);
+    tktest::dialogs().answerInteger(1234);
+    tktest::dialogs().answerYesNo(true);
+    tktest::click(shell->zephrin_BtnUpl);
+    finish();
+    ASSERT_EQ(transfers->lastResult(), transfer::Result::Done);
+    EXPECT_EQ(shell->zephrin_ConnectedSystemData.guestPwValue, 2468);
+    EXPECT_EQ(sim.holding(7235), 2468);
+
+    // The next upload asks for the new passcode and passes the worker's check.
+    tktest::dialogs().clear();
+    tktest::dialogs().answerInteger(2468);
+    tktest::dialogs().answerYesNo(true);
+    tktest::click(shell->zephrin_BtnUpl);
+    finish();
+    EXPECT_EQ(transfers->lastResult(), transfer::Result::Done);
+    EXPECT_EQ(tktest::dialogs().calls().back(), (DialogCall{DialogCall::Kind::Info, "OK", std::string(text::kUploaded)}));
+}
+
+TEST_F(TransferGui, DownloadFillsTheStoresAndShowsTheEditorInTheDownloadedUnit) {
+    connect();
+    sim.setHolding(7245, 2);  // Unit lbf.in
+    auto regs = sim.program(0);
+    regs[1] = 0x5678;
+    sim.setHoldings(0, regs);
+    slow = true;
+    tktest::click(shell->zephrin_BtnDnwl);
+    ASSERT_TRUE(progressOpen());
+    EXPECT_EQ(tk::callText({"wm", "title", shell->popup->path()}), "Downloading");
+    slow = false;
+    finish();
+    EXPECT_EQ(transfers->lastResult(), transfer::Result::Done);
+    EXPECT_FALSE(progressOpen());
+    EXPECT_EQ(tktest::dialogs().calls(),
+              (std::vector<DialogCall>{{DialogCall::Kind::Info, "OK", std::string(text::kDownloaded)}}));
+    EXPECT_EQ(progs_TorqueLimitInd, 2);
+    EXPECT_EQ(editor->unit, 2);
+    EXPECT_EQ(std::get<long long>(setting(optsdict_UnnitSelDict)), 2);
+    EXPECT_EQ(std::get<long long>(progs_Programs[0].valuesArray[0]) & 0xFFFF, 0x5678);
+}
+
+TEST_F(TransferGui, ClosingTheToolMidTransferEndsWithinASecond) {
+    connect();
+    slow = true;
+    // Every program read is answered slowly: the worker sits in a blocked read.
+    sim.inject({.fault = sim::Fault::SplitReply, .times = 99, .function = 3, .splitDelay = std::chrono::milliseconds(400)});
+    tktest::click(shell->zephrin_BtnDnwl);
+    ASSERT_TRUE(transfers->running());
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const auto start = std::chrono::steady_clock::now();
+    transfers->shutdown();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    EXPECT_FALSE(transfers->running());
+    EXPECT_EQ(transfers->lastResult(), transfer::Result::Cancelled);
+    EXPECT_TRUE(tktest::dialogs().calls().empty());
+    shell->closePopup();
+}
+
+}  // namespace
