@@ -14,7 +14,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-void run(benchmark::State& state, bool upload) {
+void run(benchmark::State& state, bool upload, bool paused = true) {
     progs_InitData([]() -> gui::ValueVarPtr { return std::make_shared<gui::PlainVar>(); });
     progs_SetErrorBox([](const std::string&, const std::string&) {});
     if (progs_Programs.empty()) progs_CreatePrograms();
@@ -30,29 +30,41 @@ void run(benchmark::State& state, bool upload) {
     std::chrono::nanoseconds floor{0};
     const transfer::Pause pause = [&](std::chrono::milliseconds d) {
         floor += d;
-        sim.link.pause(d);
+        if (paused) sim.link.pause(d);
     };
     double floorMs = 0;
+    double elapsedMs = 0;
     for (auto _ : state) {
         state.PauseTiming();
         transfertest::RecordingHost host(sim.link);
         host.passcode = passcode;
         floor = {};
         state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
         const transfer::Result r = upload ? transfer::upload(sim.link, host, timing, pause)
                                           : transfer::download(sim.link, host, timing, pause);
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        state.SetIterationTime(seconds);
+        elapsedMs += seconds * 1000.0;
         if (r != transfer::Result::Done) state.SkipWithError(transfer::name(r));
         floorMs += std::chrono::duration<double, std::milli>(floor).count();
     }
     floorMs /= static_cast<double>(state.iterations());
     state.counters["floor_ms"] = floorMs;
+    elapsedMs /= static_cast<double>(state.iterations());
+    state.counters["over_floor_pct"] = floorMs > 0 ? 100.0 * (elapsedMs - floorMs) / floorMs : 0.0;
     state.counters["requests"] = static_cast<double>(sim.sim.requestCount()) / static_cast<double>(state.iterations());
 }
 
 void BM_FullUploadTcp(benchmark::State& state) { run(state, true); }
 void BM_FullDownloadTcp(benchmark::State& state) { run(state, false); }
-BENCHMARK(BM_FullUploadTcp)->Unit(benchmark::kMillisecond)->Iterations(10);
-BENCHMARK(BM_FullDownloadTcp)->Unit(benchmark::kMillisecond)->Iterations(10);
+// The same without sleeping: the time the exchanges and the coding take beside the pauses.
+void BM_FullUploadTcpWorkOnly(benchmark::State& state) { run(state, true, false); }
+void BM_FullDownloadTcpWorkOnly(benchmark::State& state) { run(state, false, false); }
+BENCHMARK(BM_FullUploadTcpWorkOnly)->Unit(benchmark::kMillisecond)->Iterations(20)->UseManualTime();
+BENCHMARK(BM_FullDownloadTcpWorkOnly)->Unit(benchmark::kMillisecond)->Iterations(20)->UseManualTime();
+BENCHMARK(BM_FullUploadTcp)->Unit(benchmark::kMillisecond)->Iterations(10)->UseManualTime();
+BENCHMARK(BM_FullDownloadTcp)->Unit(benchmark::kMillisecond)->Iterations(10)->UseManualTime();
 
 }  // namespace
 

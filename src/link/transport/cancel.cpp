@@ -1,6 +1,7 @@
 #include "link/transport/cancel.h"
 
 #include <poll.h>
+#include <time.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -43,13 +44,15 @@ void CancelSignal::sleepFor(std::chrono::milliseconds duration) const {
   const auto deadline = Clock::now() + duration;
   for (;;) {
     check();
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    // To the nanosecond: a pause ends neither before its deadline nor a whole tick after it.
+    const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline - Clock::now()).count();
     if (left <= 0) {
       return;
     }
+    const long long capped = std::min<long long>(left, 1'000'000'000'000LL);
+    const timespec timeout{static_cast<time_t>(capped / 1'000'000'000), static_cast<long>(capped % 1'000'000'000)};
     pollfd p{fd_, POLLIN, 0};
-    const int ready = ::poll(&p, 1, static_cast<int>(std::min<long long>(left, 1'000'000)));
+    const int ready = ::ppoll(&p, 1, &timeout, nullptr);
     if (ready < 0 && errno != EINTR) {
       throw LinkError(std::strerror(errno));
     }
