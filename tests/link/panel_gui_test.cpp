@@ -331,12 +331,13 @@ TEST_F(Panel, IpAddressOnTheMultiPointPad) {
   choose(panel->radioEthRadio);
   wgui_GuiElement& ip = *panel->ethWdgs[interfacedict_ETH_IP_IND];
   tktest::click(ip.btnKeyboard);
-  ASSERT_TRUE(ip.popup && ip.popup->exists());
-  ASSERT_TRUE(ip.keyboard);
-  EXPECT_EQ(ip.keyboard->keyboardType, keyboard_NUMPAD_MULTIPOINT);
-  ip.keyboard->delEntryValOnclik();
+  ASSERT_TRUE(ip.keyboardPopup() && ip.keyboardPopup()->isOpen());
+  keyboard_KeyBoard* keyboard = ip.keyboardPopup()->keyboard();
+  ASSERT_TRUE(keyboard);
+  EXPECT_EQ(keyboard->keyboardType, keyboard_NUMPAD_MULTIPOINT);
+  keyboard->delEntryValOnclik();
   const auto press = [&](char c) {
-    for (const auto& row : ip.keyboard->numpadKeys) {
+    for (const auto& row : keyboard->numpadKeys) {
       for (const auto& key : row) {
         if (key->chr == std::string(1, c)) {
           tktest::click(key->key);
@@ -349,8 +350,8 @@ TEST_F(Panel, IpAddressOnTheMultiPointPad) {
   for (char c : std::string("10.0.0.9")) {
     press(c);
   }
-  tktest::click(ip.keyboard->okKey()->key);
-  EXPECT_FALSE(ip.popup && ip.popup->exists());
+  tktest::click(keyboard->okKey()->key);
+  EXPECT_FALSE(ip.keyboardPopup()->isOpen());
   EXPECT_EQ(ip.updateVar->get(), "10.0.0.9");
   EXPECT_EQ(link->ethIp(), "10.0.0.9");
   EXPECT_TRUE(tktest::dialogs().calls().empty());

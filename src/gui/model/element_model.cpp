@@ -15,8 +15,8 @@ double roundDecimals(double v, long long decVals) {
     return values::roundTo(v, decimals);
 }
 
-std::optional<Number> readNumber(std::string_view content, std::string_view text) {
-    if (content == "Int") {
+std::optional<Number> readNumber(ContentKind content, std::string_view text) {
+    if (content == ContentKind::Int) {
         const auto i = values::parseInt(values::trimSpace(text));
         if (!i) return std::nullopt;
         return Number(*i);
@@ -26,8 +26,14 @@ std::optional<Number> readNumber(std::string_view content, std::string_view text
     return Number(*d);
 }
 
+bool validNumberText(ContentKind content, std::string_view text) { return readNumber(content, text).has_value(); }
+
+std::optional<Number> readNumber(std::string_view content, std::string_view text) {
+    return readNumber(contentKindNamed(content), text);
+}
+
 bool validNumberText(std::string_view content, std::string_view text) {
-    return readNumber(content, text).has_value();
+    return validNumberText(contentKindNamed(content), text);
 }
 
 std::size_t charCount(std::string_view text) {
@@ -112,7 +118,7 @@ ElementModel::ElementModel(const guiElementDict& rec)
       afterEvalCB(rec.afterEvalCB),
       NoDefaultCB(orDefault(rec.NoDefaultCB, 0LL)) {
     if (!onlyLabel) {
-        widgetType = rec.wdgType;
+        widgetType = widgetTypeOf(rec.wdgType);
         if (!rec.updateVar) throw MissingKey("updateVar");
         updateVar = rec.updateVar;
     }
@@ -130,23 +136,23 @@ void ElementModel::writeDefault() {
 
 void ElementModel::readContent(const guiElementDict& rec) {
     if (!rec.wdgContent) throw MissingKey("wdgContent");
-    widgetContent = rec.wdgContent;
+    widgetContent = contentKindOf(rec.wdgContent);
 }
 
 bool ElementModel::isNumeric() const {
-    return widgetContent && (*widgetContent == "Int" || *widgetContent == "Float");
+    return widgetContent && isNumber(*widgetContent);
 }
 
 Number ElementModel::roundIfFloat(const Number& n) const {
-    if (widgetContent && *widgetContent == "Float") return roundDecimals(toDouble(n), decVals);
+    if (widgetContent == ContentKind::Float) return roundDecimals(toDouble(n), decVals);
     return n;
 }
 
 std::optional<Number> ElementModel::linkedLimit(const ValueVarPtr& var, const Number& offset,
                                                 const char* side) const {
     const std::string text = var->get();
-    const bool whole = widgetContent && *widgetContent == "Int";
-    const auto n = readNumber(whole ? "Int" : "Float", text);
+    const bool whole = widgetContent == ContentKind::Int;
+    const auto n = readNumber(whole ? ContentKind::Int : ContentKind::Float, text);
     if (!n) {
         throw LinkedLimitError(std::string("field '") + wdgName + "': linked " + side + " '" + text +
                                (whole ? "' is not a whole number" : "' is not a number"));
@@ -166,7 +172,7 @@ std::optional<Number> ElementModel::effectiveMin() const {
 }
 
 bool ElementModel::validateNumStr(std::string_view text) const {
-    return validNumberText(widgetContent.value_or(""), text);
+    return validNumberText(widgetContent.value_or(ContentKind::Unknown), text);
 }
 
 namespace {
@@ -191,9 +197,9 @@ bool nonNegative(const Number& n) { return compare(n, Number(0LL)) >= 0; }
 Outcome ElementModel::evaluate(std::string_view text) const {
     const auto max = effectiveMax();
     const auto min = effectiveMin();
-    const std::string content = widgetContent.value_or("");
+    const ContentKind content = widgetContent.value_or(ContentKind::Unknown);
 
-    if (content == "Int" || content == "Float") {
+    if (isNumber(content)) {
         const auto read = readNumber(content, text);
         if (!read) return resetToDefault(default_);
         const Number v = roundIfFloat(*read);
@@ -208,14 +214,14 @@ Outcome ElementModel::evaluate(std::string_view text) const {
         return writeNumber(v);
     }
 
-    if (content == "Values") {
+    if (content == ContentKind::Values) {
         if (std::find(opts->begin(), opts->end(), text) != opts->end()) return {};
         Outcome o;
         o.write = default_;
         return o;
     }
 
-    if (content == "Text") {
+    if (content == ContentKind::Text) {
         if (!max) return {};
         const auto count = static_cast<long long>(charCount(text));
         if (compare(Number(count), *max) <= 0) return {};
@@ -230,9 +236,9 @@ Outcome ElementModel::evaluate(std::string_view text) const {
 }
 
 Outcome ElementModel::arrowStep(std::string_view text, Arrow arrow) const {
-    const std::string content = widgetContent.value_or("");
+    const ContentKind content = widgetContent.value_or(ContentKind::Unknown);
 
-    if (content == "Int" || content == "Float") {
+    if (isNumber(content)) {
         const auto max = effectiveMax();
         const auto min = effectiveMin();
         const auto read = readNumber(content, text);
@@ -249,7 +255,7 @@ Outcome ElementModel::arrowStep(std::string_view text, Arrow arrow) const {
         return writeNumber(roundIfFloat(next));
     }
 
-    if (content == "Values") {
+    if (content == ContentKind::Values) {
         const auto it = std::find(opts->begin(), opts->end(), text);
         if (it == opts->end()) {
             throw OptionNotFound("field '" + wdgName + "': '" + std::string(text) +

@@ -3,6 +3,7 @@
 // (wgui_GuiElement, gui/element.h) derives from this and shows what it holds.
 #pragma once
 
+#include "gui/model/field_kinds.h"
 #include "gui/model/guielementdict.h"
 #include "gui/model/number.h"
 #include "gui/model/value_var.h"
@@ -54,6 +55,9 @@ double roundDecimals(double v, long long decVals);
 // number. "Int": a whole number only ("+07" is 7, "7.0" is none). Any other kind: a decimal
 // with an optional exponent ("2.5", ".5", "1e3", "-2.5E-1"). White space around the number is
 // allowed; the empty text, hex, "inf", "nan" and values too large for a double are never valid.
+std::optional<Number> readNumber(ContentKind content, std::string_view text);
+bool validNumberText(ContentKind content, std::string_view text);
+// The same with the kind by name.
 std::optional<Number> readNumber(std::string_view content, std::string_view text);
 bool validNumberText(std::string_view content, std::string_view text);
 
@@ -107,7 +111,7 @@ public:
     long long btnEnterWidth;
     bool withEnter;
     std::optional<int> withKeyboard;
-    std::optional<std::string> widgetType;
+    std::optional<WidgetType> widgetType;  // absent for a caption or a record without wdgType
 
     // Value, limits and stepping: owners may change these at any time; every evaluation and
     // arrow press reads them anew.
@@ -124,7 +128,7 @@ public:
     Number lowerLimitStep;
     std::shared_ptr<AfterEvalCallback> afterEvalCB;
     long long NoDefaultCB;
-    std::optional<std::string> widgetContent;  // set while an "Entry" or "SelectH" is built
+    std::optional<ContentKind> widgetContent;  // set while an "Entry" or "SelectH" is built
 
     // Change tracking.
     std::string currVal = "0";  // snapshot; "0" until the first one
