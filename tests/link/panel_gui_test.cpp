@@ -13,6 +13,7 @@
 #include "link/modbus.h"
 #include "link/panel/interface.h"
 #include "link/panel/interfacedict.h"
+#include "record_table_check.h"
 #include "link/transport/connection.h"
 #include "sim/simulator.h"
 #include "tk/interp.h"
@@ -252,6 +253,13 @@ TEST_F(Panel, FramesRadioButtonsAndButtonsLookAsBuilt) {
     EXPECT_EQ(pack["-side"], "top");
     EXPECT_EQ(pack["-anchor"], "w");
   }
+}
+
+TEST(PanelRecords, UseOnlyNamesTheElementKnows) {
+  EXPECT_TRUE(recordcheck::recordNamesKnown(std::vector<guiElementDictPtr>{
+      interfacedict_Usb_PortDict, interfacedict_Usb_ModelDict, interfacedict_Eth_IpDict, interfacedict_Eth_PortDict,
+      interfacedict_Usb_RtuAddrDict, interfacedict_Usb_SerialNumberDict, interfacedict_Eth_NetMaskDict,
+      interfacedict_Eth_GwDict, interfacedict_Eth_DnsDict}));
 }
 
 TEST_F(Panel, RecordsGetTheirVariablesWidthsAndPositions) {
