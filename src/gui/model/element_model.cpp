@@ -53,76 +53,25 @@ std::string firstChars(std::string_view text, std::size_t n) {
     return std::string(text);
 }
 
-namespace {
-
-template <class T>
-T orDefault(const std::optional<T>& v, T def) {
-    return v ? *v : def;
-}
-
-}  // namespace
+#define GUI_RESOLVE_KEY(type, key, member, def) member(rec.key ? *rec.key : type::value_type(def)),
+#define GUI_RESOLVE_HELD(type, key) key(rec.key),
+#define GUI_RESOLVE_NONE(type, key)
 
 ElementModel::ElementModel(const guiElementDict& rec)
-    : wdgName(orDefault<std::string>(rec.wdgName, "")),
-      colSpanLabel(orDefault(rec.colSpanLabel, 1LL)),
-      rowSpanLabel(orDefault(rec.rowSpanLabel, 1LL)),
-      bgLabel(orDefault<std::string>(rec.bgLabel, "white")),
-      fgLabel(orDefault<std::string>(rec.fgLabel, "black")),
-      borderWidthLabel(orDefault(rec.borderWidthLabel, 1LL)),
-      padXLabel(orDefault(rec.padXLabel, 1LL)),
-      padYLabel(orDefault(rec.padYLabel, 1LL)),
-      labelWidth(orDefault(rec.labelWidth, 15LL)),
-      labelRelief(orDefault<std::string>(rec.labelRelief, "solid")),
-      labelAnchor(orDefault<std::string>(rec.labelAnchor, "w")),
-      labelTxt(orDefault<std::string>(rec.labelTxt, "")),
-      fontLabel(orDefault<std::string>(rec.fontLabel, "Calibri 12")),
-      withLabel(orDefault(rec.withLabel, false)),
-      onlyLabel(orDefault(rec.onlyLabel, false)),
-      colSpanWdg(orDefault(rec.colSpanWdg, 1LL)),
-      rowSpanWdg(orDefault(rec.rowSpanWdg, 1LL)),
-      bgWdg(orDefault<std::string>(rec.bgWdg, "white")),
-      fgWdg(orDefault<std::string>(rec.fgWdg, "black")),
-      borderWidthWdg(orDefault(rec.borderWidthWdg, 1LL)),
-      padXWdg(orDefault(rec.padXWdg, 1LL)),
-      padYWdg(orDefault(rec.padYWdg, 1LL)),
-      widthWdg(orDefault(rec.widthWdg, 15LL)),
-      heightWdg(orDefault(rec.heightWdg, 15LL)),
-      reliefWdg(orDefault<std::string>(rec.reliefWdg, "solid")),
-      activeBgWdg(orDefault<std::string>(rec.activeBgWdg, "grey")),
-      activeFgWdg(orDefault<std::string>(rec.activeFgWdg, "black")),
-      imageWdg(rec.imageWdg),
-      fontWdg(orDefault<std::string>(rec.fontWdg, "Calibri 12")),
-      default_(orDefault<values::Value>(rec.default_, std::string())),
-      txtWdg(orDefault<std::string>(rec.txtWdg, "")),
-      disabledBg(orDefault<std::string>(rec.disabledBg, "lightgray")),
-      // These two default to keys resolved above.
-      btnsBg(orDefault(rec.btnsBg, bgLabel)),
-      btnsActBg(orDefault(rec.btnsActBg, activeBgWdg)),
-      btnsWidth(orDefault(rec.btnsWidths, 20LL)),
-      btnsHeight(orDefault(rec.btnsHeight, 18LL)),
-      btnEnterWidth(orDefault(rec.btnEnterWidth, 34LL)),
-      withEnter(orDefault(rec.withEnter, false)),
-      withKeyboard(rec.withKeyboard),
-      maxUpdateVar(rec.maxUpdateVar),
-      maxVal(rec.maxVal),
-      minUpdateVar(rec.minUpdateVar),
-      minVal(rec.minVal),
-      step(orDefault<Number>(rec.step, 1LL)),
+    : GUIELEMENTDICT_KEYS(GUI_RESOLVE_KEY, GUI_RESOLVE_HELD, GUI_RESOLVE_NONE, GUI_RESOLVE_NONE)
       // Without a list of its own every element gets a fresh one.
       opts(rec.opts ? rec.opts
-                    : std::make_shared<OptionList>(OptionList{"Option-1", "Option-2", "Option-3"})),
-      decVals(orDefault(rec.decVals, 1LL)),
-      multiplier(orDefault<Number>(rec.multiplier, 1LL)),
-      upperLimitStep(orDefault<Number>(rec.upperLimitStep, 0LL)),
-      lowerLimitStep(orDefault<Number>(rec.lowerLimitStep, 0LL)),
-      afterEvalCB(rec.afterEvalCB),
-      NoDefaultCB(orDefault(rec.NoDefaultCB, 0LL)) {
+                    : std::make_shared<OptionList>(OptionList{"Option-1", "Option-2", "Option-3"})) {
     if (!onlyLabel) {
         widgetType = widgetTypeOf(rec.wdgType);
         if (!rec.updateVar) throw MissingKey("updateVar");
         updateVar = rec.updateVar;
     }
 }
+
+#undef GUI_RESOLVE_KEY
+#undef GUI_RESOLVE_HELD
+#undef GUI_RESOLVE_NONE
 
 ValueVar& ElementModel::var() const {
     if (!updateVar) throw std::logic_error("field '" + wdgName + "' is a caption: it has no value");
