@@ -135,12 +135,13 @@ const std::shared_ptr<T>& requireKey(const std::shared_ptr<T>& v, const char* ke
     GUI_UNREAD(std::optional<long long>, heidghtWdg)                                                 \
     GUI_UNREAD(std::optional<std::string>, btnActBg)
 
-#define GUIELEMENTDICT_MEMBER(type, key, member, def) type key;
-#define GUIELEMENTDICT_MEMBER2(type, key) type key;
+#define GUIELEMENTDICT_KEY_MEMBER(type, key, member, def) type key;
+#define GUIELEMENTDICT_PLAIN_MEMBER(type, key) type key;
 struct guiElementDict {
-    GUIELEMENTDICT_KEYS(GUIELEMENTDICT_MEMBER, GUIELEMENTDICT_MEMBER2, GUIELEMENTDICT_MEMBER2, GUIELEMENTDICT_MEMBER2)
+    GUIELEMENTDICT_KEYS(GUIELEMENTDICT_KEY_MEMBER, GUIELEMENTDICT_PLAIN_MEMBER, GUIELEMENTDICT_PLAIN_MEMBER,
+                        GUIELEMENTDICT_PLAIN_MEMBER)
 };
-#undef GUIELEMENTDICT_MEMBER
-#undef GUIELEMENTDICT_MEMBER2
+#undef GUIELEMENTDICT_KEY_MEMBER
+#undef GUIELEMENTDICT_PLAIN_MEMBER
 
 using guiElementDictPtr = std::shared_ptr<guiElementDict>;
