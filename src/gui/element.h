@@ -28,6 +28,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The images every element loads (relative to the working directory).
@@ -65,6 +66,9 @@ public:
     void disableElementWidgets();
     void enableElementWidgets();
     void forgetElementWidgets();   // grid forget: grid options dropped
+    // Shows showChar for every character of an entry's text, here and in its keyboard pop-up
+    // (a passcode); the value variable keeps the text itself.
+    void maskInput(std::string_view showChar);
 
     // ---- Change tracking ------------------------------------------------------------------
     // getValChanged() and setValChanged() come from the model.
@@ -127,5 +131,6 @@ private:
     // (widget, event) pairs bound to evalOnEventCmd_ / currValCmd_, for disarm().
     std::vector<std::pair<std::string, std::string>> evalBindings_;
     std::vector<std::string> enterBindings_;
+    std::string showChar_;  // maskInput; empty: text shown as it is
     std::shared_ptr<gui::ElementKeyboardPopup> keyboardPopup_;
 };

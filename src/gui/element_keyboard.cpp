@@ -22,7 +22,7 @@ ElementKeyboardPopup::ElementKeyboardPopup(ValueVarPtr var, int kind, ContentKin
                                            std::function<void()> evaluate)
     : var_(std::move(var)), kind_(kind), content_(content), evaluate_(std::move(evaluate)) {}
 
-void ElementKeyboardPopup::open(const std::optional<std::string>& owner) {
+void ElementKeyboardPopup::open(const std::optional<std::string>& owner, const std::string& showChar) {
     tk::MainThread::assertMainThread();
     initial_ = keyboard::withoutTrailingWhitespace(var_->get());
 
@@ -37,6 +37,8 @@ void ElementKeyboardPopup::open(const std::optional<std::string>& owner) {
         popup_->close();
         throw;
     }
+
+    if (!showChar.empty() && keyboard_->entry) tk::call({*keyboard_->entry, "configure", "-show", showChar});
 
     auto wire = [this](keyboard_Key* key, void (ElementKeyboardPopup::*action)()) {
         if (key == nullptr) return;
@@ -126,7 +128,7 @@ void wgui_GuiElement::openWidgetKeyboard() {
     keyboardPopup_ = std::make_shared<gui::ElementKeyboardPopup>(
         updateVar, withKeyboard.value_or(-1), widgetContent.value_or(gui::ContentKind::Unknown),
         [this] { entryEval(); });
-    keyboardPopup_->open(topLevel);
+    keyboardPopup_->open(topLevel, showChar_);
 }
 
 void wgui_GuiElement::closeWidgetKeyboard() {

@@ -27,8 +27,9 @@ public:
     ElementKeyboardPopup& operator=(const ElementKeyboardPopup&) = delete;
 
     // Shows the window with its keyboard, placed against owner when given (else the window
-    // manager places it). Throws when the keyboard cannot be built, with the window closed.
-    void open(const std::optional<std::string>& owner);
+    // manager places it); showChar, when not empty, masks the keyboard's entry. Throws when the
+    // keyboard cannot be built, with the window closed.
+    void open(const std::optional<std::string>& owner, const std::string& showChar = {});
     // Esc and the close request: the value from before opening, evaluated; then the window closes.
     void cancel();
     // Ok: what was typed (the value from before when nothing was), evaluated; then it closes.
