@@ -102,4 +102,43 @@ TEST(ParseDecimalWithExponent, TakesAnExponentAndWhiteSpaceAround)
     }
 }
 
+// The value decides, not how the digits are spread between mantissa and exponent.
+TEST(ParseDecimalWithExponent, ReadsTheValueNotTheSpelling)
+{
+    const std::string zeros399(399, '0');
+    const std::string zeros400(400, '0');
+    const struct {
+        std::string text;
+        double value;
+    } taken[] = {
+        {"0e99999999999999999999", 0.0},
+        {"0.000e-99999999999999999999", 0.0},
+        {"1e-99999999999999999999", 0.0},
+        {"0." + zeros399 + "1e400", 1.0},
+        {"1" + zeros400 + "e-400", 1.0},
+        {"0." + zeros399 + "17e708", 1.7e308},
+        {"00012.50e-1", 1.25},
+    };
+    for (const auto& c : taken) {
+        const auto v = values::parseDecimalWithExponent(c.text);
+        ASSERT_TRUE(v.has_value()) << c.text.substr(0, 40);
+        EXPECT_EQ(*v, c.value) << c.text.substr(0, 40);
+    }
+    const auto negativeZero = values::parseDecimalWithExponent("-0e99999999999999999999");
+    ASSERT_TRUE(negativeZero.has_value());
+    EXPECT_TRUE(std::signbit(*negativeZero));
+
+    const std::string rejected[] = {
+        "0." + zeros399 + "1e800",  // 1e400
+        "0." + zeros399 + "2e709",  // 2e309
+        "1e99999999999999999999",
+        "1" + zeros400 + "e0",
+        "0e",
+        "0e--1",
+    };
+    for (const auto& text : rejected) {
+        EXPECT_FALSE(values::parseDecimalWithExponent(text).has_value()) << text.substr(0, 40);
+    }
+}
+
 }  // namespace
