@@ -46,6 +46,19 @@ std::string_view takeSign(std::string_view text, bool& negative)
     return text;
 }
 
+// Sign, digits, an optional point and digits, at least one digit: the form alone, whatever
+// the size (a long mantissa may still be a small value once its exponent applies).
+bool isDecimalForm(std::string_view text)
+{
+    bool negative = false;
+    text = takeSign(text, negative);
+    const auto point = text.find('.');
+    const std::string_view intPart = text.substr(0, point);
+    const std::string_view fracPart = point == std::string_view::npos ? std::string_view{} : text.substr(point + 1);
+    return intPart.size() + fracPart.size() > 0 && std::all_of(intPart.begin(), intPart.end(), isDigit) &&
+           std::all_of(fracPart.begin(), fracPart.end(), isDigit);
+}
+
 }  // namespace
 
 std::string_view trimSpace(std::string_view text)
@@ -142,7 +155,7 @@ std::optional<double> parseDecimalWithExponent(std::string_view text)
     const std::string_view mantissa = text.substr(0, e);
     const std::string_view exponent = text.substr(e + 1);
     const auto hasSpace = [](std::string_view s) { return std::any_of(s.begin(), s.end(), isSpace); };
-    if (hasSpace(mantissa) || hasSpace(exponent) || !parseDecimal(mantissa)) {
+    if (hasSpace(mantissa) || hasSpace(exponent) || !isDecimalForm(mantissa)) {
         return std::nullopt;
     }
     bool negativeExponent = false;
