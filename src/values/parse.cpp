@@ -229,4 +229,34 @@ std::optional<double> parseDecimalWithExponent(std::string_view text)
     return v;
 }
 
+std::optional<std::string> canonicalIpv4(std::string_view text)
+{
+    std::string out;
+    int groups = 0;
+    while (true) {
+        const auto end = text.find('.');
+        std::string_view group = text.substr(0, end);
+        if (group.empty() || !std::all_of(group.begin(), group.end(), isDigit)) {
+            return std::nullopt;
+        }
+        while (group.size() > 1 && group.front() == '0') {
+            group.remove_prefix(1);
+        }
+        if (group.size() > 3 || std::stoi(std::string(group)) > 255) {
+            return std::nullopt;
+        }
+        if (groups > 0) {
+            out += '.';
+        }
+        out += group;
+        if (++groups == 4) {
+            return end == std::string_view::npos ? std::optional<std::string>(out) : std::nullopt;
+        }
+        if (end == std::string_view::npos) {
+            return std::nullopt;
+        }
+        text.remove_prefix(end + 1);
+    }
+}
+
 }  // namespace values

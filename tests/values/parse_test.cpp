@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <string>
 
 namespace {
@@ -138,6 +139,30 @@ TEST(ParseDecimalWithExponent, ReadsTheValueNotTheSpelling)
     };
     for (const auto& text : rejected) {
         EXPECT_FALSE(values::parseDecimalWithExponent(text).has_value()) << text.substr(0, 40);
+    }
+}
+
+TEST(CanonicalIpv4, TakesFourDecimalNumbersUpTo255Only)
+{
+    const struct {
+        std::string text;
+        const char* address;
+    } taken[] = {
+        {"10.0.0.7", "10.0.0.7"},
+        {"255.255.255.255", "255.255.255.255"},
+        {"0.0.0.0", "0.0.0.0"},
+        {"010.001.0.07", "10.1.0.7"},  // decimal, never octal
+    };
+    for (const auto& c : taken) {
+        EXPECT_EQ(values::canonicalIpv4(c.text), std::optional<std::string>(c.address)) << c.text;
+    }
+    const std::string rejected[] = {
+        "999.300..1", "256.0.0.1", "1.2.3", "1.2.3.4.5", "1.2.3.4.", ".1.2.3.4", "1..2.3", "",
+        std::string("127.0.0.1\0", 10), std::string("127.0.0.1\0" "5", 11), " 1.2.3.4", "1.2.3.4 ",
+        "1.2.3.+4", "1.2.3.-4", "0x7f.0.0.1", "1.2.3.00000000000000000000256", "localhost",
+    };
+    for (const auto& text : rejected) {
+        EXPECT_FALSE(values::canonicalIpv4(text).has_value()) << text;
     }
 }
 
