@@ -1,0 +1,41 @@
+#include "programs/view/progs_view.h"
+
+#include "gui/tk_value_var.h"
+#include "tk/dialogs.h"
+#include "tk/interp.h"
+#include "tk/main_thread.h"
+
+progsdict_VarFactory progs_TkVarFactory() {
+    return []() -> gui::ValueVarPtr { return gui::makeTkVar(); };
+}
+
+progs_ViewHooks::progs_ViewHooks(std::vector<wgui_GuiElement*> fields) : fields_(std::move(fields)) {
+    tk::MainThread::assertMainThread();
+    progs_SetErrorBox([](const std::string& title, const std::string& text) { tk::dialogs().error(title, text); });
+    progs_SetFocusEvaluator([this] {
+        if (wgui_GuiElement* field = focusedField()) field->entryEval();
+    });
+}
+
+progs_ViewHooks::~progs_ViewHooks() {
+    progs_SetFocusEvaluator({});
+    progs_SetErrorBox({});
+}
+
+wgui_GuiElement* progs_ViewHooks::focusedField() const {
+    tk::MainThread::assertMainThread();
+    const std::string focus = tk::callText({"focus"});
+    if (focus.empty()) return nullptr;
+    for (wgui_GuiElement* f : fields_) {
+        if (f == nullptr || f->onlyLabel || f->widget != focus) continue;
+        // Option selectors show a text that cannot be typed; only entries are evaluated.
+        const bool typed = f->widgetType == "Entry" ||
+                           (f->widgetType == "SelectH" && f->widgetContent.value_or("") != "Values");
+        if (typed) return f;
+    }
+    return nullptr;
+}
+
+progs_ParamElements progs_ElementsOf(const std::vector<wgui_GuiElement*>& fields) {
+    return progs_ParamElements(fields.begin(), fields.end());
+}
