@@ -238,6 +238,12 @@ bool isOne(const values::Value& v) { return isNumber(v) && gui::compare(numberOf
 // A derived time bound as the fields round theirs: one decimal.
 double r1(double v) { return values::roundTo(v, 1); }
 
+// Stored times may carry the last-bit error of a register scaled by 0.1 (3 x 0.1 is
+// 0.30000000000000004): a time that far from its bound meets it.
+constexpr double kTimeSlack = 1e-9;
+bool below(double v, double bound) { return v < bound - kTimeSlack; }
+bool above(double v, double bound) { return v > bound + kTimeSlack; }
+
 void clampInto(values::Value& v, const Number& minVal, const Number& maxVal) {
     const Number n = numberOf(v);
     if (gui::compare(n, minVal) < 0) {
@@ -307,8 +313,8 @@ void progs_checkValuesWithLimits(std::vector<values::Value>& V) {
         preValTime_Max = r1(maxTime_Val + PROGS_OFF_PVT_UNDER_MAX);
     }
 
-    const bool checkTimeFlag = minTime_Val < minTime_Min || minTime_Val > minTime_Max ||
-                               maxTime_Val < maxTime_Min || maxTime_Val > maxTime_Max;
+    const bool checkTimeFlag = below(minTime_Val, minTime_Min) || above(minTime_Val, minTime_Max) ||
+                               below(maxTime_Val, maxTime_Min) || above(maxTime_Val, maxTime_Max);
     if (checkTimeFlag) {
         minTime_Val = minTime_Min;
         maxTime_Val = maxTime_Max;
