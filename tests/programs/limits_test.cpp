@@ -7,14 +7,14 @@
 namespace {
 
 using gui::Number;
-using Limits = RulesTest;
-using StoredChecks = RulesTest;
+using ProgLimits = RulesTest;
+using ProgStoredChecks = RulesTest;
 
 constexpr int None = -1;
 
 double d(const Number& n) { return gui::toDouble(n); }
 
-TEST(ModelLimitsTest, NullModelInEveryUnit) {
+TEST(ProgModelLimits, NullModelInEveryUnit) {
     const ModelLimits& m = NrdNull_LimitsObj;
     EXPECT_EQ(m._Model, MODEL_NRDNULL);
     EXPECT_EQ(m._SpeedMin_Rpm, 20);
@@ -31,7 +31,7 @@ TEST(ModelLimitsTest, NullModelInEveryUnit) {
     EXPECT_THROW(ModelLimits({{"Model", 1}}), std::out_of_range);
 }
 
-TEST(WidgetNameTest, Split) {
+TEST(ProgWidgetName, Split) {
     struct Case {
         const char* path;
         const char* element;
@@ -54,7 +54,7 @@ TEST(WidgetNameTest, Split) {
 }
 
 // Every control mode x Run Time switch x torque unit: fixed bounds, links and offsets.
-TEST_F(Limits, EveryControlModeRunTimeSwitchAndUnit) {
+TEST_F(ProgLimits, EveryControlModeRunTimeSwitchAndUnit) {
     struct Link {
         int rec;
         int lowerTo;
@@ -161,7 +161,7 @@ TEST_F(Limits, EveryControlModeRunTimeSwitchAndUnit) {
 }
 
 // What the fields then accept, through their own evaluation.
-TEST_F(Limits, TheFieldsKeepTheirValuesWithinTheLimits) {
+TEST_F(ProgLimits, TheFieldsKeepTheirValuesWithinTheLimits) {
     progs_setPrgLimits(elems(), 0);
     const auto eval = [this](int i, const std::string& text) {
         type(i, text);
@@ -185,7 +185,7 @@ TEST_F(Limits, TheFieldsKeepTheirValuesWithinTheLimits) {
     EXPECT_EQ(eval(26, "19.95"), "19.9");
 }
 
-TEST_F(Limits, TheRunTimeArrowNamesTheComingState) {
+TEST_F(ProgLimits, TheRunTimeArrowNamesTheComingState) {
     struct Case {
         const char* shown;
         std::optional<std::string_view> event;
@@ -215,7 +215,7 @@ TEST_F(Limits, TheRunTimeArrowNamesTheComingState) {
 
 // ---- Stored values --------------------------------------------------------------------------
 
-TEST_F(StoredChecks, SimpleValue) {
+TEST_F(ProgStoredChecks, SimpleValue) {
     auto& v = prog(3).valuesArray;
     const struct {
         values::Value before;
@@ -268,7 +268,7 @@ void put(std::vector<values::Value>& v, const Stored& s) {
     return ::testing::AssertionSuccess();
 }
 
-TEST_F(StoredChecks, RampTimesAndPrevailingValues) {
+TEST_F(ProgStoredChecks, RampTimesAndPrevailingValues) {
     struct Case {
         const char* what;
         Stored before;
@@ -315,7 +315,7 @@ TEST_F(StoredChecks, RampTimesAndPrevailingValues) {
 }
 
 // 0.1 + 0.2 exceeds 0.3 in binary: every one-decimal pair the fields accept must survive.
-TEST_F(StoredChecks, EveryOneDecimalPairTheFieldsAcceptIsKept) {
+TEST_F(ProgStoredChecks, EveryOneDecimalPairTheFieldsAcceptIsKept) {
     auto& v = prog(1).valuesArray;
     int checked = 0;
     for (int lo = 0; lo <= 198; ++lo) {
@@ -332,7 +332,7 @@ TEST_F(StoredChecks, EveryOneDecimalPairTheFieldsAcceptIsKept) {
 }
 
 // Each program is checked by its own Run Time switch, whatever the program on screen shows.
-TEST_F(StoredChecks, EachProgramByItsOwnRunTimeSwitch) {
+TEST_F(ProgStoredChecks, EachProgramByItsOwnRunTimeSwitch) {
     for (const char* onScreen : {"Off", "On"}) {
         SCOPED_TRACE(std::string("on screen: ") + onScreen);
         type(15, onScreen);
@@ -348,7 +348,7 @@ TEST_F(StoredChecks, EachProgramByItsOwnRunTimeSwitch) {
     }
 }
 
-TEST_F(StoredChecks, AllProgramsInOrderAndBadEntries) {
+TEST_F(ProgStoredChecks, AllProgramsInOrderAndBadEntries) {
     for (int n = 1; n <= 64; ++n) prog(n).valuesArray[25] = 9.0;
     progs_checkAllProgramsValuesWithLimits();
     for (int n = 1; n <= 64; ++n) EXPECT_TRUE(sameValue(3.0, prog(n).valuesArray[25])) << n;

@@ -15,7 +15,7 @@
 
 namespace {
 
-class RuleBindings : public ::testing::Test {
+class ProgRuleBindings : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { progs_InitData(progs_TkVarFactory()); }
 
@@ -57,7 +57,7 @@ protected:
     std::optional<int> onScreen = 12;
 };
 
-TEST_F(RuleBindings, SwitchArrowsMoveTheirFieldsAndTheLimits) {
+TEST_F(ProgRuleBindings, SwitchArrowsMoveTheirFieldsAndTheLimits) {
     EXPECT_EQ(state(25), "disabled");  // Ramp On/Off starts "Off"
     tktest::click(F(14).btnInc);
     EXPECT_EQ(value(14), "On");
@@ -83,7 +83,7 @@ TEST_F(RuleBindings, SwitchArrowsMoveTheirFieldsAndTheLimits) {
 
 // Under angle control the running-torque selector is locked: a release on its disabled arrow
 // neither steps it nor unlocks its fields.
-TEST_F(RuleBindings, TaControlAndADisabledArrow) {
+TEST_F(ProgRuleBindings, TaControlAndADisabledArrow) {
     tktest::click(F(12).btnInc);
     EXPECT_EQ(value(12), "Angle Control");
     EXPECT_EQ(state(0), "disabled");
@@ -112,7 +112,7 @@ TEST_F(RuleBindings, TaControlAndADisabledArrow) {
 }
 
 // A limit typed below the disabled target drags it along, in the program on screen only.
-TEST_F(RuleBindings, TypedLimitsMoveTheTargetOfTheProgramOnScreen) {
+TEST_F(ProgRuleBindings, TypedLimitsMoveTheTargetOfTheProgramOnScreen) {
     progs_CurrentProgramUpdVar->set("3");  // the selector's text plays no part
     F(3).updateVar->set("360");
     F(5).updateVar->set("50");
@@ -138,7 +138,7 @@ TEST_F(RuleBindings, TypedLimitsMoveTheTargetOfTheProgramOnScreen) {
     EXPECT_EQ(value(3), "360");
 }
 
-TEST_F(RuleBindings, LabelsAndRemovedBindings) {
+TEST_F(ProgRuleBindings, LabelsAndRemovedBindings) {
     progs_updateTorqueLabelsWithUnit(fields, 3);
     tktest::update();
     EXPECT_EQ(tktest::cget(F(6).Label, "-text"), "   Starting At Value [ozf.in]");

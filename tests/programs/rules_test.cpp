@@ -7,12 +7,12 @@
 
 namespace {
 
-using Labels = RulesTest;
-using OnOff = RulesTest;
-using TaControl = RulesTest;
-using Modes = RulesTest;
-using Clamp = RulesTest;
-using RuleOrder = RulesTest;
+using ProgLabels = RulesTest;
+using ProgOnOff = RulesTest;
+using ProgTaControl = RulesTest;
+using ProgModes = RulesTest;
+using ProgClamp = RulesTest;
+using ProgRuleOrder = RulesTest;
 
 std::string arrow(int rec, const char* btn) {
     return ".editor.tab.f." + progsdict_Dictionaries.at(static_cast<std::size_t>(rec))->wdgName.value_or("") + "_" + btn;
@@ -20,7 +20,7 @@ std::string arrow(int rec, const char* btn) {
 const char* const L = "btnDec";
 const char* const R = "btnInc";
 
-TEST_F(Labels, SuffixFollowsTheDisplayUnit) {
+TEST_F(ProgLabels, SuffixFollowsTheDisplayUnit) {
     const char* suffix[] = {"[cNm]", "[kgf.cm]", "[lbf.in]", "[ozf.in]"};
     for (int u = 0; u < 4; ++u) EXPECT_EQ(progs_TorqueUnitSuffix(u), suffix[u]);
     EXPECT_EQ(progs_TorqueUnitSuffix(7), "[cNm]");
@@ -43,7 +43,7 @@ TEST_F(Labels, SuffixFollowsTheDisplayUnit) {
     }
 }
 
-TEST_F(OnOff, TableAndBothForms) {
+TEST_F(ProgOnOff, TableAndBothForms) {
     const auto& table = progs_OnOffTable();
     ASSERT_EQ(table.size(), 6u);
     const int sw[] = {14, 15, 16, 17, 18, 19};
@@ -94,7 +94,7 @@ TEST_F(OnOff, TableAndBothForms) {
     EXPECT_EQ(field(25), "0.3");
 }
 
-TEST_F(TaControl, ArrowsSetTheModeAndCheckTheProgramOnScreen) {
+TEST_F(ProgTaControl, ArrowsSetTheModeAndCheckTheProgramOnScreen) {
     // The selector names program 5, the fields hold program 64.
     progs_CurrentProgramUpdVar->set("5");
     prog(5).valuesArray[25] = 9.0;
@@ -132,7 +132,7 @@ TEST_F(TaControl, ArrowsSetTheModeAndCheckTheProgramOnScreen) {
     EXPECT_TRUE(sameValue(9.0, prog(5).valuesArray[25]));
 }
 
-TEST_F(TaControl, NoneFormAndOtherWidgets) {
+TEST_F(ProgTaControl, NoneFormAndOtherWidgets) {
     type(48, "Time - Avg - Compensate");
     type(12, "Angle Control");
     progs_manageWdgWithTAControl(*fields, std::nullopt, 0, 1);
@@ -167,7 +167,7 @@ std::string afterStep(const std::vector<std::string>& opts, const std::string& s
 
 // Every row of every selector table: from the state of the option shown, an arrow leaves the
 // fields in the state of the option the step produces.
-TEST_F(Modes, EveryArrowRowReachesTheStateOfTheNextOption) {
+TEST_F(ProgModes, EveryArrowRowReachesTheStateOfTheNextOption) {
     const auto& selectors = progs_ModeSelectors();
     ASSERT_EQ(selectors.size(), 5u);
     const int sel[] = {29, 34, 38, 48, 11};
@@ -198,7 +198,7 @@ TEST_F(Modes, EveryArrowRowReachesTheStateOfTheNextOption) {
     EXPECT_EQ(rows, 2 * (3 + 3 + 3 + 9 + 3));
 }
 
-TEST_F(Modes, NoneFormAndSpecialCases) {
+TEST_F(ProgModes, NoneFormAndSpecialCases) {
     // A fresh editor: every selector on its default.
     progs_RunFirstRules(*fields);
     EXPECT_TRUE(enabled(6));
@@ -231,7 +231,7 @@ TEST_F(Modes, NoneFormAndSpecialCases) {
     for (int i : {51, 52}) EXPECT_FALSE(enabled(i)) << i;
 }
 
-TEST_F(Modes, AngleStart) {
+TEST_F(ProgModes, AngleStart) {
     const std::vector<std::string> opts = {"Threshold", "Lever", "Ext Input (CN3)"};
     for (const std::string& shown : opts) {
         type(13, shown);
@@ -254,7 +254,7 @@ TEST_F(Modes, AngleStart) {
     EXPECT_TRUE(enabled(6));
 }
 
-TEST_F(Clamp, Table) {
+TEST_F(ProgClamp, Table) {
     struct Case {
         const char* widget;
         const char* targ;
@@ -308,7 +308,7 @@ TEST_F(Clamp, Table) {
 
 // Only the program on screen is written: the selector's text plays no part, and without a
 // program on screen (or with a number outside 1..64) nothing changes at all.
-TEST_F(Clamp, OnlyTheProgramOnScreen) {
+TEST_F(ProgClamp, OnlyTheProgramOnScreen) {
     progs_CurrentProgramUpdVar->set("0");
     type(3, "360");
     type(4, "100");
@@ -331,7 +331,7 @@ TEST_F(Clamp, OnlyTheProgramOnScreen) {
     EXPECT_NEAR(std::get<double>(prog(2).valuesArray[0]), 1.0 / 0.10197 * 10000.0, 1e-6);
 }
 
-TEST_F(RuleOrder, LoadAndUnitChange) {
+TEST_F(ProgRuleOrder, LoadAndUnitChange) {
     // After a load: the rules, the limits, then the check of the loaded program only.
     prog(7).valuesArray[25] = 9.0;
     prog(8).valuesArray[25] = 9.0;
