@@ -128,7 +128,6 @@ TEST_F(ProgTaControl, ArrowsSetTheModeAndCheckTheProgramOnScreen) {
     for (std::optional<int> none : {std::optional<int>{}, std::optional<int>{0}, std::optional<int>{65}}) {
         progs_manageWdgWithTAControl(*fields, arrow(12, R), 0, none);
     }
-    for (int n = 1; n <= 64; ++n) EXPECT_TRUE(n == 64 || sameValue(9.0, prog(n).valuesArray[25]) || n != 5);
     EXPECT_TRUE(sameValue(9.0, prog(5).valuesArray[25]));
 }
 
