@@ -107,7 +107,7 @@ TEST_F(ProgLimits, EveryControlModeRunTimeSwitchAndUnit) {
                         EXPECT_NEAR(d(E(l.rec).upperLimitStep), l.upperOff * f, 1e-12);
                     }
                     // Whole offsets on whole-number fields: a linked angle stays whole.
-                    if (!l.torque && E(l.rec).widgetContent == "Int") {
+                    if (!l.torque && E(l.rec).widgetContent == gui::ContentKind::Int) {
                         EXPECT_TRUE(gui::isWhole(E(l.rec).lowerLimitStep));
                     }
                 }
