@@ -8,6 +8,7 @@
 #include "app/shell.h"
 #include "app/transfers.h"
 #include "tk/interp.h"
+#include "tk/look.h"
 #include "tk/main_thread.h"
 
 int main(int, char** argv)
@@ -15,6 +16,7 @@ int main(int, char** argv)
     try {
         tk::Interp interp(tk::Interp::Mode::Tk, argv[0]);
         tk::MainThread mainThread;
+        tk::applyLook();
         {
             std::unique_ptr<app::Transfers> transfers;
             app::ShellOptions options;

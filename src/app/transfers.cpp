@@ -6,6 +6,7 @@
 #include "app/core/constants.h"
 #include "app/shell.h"
 #include "programs/progs.h"
+#include "programs/progs_limits.h"
 #include "sequences/seqs.h"
 #include "settings/opts.h"
 #include "tk/dialogs.h"
@@ -69,7 +70,8 @@ public:
         return main_.invoke([&] {
             Prepared p;
             ProgramEditorSide& editor = shell_.programEditor();
-            editor.useTorqueUnit(progs_TorqueLimitInd);  // limits, then every program within them
+            editor.useTorqueUnit(progs_TorqueLimitInd);
+            progs_checkAllProgramsValuesWithLimits();  // every stored program within its limits
             const ProgramEditorSide::Saved saved = editor.saveDisplayedProgram();
             p.saved = saved.ok;
             p.labelTxt = saved.labelTxt;
@@ -96,6 +98,7 @@ public:
         main_.invoke([&] {
             ProgramEditorSide& editor = shell_.programEditor();
             editor.useTorqueUnit(unit);
+            progs_checkAllProgramsValuesWithLimits();
             editor.reloadDisplayedProgram();
             editor.followDisplayUnit();
         });

@@ -12,6 +12,7 @@
 #include "app/core/constants.h"
 #include "app/core/exchange.h"
 #include "programs/progs.h"
+#include "programs/progs_limits.h"
 #include "sequences/seqs.h"
 #include "settings/opts.h"
 #include "transfer/worker/worker.h"
@@ -55,6 +56,7 @@ public:
     Prepared prepareUpload() override {
         ++prepared;
         Prepared p;
+        progs_checkAllProgramsValuesWithLimits();
         p.encoded = transfer_EncodeConfiguration(progs_Programs, seqs_Sequences, opts_Options.arrayValue);
         return p;
     }
