@@ -25,9 +25,13 @@ int main(int, char** argv)
             options.busy = [&transfers] { return transfers && transfers->running(); };
             app::Shell shell(std::move(options));
             transfers = std::make_unique<app::Transfers>(shell);
+            // However the loop ends, a transfer still running is cancelled and joined while the
+            // shell and its link still stand.
+            struct Shutdown {
+                std::unique_ptr<app::Transfers>& t;
+                ~Shutdown() { t->shutdown(); }
+            } shutdown{transfers};
             shell.run();
-            // The main window is gone: a transfer still running is cancelled and joined.
-            transfers->shutdown();
         }
         mainThread.close();
     } catch (const std::exception& e) {
