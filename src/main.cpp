@@ -6,6 +6,7 @@
 
 #include "gui/model/palette.h"
 #include "link/panel/interface.h"
+#include "programs/view/progs_gui.h"
 #include "tk/images.h"
 #include "tk/interp.h"
 #include "tk/main_thread.h"
@@ -37,6 +38,12 @@ int main(int, char** argv)
         interp.call({"grid", ".main.left.frame", "-column", 0, "-row", 0, "-columnspan", 1, "-rowspan", 1,
                      "-padx", 10, "-pady", 10, "-sticky", "nsew"});
         auto panel = std::make_unique<interface_InterfaceGui>(".main.left.frame", ".");
+        // The program editor in the right column until the shell takes over the main window.
+        frame(".main.right");
+        interp.call({"grid", ".main.right", "-column", 1, "-row", 0, "-sticky", "nsew"});
+        frame(".main.right.prog");
+        interp.call({"grid", ".main.right.prog", "-column", 0, "-row", 0, "-padx", 10, "-pady", 10, "-sticky", "nsew"});
+        auto editor = std::make_unique<progs_ProgGui>(".main.right.prog", ".");
 
         tk::Image logo("imgs/QRotan.png");
         interp.call({"label", ".main.left.logo", "-image", logo.name(), "-background", gui::tarvioCommonBg});
