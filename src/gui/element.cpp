@@ -305,6 +305,15 @@ void wgui_GuiElement::forgetElementWidgets() {
     if (withKeyboard) gridCall("forget", btnKeyboard);
 }
 
+void wgui_GuiElement::maskInput(std::string_view showChar) {
+    assertMain();
+    showChar_ = std::string(showChar);
+    // Only an entry can mask; an option label shows option texts, never a secret.
+    if (!widget.empty() && tk::callText({"winfo", "class", widget}) == "Entry") {
+        tk::call({widget, "configure", "-show", showChar_});
+    }
+}
+
 void wgui_GuiElement::disableElementWidgets() {
     assertMain();
     if (onlyLabel) return;

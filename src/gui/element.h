@@ -27,6 +27,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class keyboard_KeyBoard;
@@ -64,6 +65,9 @@ public:
     void disableElementWidgets();
     void enableElementWidgets();
     void forgetElementWidgets();   // grid forget: grid options dropped
+    // Shows showChar for every character of an entry's text, here and in its keyboard pop-up
+    // (a passcode); the value variable keeps the text itself.
+    void maskInput(std::string_view showChar);
 
     // ---- Change tracking ------------------------------------------------------------------
     // getValChanged() and setValChanged() come from the model.
@@ -132,4 +136,5 @@ private:
     // (widget, event) pairs bound to evalOnEventCmd_ / currValCmd_, for disarm().
     std::vector<std::pair<std::string, std::string>> evalBindings_;
     std::vector<std::string> enterBindings_;
+    std::string showChar_;  // maskInput; empty: text shown as it is
 };

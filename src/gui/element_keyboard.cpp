@@ -40,6 +40,8 @@ void wgui_GuiElement::openWidgetKeyboard() {
         throw;
     }
 
+    if (!showChar_.empty() && keyboard->entry) tk::call({*keyboard->entry, "configure", "-show", showChar_});
+
     auto wire = [this](keyboard_Key* key, void (wgui_GuiElement::*action)()) {
         if (key == nullptr) return;
         keyboardCommands.emplace_back([this, action] { (this->*action)(); }, "elemKeyboardKey");
