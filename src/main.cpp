@@ -9,6 +9,7 @@
 #include "programs/view/progs_gui.h"
 #include "tk/images.h"
 #include "tk/interp.h"
+#include "tk/look.h"
 #include "tk/main_thread.h"
 #include "tk/popup.h"
 
@@ -26,6 +27,7 @@ int main(int, char** argv)
     try {
         tk::Interp interp(tk::Interp::Mode::Tk, argv[0]);
         tk::MainThread mainThread;
+        tk::applyLook();
         interp.call({".", "configure", "-background", gui::tarvioCommonBg, "-borderwidth", 0});
         interp.call({"wm", "title", ".", kTitle});
         interp.call({"wm", "resizable", ".", 0, 0});
