@@ -449,12 +449,14 @@ TEST_F(Panel, EveryWriteToTheAddressKeepsTheFieldsRule) {
 
   // The pad's own entry and its keys.
   tktest::click(ip.btnKeyboard);
-  ASSERT_TRUE(ip.keyboard && ip.keyboard->entry);
-  const std::string padEntry = *ip.keyboard->entry;
+  ASSERT_TRUE(ip.keyboardPopup() && ip.keyboardPopup()->isOpen());
+  keyboard_KeyBoard* pad = ip.keyboardPopup()->keyboard();
+  ASSERT_TRUE(pad && pad->entry);
+  const std::string padEntry = *pad->entry;
   tktest::typeText(padEntry, "x[set ::x q]");
   EXPECT_EQ(ip.updateVar->get(), "10.0.0.1");
   EXPECT_EQ(tk::callText({padEntry, "get"}), "10.0.0.1");
-  keyboard_Key* one = ip.keyboard->numpadKeys[2][0].get();
+  keyboard_Key* one = pad->numpadKeys[2][0].get();
   ASSERT_EQ(one->chr, "1");
   for (int i = 0; i < 10; ++i) {
     tktest::click(one->key);
@@ -462,7 +464,7 @@ TEST_F(Panel, EveryWriteToTheAddressKeepsTheFieldsRule) {
   EXPECT_EQ(ip.updateVar->get(), "10.0.0.11111111");
   EXPECT_EQ(tk::callText({padEntry, "get"}), "10.0.0.11111111");
   EXPECT_EQ(tk::callText({entry, "get"}), "10.0.0.11111111");
-  tktest::click(ip.keyboard->okKey()->key);
+  tktest::click(pad->okKey()->key);
 
   // Back in the field, BackSpace and digits still work.
   tk::call({entry, "icursor", "end"});

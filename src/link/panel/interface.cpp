@@ -150,12 +150,14 @@ interface_InterfaceGui::interface_InterfaceGui(std::string parentFrame,
   // the key is judged before the entry's class bindings, in a tag of its own.
   ipKeyCmd_ = tk::Command(
       [](const tk::Args& args) -> std::string {
-        return !args.empty() && refusedKey(args[0]) ? "0" : "1";
+        if (!args.empty() && refusedKey(args[0])) {
+          throw tk::Break{};  // stops the entry's class binding
+        }
+        return {};
       },
       "ipKey");
   ipKeyTag_ = tk::uniqueName("IpAddressKeys");
-  tk::call({"bind", ipKeyTag_, "<KeyPress>",
-            "if {![" + ipKeyCmd_.callback().text() + " %A]} break"});
+  tk::call({"bind", ipKeyTag_, "<KeyPress>", ipKeyCmd_.callback({"%A"})});
   // Modified keys type nothing in an entry; they keep their application-wide bindings.
   for (const char* modified : {"<Alt-KeyPress>", "<Meta-KeyPress>", "<Control-KeyPress>"}) {
     tk::call({"bind", ipKeyTag_, modified, "#"});
