@@ -191,6 +191,30 @@ TEST_F(Editor, ArrowsSaveLoadAndPause) {
     EXPECT_TRUE(tktest::dialogs().calls().empty());
 }
 
+// The rules are bound to the parameter arrows, run once when the editor is built, and again
+// on every program an arrow or a typed number brings on screen.
+TEST_F(Editor, RulesFollowTheProgramOnScreen) {
+    EXPECT_EQ(tktest::cget(field(25).widget, "-state"), "disabled");  // Ramp, its switch Off
+    showTab(editor->tab2);
+    tktest::click(field(14).btnInc);  // Ramp On/Off -> On
+    EXPECT_EQ(shown(14), "On");
+    EXPECT_EQ(tktest::cget(field(25).widget, "-state"), "normal");
+
+    prog(2).valuesArray[14] = 1LL;  // program 2: ramp on; program 3: ramp off
+    tktest::click(editor->progSelNum->btnInc);
+    EXPECT_EQ(tktest::cget(field(25).widget, "-state"), "normal");
+    tktest::click(editor->progSelNum->btnInc);
+    EXPECT_EQ(tktest::cget(field(25).widget, "-state"), "disabled");
+    goTo(2);
+    EXPECT_EQ(tktest::cget(field(25).widget, "-state"), "normal");
+    // The limits installed after the load: Final Speed stops at 850.
+    field(7).updateVar->set("850");
+    showTab(editor->tab1);
+    tktest::click(field(7).btnInc);
+    EXPECT_EQ(shown(7), "850");
+    EXPECT_EQ(prog(1).valuesArray[14], values::Value(1LL));  // the switch stepped on program 1
+}
+
 // ---- Typed numbers ------------------------------------------------------------------------------
 
 TEST_F(Editor, TypedNumbers) {

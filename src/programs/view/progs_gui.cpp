@@ -99,6 +99,7 @@ void progs_ProgGui::disarm() noexcept {
         if (in == nullptr || in->ownerThread() != std::this_thread::get_id()) return;
         prgSelPopup.reset();  // an open pad closes; the grab goes back
         ControllerVersionTooltip.reset();
+        ruleBindings_.reset();
         hooks_.reset();
         if (progSelNum) {
             for (const std::string* b : {&progSelNum->btnDec, &progSelNum->btnInc}) {
@@ -248,11 +249,15 @@ void progs_ProgGui::fitLabels() {
 
 // ---- Rules --------------------------------------------------------------------------------------
 
-void progs_ProgGui::bindRules() {}
+void progs_ProgGui::bindRules() {
+    ruleBindings_ = progs_BindRules(progsParamsWdg, {[] { return std::optional<int>(progs_ProgramOnScreen()); }, {}});
+}
 
-void progs_ProgGui::runRulesFirstTime() {}
+void progs_ProgGui::runRulesFirstTime() { progs_RunFirstRules(progsParamsWdg); }
 
-void progs_ProgGui::runLoadRules(int) {}
+void progs_ProgGui::runLoadRules(int number) {
+    progs_RunLoadRules(progsParamsWdg, progs_TorqueLimitInd.load(), number);
+}
 
 // ---- Navigation ---------------------------------------------------------------------------------
 

@@ -20,6 +20,7 @@
 #include "gui/keyboard.h"
 #include "gui/tooltip.h"
 #include "programs/progs.h"
+#include "programs/view/progs_rules_gui.h"
 #include "programs/view/progs_view.h"
 #include "tk/command.h"
 #include "tk/popup.h"
@@ -134,6 +135,7 @@ private:
     progs_Pause pause_;
     std::vector<std::unique_ptr<wgui_GuiElement>> fields_;
     std::unique_ptr<progs_ViewHooks> hooks_;
+    std::unique_ptr<progs_RuleBindings> ruleBindings_;  // dies before the fields
     tk::Command decCmd_, incCmd_, focusInCmd_, focusOutCmd_, returnCmd_, keyboardCmd_;
     tk::Command padOkCmd_, padEscCmd_;
 };
