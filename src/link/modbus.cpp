@@ -49,12 +49,6 @@ std::uint16_t word(std::span<const std::uint8_t> b, std::size_t at)
     return static_cast<std::uint16_t>((b[at] << 8) | b[at + 1]);
 }
 
-// Bytes of the reply in front of the PDU (RTU: slave address; TCP: MBAP header).
-std::size_t pduOffset(int mbType)
-{
-    return mbType == mb_MB_TYPE_RTU ? 1 : 7;
-}
-
 bool crcMatches(std::span<const std::uint8_t> reply)
 {
     const std::size_t n = reply.size();
@@ -71,20 +65,86 @@ bool tcpHeaderMatches(std::span<const std::uint8_t> reply)
            word(reply, 4) == reply.size() - 6 && reply[6] == kUnitId;
 }
 
-// An exception reply to function fc: 5 bytes on RTU, 9 on TCP, with its framing intact.
-std::optional<std::uint8_t> exceptionCode(int mbType, int fc, std::optional<int> rtuAddr,
-                                          std::span<const std::uint8_t> reply)
+int exceptionFunction(int fc)
 {
-    const int excFc = (fc | 0x80) & 0xFF;
-    if (mbType == mb_MB_TYPE_RTU) {
-        if (reply.size() == 5 && rtuAddr && reply[0] == *rtuAddr && reply[1] == excFc &&
-            crcMatches(reply)) {
-            return reply[2];
-        }
-    } else if (reply.size() == 9 && tcpHeaderMatches(reply) && reply[7] == excFc) {
+    return (fc | 0x80) & 0xFF;
+}
+
+// RTU: slave address, PDU, CRC low byte first.
+Bytes rtuFrame(std::span<const std::uint8_t> pdu, std::optional<int> rtuAddr)
+{
+    Bytes adu;
+    if (!rtuAddr) {
+        return adu;
+    }
+    adu.reserve(pdu.size() + 3);
+    adu.push_back(toByte(*rtuAddr));
+    adu.insert(adu.end(), pdu.begin(), pdu.end());
+    const std::uint16_t crc = mb_MbClass::Crc16(adu, adu.size());
+    adu.push_back(static_cast<std::uint8_t>(crc & 0xFF));
+    adu.push_back(static_cast<std::uint8_t>((crc & 0xFF00) >> 8));
+    return adu;
+}
+
+Verdict rtuFraming(std::span<const std::uint8_t> reply, std::optional<int> rtuAddr)
+{
+    if (!crcMatches(reply)) {
+        return Verdict::BadCrc;
+    }
+    if (!rtuAddr || reply[0] != *rtuAddr) {
+        return Verdict::WrongAddress;
+    }
+    return Verdict::Ok;
+}
+
+std::optional<std::uint8_t> rtuException(int fc, std::optional<int> rtuAddr, std::span<const std::uint8_t> reply)
+{
+    if (reply.size() == 5 && rtuAddr && reply[0] == *rtuAddr && reply[1] == exceptionFunction(fc) &&
+        crcMatches(reply)) {
+        return reply[2];
+    }
+    return std::nullopt;
+}
+
+// TCP: transaction 1, protocol 0, the length of what follows, unit 7, then the PDU.
+Bytes tcpFrame(std::span<const std::uint8_t> pdu, std::optional<int> /*rtuAddr*/)
+{
+    const std::size_t length = pdu.size() + 1;  // the unit identifier and the PDU
+    Bytes adu{static_cast<std::uint8_t>(kTransactionId >> 8),
+              static_cast<std::uint8_t>(kTransactionId & 0xFF),
+              0,
+              0,
+              static_cast<std::uint8_t>((length & 0xFF00) >> 8),
+              static_cast<std::uint8_t>(length & 0xFF),
+              kUnitId};
+    adu.insert(adu.end(), pdu.begin(), pdu.end());
+    return adu;
+}
+
+Verdict tcpFraming(std::span<const std::uint8_t> reply, std::optional<int> /*rtuAddr*/)
+{
+    return tcpHeaderMatches(reply) ? Verdict::Ok : Verdict::BadHeader;
+}
+
+std::optional<std::uint8_t> tcpException(int fc, std::optional<int> /*rtuAddr*/, std::span<const std::uint8_t> reply)
+{
+    if (reply.size() == 9 && tcpHeaderMatches(reply) && reply[7] == exceptionFunction(fc)) {
         return reply[8];
     }
     return std::nullopt;
+}
+
+constexpr Backend kRtu{mb_MB_TYPE_RTU, 1, 2, rtuFrame, rtuFraming, rtuException};
+constexpr Backend kTcp{mb_MB_TYPE_TCP, 7, 0, tcpFrame, tcpFraming, tcpException};
+
+// Register reads: the byte count a correct reply carries. A count whose double does not fit a
+// byte can never match (and is not doubled, so no count can overflow).
+long long wantedByteCount(int fc, long long nElems)
+{
+    if (nElems < 0 || nElems > 0xFFFF) {
+        return -1;
+    }
+    return (fc == mb_RD_HD || fc == mb_RD_IN) ? 2 * nElems : bitsToBytes(nElems);
 }
 
 }  // namespace
@@ -112,6 +172,48 @@ std::uint8_t toByte(long long value)
         throw FramingError("Modbus frame element " + std::to_string(value) + " is not a byte");
     }
     return static_cast<std::uint8_t>(value);
+}
+
+const Backend& backend(int mbType)
+{
+    return mbType == mb_MB_TYPE_RTU ? kRtu : kTcp;
+}
+
+long long replyPduLength(int fc, long long nElems)
+{
+    if (nElems < 0 || nElems > 0xFFFF) {
+        throw FramingError("Modbus element count " + std::to_string(nElems) + " out of range");
+    }
+    if (fc == mb_RD_HD || fc == mb_RD_IN) {
+        return 2 + 2 * nElems;
+    }
+    if (isWrite(fc)) {
+        return 5;
+    }
+    if (fc == mb_RD_COILS || fc == mb_RD_DISC_IN) {
+        return 2 + bitsToBytes(nElems);
+    }
+    return 0;
+}
+
+Verdict checkFrame(const Backend& b, int fc, long long expectedBytes, std::optional<int> rtuAddr,
+                   std::span<const std::uint8_t> reply, std::optional<std::uint8_t>& exceptionCode)
+{
+    exceptionCode = b.exception(fc, rtuAddr, reply);
+    if (exceptionCode) {
+        return Verdict::Exception;
+    }
+    // The smallest well-formed reply: function code plus one byte (a byte count of 0).
+    if (static_cast<long long>(reply.size()) != expectedBytes || reply.size() < b.header + 2 + b.trailer) {
+        return Verdict::WrongLength;
+    }
+    if (const Verdict framing = b.checkFraming(reply, rtuAddr); framing != Verdict::Ok) {
+        return framing;
+    }
+    if (reply[b.header] != fc) {
+        return Verdict::WrongFunction;
+    }
+    return Verdict::Ok;
 }
 
 std::span<const std::uint8_t> readPayload(int mbType, std::span<const std::uint8_t> reply)
@@ -165,10 +267,12 @@ void mb_MbClass::preparePdu(int fc, long long startAddr, long long nElems, const
         pdu.insert(pdu.end(), bytesToSend.begin(), bytesToSend.end());
     } else {
         // 15 and 16: the byte count must be a byte and must match the data given.
-        const long long byteCount = fc == mb_WR_MULTI ? 2 * nElems : mb::bitsToBytes(nElems);
-        if (nElems < 0 || byteCount > 255) {
+        // The count is checked before it is doubled, so no count can overflow.
+        const long long most = fc == mb_WR_MULTI ? 255 / 2 : 255 * 8;
+        if (nElems < 0 || nElems > most) {
             refuse("Modbus write of " + std::to_string(nElems) + " elements does not fit one request");
         }
+        const long long byteCount = fc == mb_WR_MULTI ? 2 * nElems : mb::bitsToBytes(nElems);
         if (static_cast<long long>(bytesToSend.size()) != byteCount) {
             refuse("Modbus write of " + std::to_string(nElems) + " elements with " +
                    std::to_string(bytesToSend.size()) + " data bytes");
@@ -187,54 +291,14 @@ void mb_MbClass::prepareAdu(int mbType, std::optional<int> rtuAddr)
     if (!mb::wholeRequest(pduBuf)) {
         throw mb::FramingError("no whole Modbus request to frame");
     }
-    if (mbType == mb_MB_TYPE_TCP) {
-        const int fc = pduBuf[0];
-        const long long count = pduBuf.size() >= 5 ? (pduBuf[3] << 8) | pduBuf[4] : 0;
-        long long length = 6;
-        if (fc == mb_WR_MULTI) {
-            length = 7 + 2 * count;
-        } else if (fc == mb_WR_MULTI_COILS) {
-            length = 7 + mb::bitsToBytes(count);
-        }
-        mb::Bytes adu{static_cast<std::uint8_t>(mb::kTransactionId >> 8),
-                      static_cast<std::uint8_t>(mb::kTransactionId & 0xFF),
-                      0,
-                      0,
-                      static_cast<std::uint8_t>((length & 0xFF00) >> 8),
-                      static_cast<std::uint8_t>(length & 0xFF),
-                      mb::kUnitId};
-        adu.insert(adu.end(), pduBuf.begin(), pduBuf.end());
-        aduBuf = std::move(adu);
-        return;
-    }
-    if (!rtuAddr) {
-        return;
-    }
-    mb::Bytes adu;
-    adu.reserve(pduBuf.size() + 3);
-    adu.push_back(mb::toByte(*rtuAddr));
-    adu.insert(adu.end(), pduBuf.begin(), pduBuf.end());
-    const std::uint16_t crc = Crc16(adu, adu.size());
-    adu.push_back(static_cast<std::uint8_t>(crc & 0xFF));
-    adu.push_back(static_cast<std::uint8_t>((crc & 0xFF00) >> 8));
-    aduBuf = std::move(adu);
+    // Framing, unlike the lengths and checks, takes every transport but TCP for RTU.
+    aduBuf = mb::backend(mbType == mb_MB_TYPE_TCP ? mb_MB_TYPE_TCP : mb_MB_TYPE_RTU).frame(pduBuf, rtuAddr);
 }
 
 int mb_MbClass::getResponseExpectedBytes(int mbType, int fc, long long nElems)
 {
-    if (nElems < 0 || nElems > 0xFFFF) {
-        throw mb::FramingError("Modbus element count " + std::to_string(nElems) + " out of range");
-    }
-    const int overhead = mbType == mb_MB_TYPE_RTU ? 3 : 7;
-    long long pdu = 0;
-    if (fc == mb_RD_HD || fc == mb_RD_IN) {
-        pdu = 2 + 2 * nElems;
-    } else if (mb::isWrite(fc)) {
-        pdu = 5;
-    } else if (fc == mb_RD_COILS || fc == mb_RD_DISC_IN) {
-        pdu = 2 + mb::bitsToBytes(nElems);
-    }
-    return static_cast<int>(pdu) + overhead;
+    const mb::Backend& b = mb::backend(mbType);
+    return static_cast<int>(mb::replyPduLength(fc, nElems) + static_cast<long long>(b.header + b.trailer));
 }
 
 bool mb_MbClass::record(mb::Verdict v, std::optional<std::uint8_t> exceptionCode)
@@ -262,33 +326,16 @@ bool mb_MbClass::CheckResponse(int mbType, int fc, long long nElems, long long e
 bool mb_MbClass::CheckResponse(int mbType, int fc, long long nElems, long long expectedBytes,
                                std::optional<int> rtuAddr, const mb::Bytes& recvBuf)
 {
+    const mb::Backend& b = mb::backend(mbType);
     const std::span<const std::uint8_t> r(recvBuf);
-    if (auto code = mb::exceptionCode(mbType, fc, rtuAddr, r)) {
-        return record(mb::Verdict::Exception, code);
+    std::optional<std::uint8_t> code;
+    if (const mb::Verdict v = mb::checkFrame(b, fc, expectedBytes, rtuAddr, r, code); v != mb::Verdict::Ok) {
+        return record(v, code);
     }
-    const bool rtu = mbType == mb_MB_TYPE_RTU;
-    const std::size_t p = mb::pduOffset(mbType);
-    // The smallest well-formed reply: function code plus one byte (a byte count of 0).
-    if (static_cast<long long>(r.size()) != expectedBytes || r.size() < p + 2 + (rtu ? 2 : 0)) {
-        return record(mb::Verdict::WrongLength);
-    }
-    if (rtu) {
-        if (!mb::crcMatches(r)) {
-            return record(mb::Verdict::BadCrc);
-        }
-        if (!rtuAddr || r[0] != *rtuAddr) {
-            return record(mb::Verdict::WrongAddress);
-        }
-    } else if (!mb::tcpHeaderMatches(r)) {
-        return record(mb::Verdict::BadHeader);
-    }
-    if (r[p] != fc) {
-        return record(mb::Verdict::WrongFunction);
-    }
-    const std::size_t dataEnd = r.size() - (rtu ? 2 : 0);
+    const std::size_t p = b.header;
+    const std::size_t dataEnd = r.size() - b.trailer;
     if (mb::isRead(fc)) {
-        const long long want = (fc == mb_RD_HD || fc == mb_RD_IN) ? 2 * nElems : mb::bitsToBytes(nElems);
-        if (r[p + 1] != want || dataEnd - (p + 2) != r[p + 1]) {
+        if (r[p + 1] != mb::wantedByteCount(fc, nElems) || dataEnd - (p + 2) != r[p + 1]) {
             return record(mb::Verdict::WrongByteCount);
         }
     } else if (mb::isWrite(fc)) {
@@ -324,30 +371,15 @@ bool mb_MbClass::checkMbResponse(int mbType, int rtuAddr, int cmd, int byteCnt, 
 bool mb_MbClass::checkMbResponse(int mbType, int rtuAddr, int cmd, int byteCnt, long long expectedRecvBytes,
                                  const mb::Bytes& recvBuf)
 {
+    const mb::Backend& b = mb::backend(mbType);
     const std::span<const std::uint8_t> r(recvBuf);
-    if (auto code = mb::exceptionCode(mbType, cmd, rtuAddr, r)) {
-        return record(mb::Verdict::Exception, code);
-    }
-    const bool rtu = mbType == mb_MB_TYPE_RTU;
-    const std::size_t p = mb::pduOffset(mbType);
-    if (static_cast<long long>(r.size()) != expectedRecvBytes || r.size() < p + 2 + (rtu ? 2 : 0)) {
-        return record(mb::Verdict::WrongLength);
-    }
-    if (rtu) {
-        if (!mb::crcMatches(r)) {
-            return record(mb::Verdict::BadCrc);
-        }
-        if (r[0] != rtuAddr) {
-            return record(mb::Verdict::WrongAddress);
-        }
-    } else if (!mb::tcpHeaderMatches(r)) {
-        return record(mb::Verdict::BadHeader);
-    }
-    if (r[p] != cmd) {
-        return record(mb::Verdict::WrongFunction);
+    std::optional<std::uint8_t> code;
+    if (const mb::Verdict v = mb::checkFrame(b, cmd, expectedRecvBytes, rtuAddr, r, code); v != mb::Verdict::Ok) {
+        return record(v, code);
     }
     // The byte count asked for, and the data bytes the reply really carries.
-    const std::size_t dataEnd = r.size() - (rtu ? 2 : 0);
+    const std::size_t p = b.header;
+    const std::size_t dataEnd = r.size() - b.trailer;
     if (r[p + 1] != byteCnt || dataEnd - (p + 2) != r[p + 1]) {
         return record(mb::Verdict::WrongByteCount);
     }

@@ -68,6 +68,35 @@ std::uint8_t toByte(long long value);
 // and CRC; TCP without the MBAP header, function and byte count. Empty when the reply is too short.
 std::span<const std::uint8_t> readPayload(int mbType, std::span<const std::uint8_t> reply);
 
+// What differs between Modbus RTU and Modbus TCP, in one table per transport (as libmodbus's
+// backends): what goes around the PDU, how a request is framed and how a reply's framing is
+// checked. Chosen once per request; the framing object's functions dispatch through it.
+struct Backend {
+    int type;                 // mb_MB_TYPE_RTU or mb_MB_TYPE_TCP
+    std::size_t header;       // bytes in front of the PDU: RTU slave address; TCP MBAP header
+    std::size_t trailer;      // bytes behind it: RTU CRC
+    // The frame of a whole PDU. RTU without an address gives an empty frame.
+    Bytes (*frame)(std::span<const std::uint8_t> pdu, std::optional<int> rtuAddr);
+    // The framing of a reply (CRC and slave; MBAP header and unit): Ok, BadCrc, WrongAddress or
+    // BadHeader. The reply holds at least header + 2 + trailer bytes.
+    Verdict (*checkFraming)(std::span<const std::uint8_t> reply, std::optional<int> rtuAddr);
+    // An exception reply to function fc with its framing intact: its code.
+    std::optional<std::uint8_t> (*exception)(int fc, std::optional<int> rtuAddr,
+                                             std::span<const std::uint8_t> reply);
+};
+// mb_MB_TYPE_RTU gives the RTU backend; any other transport is TCP (prepareAdu alone frames
+// every transport but TCP as RTU).
+const Backend& backend(int mbType);
+
+// Length in bytes of the PDU of a correct reply (function code onwards); throws FramingError
+// for a count outside 0..65535.
+long long replyPduLength(int fc, long long nElems);
+
+// The checks of a reply to function fc that both reply checks share: exception, length,
+// framing, function. Ok when the reply may be looked at further.
+Verdict checkFrame(const Backend& b, int fc, long long expectedBytes, std::optional<int> rtuAddr,
+                   std::span<const std::uint8_t> reply, std::optional<std::uint8_t>& exceptionCode);
+
 // Standard CRC-16/MODBUS table (reflected 0xA001): entry i is i after eight shift steps.
 constexpr std::array<std::uint16_t, 256> makeCrcTable()
 {

@@ -164,6 +164,12 @@ void requireOwnerThreadOrAbort(std::string_view what) {
     }
 }
 
+void requireOwnerThread(std::string_view what) {
+    Interp* current = Interp::currentOrNull();
+    if (current && current->ownerThread() != std::this_thread::get_id())
+        throw WrongThread(std::string(what) + " off the main thread");
+}
+
 }  // namespace detail
 
 void reportBackgroundError(const std::string& message) {

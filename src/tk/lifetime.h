@@ -15,4 +15,8 @@ bool interpAlive(Tcl_Interp* interp);
 // thread: a destructor cannot throw, and touching Tcl from another thread corrupts it.
 void requireOwnerThreadOrAbort(std::string_view what);
 
+// Throws tk::WrongThread ("<what> off the main thread") when a current interpreter exists and
+// this is not its thread.
+void requireOwnerThread(std::string_view what);
+
 }  // namespace tk::detail

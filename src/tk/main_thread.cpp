@@ -4,28 +4,38 @@
 #include <map>
 #include <mutex>
 #include <unordered_map>
+#include <vector>
 
 namespace tk {
+
+using TaskPtr = std::unique_ptr<MainThread::TaskBase>;
 
 struct MainThread::State {
     std::mutex mutex;
     bool closed = false;
+    bool gone = false;  // the invoker is destroyed: nothing may be queued to its thread any more
     Tcl_ThreadId tclThread = nullptr;
     std::thread::id owner;
     unsigned long long nextId = 0;
-    std::unordered_map<unsigned long long, std::shared_ptr<TaskBase>> pending;  // unkeyed
-    std::map<std::string, std::shared_ptr<TaskBase>> keyed;                     // latest per key
+    std::unordered_map<unsigned long long, TaskPtr> pending;  // unkeyed
+    std::map<std::string, TaskPtr> keyed;                     // latest per key
+    // Closures that another thread let go of (replaced, refused, failed at close): the main
+    // thread destroys them. One queued event at a time drains the lot.
+    std::vector<TaskPtr> graveyard;
+    bool drainQueued = false;
 };
 
 namespace {
 
 std::atomic<MainThread*> g_current{nullptr};
 
+enum class Kind { Unkeyed, Keyed, Drain };
+
 struct Payload {
     std::shared_ptr<MainThread::State> state;
     unsigned long long id = 0;
     std::string key;
-    bool keyed = false;
+    Kind kind = Kind::Unkeyed;
 };
 
 struct InvokeEvent {
@@ -33,22 +43,65 @@ struct InvokeEvent {
     Payload* payload;
 };
 
+int eventProc(Tcl_Event* event, int /*flags*/);
+
+// Caller holds state.mutex.
+void queueLocked(MainThread::State& state, Payload* payload) {
+    auto* event = static_cast<InvokeEvent*>(static_cast<void*>(Tcl_Alloc(sizeof(InvokeEvent))));
+    event->header.proc = eventProc;
+    event->header.nextPtr = nullptr;
+    event->payload = payload;
+    Tcl_ThreadQueueEvent(state.tclThread, &event->header, TCL_QUEUE_TAIL);
+    Tcl_ThreadAlert(state.tclThread);
+}
+
+// Takes the graveyard out under the lock; the caller destroys it on the main thread.
+std::vector<TaskPtr> takeGraveyard(MainThread::State& state) {
+    std::lock_guard lock(state.mutex);
+    state.drainQueued = false;
+    return std::move(state.graveyard);
+}
+
+// Hands tasks to the main thread for destruction. On the main thread they die here.
+void dispose(const std::shared_ptr<MainThread::State>& state, std::vector<TaskPtr> tasks) {
+    if (tasks.empty()) return;
+    if (std::this_thread::get_id() == state->owner) return;  // destroyed on leaving
+    std::lock_guard lock(state->mutex);
+    if (state->gone) {
+        // The main thread no longer drains for us; destroying here could touch Tcl off its
+        // thread, so the closures are left alone (a leak at shutdown, never a crash).
+        for (TaskPtr& task : tasks) static_cast<void>(task.release());
+        return;
+    }
+    for (TaskPtr& task : tasks) state->graveyard.push_back(std::move(task));
+    if (!state->drainQueued) {
+        state->drainQueued = true;
+        queueLocked(*state, new Payload{state, 0, {}, Kind::Drain});
+    }
+}
+
 int eventProc(Tcl_Event* event, int /*flags*/) {
     Payload* payload = reinterpret_cast<InvokeEvent*>(event)->payload;
-    std::shared_ptr<MainThread::TaskBase> task;
+    std::shared_ptr<MainThread::State> state = std::move(payload->state);
+    TaskPtr task;
+    if (payload->kind == Kind::Drain) {
+        delete payload;
+        takeGraveyard(*state);  // destroyed here, on the main thread
+        return 1;
+    }
     {
-        std::lock_guard lock(payload->state->mutex);
-        if (payload->keyed) {
-            auto it = payload->state->keyed.find(payload->key);
-            if (it != payload->state->keyed.end()) {
+        std::lock_guard lock(state->mutex);
+        if (payload->kind == Kind::Keyed) {
+            auto it = state->keyed.find(payload->key);
+            if (it != state->keyed.end()) {
                 task = std::move(it->second);
-                payload->state->keyed.erase(it);
+                state->keyed.erase(it);
             }
         } else {
-            auto it = payload->state->pending.find(payload->id);
-            if (it != payload->state->pending.end()) {
+            auto it = state->pending.find(payload->id);
+            if (it != state->pending.end()) {
                 task = std::move(it->second);
-                payload->state->pending.erase(it);
+                state->pending.erase(it);
             }
         }
     }
@@ -77,8 +130,16 @@ MainThread::MainThread() : state_(std::make_shared<State>()) {
 
 MainThread::~MainThread() {
     close();
-    // Events still queued for us hold payloads: drop them with the events.
-    if (onMainThread()) Tcl_DeleteEvents(deleteOurs, state_.get());
+    if (onMainThread()) {
+        {
+            std::lock_guard lock(state_->mutex);
+            state_->gone = true;
+        }
+        // Events still queued for us hold payloads: drop them with the events. Then the
+        // closures other threads handed back are destroyed here, on the main thread.
+        Tcl_DeleteEvents(deleteOurs, state_.get());
+        takeGraveyard(*state_);
+    }
     MainThread* self = this;
     g_current.compare_exchange_strong(self, nullptr);
 }
@@ -91,43 +152,46 @@ MainThread& MainThread::current() {
 
 MainThread* MainThread::currentOrNull() { return g_current.load(); }
 
-void MainThread::submit(std::shared_ptr<TaskBase> task, std::string key) {
-    std::lock_guard lock(state_->mutex);
-    if (state_->closed) throw InvokerClosed();
-    auto* payload = new Payload{state_, 0, {}, false};
-    if (!key.empty()) {
-        auto it = state_->keyed.find(key);
-        if (it != state_->keyed.end()) {
-            it->second = std::move(task);  // the event already queued runs the latest
-            delete payload;
-            return;
+void MainThread::submit(std::unique_ptr<TaskBase> task, std::string key) {
+    std::vector<TaskPtr> dropped;
+    bool refused = false;
+    {
+        std::lock_guard lock(state_->mutex);
+        if (state_->closed) {
+            refused = true;
+            dropped.push_back(std::move(task));
+        } else if (!key.empty()) {
+            auto it = state_->keyed.find(key);
+            if (it != state_->keyed.end()) {
+                dropped.push_back(std::move(it->second));
+                it->second = std::move(task);  // the event already queued runs the latest
+            } else {
+                state_->keyed.emplace(key, std::move(task));
+                queueLocked(*state_, new Payload{state_, 0, std::move(key), Kind::Keyed});
+            }
+        } else {
+            const unsigned long long id = ++state_->nextId;
+            state_->pending.emplace(id, std::move(task));
+            queueLocked(*state_, new Payload{state_, id, {}, Kind::Unkeyed});
         }
-        state_->keyed.emplace(key, std::move(task));
-        payload->keyed = true;
-        payload->key = std::move(key);
-    } else {
-        payload->id = ++state_->nextId;
-        state_->pending.emplace(payload->id, std::move(task));
     }
-    auto* event = static_cast<InvokeEvent*>(static_cast<void*>(Tcl_Alloc(sizeof(InvokeEvent))));
-    event->header.proc = eventProc;
-    event->header.nextPtr = nullptr;
-    event->payload = payload;
-    Tcl_ThreadQueueEvent(state_->tclThread, &event->header, TCL_QUEUE_TAIL);
-    Tcl_ThreadAlert(state_->tclThread);
+    dispose(state_, std::move(dropped));
+    if (refused) throw InvokerClosed();
 }
 
 void MainThread::close() {
-    std::unordered_map<unsigned long long, std::shared_ptr<TaskBase>> pending;
-    std::map<std::string, std::shared_ptr<TaskBase>> keyed;
+    std::vector<TaskPtr> failed;
     {
         std::lock_guard lock(state_->mutex);
         state_->closed = true;
-        pending.swap(state_->pending);
-        keyed.swap(state_->keyed);
+        for (auto& [id, task] : state_->pending) failed.push_back(std::move(task));
+        for (auto& [key, task] : state_->keyed) failed.push_back(std::move(task));
+        state_->pending.clear();
+        state_->keyed.clear();
     }
     auto closedError = std::make_exception_ptr(InvokerClosed());
-    for (auto& [id, task] : pending) task->fail(closedError);
+    for (TaskPtr& task : failed) task->fail(closedError);
+    dispose(state_, std::move(failed));
 }
 
 bool MainThread::closed() const {

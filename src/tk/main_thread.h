@@ -4,6 +4,12 @@
 // Events are queued with Tcl_ThreadQueueEvent + Tcl_ThreadAlert, so they also run inside
 // nested event loops (message boxes, tkwait, update).
 //
+// Every closure handed over is run and destroyed on the main thread, never on the worker: a
+// closure may capture a tk::Var or a Tcl object, whose destruction off the main thread would
+// corrupt Tcl. The worker keeps only the result. This holds for a keyed post that a newer one
+// replaces and for a call refused because the invoker closed: such closures are handed to the
+// main thread to be destroyed there. Move-only callables are accepted.
+//
 // Shutdown: close() makes every pending and every new call fail at once with
 // tk::InvokerClosed, so a waiting worker leaves through its error path and can be joined.
 //
@@ -13,8 +19,10 @@
 
 #include "tk/interp.h"
 
+#include <exception>
 #include <future>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <type_traits>
@@ -31,7 +39,7 @@ class MainThread {
 public:
     // Created on the thread that owns the interpreter. The first live instance is current().
     MainThread();
-    ~MainThread();  // close()
+    ~MainThread();  // close(), then destroys on this thread every closure still held
     MainThread(const MainThread&) = delete;
     MainThread& operator=(const MainThread&) = delete;
 
@@ -42,12 +50,16 @@ public:
     // main thread fn runs directly; on a worker the call waits. Throws InvokerClosed when the
     // invoker is closed before fn ran.
     template <class F>
-    auto invoke(F fn) -> std::invoke_result_t<F&> {
-        using R = std::invoke_result_t<F&>;
-        if (onMainThread()) return fn();
-        auto task = std::make_shared<Task<R>>(std::move(fn));
+    auto invoke(F&& fn) -> std::invoke_result_t<std::decay_t<F>&> {
+        using Fn = std::decay_t<F>;
+        using R = std::invoke_result_t<Fn&>;
+        if (onMainThread()) {
+            Fn local(std::forward<F>(fn));
+            return local();
+        }
+        auto task = std::make_unique<Task<R, Fn>>(std::forward<F>(fn), false);
         auto future = task->promise.get_future();
-        submit(task, {});
+        submit(std::move(task), {});
         return future.get();
     }
 
@@ -55,16 +67,18 @@ public:
     // fn runs from the event loop). Every unkeyed post runs, in order. An exception from fn
     // goes to the background-error handler. Throws InvokerClosed when closed.
     template <class F>
-    void post(F fn) {
-        submit(std::make_shared<Task<void>>(std::move(fn), true), {});
+    void post(F&& fn) {
+        submit(std::make_unique<Task<void, std::decay_t<F>>>(std::forward<F>(fn), true), {});
     }
     // Keyed post: while a post with the same key waits, a new one replaces its function (the
     // latest wins, at the place of the first), so progress updates coalesce.
     template <class F>
-    void post(std::string key, F fn) {
-        submit(std::make_shared<Task<void>>(std::move(fn), true), std::move(key));
+    void post(std::string key, F&& fn) {
+        submit(std::make_unique<Task<void, std::decay_t<F>>>(std::forward<F>(fn), true), std::move(key));
     }
 
+    // Call on the main thread (a call from elsewhere still fails every waiting worker, and the
+    // closures go to the main thread to be destroyed).
     void close();
     bool closed() const;
     bool onMainThread() const;
@@ -74,16 +88,16 @@ public:
     struct TaskBase {
         virtual ~TaskBase() = default;
         virtual void run() = 0;                        // on the main thread
-        virtual void fail(std::exception_ptr e) = 0;   // at close
+        virtual void fail(std::exception_ptr e) = 0;   // at close: wakes the waiting worker
     };
     struct State;
 
 private:
-    template <class R>
+    template <class R, class F>
     struct Task : TaskBase {
-        template <class F>
-        explicit Task(F f, bool posted = false) : fn(std::move(f)), isPost(posted) {}
-        std::function<R()> fn;
+        template <class G>
+        Task(G&& f, bool posted) : fn(std::in_place, std::forward<G>(f)), isPost(posted) {}
+        std::optional<F> fn;  // reset on the main thread before the worker is woken
         std::promise<R> promise;
         bool isPost;
         void run() override;
@@ -92,7 +106,7 @@ private:
         }
     };
 
-    void submit(std::shared_ptr<TaskBase> task, std::string key);
+    void submit(std::unique_ptr<TaskBase> task, std::string key);
 
     std::shared_ptr<State> state_;
 };
@@ -100,24 +114,29 @@ private:
 // Reports an exception of a posted task (used by Task::run).
 void reportPostedFailure(std::exception_ptr e);
 
-template <class R>
-void MainThread::Task<R>::run() {
+template <class R, class F>
+void MainThread::Task<R, F>::run() {
     if (isPost) {
         try {
-            fn();
+            (*fn)();
         } catch (...) {
             reportPostedFailure(std::current_exception());
         }
+        fn.reset();
         return;
     }
     try {
         if constexpr (std::is_void_v<R>) {
-            fn();
+            (*fn)();
+            fn.reset();
             promise.set_value();
         } else {
-            promise.set_value(fn());
+            R result = (*fn)();
+            fn.reset();
+            promise.set_value(std::move(result));
         }
     } catch (...) {
+        fn.reset();
         promise.set_exception(std::current_exception());
     }
 }

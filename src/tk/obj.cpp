@@ -1,17 +1,30 @@
 #include "tk/obj.h"
 
 #include "tk/interp.h"
+#include "tk/lifetime.h"
 
 #include <climits>
 
 namespace tk {
 
+namespace {
+// Tcl objects live in the allocator and the literal tables of the interpreter's thread: one made
+// or let go on a worker corrupts them. Creation is refused with tk::WrongThread.
+void creating() { detail::requireOwnerThread("a Tcl object created"); }
+}  // namespace
+
 Obj::Obj(Tcl_Obj* obj) : obj_(obj) {
-    if (obj_) Tcl_IncrRefCount(obj_);
+    if (obj_) {
+        creating();
+        Tcl_IncrRefCount(obj_);
+    }
 }
 
 Obj::Obj(const Obj& other) : obj_(other.obj_) {
-    if (obj_) Tcl_IncrRefCount(obj_);
+    if (obj_) {
+        creating();
+        Tcl_IncrRefCount(obj_);
+    }
 }
 
 Obj::Obj(Obj&& other) noexcept : obj_(other.obj_) { other.obj_ = nullptr; }
@@ -22,7 +35,10 @@ Obj& Obj::operator=(Obj other) noexcept {
 }
 
 Obj::~Obj() {
-    if (obj_) Tcl_DecrRefCount(obj_);
+    if (obj_) {
+        detail::requireOwnerThreadOrAbort("a Tcl object freed");
+        Tcl_DecrRefCount(obj_);
+    }
 }
 
 std::string Obj::text() const { return obj_ ? toText(obj_) : std::string(); }
@@ -60,6 +76,7 @@ std::string toText(Tcl_Obj* obj) {
 }
 
 Tcl_Obj* newTextObj(std::string_view text) {
+    creating();
     if (text.find('\0') == std::string_view::npos)
         return Tcl_NewStringObj(text.data(), static_cast<TclSize>(text.size()));
     std::string encoded;
@@ -76,30 +93,37 @@ Tcl_Obj* newTextObj(std::string_view text) {
 
 namespace {
 Tcl_Obj* newListObj(const Word* items, size_t count) {
+    creating();
     Tcl_Obj* list = Tcl_NewListObj(0, nullptr);
     for (size_t i = 0; i < count; ++i) Tcl_ListObjAppendElement(nullptr, list, items[i].get());
     return list;
 }
 
 Tcl_Obj* newUnsigned(unsigned long long value) {
+    creating();
     if (value > static_cast<unsigned long long>(LLONG_MAX))
         throw Error("number too large for a command word: " + std::to_string(value));
     return Tcl_NewWideIntObj(static_cast<Tcl_WideInt>(value));
+}
+template <class Make>
+Tcl_Obj* made(Make make) {
+    creating();
+    return make();
 }
 }  // namespace
 
 Word::Word(const char* text) : obj_(newTextObj(text ? std::string_view(text) : std::string_view())) {}
 Word::Word(const std::string& text) : obj_(newTextObj(text)) {}
 Word::Word(std::string_view text) : obj_(newTextObj(text)) {}
-Word::Word(int value) : obj_(Tcl_NewIntObj(value)) {}
-Word::Word(long value) : obj_(Tcl_NewWideIntObj(static_cast<Tcl_WideInt>(value))) {}
-Word::Word(long long value) : obj_(Tcl_NewWideIntObj(static_cast<Tcl_WideInt>(value))) {}
-Word::Word(unsigned value) : obj_(Tcl_NewWideIntObj(static_cast<Tcl_WideInt>(value))) {}
+Word::Word(int value) : obj_(made([&] { return Tcl_NewIntObj(value); })) {}
+Word::Word(long value) : obj_(made([&] { return Tcl_NewWideIntObj(static_cast<Tcl_WideInt>(value)); })) {}
+Word::Word(long long value) : obj_(made([&] { return Tcl_NewWideIntObj(static_cast<Tcl_WideInt>(value)); })) {}
+Word::Word(unsigned value) : obj_(made([&] { return Tcl_NewWideIntObj(static_cast<Tcl_WideInt>(value)); })) {}
 Word::Word(unsigned long value) : obj_(newUnsigned(value)) {}
 Word::Word(unsigned long long value) : obj_(newUnsigned(value)) {}
-Word::Word(double value) : obj_(Tcl_NewDoubleObj(value)) {}
-Word::Word(bool value) : obj_(Tcl_NewBooleanObj(value ? 1 : 0)) {}
-Word::Word(Obj obj) : obj_(obj ? std::move(obj) : Obj(Tcl_NewObj())) {}
+Word::Word(double value) : obj_(made([&] { return Tcl_NewDoubleObj(value); })) {}
+Word::Word(bool value) : obj_(made([&] { return Tcl_NewBooleanObj(value ? 1 : 0); })) {}
+Word::Word(Obj obj) : obj_(obj ? std::move(obj) : Obj(made([] { return Tcl_NewObj(); }))) {}
 Word::Word(const std::vector<Word>& items) : obj_(newListObj(items.data(), items.size())) {}
 
 Obj list(std::initializer_list<Word> items) { return Obj(newListObj(items.begin(), items.size())); }

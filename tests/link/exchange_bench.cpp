@@ -1,17 +1,22 @@
 // 1000 write-and-read-back exchanges of 99 registers over TCP loopback against the simulator:
-// our framing and socket beside libmodbus's own client doing the same, with their time ratio.
+// our framing and socket beside libmodbus's own client doing the same, with their time ratios.
+// The clients take turns, round by round (in the order A B B A, so a steady drift of a busy
+// machine weighs on both alike), and the ratios compare the medians of the rounds: real time,
+// and the CPU time of the client's own thread (the simulator runs on threads of its own).
 
 #include <benchmark/benchmark.h>
 #include <modbus.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "link/modbus.h"
 #include "link/transport/connection.h"
+#include "link/transport/exchange.h"
 #include "sim/simulator.h"
 
 namespace {
@@ -107,39 +112,103 @@ void libmodbusClient(benchmark::State& state) {
   modbus_free(ctx);
 }
 
-// Repetitions compared by their medians, so one noisy run on a shared machine does not decide.
-BENCHMARK(ourClient)->Unit(benchmark::kMillisecond)->Iterations(4)->Repetitions(5)->UseRealTime();
-BENCHMARK(libmodbusClient)->Unit(benchmark::kMillisecond)->Iterations(4)->Repetitions(5)->UseRealTime();
+// The same exchanges through the register exchange the transfer workers use.
+void ourRegisterExchange(benchmark::State& state) {
+  sim::Simulator& s = simulator();
+  transport::ConnectionSettings settings;
+  settings.socketPause = std::chrono::milliseconds(0);
+  transport::Connection link(settings);
+  link.setSelected(interface_ETHERNET);
+  link.setEthAddress("127.0.0.1", s.tcpPort());
+  if (!link.scanEthSocket()) {
+    state.SkipWithError("cannot connect");
+    return;
+  }
+  for (auto _ : state) {
+    for (int round = 0; round < kExchanges; ++round) {
+      const auto regs = pattern(round);
+      if (!transport::writeRegisters(link, kAddr, regs).ok()) {
+        state.SkipWithError("bad write reply");
+        return;
+      }
+      const auto back = transport::readHoldingRegisters(link, kAddr, kRegs);
+      if (!back.ok() || back.registers != regs) {
+        state.SkipWithError("read back differs");
+        return;
+      }
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * kExchanges);
+}
 
-// Prints as usual and keeps each benchmark's median real time for the ratio.
+constexpr int kRounds = 8;
+
+// Rounds in turn: ours, libmodbus, libmodbus, ours, ... (the register exchange beside ours).
+void registerRounds() {
+  const std::vector<std::pair<const char*, void (*)(benchmark::State&)>> clients = {
+      {"ourClient", ourClient}, {"ourRegisterExchange", ourRegisterExchange}, {"libmodbusClient", libmodbusClient}};
+  for (int round = 0; round < kRounds; ++round) {
+    std::vector<std::size_t> order = {0, 1, 2};
+    if (round % 2 == 1) {
+      std::reverse(order.begin(), order.end());
+    }
+    for (const std::size_t i : order) {
+      const std::string name = std::string(clients[i].first) + "/round:" + std::to_string(round);
+      benchmark::RegisterBenchmark(name.c_str(), clients[i].second)
+          ->Unit(benchmark::kMillisecond)
+          ->Iterations(4)
+          ->UseRealTime();
+    }
+  }
+}
+
+double median(std::vector<double> v) {
+  if (v.empty()) {
+    return 0;
+  }
+  std::sort(v.begin(), v.end());
+  const std::size_t n = v.size();
+  return n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// Prints as usual and keeps every round's real and CPU time per client.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
-      if (!run.error_occurred && run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
+      if (!run.error_occurred && run.run_type == Run::RT_Iteration) {
         const std::string name = run.benchmark_name();
-        times[name.substr(0, name.find('/'))] = {run.GetAdjustedRealTime(),
-                                                 run.GetAdjustedCPUTime()};
+        auto& t = times[name.substr(0, name.find('/'))];
+        t.first.push_back(run.GetAdjustedRealTime());
+        t.second.push_back(run.GetAdjustedCPUTime());
       }
     }
     ConsoleReporter::ReportRuns(runs);
   }
-  std::map<std::string, std::pair<double, double>> times;  // real, CPU
+  std::map<std::string, std::pair<std::vector<double>, std::vector<double>>> times;  // real, CPU
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
+  registerRounds();
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  const auto ours = reporter.times.find("ourClient");
   const auto theirs = reporter.times.find("libmodbusClient");
-  if (ours != reporter.times.end() && theirs != reporter.times.end() &&
-      theirs->second.first > 0 && theirs->second.second > 0) {
-    std::printf("ours / libmodbus for %d write-and-read-back exchanges: real time %.3f, CPU %.3f\n",
-                kExchanges, ours->second.first / theirs->second.first,
-                ours->second.second / theirs->second.second);
+  for (const char* mine : {"ourClient", "ourRegisterExchange"}) {
+    const auto ours = reporter.times.find(mine);
+    if (ours == reporter.times.end() || theirs == reporter.times.end()) {
+      continue;
+    }
+    const double theirReal = median(theirs->second.first);
+    const double theirCpu = median(theirs->second.second);
+    if (theirReal > 0 && theirCpu > 0) {
+      std::printf("%s / libmodbus for %d write-and-read-back exchanges, median of %d interleaved rounds: "
+                  "real time %.3f, CPU %.3f\n",
+                  mine, kExchanges, kRounds, median(ours->second.first) / theirReal,
+                  median(ours->second.second) / theirCpu);
+    }
   }
   benchmark::Shutdown();
   return 0;

@@ -1,6 +1,7 @@
 // Framing, CRC, reply lengths and reply checks, byte for byte.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -396,3 +397,29 @@ TEST(ModbusReplies, SingleWriteEchoesAddressAndValue)
 }
 
 }  // namespace
+
+// Counts far outside 16 bits: refused or rejected before any arithmetic on them, so nothing
+// overflows (the sanitizer build shows an overflow as a failure).
+TEST(ModbusFraming, HugeCountsAreRefusedWithoutOverflow)
+{
+    mb_MbClass m;
+    for (const long long count : {LLONG_MIN, LLONG_MIN + 1, -1LL, LLONG_MAX, LLONG_MAX / 2 + 1}) {
+        SCOPED_TRACE(count);
+        for (const int fc : {mb_WR_MULTI, mb_WR_MULTI_COILS}) {
+            EXPECT_THROW(m.preparePdu(fc, 0, count, Bytes{}), mb::FramingError);
+        }
+        EXPECT_THROW(mb_MbClass::getResponseExpectedBytes(mb_MB_TYPE_TCP, mb_RD_HD, count), mb::FramingError);
+        // A read reply whose header is sound: its byte count can never match such a count.
+        const Bytes tcpRead{0, 1, 0, 0, 0, 7, 7, 3, 4, 0, 1, 0, 2};
+        const Bytes rtuRead = withCrc({0x37, 0x03, 0x04, 0x00, 0x01, 0x00, 0x02});
+        EXPECT_FALSE(m.CheckResponse(mb_MB_TYPE_TCP, mb_RD_HD, count, 13, std::nullopt, tcpRead));
+        EXPECT_EQ(m.lastVerdict(), mb::Verdict::WrongByteCount);
+        EXPECT_FALSE(m.CheckResponse(mb_MB_TYPE_RTU, mb_RD_IN, count, 9, 55, rtuRead));
+        EXPECT_FALSE(m.CheckResponse(mb_MB_TYPE_RTU, mb_RD_COILS, count, 9, 55, rtuRead));
+    }
+    // The largest counts that fit still frame.
+    m.preparePdu(mb_WR_MULTI, 0, 127, Bytes(254, 1));
+    EXPECT_EQ(m.pduBuf[5], 254);
+    m.preparePdu(mb_WR_MULTI_COILS, 0, 2040, Bytes(255, 1));
+    EXPECT_EQ(m.pduBuf[5], 255);
+}

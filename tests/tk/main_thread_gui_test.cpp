@@ -8,7 +8,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <memory>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -197,6 +200,103 @@ TEST(MainThread, ShutdownWhileWorkersKeepCalling) {
     EXPECT_EQ(closedSeen.load(), 4);
     own.reset();  // drops the events still queued for it
     tktest::update();
+}
+
+// Records the thread that destroys it; with a Tcl variable beside it, as a worker's closure
+// capturing a tk::Var would hold one.
+struct Probe {
+    explicit Probe(std::vector<std::thread::id>& deaths) : deaths_(&deaths) {}
+    ~Probe() { deaths_->push_back(std::this_thread::get_id()); }
+    std::vector<std::thread::id>* deaths_;
+    tk::Var var;
+};
+
+TEST(MainThread, EveryClosureIsDestroyedOnTheMainThread) {
+    tk::MainThread& mt = tktest::mainThread();
+    const auto main = std::this_thread::get_id();
+    std::vector<std::thread::id> deaths;  // written on the main thread only, or the test fails
+    auto probe = [&] { return std::make_unique<Probe>(deaths); };
+    struct Case {
+        const char* name;
+        std::function<void()> run;  // on the main thread; leaves the probes destroyed or queued
+    };
+    std::vector<Case> cases;
+    cases.push_back({"invoke", [&] {
+        auto p = probe();
+        std::atomic<bool> done{false};
+        std::thread worker([&, q = std::move(p)]() mutable {
+            // Move-only capture; the worker gets the result only.
+            const int got = mt.invoke([r = std::move(q)] { return r ? 5 : 0; });
+            EXPECT_EQ(got, 5);
+            done = true;
+        });
+        EXPECT_TRUE(tktest::waitUntil([&] { return done.load(); }));
+        worker.join();
+    }});
+    cases.push_back({"post", [&] {
+        std::thread worker([&, q = probe()]() mutable { mt.post([r = std::move(q)] { r->var.set("posted"); }); });
+        worker.join();
+        tktest::update();
+    }});
+    cases.push_back({"replaced keyed post", [&] {
+        std::thread worker([&, q = probe()]() mutable {
+            mt.post("bar", [r = std::move(q)] { ADD_FAILURE() << "replaced post ran"; });
+            mt.post("bar", [] {});
+        });
+        worker.join();
+        tktest::update();
+    }});
+    cases.push_back({"invoke refused by a closed invoker", [&] {
+        tk::MainThread own;
+        own.close();
+        std::thread worker([&, q = probe()]() mutable {
+            EXPECT_THROW(own.invoke([r = std::move(q)] { return 1; }), tk::InvokerClosed);
+        });
+        worker.join();
+        tktest::update();
+    }});
+    cases.push_back({"invoke failed while waiting", [&] {
+        tk::MainThread own;
+        std::atomic<bool> waiting{false};
+        std::thread worker([&, q = probe()]() mutable {
+            waiting = true;
+            EXPECT_THROW(own.invoke([r = std::move(q)] { return 1; }), tk::InvokerClosed);
+        });
+        while (!waiting.load()) std::this_thread::sleep_for(1ms);
+        std::this_thread::sleep_for(20ms);
+        own.close();
+        worker.join();
+    }});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        deaths.clear();
+        c.run();
+        ASSERT_EQ(deaths.size(), 1u);
+        EXPECT_EQ(deaths[0], main);
+    }
+}
+
+TEST(MainThread, TclObjectsAreNotMadeOnAWorker) {
+    std::string caught;
+    std::thread worker([&] {
+        try {
+            tk::Word word(std::string("text"));
+        } catch (const tk::WrongThread& e) {
+            caught = e.what();
+        }
+        try {
+            tk::Word number(7);
+        } catch (const tk::WrongThread&) {
+            caught += " | number";
+        }
+        try {
+            tk::Obj::fromText("x");
+        } catch (const tk::WrongThread&) {
+            caught += " | obj";
+        }
+    });
+    worker.join();
+    EXPECT_EQ(caught, "a Tcl object created off the main thread | number | obj");
 }
 
 }  // namespace

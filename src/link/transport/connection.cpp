@@ -2,10 +2,53 @@
 
 #include <thread>
 
+#include "link/modbus.h"
 #include "link/transport/errors.h"
 #include "link/transport/libserialport_port.h"
 
 namespace transport {
+
+namespace {
+
+// Whether a TCP reply ended where its own header says: an exception reply is shorter than the
+// reply asked for and still whole.
+bool wholeTcpFrame(const Bytes& reply, std::size_t expectedBytes) {
+  if (reply.size() == expectedBytes) {
+    return true;
+  }
+  return reply.size() >= 8 && reply.size() == 6 + ((std::size_t{reply[4]} << 8U) | reply[5]);
+}
+
+}  // namespace
+
+const Connection::Backend Connection::kSerial{mb_MB_TYPE_RTU, &Connection::rescanSerialLocked,
+                                              &Connection::exchangeSerialLocked,
+                                              &Connection::closeSerialLocked,
+                                              &Connection::serialStatusLocked};
+const Connection::Backend Connection::kTcp{mb_MB_TYPE_TCP, &Connection::scanEthSocketLocked,
+                                           &Connection::exchangeTcpLocked,
+                                           &Connection::closeTcpLocked,
+                                           &Connection::tcpStatusLocked};
+
+const Connection::Backend* Connection::backendFor(int selected) {
+  if (selected == interface_USB_SERIAL) {
+    return &kSerial;
+  }
+  if (selected == interface_ETHERNET) {
+    return &kTcp;
+  }
+  return nullptr;
+}
+
+int Connection::framing() const {
+  const Backend* backend = backendFor(selected_.load());
+  return backend != nullptr ? backend->framing : -1;
+}
+
+void Connection::replyRejected() {
+  const std::lock_guard lock(ioMutex_);
+  suspect_ = true;
+}
 
 std::optional<PortInfo> firstFtdiPort(const std::vector<PortInfo>& ports) {
   for (const PortInfo& port : ports) {
@@ -82,6 +125,8 @@ UsbScanResult Connection::scanUsbSerialLocked() {
       serial_->close();
     }
     serial_ = opener_->open(ftdiPorts_.front().device, settings_.serial);
+    serial_->setCancel(&cancel_);
+    suspect_ = false;
     if (serial_->isOpen()) {
       alive_ = true;
       return {UsbScanResult::Kind::Open, {}};
@@ -107,7 +152,12 @@ bool Connection::scanEthSocketLocked() {
     }
   }
   socket_.reset();
-  std::this_thread::sleep_for(settings_.socketPause);
+  try {
+    cancel_.sleepFor(settings_.socketPause);
+  } catch (const CancelledError& e) {
+    lastSocketError_ = e.what();
+    return false;
+  }
 
   std::string ip;
   long long port = 0;
@@ -117,6 +167,8 @@ bool Connection::scanEthSocketLocked() {
     port = port_;
   }
   socket_ = std::make_unique<TcpSocket>(settings_.tcp);
+  socket_->setCancel(&cancel_);
+  suspect_ = false;
   const bool connected = socket_->connect(ip, port);
   lastSocketError_ = socket_->lastError();
   alive_ = connected;
@@ -124,86 +176,139 @@ bool Connection::scanEthSocketLocked() {
 }
 
 bool Connection::rescanInterface() {
+  if (cancel_.raised()) {
+    return false;
+  }
   const std::lock_guard lock(ioMutex_);
-  const int chosen = selected_.load();
-  if (chosen == interface_USB_SERIAL) {
-    return scanUsbSerialLocked().isOpen();
-  }
-  if (chosen == interface_ETHERNET) {
-    return scanEthSocketLocked();
-  }
-  return false;
+  const Backend* backend = backendFor(selected_.load());
+  return backend != nullptr && (this->*backend->rescan)();
 }
+
+bool Connection::rescanSerialLocked() { return scanUsbSerialLocked().isOpen(); }
 
 std::optional<Bytes> Connection::SendAndReceive(std::span<const std::uint8_t> sendBuffer,
                                                 std::size_t expectedBytes) {
+  // Checked before the lock too: a cancelled worker does not queue behind a running exchange.
+  cancel_.check();
   const std::lock_guard lock(ioMutex_);
-  const int chosen = selected_.load();
-  if (chosen == interface_USB_SERIAL) {
-    if (!serial_) {
-      throw LinkError("No serial port has been opened");
-    }
-    if (!serial_->isOpen()) {
-      return std::nullopt;
+  cancel_.check();
+  const Backend* backend = backendFor(selected_.load());
+  if (backend == nullptr) {
+    return std::nullopt;
+  }
+  return (this->*backend->exchange)(sendBuffer, expectedBytes);
+}
+
+std::optional<Bytes> Connection::exchangeSerialLocked(std::span<const std::uint8_t> sendBuffer,
+                                                      std::size_t expectedBytes) {
+  if (!serial_) {
+    throw LinkError("No serial port has been opened");
+  }
+  if (!serial_->isOpen()) {
+    return std::nullopt;
+  }
+  Bytes reply;
+  try {
+    if (suspect_) {
+      // The rest of a failed exchange's reply may still be on its way: let the line go quiet.
+      serial_->drainUntilQuiet(settings_.rtuQuiet, settings_.serial.readTimeout);
+      suspect_ = false;
     }
     serial_->resetOutput();
     serial_->write(sendBuffer);
     serial_->flush();
     // Drops whatever came in before the request had left, e.g. a late answer to an earlier one.
     serial_->resetInput();
-    Bytes reply = serial_->read(expectedBytes);
+    reply = serial_->read(expectedBytes);
     serial_->resetInput();
-    alive_ = true;
-    return reply;
+  } catch (const LinkError&) {
+    suspect_ = true;
+    throw;
   }
-  if (chosen == interface_ETHERNET) {
-    if (!socket_) {
-      throw LinkError("No connection to the controller has been made");
+  alive_ = true;
+  if (reply.size() < expectedBytes) {
+    suspect_ = true;
+  }
+  return reply;
+}
+
+std::optional<Bytes> Connection::exchangeTcpLocked(std::span<const std::uint8_t> sendBuffer,
+                                                   std::size_t expectedBytes) {
+  if (!socket_) {
+    throw LinkError("No connection to the controller has been made");
+  }
+  if (suspect_ && socket_->state() == TcpSocket::State::Connected) {
+    // The transaction id is always 1, so a late reply on the old connection would look like
+    // the answer to this request: this one goes out on a fresh connection.
+    const bool connected = socket_->reconnect();
+    lastSocketError_ = socket_->lastError();
+    if (!connected) {
+      cancel_.check();
+      throw LinkError("Connection to the controller lost: " + lastSocketError_);
     }
-    Bytes reply = socket_->exchange(sendBuffer, expectedBytes);
-    alive_ = true;
-    return reply;
+    suspect_ = false;
   }
-  return std::nullopt;
+  Bytes reply;
+  try {
+    reply = socket_->exchange(sendBuffer, expectedBytes);
+  } catch (const TimeoutError&) {
+    suspect_ = true;
+    throw;
+  } catch (const CancelledError&) {
+    suspect_ = true;
+    throw;
+  }
+  alive_ = true;
+  if (!wholeTcpFrame(reply, expectedBytes)) {
+    suspect_ = true;
+  }
+  return reply;
 }
 
 void Connection::closeInterface() {
   const std::lock_guard lock(ioMutex_);
   alive_ = false;
-  const int chosen = selected_.load();
-  if (chosen == interface_USB_SERIAL) {
-    if (serial_ && serial_->isOpen()) {
-      serial_->close();
-    }
-  } else if (chosen == interface_ETHERNET) {
-    if (socket_) {
-      try {
-        socket_->close();
-      } catch (const LinkError&) {
-        // Ignored: the socket is dropped whatever close() said.
-      }
-    }
-    socket_.reset();
+  if (const Backend* backend = backendFor(selected_.load())) {
+    (this->*backend->close)();
   }
+}
+
+void Connection::closeSerialLocked() {
+  if (serial_ && serial_->isOpen()) {
+    serial_->close();
+  }
+}
+
+void Connection::closeTcpLocked() {
+  if (socket_) {
+    try {
+      socket_->close();
+    } catch (const LinkError&) {
+      // Ignored: the socket is dropped whatever close() said.
+    }
+  }
+  socket_.reset();
 }
 
 bool Connection::checkInterfaceStatus() {
   const std::lock_guard lock(ioMutex_);
-  const int chosen = selected_.load();
-  if (chosen == interface_USB_SERIAL) {
-    if (serial_ && serial_->isOpen()) {
-      return alive_;
-    }
-    alive_ = false;
-    return false;
+  const Backend* backend = backendFor(selected_.load());
+  return backend != nullptr && (this->*backend->status)();
+}
+
+bool Connection::serialStatusLocked() {
+  if (serial_ && serial_->isOpen()) {
+    return alive_;
   }
-  if (chosen == interface_ETHERNET) {
-    if (socket_ && socket_->state() != TcpSocket::State::Closed) {
-      return alive_;
-    }
-    alive_ = false;
-    return false;
+  alive_ = false;
+  return false;
+}
+
+bool Connection::tcpStatusLocked() {
+  if (socket_ && socket_->state() != TcpSocket::State::Closed) {
+    return alive_;
   }
+  alive_ = false;
   return false;
 }
 

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "link/transport/cancel.h"
 #include "link/transport/serial_port.h"
 #include "link/transport/tcp_client.h"
 
@@ -45,11 +46,20 @@ struct ConnectionSettings {
   SerialSettings serial;  // 9600 8N1, no flow control, 2 s read time-out
   TcpSettings tcp;        // 3 s connect, send and receive time-out
   std::chrono::milliseconds socketPause{100};  // before a new socket is made
+  // After an RTU exchange that failed, the line is drained until it has been quiet this long
+  // before the next request (at most the read time-out in all).
+  std::chrono::milliseconds rtuQuiet{100};
 };
 
 // All operations are safe to call from any thread; they take one lock, so an exchange, a scan
 // and a close never overlap (a second caller waits for the running one, at most its time-out).
-// Raised errors are transport::LinkError (or its TimeoutError and SerialError).
+// cancel() takes no lock: it wakes whatever waits and makes the waiter leave at once.
+// Raised errors are transport::LinkError (or its TimeoutError, SerialError and CancelledError).
+//
+// A reply that comes after its request failed never answers a later request: after a time-out,
+// a short reply, a cancel or a rejected reply (replyRejected), the next TCP exchange goes out
+// on a fresh connection to the same address, and the next RTU request waits until the line
+// has been quiet for rtuQuiet.
 class Connection {
  public:
   // Production: libserialport for listing and opening ports.
@@ -82,6 +92,23 @@ class Connection {
                                        std::size_t expectedBytes);
   // Closes the selected transport. A serial close error is raised; a socket's is ignored.
   void closeInterface();
+
+  // Wakes a blocked connect, send, receive or pause on either transport at once, without
+  // waiting for the running operation; from then on every exchange, rescan and pause fails at
+  // once with CancelledError (scans answer false or "cancelled") until resetCancel(). Safe from
+  // any thread, at any time.
+  void cancel() { cancel_.raise(); }
+  void resetCancel() { cancel_.clear(); }
+  bool cancelled() const { return cancel_.raised(); }
+  // A pause between exchanges that a cancel cuts short (CancelledError).
+  void pause(std::chrono::milliseconds duration) const { cancel_.sleepFor(duration); }
+
+  // The caller's check rejected the last reply: it may be followed by the rest of itself or be
+  // an earlier one, so the next exchange starts on a clean line.
+  void replyRejected();
+  // The framing of the selected transport: mb_MB_TYPE_RTU over USB serial, mb_MB_TYPE_TCP
+  // over Ethernet, -1 for any other selection.
+  int framing() const;
   // Whether the selected transport is open and believed alive.
   bool checkInterfaceStatus();
 
@@ -97,8 +124,28 @@ class Connection {
   std::string lastSocketError() const;
 
  private:
+  // One transport: its scan, exchange, close and status, chosen once per operation from the
+  // selection (nullptr for a selection that is neither).
+  struct Backend {
+    int framing;
+    bool (Connection::*rescan)();
+    std::optional<Bytes> (Connection::*exchange)(std::span<const std::uint8_t>, std::size_t);
+    void (Connection::*close)();
+    bool (Connection::*status)();
+  };
+  static const Backend* backendFor(int selected);
+  static const Backend kSerial;
+  static const Backend kTcp;
+
   UsbScanResult scanUsbSerialLocked();
   bool scanEthSocketLocked();
+  bool rescanSerialLocked();
+  std::optional<Bytes> exchangeSerialLocked(std::span<const std::uint8_t> frame, std::size_t expectedBytes);
+  std::optional<Bytes> exchangeTcpLocked(std::span<const std::uint8_t> frame, std::size_t expectedBytes);
+  void closeSerialLocked();
+  void closeTcpLocked();
+  bool serialStatusLocked();
+  bool tcpStatusLocked();
 
   std::shared_ptr<PortLister> lister_;
   std::shared_ptr<SerialPortOpener> opener_;
@@ -110,7 +157,10 @@ class Connection {
   std::string ip_;
   long long port_ = 502;
 
+  CancelSignal cancel_;
+
   mutable std::mutex ioMutex_;  // guards everything below
+  bool suspect_ = false;        // the last exchange failed: clean the line before the next
   std::unique_ptr<SerialPort> serial_;
   std::unique_ptr<TcpSocket> socket_;
   std::vector<PortInfo> ftdiPorts_;

@@ -2,13 +2,22 @@
 
 #include <libserialport.h>
 
+#include <poll.h>
+
 #include <algorithm>
+#include <array>
+#include <cerrno>
+#include <optional>
+#include <cstring>
 #include <limits>
 
+#include "link/transport/cancel.h"
 #include "link/transport/errors.h"
 
 namespace transport {
 namespace {
+
+using Clock = std::chrono::steady_clock;
 
 // The library's own text for a failed call. Only SP_ERR_FAIL carries an OS message.
 std::string libraryText(sp_return result) {
@@ -94,15 +103,24 @@ class LibSerialPort : public SerialPort {
 
   void write(std::span<const std::uint8_t> bytes) override {
     requireOpen();
-    if (bytes.empty()) {
-      return;
+    // Blocks until every byte is handed over, as a blocking write without a time-out, but in
+    // poll, where a cancel can wake it.
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+      const sp_return n = sp_nonblocking_write(port_, bytes.data() + done, bytes.size() - done);
+      check(n);
+      done += static_cast<std::size_t>(n);
+      if (done < bytes.size()) {
+        wait(POLLOUT, std::nullopt);
+      }
     }
-    // A time-out of 0 waits until every byte is handed over.
-    check(sp_blocking_write(port_, bytes.data(), bytes.size(), 0));
   }
 
   void flush() override {
     requireOpen();
+    if (cancel_ != nullptr) {
+      cancel_->check();
+    }
     check(sp_drain(port_));
   }
 
@@ -112,19 +130,75 @@ class LibSerialPort : public SerialPort {
     if (count == 0) {
       return buffer;
     }
-    // 0 would mean "wait forever" to the library.
-    const auto ms = std::clamp<long long>(readTimeout_.count(), 1,
-                                          std::numeric_limits<unsigned int>::max());
-    const sp_return got =
-        sp_blocking_read(port_, buffer.data(), count, static_cast<unsigned int>(ms));
-    check(got);
-    buffer.resize(static_cast<std::size_t>(got));
+    const auto deadline = Clock::now() + std::max(readTimeout_, std::chrono::milliseconds(1));
+    std::size_t got = 0;
+    while (got < count) {
+      if (!wait(POLLIN, deadline)) {
+        break;
+      }
+      const sp_return n = sp_nonblocking_read(port_, buffer.data() + got, count - got);
+      check(n);
+      got += static_cast<std::size_t>(n);
+    }
+    buffer.resize(got);
     return buffer;
+  }
+
+  void setCancel(const CancelSignal* cancel) override { cancel_ = cancel; }
+
+  bool drainUntilQuiet(std::chrono::milliseconds quiet, std::chrono::milliseconds limit) override {
+    requireOpen();
+    const auto end = Clock::now() + limit;
+    std::array<std::uint8_t, 256> scratch{};
+    for (;;) {
+      const auto quietEnd = std::min(Clock::now() + quiet, end);
+      if (!wait(POLLIN, quietEnd)) {
+        return Clock::now() < end || quiet.count() == 0;
+      }
+      check(sp_nonblocking_read(port_, scratch.data(), scratch.size()));
+      if (Clock::now() >= end) {
+        return false;
+      }
+    }
   }
 
   void markOpen() { open_ = true; }
 
  private:
+  // Waits for `events` on the port until the deadline (none: no limit). False on time-out;
+  // CancelledError once the cancel is raised; the library's error text when the port fails.
+  bool wait(short events, std::optional<Clock::time_point> deadline) {
+    int fd = -1;
+    if (sp_get_port_handle(port_, &fd) != SP_OK || fd < 0) {
+      throw SerialError(device_ + ": Attempting to use a port that is not open");
+    }
+    for (;;) {
+      if (cancel_ != nullptr) {
+        cancel_->check();
+      }
+      int timeout = -1;
+      if (deadline) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - Clock::now()).count();
+        if (left <= 0) {
+          return false;
+        }
+        timeout = static_cast<int>(std::min<long long>(left + 1, 1'000'000'000));
+      }
+      pollfd p[2] = {{fd, events, 0}, {cancel_ != nullptr ? cancel_->fd() : -1, POLLIN, 0}};
+      const int ready = ::poll(p, 2, timeout);
+      if (ready < 0) {
+        if (errno == EINTR) {
+          continue;
+        }
+        throw SerialError(device_ + ": " + std::strerror(errno));
+      }
+      // A hang-up or error shows when the port is read or written.
+      if (ready > 0 && p[0].revents != 0) {
+        return true;
+      }
+    }
+  }
+
   void requireOpen() const {
     if (!open_) {
       throw SerialError(device_ + ": Attempting to use a port that is not open");
@@ -139,6 +213,7 @@ class LibSerialPort : public SerialPort {
   sp_port* port_;
   std::string device_;
   std::chrono::milliseconds readTimeout_;
+  const CancelSignal* cancel_ = nullptr;
   bool open_ = false;
 };
 

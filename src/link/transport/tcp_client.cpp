@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "link/transport/cancel.h"
 #include "link/transport/errors.h"
 
 namespace transport {
@@ -30,15 +31,19 @@ int remainingMs(Clock::time_point deadline) {
   return static_cast<int>(std::clamp<long long>(left + 1, 0, 1'000'000'000));
 }
 
-// Waits for `events` on `fd` until the deadline. False on time-out.
-bool waitFor(int fd, short events, Clock::time_point deadline) {
+// Waits for `events` on `fd` until the deadline. False on time-out; CancelledError as soon as
+// the cancel signal is raised.
+bool waitFor(int fd, short events, Clock::time_point deadline, const CancelSignal* cancel) {
   for (;;) {
+    if (cancel != nullptr) {
+      cancel->check();
+    }
     if (Clock::now() >= deadline) {
       return false;
     }
-    pollfd p{fd, events, 0};
-    const int ready = ::poll(&p, 1, remainingMs(deadline));
-    if (ready > 0) {
+    pollfd p[2] = {{fd, events, 0}, {cancel != nullptr ? cancel->fd() : -1, POLLIN, 0}};
+    const int ready = ::poll(p, 2, remainingMs(deadline));
+    if (ready > 0 && p[0].revents != 0) {
       return true;
     }
     if (ready < 0 && errno != EINTR) {
@@ -68,8 +73,12 @@ TcpSocket::~TcpSocket() {
   }
 }
 
+bool TcpSocket::reconnect() { return connect(lastIp_, lastPort_); }
+
 bool TcpSocket::connect(const std::string& ipv4, long long port) {
   lastError_.clear();
+  lastIp_ = ipv4;
+  lastPort_ = port;
   if (fd_ >= 0) {
     ::close(fd_);
     fd_ = -1;
@@ -87,6 +96,10 @@ bool TcpSocket::connect(const std::string& ipv4, long long port) {
     return false;
   }
   address.sin_port = htons(static_cast<std::uint16_t>(port));
+  if (cancel_ != nullptr && cancel_->raised()) {
+    lastError_ = "cancelled";
+    return false;
+  }
 
   fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (fd_ < 0) {
@@ -107,7 +120,7 @@ bool TcpSocket::connect(const std::string& ipv4, long long port) {
   }
   if (rc < 0) {
     try {
-      if (!waitFor(fd_, POLLOUT, deadline)) {
+      if (!waitFor(fd_, POLLOUT, deadline, cancel_)) {
         lastError_ = "timed out";
         return false;
       }
@@ -153,6 +166,9 @@ void TcpSocket::close() {
 
 std::vector<std::uint8_t> TcpSocket::exchange(std::span<const std::uint8_t> frame,
                                               std::size_t expectedBytes) {
+  if (cancel_ != nullptr) {
+    cancel_->check();
+  }
   requireConnected();
   discardPending();
   sendAll(frame);
@@ -193,9 +209,12 @@ void TcpSocket::discardPending() {
 
 void TcpSocket::sendAll(std::span<const std::uint8_t> frame) {
   std::size_t sent = 0;
+  const auto deadline = Clock::now() + settings_.timeout;
   while (sent < frame.size()) {
     // MSG_NOSIGNAL: a peer that closed the connection gives EPIPE instead of killing us.
-    const ssize_t n = ::send(fd_, frame.data() + sent, frame.size() - sent, MSG_NOSIGNAL);
+    // MSG_DONTWAIT: a full send buffer is waited for in poll, where a cancel can wake it.
+    const ssize_t n =
+        ::send(fd_, frame.data() + sent, frame.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
     if (n > 0) {
       sent += static_cast<std::size_t>(n);
       continue;
@@ -204,7 +223,10 @@ void TcpSocket::sendAll(std::span<const std::uint8_t> frame) {
       continue;
     }
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      throw TimeoutError("timed out");
+      if (!waitFor(fd_, POLLOUT, deadline, cancel_)) {
+        throw TimeoutError("timed out");
+      }
+      continue;
     }
     throw LinkError(n < 0 ? osText(errno) : "send failed");
   }
@@ -216,7 +238,7 @@ std::vector<std::uint8_t> TcpSocket::receive(std::size_t expectedBytes) {
   std::size_t got = 0;
   const auto deadline = Clock::now() + settings_.timeout;
   while (got < target) {
-    if (!waitFor(fd_, POLLIN, deadline)) {
+    if (!waitFor(fd_, POLLIN, deadline, cancel_)) {
       break;
     }
     const ssize_t n = ::recv(fd_, reply.data() + got, target - got, MSG_DONTWAIT);

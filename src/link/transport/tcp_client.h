@@ -10,6 +10,8 @@
 
 namespace transport {
 
+class CancelSignal;
+
 struct TcpSettings {
   // Limit for the connection attempt and for every send and receive.
   std::chrono::milliseconds timeout{3000};
@@ -28,6 +30,14 @@ class TcpSocket {
   // lookup: a name lookup could hang the caller far beyond the time-out. False on any failure;
   // lastError() then says why.
   bool connect(const std::string& ipv4, long long port);
+
+  // Connects again to the address of the last connect() (a fresh connection, so nothing that
+  // was on its way on the old one can arrive on it). False on failure, as connect().
+  bool reconnect();
+
+  // Every wait of connect, send and receive also wakes on this signal and then fails with
+  // CancelledError (connect: false, lastError() "cancelled"). nullptr: no cancel.
+  void setCancel(const CancelSignal* cancel) { cancel_ = cancel; }
 
   State state() const { return state_; }
   const std::string& lastError() const { return lastError_; }
@@ -51,6 +61,9 @@ class TcpSocket {
   std::vector<std::uint8_t> receive(std::size_t expectedBytes);
 
   TcpSettings settings_;
+  const CancelSignal* cancel_ = nullptr;
+  std::string lastIp_;
+  long long lastPort_ = 0;
   int fd_ = -1;
   State state_ = State::NotConnected;
   std::string lastError_;
