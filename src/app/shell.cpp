@@ -237,10 +237,16 @@ Exchange Shell::exchange() {
     };
 }
 
+Rejected Shell::rejected() {
+    // A late or partial reply must not answer the next request: the link cleans the line.
+    return [this] { zephrin_InterfGui->link().replyRejected(); };
+}
+
 std::optional<std::string> Shell::zephrin_getIOfwVersionFromController(int addr) {
     tk::MainThread& main = tk::MainThread::current();
     main.invoke([this] { programEditor_->markVersionIncompatible(false); });
-    const FirmwareRead read = readFirmwareVersion(zephrin_MbObj, zephrin_InterfGui->selectedLink(), exchange(), addr);
+    const FirmwareRead read =
+        readFirmwareVersion(zephrin_MbObj, zephrin_InterfGui->selectedLink(), exchange(), addr, rejected());
     main.invoke([this, &read] {
         if (read.outcome == FirmwareRead::Outcome::Incompatible) programEditor_->markVersionIncompatible(true);
         setTransferButtons(read.outcome == FirmwareRead::Outcome::Compatible);
@@ -283,7 +289,7 @@ void Shell::zephrin_ScanForScrewDriver(const std::optional<std::string>& widget)
     };
 
     const RegisterRead identity =
-        readRegisters(zephrin_MbObj, mbType, mb_RD_IN, kIdentityAddr, kIdentityRegs, exchange(), pause_);
+        readRegisters(zephrin_MbObj, mbType, mb_RD_IN, kIdentityAddr, kIdentityRegs, exchange(), pause_, rejected());
     if (identity.status == RegisterRead::Status::LinkLost) return failed(text::kLinkLost, true);
     const std::optional<ScrewdriverIdentity> who = decodeIdentity(identity.payload);
     if (identity.status != RegisterRead::Status::Ok || !who) return failed(text::kIdentityFailed, false);
@@ -304,7 +310,7 @@ void Shell::zephrin_ScanForScrewDriver(const std::optional<std::string>& widget)
     programEditor_->useTorqueUnit(unitIndexFromSetting(wholeSlot(*optsdict_UnnitSelDict).value_or(-1)));
 
     const RegisterRead passcode =
-        readRegisters(zephrin_MbObj, mbType, mb_RD_HD, kPasscodeAddr, kPasscodeRegs, exchange(), pause_);
+        readRegisters(zephrin_MbObj, mbType, mb_RD_HD, kPasscodeAddr, kPasscodeRegs, exchange(), pause_, rejected());
     if (passcode.status == RegisterRead::Status::LinkLost) return failed(text::kLinkLost, true);
     const std::optional<ControllerPasscode> code = decodePasscode(passcode.payload);
     if (passcode.status != RegisterRead::Status::Ok || !code) return failed(text::kPasscodeReadFailed, true);

@@ -120,6 +120,7 @@ private:
     void wrapUnitArrow(const std::string& arrow, tk::Obj& original, const tk::Command& ours);
     bool passcodeLockPasses();
     Exchange exchange();
+    Rejected rejected();
     void linkChoiceWritten();
 
     ShellOptions options_;
