@@ -48,19 +48,14 @@ wgui_GuiElement::wgui_GuiElement(std::string parent, long long row, long long co
     try {
         if (withLabel || onlyLabel) buildLabel();
         if (onlyLabel || !widgetType) return;
-        const std::string& type = *widgetType;
-        if (type == "Entry") {
-            buildEntry(rec);
-        } else if (type == "SelectH") {
-            buildSelectH(rec);
-        } else if (type == "DropDown") {
-            buildDropDown();
-        } else if (type == "Text") {
-            buildText();
-        } else if (type == "Fixed") {
-            buildFixed();
-        } else if (type == "Button") {
-            buildButton();
+        switch (*widgetType) {
+            case gui::WidgetType::Entry: buildEntry(rec); break;
+            case gui::WidgetType::SelectH: buildSelectH(rec); break;
+            case gui::WidgetType::DropDown: buildDropDown(); break;
+            case gui::WidgetType::Text: buildText(); break;
+            case gui::WidgetType::Fixed: buildFixed(); break;
+            case gui::WidgetType::Button: buildButton(); break;
+            case gui::WidgetType::Unknown: break;  // the label alone
         }
     } catch (...) {
         // What was built stays in the parent frame; nothing in it may call into this object.
@@ -182,7 +177,7 @@ void wgui_GuiElement::buildEntry(const guiElementDict& rec) {
     readContent(rec);
     widget = makeEntry(parentFrame);
     // A text is checked at every key (its length); a number when the operator leaves it.
-    bindEvaluation(widget, *widgetContent == "Text" ? "<KeyRelease>" : "<FocusOut>", nullptr);
+    bindEvaluation(widget, *widgetContent == gui::ContentKind::Text ? "<KeyRelease>" : "<FocusOut>", nullptr);
     gridWidget(widget, true);
     colPos += colSpanWdg;
     if (withKeyboard) buildKeyboardButton();
@@ -214,7 +209,7 @@ void wgui_GuiElement::buildSelectH(const guiElementDict& rec) {
     };
 
     btnDec = arrow(wdgName + "_btnDec", *prevArrow, decCmd_, true);
-    if (*widgetContent == "Values") {
+    if (*widgetContent == gui::ContentKind::Values) {
         widget = tk::childPath(container, tk::uniqueName("value"));
         tk::call({"label", widget, "-font", fontWdg, "-background", bgWdg, "-foreground", fgWdg, "-width", widthWdg,
                   "-relief", reliefWdg, "-borderwidth", borderWidthWdg, "-textvariable", textVariable(), "-justify",
@@ -286,7 +281,7 @@ void wgui_GuiElement::hideElementWidgets() {
     if (onlyLabel) return;
     gridCall("remove", Label);
     gridCall("remove", widget);
-    if (widgetType == "SelectH") {
+    if (widgetType == gui::WidgetType::SelectH) {
         gridCall("remove", btnDec);
         gridCall("remove", btnInc);
     }
@@ -298,7 +293,7 @@ void wgui_GuiElement::forgetElementWidgets() {
     gridCall("forget", Label);
     if (onlyLabel) return;
     gridCall("forget", widget);
-    if (widgetType == "SelectH") {
+    if (widgetType == gui::WidgetType::SelectH) {
         gridCall("forget", btnDec);
         gridCall("forget", btnInc);
     }
@@ -318,7 +313,7 @@ void wgui_GuiElement::disableElementWidgets() {
     assertMain();
     if (onlyLabel) return;
     setState(widget, "disabled");
-    if (widgetType == "SelectH") {
+    if (widgetType == gui::WidgetType::SelectH) {
         setState(btnDec, "disabled");
         setState(btnInc, "disabled");
     }
@@ -331,8 +326,8 @@ void wgui_GuiElement::enableElementWidgets() {
     assertMain();
     if (onlyLabel) return;
     // An enabled drop-down stays read-only: its choices are the only values it takes.
-    setState(widget, widgetType == "DropDown" ? "readonly" : "normal");
-    if (widgetType == "SelectH") {
+    setState(widget, widgetType == gui::WidgetType::DropDown ? "readonly" : "normal");
+    if (widgetType == gui::WidgetType::SelectH) {
         setState(btnDec, "normal");
         setState(btnInc, "normal");
     }

@@ -16,6 +16,7 @@
 // widgets on screen, disarmed (no command or binding points at it any more).
 #pragma once
 
+#include "gui/element_keyboard.h"
 #include "gui/model/element_model.h"
 #include "gui/model/guielementdict.h"
 #include "gui/model/keyboard_kinds.h"
@@ -29,8 +30,6 @@
 #include <string>
 #include <string_view>
 #include <vector>
-
-class keyboard_KeyBoard;
 
 // The images every element loads (relative to the working directory).
 namespace gui {
@@ -53,12 +52,14 @@ public:
     wgui_GuiElement(const wgui_GuiElement&) = delete;
     wgui_GuiElement& operator=(const wgui_GuiElement&) = delete;
 
-    // ---- On-screen keyboard pop-up --------------------------------------------------------
-    // Defined with the keyboards, in gui/element_keyboard.cpp.
+    // ---- On-screen keyboard pop-up (gui/element_keyboard.h) ----------------------------------
+    // Open replaces any earlier pop-up; the others act on the open one and do nothing without.
     void closeWidgetKeyboard();
     void closeWidgetKeyboardWithEval();
     void toggleWidgetKeyboardUpperCase();
     void openWidgetKeyboard();
+    // The latest pop-up, open or closed; null before the first opening.
+    gui::ElementKeyboardPopup* keyboardPopup() const { return keyboardPopup_.get(); }
 
     // ---- State ----------------------------------------------------------------------------
     void hideElementWidgets();     // grid remove: grid options kept
@@ -104,12 +105,6 @@ public:
     std::string btnKeyboard;
     std::string btnEnter;
 
-    // State of the keyboard pop-up, owned by gui/element_keyboard.cpp: replaced at each opening.
-    std::shared_ptr<tk::Popup> popup;
-    std::shared_ptr<keyboard_KeyBoard> keyboard;
-    std::string keyboardInitValStr;
-    std::vector<tk::Command> keyboardCommands;  // commands wired to the pop-up's keys
-
 private:
     void buildLabel();
     void buildEntry(const guiElementDict& rec);
@@ -137,4 +132,5 @@ private:
     std::vector<std::pair<std::string, std::string>> evalBindings_;
     std::vector<std::string> enterBindings_;
     std::string showChar_;  // maskInput; empty: text shown as it is
+    std::shared_ptr<gui::ElementKeyboardPopup> keyboardPopup_;
 };

@@ -1,13 +1,13 @@
-// The element's keyboard pop-up: a small modal window with the on-screen keyboard of the
-// field's kind, editing the field's value variable live. Ok keeps and evaluates what was typed;
-// Esc and the window's close request put back the value from before opening and evaluate that.
-#include "gui/element.h"
+#include "gui/element_keyboard.h"
 
+#include "gui/element.h"
 #include "gui/keyboard.h"
 #include "tk/interp.h"
 #include "tk/main_thread.h"
 
-#include <string_view>
+#include <utility>
+
+namespace gui {
 
 namespace {
 
@@ -18,68 +18,66 @@ bool isPad(int kind) { return kind == keyboard_NUMPAD || kind == keyboard_NUMPAD
 
 }  // namespace
 
-void wgui_GuiElement::openWidgetKeyboard() {
-    tk::MainThread::assertMainThread();
-    keyboardInitValStr = keyboard::withoutTrailingWhitespace(updateVar->get());
+ElementKeyboardPopup::ElementKeyboardPopup(ValueVarPtr var, int kind, ContentKind content,
+                                           std::function<void()> evaluate)
+    : var_(std::move(var)), kind_(kind), content_(content), evaluate_(std::move(evaluate)) {}
 
-    // A pop-up left open (only possible when called from code) goes first, so that its grab
-    // goes back to its holder before the new one takes it.
-    if (popup) popup->close();
-    keyboardCommands.clear();
+void ElementKeyboardPopup::open(const std::optional<std::string>& owner, const std::string& showChar) {
+    tk::MainThread::assertMainThread();
+    initial_ = keyboard::withoutTrailingWhitespace(var_->get());
 
     // A child of the main window, whatever window holds the field.
-    popup = std::make_shared<tk::Popup>(".", "keyboardPopup");
-    popup->onClose([this] { closeWidgetKeyboard(); });
+    popup_ = std::make_shared<tk::Popup>(".", "keyboardPopup");
+    popup_->onClose([this] { cancel(); });
 
-    const int kind = withKeyboard.value_or(-1);
     try {
-        keyboard = std::make_shared<keyboard_KeyBoard>(popup->path(), kind, widgetContent.value_or(""), updateVar);
+        keyboard_ = std::make_shared<keyboard_KeyBoard>(popup_->path(), kind_, content_, var_);
     } catch (...) {
         // An empty pop-up would hold the grab with no key to leave it.
-        popup->close();
+        popup_->close();
         throw;
     }
 
-    if (!showChar_.empty() && keyboard->entry) tk::call({*keyboard->entry, "configure", "-show", showChar_});
+    if (!showChar.empty() && keyboard_->entry) tk::call({*keyboard_->entry, "configure", "-show", showChar});
 
-    auto wire = [this](keyboard_Key* key, void (wgui_GuiElement::*action)()) {
+    auto wire = [this](keyboard_Key* key, void (ElementKeyboardPopup::*action)()) {
         if (key == nullptr) return;
-        keyboardCommands.emplace_back([this, action] { (this->*action)(); }, "elemKeyboardKey");
-        key->setCommand(keyboardCommands.back().callback());
+        commands_.emplace_back([this, action] { (this->*action)(); }, "elemKeyboardKey");
+        key->setCommand(commands_.back().callback());
     };
-    if (isPad(kind)) {
-        popup->setTitle(kPadTitle);
-        wire(keyboard->escKey(), &wgui_GuiElement::closeWidgetKeyboard);
-        wire(keyboard->okKey(), &wgui_GuiElement::closeWidgetKeyboardWithEval);
-    } else if (kind == keyboard_QWERTY) {
-        popup->setTitle(kTextTitle);
-        wire(keyboard->escKey(), &wgui_GuiElement::closeWidgetKeyboard);
-        wire(keyboard->okKey(), &wgui_GuiElement::closeWidgetKeyboardWithEval);
-        wire(keyboard->shiftKey(), &wgui_GuiElement::toggleWidgetKeyboardUpperCase);
+    if (isPad(kind_)) {
+        popup_->setTitle(kPadTitle);
+        wire(keyboard_->escKey(), &ElementKeyboardPopup::cancel);
+        wire(keyboard_->okKey(), &ElementKeyboardPopup::accept);
+    } else if (kind_ == keyboard_QWERTY) {
+        popup_->setTitle(kTextTitle);
+        wire(keyboard_->escKey(), &ElementKeyboardPopup::cancel);
+        wire(keyboard_->okKey(), &ElementKeyboardPopup::accept);
+        wire(keyboard_->shiftKey(), &ElementKeyboardPopup::toggleUpperCase);
     }
 
-    // Without an owner window the window manager places the pop-up. The text keyboard is wide:
-    // it opens near the owner's corner; a pad opens over the owner's middle third.
-    if (topLevel) {
-        if (kind == keyboard_QWERTY) {
-            popup->placeRelativeTo(*topLevel, 20, 20);
+    // The text keyboard is wide: it opens near the owner's corner; a pad opens over the owner's
+    // middle third.
+    if (owner) {
+        if (kind_ == keyboard_QWERTY) {
+            popup_->placeRelativeTo(*owner, 20, 20);
         } else {
-            const long long w3 = tk::callInt({"winfo", "width", *topLevel}) / 3;
-            const long long h3 = tk::callInt({"winfo", "height", *topLevel}) / 3;
-            popup->placeRelativeTo(*topLevel, static_cast<int>(w3 + 60), static_cast<int>(h3));
+            const long long w3 = tk::callInt({"winfo", "width", *owner}) / 3;
+            const long long h3 = tk::callInt({"winfo", "height", *owner}) / 3;
+            popup_->placeRelativeTo(*owner, static_cast<int>(w3 + 60), static_cast<int>(h3));
         }
     }
     // The icon (imgs/favicon.ico, failure ignored) is set by tk::Popup.
 }
 
-namespace {
-
 // Evaluates, then closes the pop-up even when the evaluation fails (an unreadable linked
 // limit): a pop-up that cannot close would hold the grab for good. The error still reaches the
-// caller.
+// caller. The evaluation's message box runs events, which may open a new pop-up in this one's
+// place: both this object and its window stay alive until the end.
 template <class Eval>
-void evaluateThenClose(const std::shared_ptr<tk::Popup>& popup, Eval&& eval) {
-    const std::shared_ptr<tk::Popup> keep = popup;  // the evaluation's message box runs events
+void ElementKeyboardPopup::evaluateThenClose(Eval&& eval) {
+    const std::shared_ptr<ElementKeyboardPopup> self = shared_from_this();
+    const std::shared_ptr<tk::Popup> keep = popup_;
     try {
         eval();
     } catch (...) {
@@ -89,29 +87,61 @@ void evaluateThenClose(const std::shared_ptr<tk::Popup>& popup, Eval&& eval) {
     if (keep) keep->close();
 }
 
-}  // namespace
+void ElementKeyboardPopup::cancel() {
+    tk::MainThread::assertMainThread();
+    if (!isOpen()) return;
+    evaluateThenClose([this] {
+        var_->set(initial_);
+        evaluate_();
+    });
+}
+
+void ElementKeyboardPopup::accept() {
+    tk::MainThread::assertMainThread();
+    if (!isOpen()) return;
+    evaluateThenClose([this] {
+        // Only the truly empty text counts as nothing typed; blanks are a value.
+        if (var_->get().empty()) var_->set(initial_);
+        evaluate_();
+    });
+}
+
+void ElementKeyboardPopup::toggleUpperCase() {
+    tk::MainThread::assertMainThread();
+    if (kind_ != keyboard_QWERTY || !keyboard_) return;
+    keyboard_->toggleCharKeysCase();
+}
+
+void ElementKeyboardPopup::closeWindow() {
+    if (popup_) popup_->close();
+}
+
+}  // namespace gui
+
+// ---- The element's side ------------------------------------------------------------------
+
+void wgui_GuiElement::openWidgetKeyboard() {
+    tk::MainThread::assertMainThread();
+    // A pop-up left open (only possible when called from code) goes first, so that its grab
+    // goes back to its holder before the new one takes it.
+    if (keyboardPopup_) keyboardPopup_->closeWindow();
+    keyboardPopup_ = std::make_shared<gui::ElementKeyboardPopup>(
+        updateVar, withKeyboard.value_or(-1), widgetContent.value_or(gui::ContentKind::Unknown),
+        [this] { entryEval(); });
+    keyboardPopup_->open(topLevel, showChar_);
+}
 
 void wgui_GuiElement::closeWidgetKeyboard() {
     tk::MainThread::assertMainThread();
-    if (!popup || !popup->exists()) return;
-    evaluateThenClose(popup, [this] {
-        updateVar->set(keyboardInitValStr);
-        entryEval();
-    });
+    if (const auto keep = keyboardPopup_) keep->cancel();
 }
 
 void wgui_GuiElement::closeWidgetKeyboardWithEval() {
     tk::MainThread::assertMainThread();
-    if (!popup || !popup->exists()) return;
-    evaluateThenClose(popup, [this] {
-        // Only the truly empty text counts as nothing typed; blanks are a value.
-        if (updateVar->get().empty()) updateVar->set(keyboardInitValStr);
-        entryEval();
-    });
+    if (const auto keep = keyboardPopup_) keep->accept();
 }
 
 void wgui_GuiElement::toggleWidgetKeyboardUpperCase() {
     tk::MainThread::assertMainThread();
-    if (withKeyboard != keyboard_QWERTY || !keyboard) return;
-    keyboard->toggleCharKeysCase();
+    if (const auto keep = keyboardPopup_) keep->toggleUpperCase();
 }

@@ -85,6 +85,10 @@ std::string keyboard_Key::caption() const {
 
 keyboard_KeyBoard::keyboard_KeyBoard(std::string_view parentFrame, int keyboardType_, std::string_view valueType,
                                      gui::ValueVarPtr updVar_)
+    : keyboard_KeyBoard(parentFrame, keyboardType_, gui::contentKindNamed(valueType), std::move(updVar_)) {}
+
+keyboard_KeyBoard::keyboard_KeyBoard(std::string_view parentFrame, int keyboardType_, gui::ContentKind valueType,
+                                     gui::ValueVarPtr updVar_)
     : updVar(std::move(updVar_)), keyboardType(keyboardType_) {
     if (!keyboard::buildsKeys(keyboardType)) return;
     if (!updVar || updVar->tkName().empty())

@@ -82,9 +82,12 @@ public:
     using KeyRow = std::vector<std::unique_ptr<keyboard_Key>>;
 
     // Builds a keyboard of kind keyboardType into the Tk container parentFrame, editing updVar
-    // (which must be backed by a Tk variable). valueType is the edited field's content; only
-    // "Int" changes the build (the pads' point key is disabled). Kinds other than the three
+    // (which must be backed by a Tk variable). valueType is the edited field's content kind; only
+    // Int changes the build (the pads' point key is disabled). Kinds other than the three
     // keyboards build nothing.
+    keyboard_KeyBoard(std::string_view parentFrame, int keyboardType, gui::ContentKind valueType,
+                      gui::ValueVarPtr updVar);
+    // The same with the content by name ("Int", "Float", "Text", "Values").
     keyboard_KeyBoard(std::string_view parentFrame, int keyboardType, std::string_view valueType,
                       gui::ValueVarPtr updVar);
     keyboard_KeyBoard(const keyboard_KeyBoard&) = delete;

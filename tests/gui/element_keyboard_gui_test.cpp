@@ -49,13 +49,13 @@ protected:
     // Opens the pop-up with the element's keyboard button.
     std::string open(wgui_GuiElement& e) {
         tktest::click(e.btnKeyboard);
-        EXPECT_TRUE(e.popup && e.popup->exists());
-        return e.popup ? e.popup->path() : std::string();
+        EXPECT_TRUE(e.keyboardPopup() && e.keyboardPopup()->isOpen());
+        return e.keyboardPopup() ? e.keyboardPopup()->path() : std::string();
     }
 
     // The key of the open keyboard whose character is chr (character keys and special keys).
     static keyboard_Key& key(const wgui_GuiElement& e, std::string_view chr) {
-        const keyboard_KeyBoard& kb = *e.keyboard;
+        const keyboard_KeyBoard& kb = *e.keyboardPopup()->keyboard();
         for (const auto* list : {&kb.numpadKeys, &kb.rows}) {
             for (const auto& row : *list) {
                 for (const auto& k : row) {
@@ -98,10 +98,10 @@ TEST_F(ElementKeyboard, PadTypesLiveIntoTheFieldAndOkEvaluates) {
     EXPECT_EQ(tk::callText({"winfo", "parent", popup}), ".");
     EXPECT_EQ(tk::callText({"wm", "resizable", popup}), "0 0");
     EXPECT_EQ(grabNow(), popup);
-    EXPECT_EQ(e.keyboardInitValStr, "5.0");
-    EXPECT_EQ(tk::callText({*e.keyboard->entry, "get"}), "5.0");
+    EXPECT_EQ(e.keyboardPopup()->initialText(), "5.0");
+    EXPECT_EQ(tk::callText({*e.keyboardPopup()->keyboard()->entry, "get"}), "5.0");
 
-    tktest::click(*e.keyboard->entry);  // a click into the keyboard's entry clears it
+    tktest::click(*e.keyboardPopup()->keyboard()->entry);  // a click into the keyboard's entry clears it
     EXPECT_EQ(tk::callText({e.widget, "get"}), "");
     type(e, "12.5");
     EXPECT_EQ(tk::callText({e.widget, "get"}), "12.5");
@@ -117,7 +117,7 @@ TEST_F(ElementKeyboard, PadTypesLiveIntoTheFieldAndOkEvaluates) {
 
     // Beyond the maximum: the evaluation brings it back within the limits.
     open(e);
-    tktest::click(*e.keyboard->entry);
+    tktest::click(*e.keyboardPopup()->keyboard()->entry);
     type(e, "500");
     tktest::click(key(e, "Ok").key);
     EXPECT_EQ(var->get(), "100.0");
@@ -163,13 +163,13 @@ TEST_F(ElementKeyboard, EscAndCloseRequestPutBackTheValueFromBeforeOpening) {
 TEST_F(ElementKeyboard, OkOnAnEmptyValueRestoresTheSnapshotButBlanksAreAValue) {
     wgui_GuiElement& e = build(record(keyboard_QWERTY, "Text", std::string("abc")), owner);
     open(e);
-    tktest::click(*e.keyboard->entry);
+    tktest::click(*e.keyboardPopup()->keyboard()->entry);
     EXPECT_EQ(var->get(), "");
     tktest::click(key(e, "OK").key);
     EXPECT_EQ(var->get(), "abc");
 
     open(e);
-    tktest::click(*e.keyboard->entry);
+    tktest::click(*e.keyboardPopup()->keyboard()->entry);
     type(e, " ");
     tktest::click(key(e, "OK").key);
     EXPECT_EQ(var->get(), " ");
@@ -181,25 +181,25 @@ TEST_F(ElementKeyboard, ShiftSwitchesCaseOfTypedLettersAndAReopenedKeyboardIsLow
     wgui_GuiElement& e = build(r, owner);
     open(e);
     type(e, "a[1");
-    keyboard_Key& shift = *e.keyboard->shiftKey();
+    keyboard_Key& shift = *e.keyboardPopup()->keyboard()->shiftKey();
     tktest::click(shift.key);
     EXPECT_EQ(shift.caption(), "shift");
-    EXPECT_EQ(e.keyboard->rows[1][0]->caption(), "Q");
-    EXPECT_EQ(e.keyboard->rows[0][12]->caption(), "\\");
+    EXPECT_EQ(e.keyboardPopup()->keyboard()->rows[1][0]->caption(), "Q");
+    EXPECT_EQ(e.keyboardPopup()->keyboard()->rows[0][12]->caption(), "\\");
     type(e, "Q$");
     tktest::click(shift.key);
     EXPECT_EQ(shift.caption(), "SHIFT");
-    EXPECT_EQ(e.keyboard->rows[1][0]->caption(), "q");
+    EXPECT_EQ(e.keyboardPopup()->keyboard()->rows[1][0]->caption(), "q");
     type(e, "q");
     tktest::click(key(e, "OK").key);
     EXPECT_EQ(var->get(), "a[1Q$q");
 
     open(e);
-    tktest::click(e.keyboard->shiftKey()->key);
+    tktest::click(e.keyboardPopup()->keyboard()->shiftKey()->key);
     tktest::click(key(e, "ESC").key);
     open(e);
-    EXPECT_EQ(e.keyboard->rows[1][0]->caption(), "q");
-    EXPECT_EQ(e.keyboard->shiftKey()->caption(), "SHIFT");
+    EXPECT_EQ(e.keyboardPopup()->keyboard()->rows[1][0]->caption(), "q");
+    EXPECT_EQ(e.keyboardPopup()->keyboard()->shiftKey()->caption(), "SHIFT");
     tktest::click(key(e, "ESC").key);
 }
 
@@ -290,8 +290,8 @@ TEST_F(ElementKeyboard, AKeyboardThatCannotBeBuiltLeavesNoPopupHoldingTheGrab) {
     e.updateVar = std::make_shared<gui::PlainVar>("x");  // no Tk variable for the keyboard entry
     tktest::click(e.btnKeyboard);
     EXPECT_EQ(tktest::takeBackgroundErrors().size(), 1U);
-    ASSERT_TRUE(e.popup);
-    EXPECT_FALSE(e.popup->exists());
+    ASSERT_TRUE(e.keyboardPopup());
+    EXPECT_FALSE(e.keyboardPopup()->isOpen());
     EXPECT_EQ(grabNow(), "");
 }
 
@@ -305,7 +305,7 @@ TEST_F(ElementKeyboard, ShiftDoesNothingOnAPadAndDisabledKindHasADisabledButton)
     wgui_GuiElement& off = build(record(keyboard_DISABLED, "Int", 1LL), owner);
     EXPECT_EQ(tk::callText({off.btnKeyboard, "cget", "-state"}), "disabled");
     tktest::click(off.btnKeyboard);
-    EXPECT_FALSE(off.popup);
+    EXPECT_FALSE(off.keyboardPopup());
 }
 
 }  // namespace

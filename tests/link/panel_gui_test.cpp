@@ -13,6 +13,7 @@
 #include "link/modbus.h"
 #include "link/panel/interface.h"
 #include "link/panel/interfacedict.h"
+#include "record_table_check.h"
 #include "link/transport/connection.h"
 #include "sim/simulator.h"
 #include "tk/interp.h"
@@ -254,6 +255,13 @@ TEST_F(Panel, FramesRadioButtonsAndButtonsLookAsBuilt) {
   }
 }
 
+TEST(PanelRecords, UseOnlyNamesTheElementKnows) {
+  EXPECT_TRUE(recordcheck::recordNamesKnown(std::vector<guiElementDictPtr>{
+      interfacedict_Usb_PortDict, interfacedict_Usb_ModelDict, interfacedict_Eth_IpDict, interfacedict_Eth_PortDict,
+      interfacedict_Usb_RtuAddrDict, interfacedict_Usb_SerialNumberDict, interfacedict_Eth_NetMaskDict,
+      interfacedict_Eth_GwDict, interfacedict_Eth_DnsDict}));
+}
+
 TEST_F(Panel, RecordsGetTheirVariablesWidthsAndPositions) {
   ASSERT_EQ(interfacedict_Dictionaries.size(), 2U);
   EXPECT_EQ(interfacedict_Dictionaries[interfacedict_DICT_USBIND], interfacedict_UsbDictionaries);
@@ -331,12 +339,13 @@ TEST_F(Panel, IpAddressOnTheMultiPointPad) {
   choose(panel->radioEthRadio);
   wgui_GuiElement& ip = *panel->ethWdgs[interfacedict_ETH_IP_IND];
   tktest::click(ip.btnKeyboard);
-  ASSERT_TRUE(ip.popup && ip.popup->exists());
-  ASSERT_TRUE(ip.keyboard);
-  EXPECT_EQ(ip.keyboard->keyboardType, keyboard_NUMPAD_MULTIPOINT);
-  ip.keyboard->delEntryValOnclik();
+  ASSERT_TRUE(ip.keyboardPopup() && ip.keyboardPopup()->isOpen());
+  keyboard_KeyBoard* keyboard = ip.keyboardPopup()->keyboard();
+  ASSERT_TRUE(keyboard);
+  EXPECT_EQ(keyboard->keyboardType, keyboard_NUMPAD_MULTIPOINT);
+  keyboard->delEntryValOnclik();
   const auto press = [&](char c) {
-    for (const auto& row : ip.keyboard->numpadKeys) {
+    for (const auto& row : keyboard->numpadKeys) {
       for (const auto& key : row) {
         if (key->chr == std::string(1, c)) {
           tktest::click(key->key);
@@ -349,8 +358,8 @@ TEST_F(Panel, IpAddressOnTheMultiPointPad) {
   for (char c : std::string("10.0.0.9")) {
     press(c);
   }
-  tktest::click(ip.keyboard->okKey()->key);
-  EXPECT_FALSE(ip.popup && ip.popup->exists());
+  tktest::click(keyboard->okKey()->key);
+  EXPECT_FALSE(ip.keyboardPopup()->isOpen());
   EXPECT_EQ(ip.updateVar->get(), "10.0.0.9");
   EXPECT_EQ(link->ethIp(), "10.0.0.9");
   EXPECT_TRUE(tktest::dialogs().calls().empty());

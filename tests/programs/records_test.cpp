@@ -3,6 +3,7 @@
 #include "gui/model/keyboard_kinds.h"
 #include "gui/model/palette.h"
 #include "programs/progsdict.h"
+#include "record_table_check.h"
 
 #include <algorithm>
 #include <cmath>
@@ -233,8 +234,6 @@ TEST_F(Records, PanelRecords) {
 // Every record of the module goes through the element model: a misspelt type or content name,
 // a default the field itself would reject, or an option default outside its list fails here.
 TEST_F(Records, TheElementModelBuildsEveryRecord) {
-    const std::set<std::string> types{"Entry", "SelectH", "DropDown", "Text", "Fixed", "Button"};
-    const std::set<std::string> contents{"Int", "Float", "Values", "Text"};
     std::vector<guiElementDictPtr> all(progsdict_Dictionaries.begin(), progsdict_Dictionaries.end());
     for (const auto& r : {progsdict_chooseProgLbl, progsdict_ScrewdriverLbl, progsdict_ScrewdriverSerialLbl,
                           progsdict_ControllerVersionLbl, progsdict_FatClLbl, progsdict_ControllerMacAddrLbl,
@@ -243,6 +242,7 @@ TEST_F(Records, TheElementModelBuildsEveryRecord) {
                           progsdict_ControllerMacAddrDict, progsdict_StationNameDict}) {
         all.push_back(r);
     }
+    EXPECT_TRUE(recordcheck::recordNamesKnown(all));
     for (const auto& shared : all) {
         guiElementDict rec = *shared;  // a copy on a scratch variable: the shared one stays untouched
         SCOPED_TRACE(rec.labelTxt.value_or("") + " " + rec.wdgName.value_or(""));
@@ -250,13 +250,13 @@ TEST_F(Records, TheElementModelBuildsEveryRecord) {
         gui::ElementModel m(rec);
         if (m.onlyLabel) continue;
         ASSERT_TRUE(m.widgetType);
-        EXPECT_EQ(types.count(*m.widgetType), 1u) << *m.widgetType;
+        EXPECT_NE(*m.widgetType, gui::WidgetType::Unknown) << *rec.wdgType;
         m.readContent(rec);
-        EXPECT_EQ(contents.count(*m.widgetContent), 1u) << *m.widgetContent;
+        EXPECT_NE(*m.widgetContent, gui::ContentKind::Unknown) << *rec.wdgContent;
         m.writeDefault();
         const gui::Outcome o = m.evaluate(m.updateVar->get());
         EXPECT_FALSE(o.errorText) << *o.errorText;
-        if (*m.widgetContent == "Values") {
+        if (*m.widgetContent == gui::ContentKind::Values) {
             EXPECT_FALSE(o.write) << "default is not one of the options";
         }
     }

@@ -269,8 +269,9 @@ TEST_F(OptsEditor, ThePasscodeShowsStarsInItsFieldAndKeyboard) {
     EXPECT_EQ(cget(field(PW).widget, "-show"), "*");
     EXPECT_EQ(shown(PW), "2468");  // the variable keeps the number
     tktest::click(field(PW).btnKeyboard);
-    ASSERT_TRUE(field(PW).keyboard && field(PW).keyboard->entry);
-    EXPECT_EQ(cget(*field(PW).keyboard->entry, "-show"), "*");
+    ASSERT_TRUE(field(PW).keyboardPopup() && field(PW).keyboardPopup()->keyboard() &&
+                field(PW).keyboardPopup()->keyboard()->entry);
+    EXPECT_EQ(cget(*field(PW).keyboardPopup()->keyboard()->entry, "-show"), "*");
     field(PW).closeWidgetKeyboard();
     tktest::update();
     // No other field masks.

@@ -15,8 +15,8 @@ double roundDecimals(double v, long long decVals) {
     return values::roundTo(v, decimals);
 }
 
-std::optional<Number> readNumber(std::string_view content, std::string_view text) {
-    if (content == "Int") {
+std::optional<Number> readNumber(ContentKind content, std::string_view text) {
+    if (content == ContentKind::Int) {
         const auto i = values::parseInt(values::trimSpace(text));
         if (!i) return std::nullopt;
         return Number(*i);
@@ -26,8 +26,14 @@ std::optional<Number> readNumber(std::string_view content, std::string_view text
     return Number(*d);
 }
 
+bool validNumberText(ContentKind content, std::string_view text) { return readNumber(content, text).has_value(); }
+
+std::optional<Number> readNumber(std::string_view content, std::string_view text) {
+    return readNumber(contentKindNamed(content), text);
+}
+
 bool validNumberText(std::string_view content, std::string_view text) {
-    return readNumber(content, text).has_value();
+    return validNumberText(contentKindNamed(content), text);
 }
 
 std::size_t charCount(std::string_view text) {
@@ -47,76 +53,25 @@ std::string firstChars(std::string_view text, std::size_t n) {
     return std::string(text);
 }
 
-namespace {
-
-template <class T>
-T orDefault(const std::optional<T>& v, T def) {
-    return v ? *v : def;
-}
-
-}  // namespace
+#define GUI_RESOLVE_KEY(type, key, member, def) member(rec.key ? *rec.key : type::value_type(def)),
+#define GUI_RESOLVE_HELD(type, key) key(rec.key),
+#define GUI_RESOLVE_NONE(type, key)
 
 ElementModel::ElementModel(const guiElementDict& rec)
-    : wdgName(orDefault<std::string>(rec.wdgName, "")),
-      colSpanLabel(orDefault(rec.colSpanLabel, 1LL)),
-      rowSpanLabel(orDefault(rec.rowSpanLabel, 1LL)),
-      bgLabel(orDefault<std::string>(rec.bgLabel, "white")),
-      fgLabel(orDefault<std::string>(rec.fgLabel, "black")),
-      borderWidthLabel(orDefault(rec.borderWidthLabel, 1LL)),
-      padXLabel(orDefault(rec.padXLabel, 1LL)),
-      padYLabel(orDefault(rec.padYLabel, 1LL)),
-      labelWidth(orDefault(rec.labelWidth, 15LL)),
-      labelRelief(orDefault<std::string>(rec.labelRelief, "solid")),
-      labelAnchor(orDefault<std::string>(rec.labelAnchor, "w")),
-      labelTxt(orDefault<std::string>(rec.labelTxt, "")),
-      fontLabel(orDefault<std::string>(rec.fontLabel, "Calibri 12")),
-      withLabel(orDefault(rec.withLabel, false)),
-      onlyLabel(orDefault(rec.onlyLabel, false)),
-      colSpanWdg(orDefault(rec.colSpanWdg, 1LL)),
-      rowSpanWdg(orDefault(rec.rowSpanWdg, 1LL)),
-      bgWdg(orDefault<std::string>(rec.bgWdg, "white")),
-      fgWdg(orDefault<std::string>(rec.fgWdg, "black")),
-      borderWidthWdg(orDefault(rec.borderWidthWdg, 1LL)),
-      padXWdg(orDefault(rec.padXWdg, 1LL)),
-      padYWdg(orDefault(rec.padYWdg, 1LL)),
-      widthWdg(orDefault(rec.widthWdg, 15LL)),
-      heightWdg(orDefault(rec.heightWdg, 15LL)),
-      reliefWdg(orDefault<std::string>(rec.reliefWdg, "solid")),
-      activeBgWdg(orDefault<std::string>(rec.activeBgWdg, "grey")),
-      activeFgWdg(orDefault<std::string>(rec.activeFgWdg, "black")),
-      imageWdg(rec.imageWdg),
-      fontWdg(orDefault<std::string>(rec.fontWdg, "Calibri 12")),
-      default_(orDefault<values::Value>(rec.default_, std::string())),
-      txtWdg(orDefault<std::string>(rec.txtWdg, "")),
-      disabledBg(orDefault<std::string>(rec.disabledBg, "lightgray")),
-      // These two default to keys resolved above.
-      btnsBg(orDefault(rec.btnsBg, bgLabel)),
-      btnsActBg(orDefault(rec.btnsActBg, activeBgWdg)),
-      btnsWidth(orDefault(rec.btnsWidths, 20LL)),
-      btnsHeight(orDefault(rec.btnsHeight, 18LL)),
-      btnEnterWidth(orDefault(rec.btnEnterWidth, 34LL)),
-      withEnter(orDefault(rec.withEnter, false)),
-      withKeyboard(rec.withKeyboard),
-      maxUpdateVar(rec.maxUpdateVar),
-      maxVal(rec.maxVal),
-      minUpdateVar(rec.minUpdateVar),
-      minVal(rec.minVal),
-      step(orDefault<Number>(rec.step, 1LL)),
+    : GUIELEMENTDICT_KEYS(GUI_RESOLVE_KEY, GUI_RESOLVE_HELD, GUI_RESOLVE_NONE, GUI_RESOLVE_NONE)
       // Without a list of its own every element gets a fresh one.
       opts(rec.opts ? rec.opts
-                    : std::make_shared<OptionList>(OptionList{"Option-1", "Option-2", "Option-3"})),
-      decVals(orDefault(rec.decVals, 1LL)),
-      multiplier(orDefault<Number>(rec.multiplier, 1LL)),
-      upperLimitStep(orDefault<Number>(rec.upperLimitStep, 0LL)),
-      lowerLimitStep(orDefault<Number>(rec.lowerLimitStep, 0LL)),
-      afterEvalCB(rec.afterEvalCB),
-      NoDefaultCB(orDefault(rec.NoDefaultCB, 0LL)) {
+                    : std::make_shared<OptionList>(OptionList{"Option-1", "Option-2", "Option-3"})) {
     if (!onlyLabel) {
-        widgetType = rec.wdgType;
+        widgetType = widgetTypeOf(rec.wdgType);
         if (!rec.updateVar) throw MissingKey("updateVar");
         updateVar = rec.updateVar;
     }
 }
+
+#undef GUI_RESOLVE_KEY
+#undef GUI_RESOLVE_HELD
+#undef GUI_RESOLVE_NONE
 
 ValueVar& ElementModel::var() const {
     if (!updateVar) throw std::logic_error("field '" + wdgName + "' is a caption: it has no value");
@@ -130,23 +85,23 @@ void ElementModel::writeDefault() {
 
 void ElementModel::readContent(const guiElementDict& rec) {
     if (!rec.wdgContent) throw MissingKey("wdgContent");
-    widgetContent = rec.wdgContent;
+    widgetContent = contentKindOf(rec.wdgContent);
 }
 
 bool ElementModel::isNumeric() const {
-    return widgetContent && (*widgetContent == "Int" || *widgetContent == "Float");
+    return widgetContent && isNumber(*widgetContent);
 }
 
 Number ElementModel::roundIfFloat(const Number& n) const {
-    if (widgetContent && *widgetContent == "Float") return roundDecimals(toDouble(n), decVals);
+    if (widgetContent == ContentKind::Float) return roundDecimals(toDouble(n), decVals);
     return n;
 }
 
 std::optional<Number> ElementModel::linkedLimit(const ValueVarPtr& var, const Number& offset,
                                                 const char* side) const {
     const std::string text = var->get();
-    const bool whole = widgetContent && *widgetContent == "Int";
-    const auto n = readNumber(whole ? "Int" : "Float", text);
+    const bool whole = widgetContent == ContentKind::Int;
+    const auto n = readNumber(whole ? ContentKind::Int : ContentKind::Float, text);
     if (!n) {
         throw LinkedLimitError(std::string("field '") + wdgName + "': linked " + side + " '" + text +
                                (whole ? "' is not a whole number" : "' is not a number"));
@@ -166,7 +121,7 @@ std::optional<Number> ElementModel::effectiveMin() const {
 }
 
 bool ElementModel::validateNumStr(std::string_view text) const {
-    return validNumberText(widgetContent.value_or(""), text);
+    return validNumberText(widgetContent.value_or(ContentKind::Unknown), text);
 }
 
 namespace {
@@ -191,9 +146,9 @@ bool nonNegative(const Number& n) { return compare(n, Number(0LL)) >= 0; }
 Outcome ElementModel::evaluate(std::string_view text) const {
     const auto max = effectiveMax();
     const auto min = effectiveMin();
-    const std::string content = widgetContent.value_or("");
+    const ContentKind content = widgetContent.value_or(ContentKind::Unknown);
 
-    if (content == "Int" || content == "Float") {
+    if (isNumber(content)) {
         const auto read = readNumber(content, text);
         if (!read) return resetToDefault(default_);
         const Number v = roundIfFloat(*read);
@@ -208,14 +163,14 @@ Outcome ElementModel::evaluate(std::string_view text) const {
         return writeNumber(v);
     }
 
-    if (content == "Values") {
+    if (content == ContentKind::Values) {
         if (std::find(opts->begin(), opts->end(), text) != opts->end()) return {};
         Outcome o;
         o.write = default_;
         return o;
     }
 
-    if (content == "Text") {
+    if (content == ContentKind::Text) {
         if (!max) return {};
         const auto count = static_cast<long long>(charCount(text));
         if (compare(Number(count), *max) <= 0) return {};
@@ -230,9 +185,9 @@ Outcome ElementModel::evaluate(std::string_view text) const {
 }
 
 Outcome ElementModel::arrowStep(std::string_view text, Arrow arrow) const {
-    const std::string content = widgetContent.value_or("");
+    const ContentKind content = widgetContent.value_or(ContentKind::Unknown);
 
-    if (content == "Int" || content == "Float") {
+    if (isNumber(content)) {
         const auto max = effectiveMax();
         const auto min = effectiveMin();
         const auto read = readNumber(content, text);
@@ -249,7 +204,7 @@ Outcome ElementModel::arrowStep(std::string_view text, Arrow arrow) const {
         return writeNumber(roundIfFloat(next));
     }
 
-    if (content == "Values") {
+    if (content == ContentKind::Values) {
         const auto it = std::find(opts->begin(), opts->end(), text);
         if (it == opts->end()) {
             throw OptionNotFound("field '" + wdgName + "': '" + std::string(text) +

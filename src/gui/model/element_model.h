@@ -3,6 +3,7 @@
 // (wgui_GuiElement, gui/element.h) derives from this and shows what it holds.
 #pragma once
 
+#include "gui/model/field_kinds.h"
 #include "gui/model/guielementdict.h"
 #include "gui/model/number.h"
 #include "gui/model/value_var.h"
@@ -54,6 +55,9 @@ double roundDecimals(double v, long long decVals);
 // number. "Int": a whole number only ("+07" is 7, "7.0" is none). Any other kind: a decimal
 // with an optional exponent ("2.5", ".5", "1e3", "-2.5E-1"). White space around the number is
 // allowed; the empty text, hex, "inf", "nan" and values too large for a double are never valid.
+std::optional<Number> readNumber(ContentKind content, std::string_view text);
+bool validNumberText(ContentKind content, std::string_view text);
+// The same with the kind by name.
 std::optional<Number> readNumber(std::string_view content, std::string_view text);
 bool validNumberText(std::string_view content, std::string_view text);
 
@@ -67,64 +71,23 @@ public:
     // field is not a caption and has no updateVar. Writes nothing.
     explicit ElementModel(const guiElementDict& rec);
 
-    // Look and place.
-    std::string wdgName;
-    long long colSpanLabel;
-    long long rowSpanLabel;
-    std::string bgLabel;
-    std::string fgLabel;
-    long long borderWidthLabel;
-    long long padXLabel;
-    long long padYLabel;
-    long long labelWidth;
-    std::string labelRelief;
-    std::string labelAnchor;
-    std::string labelTxt;
-    std::string fontLabel;
-    bool withLabel;
-    bool onlyLabel;
-    long long colSpanWdg;
-    long long rowSpanWdg;
-    std::string bgWdg;
-    std::string fgWdg;
-    long long borderWidthWdg;
-    long long padXWdg;
-    long long padYWdg;
-    long long widthWdg;
-    long long heightWdg;
-    std::string reliefWdg;
-    std::string activeBgWdg;
-    std::string activeFgWdg;
-    std::optional<std::string> imageWdg;
-    std::string fontWdg;
-    values::Value default_;  // the record's `default`
-    std::string txtWdg;
-    std::string disabledBg;
-    std::string btnsBg;
-    std::string btnsActBg;
-    long long btnsWidth;
-    long long btnsHeight;
-    long long btnEnterWidth;
-    bool withEnter;
-    std::optional<int> withKeyboard;
-    std::optional<std::string> widgetType;
+    // Every key the element reads, resolved: the names, types and defaults of guiElementDict's
+    // list (gui/model/guielementdict.h). The value, limits and stepping keys may be changed by
+    // owners at any time; every evaluation and arrow press reads them anew. `multiplier` is
+    // kept for the owners; the element does not scale with it.
+#define GUI_MODEL_KEY(type, key, member, def) type::value_type member;
+#define GUI_MODEL_HELD(type, key) type key;
+#define GUI_MODEL_NONE(type, key)
+    GUIELEMENTDICT_KEYS(GUI_MODEL_KEY, GUI_MODEL_HELD, GUI_MODEL_NONE, GUI_MODEL_NONE)
+#undef GUI_MODEL_KEY
+#undef GUI_MODEL_HELD
+#undef GUI_MODEL_NONE
 
-    // Value, limits and stepping: owners may change these at any time; every evaluation and
-    // arrow press reads them anew.
-    ValueVarPtr updateVar;  // null only for a caption
-    ValueVarPtr maxUpdateVar;
-    std::optional<Number> maxVal;
-    ValueVarPtr minUpdateVar;
-    std::optional<Number> minVal;
-    Number step;
+    // The keys resolved by hand.
+    std::optional<WidgetType> widgetType;  // wdgType; absent for a caption or without the key
+    ValueVarPtr updateVar;                 // null only for a caption
     std::shared_ptr<OptionList> opts;
-    long long decVals;
-    Number multiplier;  // kept for the owners; the element does not scale with it
-    Number upperLimitStep;
-    Number lowerLimitStep;
-    std::shared_ptr<AfterEvalCallback> afterEvalCB;
-    long long NoDefaultCB;
-    std::optional<std::string> widgetContent;  // set while an "Entry" or "SelectH" is built
+    std::optional<ContentKind> widgetContent;  // wdgContent, set while an "Entry" or "SelectH" is built
 
     // Change tracking.
     std::string currVal = "0";  // snapshot; "0" until the first one

@@ -29,6 +29,10 @@ int entryWidth(int keyboardType) {
 }
 
 std::vector<KeyPlacement> layout(int keyboardType, std::string_view valueType) {
+    return layout(keyboardType, gui::contentKindNamed(valueType));
+}
+
+std::vector<KeyPlacement> layout(int keyboardType, gui::ContentKind valueType) {
     std::vector<KeyPlacement> keys;
     if (isPad(keyboardType)) {
         // The multi-point pad lets its grid keys append points freely; Esc and Ok keep the
@@ -39,7 +43,7 @@ std::vector<KeyPlacement> layout(int keyboardType, std::string_view valueType) {
             for (int c = 0; c < static_cast<int>(numpadLayout[r].size()); ++c) {
                 const std::string_view caption = numpadLayout[r][c];
                 keys.push_back({r, c, r, c, &keyDict, caption, caption == "Del" ? "darkorange" : keyDict.fg,
-                                true, valueType == "Int" && caption == ".", gridRule});
+                                true, valueType == gui::ContentKind::Int && caption == ".", gridRule});
             }
         }
         // Esc and Ok stand one column right of the grid, leaving column 3 empty.

@@ -3,6 +3,7 @@
 // keyboard::press() on every key press, so both are tested here without a display.
 #pragma once
 
+#include "gui/model/field_kinds.h"
 #include "gui/model/keyboard_kinds.h"
 
 #include <array>
@@ -84,7 +85,9 @@ struct KeyPlacement {
 };
 
 // Every key of a keyboard kind, in build order. Kinds that build no keys give an empty list.
-// valueType is the edited field's content ("Int", "Float", "Text", "Values"); only "Int" matters.
+// valueType is the edited field's content kind; only Int matters.
+std::vector<KeyPlacement> layout(int keyboardType, gui::ContentKind valueType);
+// The same with the content by name ("Int", "Float", "Text", "Values").
 std::vector<KeyPlacement> layout(int keyboardType, std::string_view valueType);
 
 // Whether a kind builds an entry and keys at all, and the width of its entry.

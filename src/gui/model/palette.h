@@ -6,20 +6,27 @@
 #include <array>
 #include <string_view>
 
+// Every palette name with its colour, once; the constants, kPalette and CommonGui's names come
+// from this list.
+#define GUI_PALETTE(GUI_COLOUR)                \
+    GUI_COLOUR(tarvioDarkBlue, "darkblue")     \
+    GUI_COLOUR(tarvioBlue, "steelblue")        \
+    GUI_COLOUR(tarvioWhite, "white")           \
+    GUI_COLOUR(tarvioGreen, "SpringGreen3")    \
+    GUI_COLOUR(tarvioDarkGreen, "darkgreen")   \
+    GUI_COLOUR(tarvioOrange, "DarkGoldenrod1") \
+    GUI_COLOUR(tarvioGrey, "grey")             \
+    GUI_COLOUR(tarvioDarkGrey, "dimgray")      \
+    GUI_COLOUR(tarvioYellow, "gold")           \
+    GUI_COLOUR(tarvioRed, "red")               \
+    GUI_COLOUR(tarvioBlack, "black")           \
+    GUI_COLOUR(tarvioCommonBg, "white")
+
 namespace gui {
 
-inline constexpr char tarvioDarkBlue[] = "darkblue";
-inline constexpr char tarvioBlue[] = "steelblue";
-inline constexpr char tarvioWhite[] = "white";
-inline constexpr char tarvioGreen[] = "SpringGreen3";
-inline constexpr char tarvioDarkGreen[] = "darkgreen";
-inline constexpr char tarvioOrange[] = "DarkGoldenrod1";
-inline constexpr char tarvioGrey[] = "grey";
-inline constexpr char tarvioDarkGrey[] = "dimgray";
-inline constexpr char tarvioYellow[] = "gold";
-inline constexpr char tarvioRed[] = "red";
-inline constexpr char tarvioBlack[] = "black";
-inline constexpr char tarvioCommonBg[] = "white";
+#define GUI_PALETTE_CONSTANT(name, colour) inline constexpr char name[] = colour;
+GUI_PALETTE(GUI_PALETTE_CONSTANT)
+#undef GUI_PALETTE_CONSTANT
 
 struct PaletteEntry {
     std::string_view name;
@@ -27,35 +34,15 @@ struct PaletteEntry {
 };
 
 // Every palette name with its colour, in definition order.
-inline constexpr std::array<PaletteEntry, 12> kPalette{{
-    {"tarvioDarkBlue", tarvioDarkBlue},
-    {"tarvioBlue", tarvioBlue},
-    {"tarvioWhite", tarvioWhite},
-    {"tarvioGreen", tarvioGreen},
-    {"tarvioDarkGreen", tarvioDarkGreen},
-    {"tarvioOrange", tarvioOrange},
-    {"tarvioGrey", tarvioGrey},
-    {"tarvioDarkGrey", tarvioDarkGrey},
-    {"tarvioYellow", tarvioYellow},
-    {"tarvioRed", tarvioRed},
-    {"tarvioBlack", tarvioBlack},
-    {"tarvioCommonBg", tarvioCommonBg},
-}};
+#define GUI_PALETTE_ENTRY(name, colour) PaletteEntry{#name, name},
+inline constexpr std::array kPalette{GUI_PALETTE(GUI_PALETTE_ENTRY)};
+#undef GUI_PALETTE_ENTRY
 
 }  // namespace gui
 
 // The module's own name for the same constants.
 namespace CommonGui {
-using gui::tarvioBlack;
-using gui::tarvioBlue;
-using gui::tarvioCommonBg;
-using gui::tarvioDarkBlue;
-using gui::tarvioDarkGreen;
-using gui::tarvioDarkGrey;
-using gui::tarvioGreen;
-using gui::tarvioGrey;
-using gui::tarvioOrange;
-using gui::tarvioRed;
-using gui::tarvioWhite;
-using gui::tarvioYellow;
+#define GUI_PALETTE_USING(name, colour) using gui::name;
+GUI_PALETTE(GUI_PALETTE_USING)
+#undef GUI_PALETTE_USING
 }  // namespace CommonGui

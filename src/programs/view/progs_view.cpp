@@ -29,8 +29,8 @@ wgui_GuiElement* progs_ViewHooks::focusedField() const {
     for (wgui_GuiElement* f : fields_) {
         if (f == nullptr || f->onlyLabel || f->widget != focus) continue;
         // Option selectors show a text that cannot be typed; only entries are evaluated.
-        const bool typed = f->widgetType == "Entry" ||
-                           (f->widgetType == "SelectH" && f->widgetContent.value_or("") != "Values");
+        const bool typed = f->widgetType == gui::WidgetType::Entry ||
+                           (f->widgetType == gui::WidgetType::SelectH && f->widgetContent != gui::ContentKind::Values);
         if (typed) return f;
     }
     return nullptr;

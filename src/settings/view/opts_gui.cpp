@@ -179,8 +179,9 @@ long long opts_OptsGui::SaveAll(std::vector<values::Value>& valuesArray) {
     // leaving the field would; option fields are not, so a raw value shown by LoadAll stays.
     for (std::size_t k = 0; k < optsWdgs.size(); ++k) {
         wgui_GuiElement& elem = *optsWdgs[k];
-        const std::string content = elem.widgetContent.value_or("");
-        if ((content == "Int" || content == "Text") && elem.updateVar->get() != loadedTexts_.at(k)) {
+        const bool typed =
+            elem.widgetContent == gui::ContentKind::Int || elem.widgetContent == gui::ContentKind::Text;
+        if (typed && elem.updateVar->get() != loadedTexts_.at(k)) {
             elem.entryEval();
         }
     }

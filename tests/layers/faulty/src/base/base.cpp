@@ -1,0 +1,3 @@
+#include <tcl.h>
+#include <vector>
+#include "base.h"

@@ -1,0 +1,3 @@
+#include "orphan/thing.h"
+#include "charts/chart.h"
+#include "a/a.h"

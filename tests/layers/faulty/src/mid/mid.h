@@ -1,0 +1,3 @@
+#include "view/view.h"
+#include "base/base.h"
+#include "other/lib.h"

@@ -1,0 +1,2 @@
+#include "mod/view/panel.h"
+#include "mid/mid.h"

@@ -1,0 +1,2 @@
+#include "mod/store.h"
+#include "view/view.h"

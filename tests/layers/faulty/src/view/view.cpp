@@ -1,0 +1,2 @@
+#include <tk.h>
+#include "base/base.h"
