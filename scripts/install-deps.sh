@@ -18,6 +18,27 @@ done
 if ((${#missing[@]})); then
   echo "Installing: ${missing[*]}"
   export DEBIAN_FRONTEND=noninteractive
-  apt-get update -qq
-  apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  # apt needs root: as another user go through sudo, and say plainly what is needed when that
+  # is not possible either (apt's own lock error does not tell).
+  need_root() {
+    {
+      echo "These Debian packages are missing: ${missing[*]}"
+      echo "Installing them needs root. Run this script as root, or as a user allowed to use sudo,"
+      echo "or have someone run: apt-get install ${missing[*]}"
+    } >&2
+    exit 1
+  }
+  as_root=()
+  if [[ $(id -u) != 0 ]]; then
+    command -v sudo >/dev/null 2>&1 || need_root
+    as_root=(sudo env DEBIAN_FRONTEND=noninteractive)
+  fi
+  if ! "${as_root[@]}" apt-get update -qq ||
+     ! "${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"; then
+    if ((${#as_root[@]})); then
+      need_root
+    fi
+    echo "apt-get could not install: ${missing[*]}" >&2
+    exit 1
+  fi
 fi

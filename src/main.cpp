@@ -5,6 +5,7 @@
 
 #include "app/shell.h"
 #include "tk/interp.h"
+#include "tk/look.h"
 #include "tk/main_thread.h"
 
 int main(int, char** argv)
@@ -12,6 +13,7 @@ int main(int, char** argv)
     try {
         tk::Interp interp(tk::Interp::Mode::Tk, argv[0]);
         tk::MainThread mainThread;
+        tk::applyLook();
         {
             app::Shell shell;
             shell.run();

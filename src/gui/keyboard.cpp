@@ -3,6 +3,7 @@
 #include "tk/interp.h"
 #include "tk/widgets.h"
 
+#include <set>
 #include <stdexcept>
 
 namespace {
@@ -120,7 +121,9 @@ keyboard_KeyBoard::keyboard_KeyBoard(std::string_view parentFrame, int keyboardT
         rows.resize(keyboard::qwertyLayout.size() + 1);
     }
 
+    std::set<int> keyColumns;
     for (const keyboard::KeyPlacement& p : keyboard::layout(keyboardType, valueType)) {
+        keyColumns.insert(p.gridCol);
         std::optional<std::string> keyEntry;
         if (p.withEntry) keyEntry = entry;
         auto k = std::make_unique<keyboard_Key>(keyFrame, p.gridRow, p.gridCol, *p.style, p.caption, updVar,
@@ -137,6 +140,9 @@ keyboard_KeyBoard::keyboard_KeyBoard(std::string_view parentFrame, int keyboardT
             rows[static_cast<std::size_t>(p.listRow)].push_back(std::move(k));
         }
     }
+    // The entry's width in characters and the keys' sizes come from different fonts; where the
+    // entry is the wider, the key columns share the rest so the keys still end where it ends.
+    for (int col : keyColumns) tk::call({"grid", "columnconfigure", keyFrame, col, "-weight", 1});
 }
 
 void keyboard_KeyBoard::delEntryValOnclik() {

@@ -6,6 +6,7 @@
 // "nan", thousands separators, an empty text, or anything else around the number.
 
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace values {
@@ -28,5 +29,10 @@ std::string_view trimSpace(std::string_view text);
 // double nearest to the whole text; one too small to tell from zero reads as 0.0 with the
 // mantissa's sign, one too large for a double is rejected.
 std::optional<double> parseDecimalWithExponent(std::string_view text);
+
+// A dotted IPv4 address: exactly four decimal numbers 0..255 joined by single points, nothing
+// around or between them ("10.0.0.7"; "010" is 10, never octal). Gives the address written
+// without leading zeros; nullopt for anything else ("999.300..1", "1.2.3", a NUL byte, blanks).
+std::optional<std::string> canonicalIpv4(std::string_view text);
 
 }  // namespace values

@@ -403,4 +403,129 @@ TEST_F(Panel, ConnectsThroughTheTypedAddressAndExchangesFromAWorker) {
   EXPECT_TRUE(tktest::dialogs().calls().empty());
 }
 
+// A person tabs into the field (which selects the whole address) and hits a wrong key: the
+// address stays as it was; a right key replaces the selection.
+TEST_F(Panel, ARefusedKeyLeavesTheSelectedAddressAlone) {
+  choose(panel->radioEthRadio);
+  const std::string entry = eth(interfacedict_ETH_IP_IND).widget;
+  const std::string before = eth(0).updateVar->get();
+  ASSERT_FALSE(before.empty());
+  for (const char* key : {"a", "space", "minus", "bracketleft", "dollar"}) {
+    SCOPED_TRACE(key);
+    tktest::pressKey(panel->radioEthRadio, "Tab");
+    ASSERT_EQ(tk::callText({"focus"}), entry);
+    ASSERT_TRUE(tk::callInt({entry, "selection", "present"}));
+    tktest::pressKey(entry, key);
+    EXPECT_EQ(eth(0).updateVar->get(), before);
+    EXPECT_EQ(tk::callText({entry, "get"}), before);
+  }
+  tktest::pressKey(panel->radioEthRadio, "Tab");
+  tktest::typeText(entry, "7");
+  EXPECT_EQ(eth(0).updateVar->get(), "7");
+  tktest::pressKey(entry, "BackSpace");
+  EXPECT_EQ(eth(0).updateVar->get(), "");
+}
+
+// Every way into the variable obeys the field's rule, and the field can be edited back.
+TEST_F(Panel, EveryWriteToTheAddressKeepsTheFieldsRule) {
+  choose(panel->radioEthRadio);
+  wgui_GuiElement& ip = *panel->ethWdgs[interfacedict_ETH_IP_IND];
+  const std::string entry = ip.widget;
+  tk::call({entry, "delete", 0, "end"});
+  tktest::typeText(entry, "10.0.0.1");
+
+  // Direct writes, from C++ and from Tcl.
+  const std::string refused[] = {"10.0.0.1x", "[set ::x 1]", "1234567890123456", std::string("127.0.0.1\0" "5", 11)};
+  for (const std::string& text : refused) {
+    ip.updateVar->set(text);
+    tktest::update();
+    EXPECT_EQ(ip.updateVar->get(), "10.0.0.1");
+    EXPECT_EQ(tk::callText({entry, "get"}), "10.0.0.1");
+  }
+  tk::call({"set", ip.updateVar->tkName(), "abc"});
+  tktest::update();
+  EXPECT_EQ(ip.updateVar->get(), "10.0.0.1");
+  EXPECT_FALSE(tk::callInt({"info", "exists", "::x"}));
+
+  // The pad's own entry and its keys.
+  tktest::click(ip.btnKeyboard);
+  ASSERT_TRUE(ip.keyboardPopup() && ip.keyboardPopup()->isOpen());
+  keyboard_KeyBoard* pad = ip.keyboardPopup()->keyboard();
+  ASSERT_TRUE(pad && pad->entry);
+  const std::string padEntry = *pad->entry;
+  tktest::typeText(padEntry, "x[set ::x q]");
+  EXPECT_EQ(ip.updateVar->get(), "10.0.0.1");
+  EXPECT_EQ(tk::callText({padEntry, "get"}), "10.0.0.1");
+  keyboard_Key* one = pad->numpadKeys[2][0].get();
+  ASSERT_EQ(one->chr, "1");
+  for (int i = 0; i < 10; ++i) {
+    tktest::click(one->key);
+  }
+  EXPECT_EQ(ip.updateVar->get(), "10.0.0.11111111");
+  EXPECT_EQ(tk::callText({padEntry, "get"}), "10.0.0.11111111");
+  EXPECT_EQ(tk::callText({entry, "get"}), "10.0.0.11111111");
+  tktest::click(pad->okKey()->key);
+
+  // Back in the field, BackSpace and digits still work.
+  tk::call({entry, "icursor", "end"});
+  for (int i = 0; i < 7; ++i) {
+    tktest::pressKey(entry, "BackSpace");
+  }
+  tktest::typeText(entry, "0");
+  EXPECT_EQ(ip.updateVar->get(), "10.0.0.10");
+  EXPECT_EQ(link->ethIp(), "10.0.0.10");
+  EXPECT_TRUE(tktest::takeBackgroundErrors().empty());
+}
+
+// Only a well-formed address reaches the connect step; a text with a NUL byte never connects
+// to the part before the NUL.
+TEST_F(Panel, AMalformedAddressFailsToConnect) {
+  sim::Simulator controller;
+  const int port = controller.startTcp();
+  choose(panel->radioEthRadio);
+  interfacedict_Eth_PortDict->updateVar->setNumber(static_cast<long long>(port));
+  const std::string entry = eth(interfacedict_ETH_IP_IND).widget;
+
+  tk::call({entry, "delete", 0, "end"});
+  tktest::typeText(entry, "999.300..1");
+  EXPECT_EQ(eth(0).updateVar->get(), "999.300..1");
+  EXPECT_EQ(link->ethIp(), "");
+  EXPECT_FALSE(panel->scanEthSocket());
+  EXPECT_FALSE(panel->MbConnAlive());
+
+  tk::call({entry, "delete", 0, "end"});
+  eth(0).updateVar->set(std::string("127.0.0.1\0" "9", 11));
+  tktest::update();
+  EXPECT_EQ(eth(0).updateVar->get(), "");
+  EXPECT_FALSE(panel->scanEthSocket());
+  EXPECT_FALSE(panel->MbConnAlive());
+
+  tktest::typeText(entry, "127.000.0.01");
+  EXPECT_EQ(link->ethIp(), "127.0.0.1");
+  EXPECT_TRUE(panel->scanEthSocket()) << link->lastSocketError();
+  choose(panel->radioUsbRadio);
+}
+
+// Switching links keeps the window's size, and the focus leaves the field that goes away.
+TEST_F(Panel, SwitchingKeepsTheWindowSizeAndTheFocusOnScreen) {
+  tktest::update();
+  const long long width = tk::callInt({"winfo", "width", "."});
+  const long long height = tk::callInt({"winfo", "height", "."});
+  const std::string entry = eth(interfacedict_ETH_IP_IND).widget;
+  for (int round = 0; round < 2; ++round) {
+    choose(panel->radioEthRadio);
+    tktest::pressKey(panel->radioEthRadio, "Tab");
+    EXPECT_EQ(tk::callText({"focus"}), entry);
+    EXPECT_EQ(tk::callInt({"winfo", "width", "."}), width);
+    EXPECT_EQ(tk::callInt({"winfo", "height", "."}), height);
+    choose(panel->radioUsbRadio);
+    const std::string focused = tk::callText({"focus"});
+    EXPECT_NE(focused, entry);
+    ASSERT_FALSE(focused.empty());
+    EXPECT_TRUE(tk::callInt({"winfo", "viewable", focused}));
+    EXPECT_EQ(tk::callInt({"winfo", "width", "."}), width);
+    EXPECT_EQ(tk::callInt({"winfo", "height", "."}), height);
+  }
+}
+
 }  // namespace

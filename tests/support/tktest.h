@@ -1,8 +1,10 @@
 #pragma once
 // Test support for GUI test binaries (link zephrin_tktest, OWN_MAIN).
 //
-// The main of zephrin_tktest starts ONE tk::Interp and tk::MainThread per binary. A missing
-// DISPLAY (or a display Tk cannot open) is a hard failure, never a skip: run under xvfb-run.
+// The main of zephrin_tktest starts a virtual X display of the binary's own (Xvfb -displayfd),
+// then ONE tk::Interp and tk::MainThread per binary, with the tool's look (tk::applyLook). A
+// missing Xvfb (or a display Tk cannot open) is a hard failure, never a skip. All tests of a
+// binary run in this one process, one after the other.
 //
 // Around every test it installs a fresh RecordingDialogs as tk::dialogs(), and collects
 // background errors (errors in bindings, timers and C++ command callbacks). After each test:

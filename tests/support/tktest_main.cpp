@@ -2,12 +2,16 @@
 // its tests, a RecordingDialogs per test, background errors collected per test, and a clean
 // slate (no windows, timers or grab) between tests.
 #include "tktest.h"
+#include "xdisplay.h"
+
+#include "tk/look.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string_view>
 
 namespace tktest {
 
@@ -71,13 +75,27 @@ int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
     if (testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();  // listing needs no display
 
-    const char* display = std::getenv("DISPLAY");
-    if (!display || !*display) {
-        std::fprintf(stderr, "GUI tests need an X display: run them under xvfb-run -a\n");
-        return 1;
+    // Each binary starts a display of its own, so binaries run in parallel. To watch a run on
+    // a display of your choice: ZEPHRIN_TEST_DISPLAY=current DISPLAY=:0 ./gui_tests
+    std::unique_ptr<tktest::OwnDisplay> ownDisplay;
+    const char* which = std::getenv("ZEPHRIN_TEST_DISPLAY");
+    if (which && std::string_view(which) == "current") {
+        const char* display = std::getenv("DISPLAY");
+        if (!display || !*display) {
+            std::fprintf(stderr, "ZEPHRIN_TEST_DISPLAY=current needs DISPLAY to be set\n");
+            return 1;
+        }
+    } else {
+        try {
+            ownDisplay = std::make_unique<tktest::OwnDisplay>();
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "Cannot start the GUI tests' display: %s\n", e.what());
+            return 1;
+        }
     }
     try {
         tk::Interp interp(tk::Interp::Mode::Tk, argv[0]);
+        tk::applyLook();
         tk::MainThread mainThread;
         tktest::g_interp = &interp;
         tktest::g_mainThread = &mainThread;

@@ -73,9 +73,20 @@ class interface_InterfaceGui {
  private:
   void syncSelected();
   void syncAddress();
+  // Holds the Ip Address variable to the field's rule, whoever wrote it.
+  void holdIpRule();
+  // Grids the chosen link's labels, fields and buttons and takes the other link's away.
+  void showLink(bool usb);
+  // Moves the keyboard focus off the link just hidden, to the chosen link's radio button.
+  void keepFocusOnScreen(bool usb);
 
   std::shared_ptr<transport::Connection> link_;
   tk::Command activateCmd_;
   tk::Command ipValidateCmd_;
+  tk::Command ipKeyCmd_;
+  tk::Command ipRefreshCmd_;
+  std::string ipKeyTag_;
+  std::string lastGoodIp_;
+  std::string ipRefreshId_;
   std::vector<tk::TraceHandle> traces_;
 };

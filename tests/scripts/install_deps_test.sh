@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# scripts/install-deps.sh against stand-ins for dpkg-query, id, sudo and apt-get: as root it
+# calls apt-get itself, as another user through sudo, and without a way to root it says plainly
+# what is needed instead of apt's lock error.
+set -u
+script=$(cd "$(dirname "$0")/../.." && pwd)/scripts/install-deps.sh
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+# stubs DIR UID INSTALLED SUDO: SUDO is "ok", "refused" or "none".
+stubs() {
+  local dir=$1 uid=$2 installed=$3 sudo=$4
+  mkdir -p "$dir"
+  ln -sf "$(command -v grep)" "$dir/grep"
+  printf '#!/bin/bash\necho %s\n' "$uid" >"$dir/id"
+  if [[ $installed == yes ]]; then
+    printf '#!/bin/bash\necho -n "install ok installed"\n' >"$dir/dpkg-query"
+  else
+    printf '#!/bin/bash\nexit 1\n' >"$dir/dpkg-query"
+  fi
+  cat >"$dir/apt-get" <<STUB
+#!/bin/bash
+if [[ \${AS_ROOT:-} != 1 && $uid != 0 ]]; then
+  echo "E: Could not open lock file /var/lib/dpkg/lock-frontend - open (13: Permission denied)" >&2
+  exit 100
+fi
+echo "apt-get \$*" >>"$dir/log"
+STUB
+  case $sudo in
+    ok) printf '#!/bin/bash\necho "sudo $*" >>"%s/log"\nexport AS_ROOT=1\nshift 2\nexec "$@"\n' "$dir" >"$dir/sudo" ;;
+    refused) printf '#!/bin/bash\necho "user is not in the sudoers file." >&2\nexit 1\n' >"$dir/sudo" ;;
+  esac
+  chmod +x "$dir"/*
+}
+
+run() {  # run DIR: runs the script with only DIR on PATH; sets out, err, rc
+  local dir=$1
+  out=$(PATH="$dir" /bin/bash "$script" 2>"$dir/err")
+  rc=$?
+  err=$(cat "$dir/err")
+  log=$(cat "$dir/log" 2>/dev/null)
+}
+
+# Root: apt-get directly.
+stubs "$work/root" 0 no none; run "$work/root"
+[[ $rc == 0 ]] || fail "root: exit $rc ($err)"
+[[ $log == *"apt-get install"*tk8.6-dev* ]] || fail "root: apt-get install not run: $log"
+
+# A user with sudo: apt-get through sudo.
+stubs "$work/sudo" 1000 no ok; run "$work/sudo"
+[[ $rc == 0 ]] || fail "sudo: exit $rc ($err)"
+[[ $log == *"sudo env DEBIAN_FRONTEND=noninteractive apt-get install"* ]] || fail "sudo: apt-get not run through sudo: $log"
+
+# A user without sudo: a plain message, apt-get never tried.
+stubs "$work/nosudo" 1000 no none; run "$work/nosudo"
+[[ $rc != 0 ]] || fail "no sudo: exit 0"
+[[ -z $log ]] || fail "no sudo: apt-get ran: $log"
+[[ $err == *"needs root"*sudo* && $err == *xvfb* ]] || fail "no sudo: message: $err"
+
+# A user whom sudo refuses: the same plain message.
+stubs "$work/refused" 1000 no refused; run "$work/refused"
+[[ $rc != 0 ]] || fail "sudo refused: exit 0"
+[[ $err == *"needs root"* ]] || fail "sudo refused: message: $err"
+
+# Everything there: nothing to do, whoever runs it.
+stubs "$work/done" 1000 yes none; run "$work/done"
+[[ $rc == 0 && -z $log ]] || fail "nothing missing: exit $rc, log $log, $err"
+
+if ((failures)); then exit 1; fi
+echo "install-deps.sh: all cases passed"
