@@ -1,6 +1,7 @@
 #include "app/program_table_side.h"
 
 #include "programs/progs.h"
+#include "programs/progs_limits.h"
 #include "programs/progsdict.h"
 
 namespace app {
@@ -8,6 +9,7 @@ namespace app {
 void ProgramTableSide::useTorqueUnit(int displayUnit) {
     NoProgramEditor::useTorqueUnit(displayUnit);
     progs_TorqueLimitInd = displayUnit;
+    progs_checkAllProgramsValuesWithLimits();
 }
 
 ProgramEditorSide::Saved ProgramTableSide::saveDisplayedProgram() {
@@ -22,6 +24,11 @@ ProgramEditorSide::Saved ProgramTableSide::saveDisplayedProgram() {
 void ProgramTableSide::reloadDisplayedProgram() {
     NoProgramEditor::reloadDisplayedProgram();
     progs_LoadProgramOnScreen();
+}
+
+void ProgramTableSide::followDisplayUnit() {
+    NoProgramEditor::followDisplayUnit();
+    progs_checkAllProgramsValuesWithLimits();
 }
 
 void ProgramTableSide::showInUnit(int displayUnit) {
