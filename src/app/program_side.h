@@ -1,0 +1,86 @@
+#pragma once
+// What the shell asks of the program editor: its "CONTROLLER & SCREWDRIVER" panel, the torque
+// display unit with the limits that follow it, and saving and reloading the program on display.
+// The editor's adapter implements it; until the editor stands in the main window,
+// NoProgramEditor keeps what would be shown.
+
+#include <string>
+#include <vector>
+
+namespace app {
+
+class ProgramEditorSide {
+public:
+    virtual ~ProgramEditorSide() = default;
+
+    // The panel's three fields back at their record defaults ("None Connected", 0, 0), the
+    // version text in the entry's own disabled colour, the supported-firmware hint off.
+    virtual void resetControllerPanel() = 0;
+    // Red version text with the hint on (true), or the default colour with the hint off.
+    virtual void markVersionIncompatible(bool incompatible) = 0;
+    // Texts already made safe to show (displayText).
+    virtual void showScrewdriver(const std::string& model, const std::string& serial) = 0;
+    virtual void showControllerVersion(const std::string& version) = 0;
+    // Sets the display unit (0..3), installs the limits for it and brings every stored program
+    // within them.
+    virtual void useTorqueUnit(int unit) = 0;
+
+    // Stores the program on display into its value list (SaveAllValues). A refused parameter is
+    // reported with its record's label and the program's number; nothing goes to another
+    // program. Throws when the save cannot run (the opening then ends there).
+    struct Saved {
+        bool ok = true;
+        std::string labelTxt;
+        long long program = 0;
+    };
+    virtual Saved saveDisplayedProgram() = 0;
+    // Shows the program on display again from its value list (LoadAllValues).
+    virtual void reloadDisplayedProgram() = 0;
+    // Unit arrows of the settings pop-up: the display unit, then the program on display shown
+    // in it (progs_TorqueLimitInd, LoadAllValues) ...
+    virtual void showInUnit(int unit) = 0;
+    // ... and, once the Unit setting is written, the field rules, the limits for the unit, every
+    // program brought within them, and the torque labels' unit.
+    virtual void followDisplayUnit() = 0;
+};
+
+// The panel's state as it would be shown, for the main window without the editor and for tests.
+class NoProgramEditor : public ProgramEditorSide {
+public:
+    void resetControllerPanel() override {
+        model = "None Connected";
+        serial = "0";
+        version = "0";
+        incompatible = false;
+    }
+    void markVersionIncompatible(bool on) override { incompatible = on; }
+    void showScrewdriver(const std::string& m, const std::string& s) override {
+        model = m;
+        serial = s;
+    }
+    void showControllerVersion(const std::string& v) override { version = v; }
+    void useTorqueUnit(int u) override {
+        unit = u;
+        calls.push_back("useTorqueUnit " + std::to_string(u));
+    }
+    Saved saveDisplayedProgram() override {
+        calls.push_back("save");
+        return saved;
+    }
+    void reloadDisplayedProgram() override { calls.push_back("reload"); }
+    void showInUnit(int u) override {
+        unit = u;
+        calls.push_back("showInUnit " + std::to_string(u));
+    }
+    void followDisplayUnit() override { calls.push_back("followDisplayUnit"); }
+
+    std::string model = "None Connected";
+    std::string serial = "0";
+    std::string version = "0";
+    bool incompatible = false;
+    int unit = 0;
+    Saved saved;                     // what the next save answers
+    std::vector<std::string> calls;  // the calls that reach the editor, in order
+};
+
+}  // namespace app

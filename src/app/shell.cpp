@@ -1,0 +1,428 @@
+#include "app/shell.h"
+
+#include "app/program_table_side.h"
+#include "programs/progs.h"
+#include "programs/view/progs_view.h"
+
+#include "app/core/unit_step.h"
+
+#include <exception>
+#include <utility>
+
+#include "gui/model/palette.h"
+#include "link/panel/interfacedict.h"
+#include "settings/opts.h"
+#include "settings/opts_loadsave.h"
+#include "settings/optsdict.h"
+#include "tk/dialogs.h"
+#include "tk/interp.h"
+#include "tk/main_thread.h"
+#include "tk/widgets.h"
+
+namespace app {
+
+namespace {
+
+constexpr const char* kStickyAll = "nsew";
+constexpr const char* kStickySwe = "swe";
+
+void plainFrame(const std::string& path, const std::string& background) {
+    tk::call({"frame", path, "-background", background});
+}
+
+void labelFrame(const std::string& path, const char* text) {
+    tk::call({"ttk::labelframe", path, "-text", text, "-borderwidth", 2, "-relief", "solid", "-padding", "10",
+              "-style", "TLabelframe"});
+}
+
+// A settings slot as a whole number (a whole double counts); nullopt for anything else.
+std::optional<long long> wholeSlot(const guiElementDict& rec) {
+    const values::Value& v = opts_Options.arrayValue.at(opts_slotOf(rec));
+    if (const auto* i = std::get_if<long long>(&v)) return *i;
+    if (const auto* d = std::get_if<double>(&v))
+        if (*d >= -9.2e18 && *d <= 9.2e18 && static_cast<double>(static_cast<long long>(*d)) == *d)
+            return static_cast<long long>(*d);
+    return std::nullopt;
+}
+
+}  // namespace
+
+Shell::Shell(ShellOptions options)
+    : options_(std::move(options)),
+      pause_(options_.pause ? options_.pause : sleepingPause()),
+      programEditor_(std::move(options_.programEditor)) {
+    tk::MainThread::assertMainThread();
+    try {
+        build();
+    } catch (...) {
+        teardown();
+        throw;
+    }
+}
+
+Shell::~Shell() { teardown(); }
+
+void Shell::build() {
+    // Root window.
+    tk::call({zephrin_Root, "configure", "-background", gui::tarvioCommonBg, "-borderwidth", 0});
+    tk::call({"wm", "title", zephrin_Root, zephrin_Title});
+    zephrin_ToggleImage_Off = std::make_unique<tk::Image>("imgs/toggle_switch_off.png");
+    zephrin_ToggleImage_On = std::make_unique<tk::Image>("imgs/toggle_switch_on.png");
+    tk::call({"wm", "resizable", zephrin_Root, 0, 0});
+
+    // Frames; row 0 of the root and row 1 of the left frame stay empty.
+    zephrin_MainFrame = tk::childPath(zephrin_Root, "main");
+    plainFrame(zephrin_MainFrame, "grey");
+    tk::call({"grid", zephrin_MainFrame, "-column", 0, "-row", 1, "-pady", tk::list({1, 0})});
+    zephrin_LeftFrame = tk::childPath(zephrin_MainFrame, "left");
+    plainFrame(zephrin_LeftFrame, gui::tarvioCommonBg);
+    tk::call({"grid", zephrin_LeftFrame, "-column", 0, "-row", 0, "-columnspan", 1, "-sticky", kStickyAll});
+    zephrin_RightFrame = tk::childPath(zephrin_MainFrame, "right");
+    plainFrame(zephrin_RightFrame, gui::tarvioCommonBg);
+    tk::call({"grid", zephrin_RightFrame, "-column", 1, "-row", 0, "-columnspan", 1, "-sticky", kStickyAll});
+    zephrin_rightFrame_ProgLblFrame = tk::childPath(zephrin_RightFrame, "prog");
+    plainFrame(zephrin_rightFrame_ProgLblFrame, gui::tarvioCommonBg);
+    tk::call({"grid", zephrin_rightFrame_ProgLblFrame, "-column", 0, "-row", 0, "-columnspan", 1, "-rowspan", 1,
+              "-padx", 10, "-pady", 10, "-sticky", kStickyAll});
+
+    // The program editor's place, and the 64 programs from the parameter defaults.
+    tk::call({zephrin_rightFrame_ProgLblFrame, "configure", "-width", kProgramEditorWidth, "-height",
+              kProgramEditorHeight});
+    if (!programEditor_) {
+        progs_InitData(progs_TkVarFactory());
+        programEditor_ = std::make_unique<ProgramTableSide>();
+    }
+    programEditor_->resetControllerPanel();
+
+    // Connection panel.
+    zephrin_LeftFrame_Frame = tk::childPath(zephrin_LeftFrame, "frame");
+    plainFrame(zephrin_LeftFrame_Frame, gui::tarvioCommonBg);
+    tk::call({"grid", zephrin_LeftFrame_Frame, "-column", 0, "-row", 0, "-columnspan", 1, "-rowspan", 1, "-padx",
+              10, "-pady", 10, "-sticky", kStickyAll});
+    zephrin_InterfGui = std::make_unique<interface_InterfaceGui>(zephrin_LeftFrame_Frame, zephrin_Root, options_.link);
+
+    zephrin_ConnectedSystemData.reset();
+
+    // Only the release of the first mouse button over a Connect button scans (no command).
+    scanCmd_ = tk::Command(
+        [this](const tk::Args& args) { zephrin_ScanForScrewDriver(args.empty() ? std::nullopt : std::optional(args[0])); },
+        "zephrinScan");
+    tk::bindAdd(zephrin_InterfGui->btnEthScan, "<ButtonRelease-1>", scanCmd_, {"%W"});
+    tk::bindAdd(zephrin_InterfGui->btnUsbScan, "<ButtonRelease-1>", scanCmd_, {"%W"});
+    // Another link chosen: what was identified over the old one no longer holds.
+    lastLinkChoice_ = zephrin_InterfGui->selected->get();
+    linkChoiceTrace_ = zephrin_InterfGui->selected->traceWrite([this] { linkChoiceWritten(); });
+
+    // Labelled-frame style of the whole tool.
+    tk::call({"ttk::style", "configure", "TLabelframe", "-foreground", gui::tarvioBlue, "-background",
+              gui::tarvioCommonBg});
+    tk::call({"ttk::style", "configure", "TLabelframe.Label", "-foreground", gui::tarvioBlue, "-background",
+              gui::tarvioCommonBg, "-font", "Calibri 11"});
+
+    zephrin_SettingsLabelFrame = tk::childPath(zephrin_LeftFrame, "settings");
+    labelFrame(zephrin_SettingsLabelFrame, "SETTINGS");
+    tk::call({"grid", zephrin_SettingsLabelFrame, "-column", 0, "-row", 2, "-padx", 10, "-pady", 10, "-sticky",
+              kStickySwe});
+    zeprhin_ActionsLabelFrame = tk::childPath(zephrin_LeftFrame, "actions");
+    labelFrame(zeprhin_ActionsLabelFrame, "ACTIONS");
+    tk::call({"grid", zeprhin_ActionsLabelFrame, "-column", 0, "-row", 3, "-padx", 10, "-pady", 10, "-sticky",
+              kStickySwe});
+    zephrin_Logo = std::make_unique<tk::Image>("imgs/QRotan.png");
+    zephrin_LogoContainer = tk::childPath(zephrin_LeftFrame, "logo");
+    tk::call({"label", zephrin_LogoContainer, "-image", zephrin_Logo->name(), "-background", gui::tarvioCommonBg});
+    tk::call({"grid", zephrin_LogoContainer, "-column", 0, "-row", 4, "-pady", tk::list({10, 30})});
+
+    zephrin_MbObj = mb_MbClass();
+
+    optsCmd_ = tk::Command([this] { zephrin_OpenOptsPopup(); }, "zephrinOpenOpts");
+    seqsCmd_ = tk::Command([this] { zephrin_OpenSeqsPopup(); }, "zephrinOpenSeqs");
+    uplCmd_ = tk::Command(
+        [this] {
+            if (options_.upload) options_.upload();
+        },
+        "zephrinUpload");
+    dnwlCmd_ = tk::Command(
+        [this] {
+            if (options_.download) options_.download();
+        },
+        "zephrinDownload");
+    closePopupCmd_ = tk::Command([this] { closePopup(); }, "closePopup");
+    saveAllCmd_ = tk::Command([this] { saveAll(); }, "saveAll");
+    toggleSaveCmd_ = tk::Command([this] { toggleSaveBtnColor(); }, "toggleSaveBtnColor");
+    incUnitCmd_ = tk::Command([this] { btnIncUnitConv(); }, "btnIncUnitConv");
+    decUnitCmd_ = tk::Command([this] { btnDecUnitConv(); }, "btnDecUnitConv");
+    button(zephrin_BtnOpts, zephrin_SettingsLabelFrame, "btnOpts", "GENERAL\nSETTINGS", gui::tarvioBlue, true, optsCmd_,
+           0, 4);
+    button(zephrin_BtnSeqs, zephrin_SettingsLabelFrame, "btnSeqs", "SEQUENCE\nSETTINGS", gui::tarvioBlue, true,
+           seqsCmd_, 1, 7);
+    button(zephrin_BtnUpl, zeprhin_ActionsLabelFrame, "btnUpl", "UPLOAD\nTO QXR-LX", gui::tarvioGrey, false, uplCmd_,
+           0, 4);
+    button(zephrin_BtnDnwl, zeprhin_ActionsLabelFrame, "btnDnwl", "DOWNLOAD\nFROM QXR-LX", gui::tarvioGrey, false,
+           dnwlCmd_, 1, 7);
+
+    tk::trySetIcon(zephrin_Root);
+}
+
+void Shell::button(std::string& path, const std::string& parent, const char* name, const char* text,
+                   const char* background, bool enabled, const tk::Command& command, int column, int padx) {
+    path = tk::childPath(parent, name);
+    tk::call({"button", path, "-text", text, "-font", "Calibri 12", "-height", 2, "-width", 22, "-foreground",
+              gui::tarvioWhite, "-background", background, "-command", command.callback()});
+    if (!enabled)
+        tk::call({path, "configure", "-state", "disabled", "-disabledforeground", gui::tarvioWhite});
+    // UPLOAD and DOWNLOAD stand in row 1 of their frame; row 0 stays empty.
+    tk::call({"grid", path, "-column", column, "-row", enabled ? 0 : 1, "-padx", padx, "-pady", 4});
+}
+
+void Shell::teardown() noexcept {
+    try {
+        linkChoiceTrace_.reset();
+        tk::Interp* interp = tk::Interp::currentOrNull();
+        const bool alive = interp && interp->tkAlive();
+        if (alive) dropPopup();
+        zephrin_Opts.reset();
+        zephrin_Seqs.reset();
+        popup.reset();
+        zephrin_InterfGui.reset();
+        if (alive && !zephrin_MainFrame.empty() && tk::windowExists(zephrin_MainFrame))
+            tk::call({"destroy", zephrin_MainFrame});
+        zephrin_Logo.reset();
+        zephrin_ToggleImage_On.reset();
+        zephrin_ToggleImage_Off.reset();
+    } catch (const std::exception&) {
+        // The interpreter is going away with the window.
+    }
+}
+
+void Shell::run() {
+    tk::trySetIcon(zephrin_Root);
+    tk::call({"tkwait", "window", zephrin_Root});
+}
+
+void Shell::closePopup() {
+    try {
+        dropPopup();
+    } catch (const std::exception&) {
+        // A window that is going away already: nothing to close.
+    }
+}
+
+void Shell::dropPopup() {
+    // The editor goes while its widgets still stand, so it can take its bindings off them.
+    zephrin_Opts.reset();
+    zephrin_Seqs.reset();
+    if (popup && popup->exists()) popup->close();
+}
+
+void Shell::setTransferButtons(bool enabled) {
+    for (const std::string& b : {zephrin_BtnUpl, zephrin_BtnDnwl}) {
+        if (enabled)
+            tk::call({b, "configure", "-background", gui::tarvioBlue, "-state", "normal"});
+        else
+            tk::call({b, "configure", "-background", gui::tarvioGrey, "-state", "disabled"});
+    }
+}
+
+void Shell::resetConnectedSystemData() {
+    zephrin_ConnectedSystemData.reset();
+    tk::MainThread::current().invoke([this] {
+        programEditor_->resetControllerPanel();
+        setTransferButtons(false);
+    });
+}
+
+Exchange Shell::exchange() {
+    return [this](std::span<const std::uint8_t> frame, std::size_t expected) {
+        return zephrin_InterfGui->SendAndReceive(frame, expected);
+    };
+}
+
+Rejected Shell::rejected() {
+    // A late or partial reply must not answer the next request: the link cleans the line.
+    return [this] { zephrin_InterfGui->link().replyRejected(); };
+}
+
+std::optional<std::string> Shell::zephrin_getIOfwVersionFromController(int addr) {
+    tk::MainThread& main = tk::MainThread::current();
+    main.invoke([this] { programEditor_->markVersionIncompatible(false); });
+    const FirmwareRead read =
+        readFirmwareVersion(zephrin_MbObj, zephrin_InterfGui->selectedLink(), exchange(), addr, rejected());
+    main.invoke([this, &read] {
+        if (read.outcome == FirmwareRead::Outcome::Incompatible) programEditor_->markVersionIncompatible(true);
+        setTransferButtons(read.outcome == FirmwareRead::Outcome::Compatible);
+    });
+    return read.version;
+}
+
+void Shell::linkChoiceWritten() {
+    const std::string now = zephrin_InterfGui->selected->get();
+    if (now == lastLinkChoice_) return;
+    lastLinkChoice_ = now;
+    resetConnectedSystemData();
+}
+
+void Shell::zephrin_ScanForScrewDriver(const std::optional<std::string>& widget) {
+    tk::Dialogs& boxes = tk::dialogs();
+    resetConnectedSystemData();
+    if (!widget) return;
+    const bool usb = tk::lastComponent(*widget) == "btnUsbScan";
+
+    if (usb) {
+        const transport::UsbScanResult opened = zephrin_InterfGui->scanUsbSerial();
+        if (!opened.isOpen()) {
+            boxes.error(text::kError, opened.kind == transport::UsbScanResult::Kind::Message
+                                          ? opened.message
+                                          : std::string(text::kUsbOpenFailed));
+            return;
+        }
+    } else if (!zephrin_InterfGui->scanEthSocket()) {
+        boxes.error(text::kError, text::kCantConnect);
+        return;
+    }
+    const int mbType = framingFor(zephrin_InterfGui->selectedLink());
+
+    // A read that failed: its box, the record emptied, and the link closed when asked.
+    const auto failed = [&](std::string_view message, bool closeLink) {
+        boxes.error(text::kCommError, message);
+        resetConnectedSystemData();
+        if (closeLink) zephrin_InterfGui->closeInterface();
+    };
+
+    const RegisterRead identity =
+        readRegisters(zephrin_MbObj, mbType, mb_RD_IN, kIdentityAddr, kIdentityRegs, exchange(), pause_, rejected());
+    if (identity.status == RegisterRead::Status::LinkLost) return failed(text::kLinkLost, true);
+    const std::optional<ScrewdriverIdentity> who = decodeIdentity(identity.payload);
+    if (identity.status != RegisterRead::Status::Ok || !who) return failed(text::kIdentityFailed, false);
+    zephrin_ConnectedSystemData.screwdriverModel = who->model;
+    zephrin_ConnectedSystemData.screwdriverSN = who->serial;
+
+    if (const std::optional<std::string> version = zephrin_getIOfwVersionFromController()) {
+        zephrin_ConnectedSystemData.controllerVersion = *version;
+        if (isCompatibleVersion(*version))
+            programEditor_->showControllerVersion(displayText(*version));
+        else
+            boxes.error(text::kCommError, incompatibleVersionText(displayText(*version)));
+    } else {
+        boxes.error(text::kCommError, noVersionText());
+    }
+
+    programEditor_->showScrewdriver(displayText(who->model), displayText(who->serial));
+    programEditor_->useTorqueUnit(unitIndexFromSetting(wholeSlot(*optsdict_UnnitSelDict).value_or(-1)));
+
+    const RegisterRead passcode =
+        readRegisters(zephrin_MbObj, mbType, mb_RD_HD, kPasscodeAddr, kPasscodeRegs, exchange(), pause_, rejected());
+    if (passcode.status == RegisterRead::Status::LinkLost) return failed(text::kLinkLost, true);
+    const std::optional<ControllerPasscode> code = decodePasscode(passcode.payload);
+    if (passcode.status != RegisterRead::Status::Ok || !code) return failed(text::kPasscodeReadFailed, true);
+    zephrin_ConnectedSystemData.guestPwValue = code->value;
+    zephrin_ConnectedSystemData.guestPwEnable = code->enable;
+
+    if (usb) {
+        const std::vector<transport::PortInfo> ports = zephrin_InterfGui->ftdiPorts();
+        if (!ports.empty())
+            zephrin_InterfGui->usbWdgs.at(interfacedict_USB_PORT_IND)->updateVar->set(ports.front().device);
+        zephrin_InterfGui->usbWdgs.at(interfacedict_USB_MODEL_IND)->updateVar->set(text::kUsbModel);
+        boxes.info(text::kOk, text::kUsbOpen);
+    } else {
+        boxes.info(text::kOk, text::kEthOpen);
+    }
+}
+
+bool Shell::passcodeLockPasses() {
+    if (!passcodeLockAsks(opts_Options.arrayValue.at(opts_slotOf(*optsdict_GuestPwEnDict)))) return true;
+    const std::optional<long long> answer = tk::dialogs().askInteger(text::kPasscodeLock, text::kPasscodePrompt, true);
+    if (passcodeLockOpens(opts_Options.arrayValue.at(opts_slotOf(*optsdict_GuestPwSetDict)), answer)) return true;
+    tk::dialogs().error(text::kPasscodeLock, text::kIncorrectPasscode);
+    return false;
+}
+
+std::string Shell::openShellPopup() {
+    dropPopup();
+    popup = std::make_unique<tk::Popup>(zephrin_Root, "popup");
+    const std::string& w = popup->path();
+    tk::call({w, "configure", "-background", gui::tarvioCommonBg});
+    popup->onClose([this] { closePopup(); });
+    popup->setTitle(zephrin_Title);
+    const std::string frame = tk::childPath(w, "frame");
+    plainFrame(frame, gui::tarvioCommonBg);
+    tk::call({"grid", frame, "-column", 0, "-row", 0});
+    return frame;
+}
+
+void Shell::zephrin_OpenOptsPopup() {
+    if (!passcodeLockPasses()) return;
+    const ProgramEditorSide::Saved saved = programEditor_->saveDisplayedProgram();
+    pause_(zephrin_SaveSleep);
+    if (!saved.ok) tk::dialogs().error(text::kError, invalidValueText(saved.labelTxt, saved.program));
+    const std::string frame = openShellPopup();
+    // Its fields' keyboards open over the main window.
+    zephrin_Opts = std::make_unique<opts_OptsGui>(frame, zephrin_Root);
+    zephrin_Opts->LoadAll(opts_Options.arrayValue);
+    zephrin_Opts->UpdateWidgetsEnableState();
+    tk::call({zephrin_Opts->btnClose, "configure", "-command", closePopupCmd_.callback()});
+    tk::call({zephrin_Opts->btnSave, "configure", "-command", saveAllCmd_.callback()});
+    tk::bindAdd(zephrin_Opts->btnSave, "<FocusOut>", toggleSaveCmd_);
+    const wgui_GuiElement& unit = *zephrin_Opts->optsWdgs.at(static_cast<std::size_t>(optsdict_indexOf(*optsdict_UnnitSelDict)));
+    wrapUnitArrow(unit.btnInc, unitIncStep_, incUnitCmd_);
+    wrapUnitArrow(unit.btnDec, unitDecStep_, decUnitCmd_);
+    popup->placeRelativeTo(zephrin_Root, 20, 20);
+}
+
+// The unit follows the arrow exactly when the arrow steps (a release over it, or the keyboard):
+// the handler runs first, on the unit shown before the step, then the arrow's own command.
+void Shell::wrapUnitArrow(const std::string& arrow, tk::Obj& original, const tk::Command& ours) {
+    original = tk::call({arrow, "cget", "-command"});
+    tk::call({arrow, "configure", "-command", ours.callback()});
+}
+
+void Shell::saveAll() {
+    if (!zephrin_Opts) return;
+    // A refused field keeps the whole array as it was (the editor has said which one).
+    if (zephrin_Opts->SaveAll(opts_Options.arrayValue) != opts_SaveValueOk) return;
+    pause_(zephrin_SaveSleep);
+    programEditor_->reloadDisplayedProgram();
+    pause_(zephrin_SaveSleep);
+    tk::call({zephrin_Opts->btnSave, "configure", "-background", gui::tarvioGrey});
+    tk::call({"focus", zephrin_Opts->btnSave});
+}
+
+void Shell::toggleSaveBtnColor() {
+    if (zephrin_Opts && tk::windowExists(zephrin_Opts->btnSave))
+        tk::call({zephrin_Opts->btnSave, "configure", "-background", gui::tarvioBlue});
+}
+
+void Shell::btnIncUnitConv() { unitArrow(true); }
+void Shell::btnDecUnitConv() { unitArrow(false); }
+
+void Shell::unitArrow(bool right) {
+    const tk::Obj step = right ? unitIncStep_ : unitDecStep_;
+    const auto arrowsOwnStep = [&] {
+        std::vector<tk::Word> words;
+        for (const tk::Obj& w : step.elements()) words.emplace_back(w);
+        if (!words.empty()) tk::call(words);
+    };
+    if (!zephrin_Opts) return arrowsOwnStep();
+    try {
+        const wgui_GuiElement& unit =
+            *zephrin_Opts->optsWdgs.at(static_cast<std::size_t>(optsdict_indexOf(*optsdict_UnnitSelDict)));
+        currMeasureUnit = unit.updateVar->get();
+        const UnitStep next = unitStep(currMeasureUnit, right);
+        programEditor_->showInUnit(next.displayUnit);
+        if (next.slot) opts_Options.arrayValue.at(opts_slotOf(*optsdict_UnnitSelDict)) = values::Value{static_cast<long long>(*next.slot)};
+        programEditor_->followDisplayUnit();
+    } catch (...) {
+        arrowsOwnStep();
+        throw;
+    }
+    arrowsOwnStep();
+}
+
+void Shell::zephrin_OpenSeqsPopup() {
+    const std::string frame = openShellPopup();
+    // Its keyboards and bar-code pop-up open over the main window.
+    zephrin_Seqs = std::make_unique<seqs_SeqsGui>(frame, zephrin_Root);
+    tk::call({zephrin_Seqs->btnClose, "configure", "-command", closePopupCmd_.callback()});
+    popup->placeRelativeTo(zephrin_Root, 20, 20);
+}
+
+}  // namespace app

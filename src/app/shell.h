@@ -1,0 +1,139 @@
+#pragma once
+// The application shell: builds the main window and owns every long-lived object of the tool
+// (the connection panel and its link, the Modbus framing object, the connected-system record,
+// the open pop-up and its editor, the four action buttons). Nothing else keeps a copy of them:
+// other parts reach them through the one Shell.
+//
+// Main thread, except zephrin_getIOfwVersionFromController and resetConnectedSystemData, which
+// a transfer worker may call: their Tk work goes through the main-thread invoker.
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/core/connected_system.h"
+#include "app/core/constants.h"
+#include "app/core/exchange.h"
+#include "app/core/passcode_lock.h"
+#include "app/program_side.h"
+#include "link/modbus.h"
+#include "link/panel/interface.h"
+#include "sequences/view/seqs_gui.h"
+#include "settings/view/opts_gui.h"
+#include "tk/command.h"
+#include "tk/images.h"
+#include "tk/popup.h"
+#include "tk/var.h"
+#include "values/stored_value.h"
+
+namespace app {
+
+struct ShellOptions {
+    // The link behind the connection panel; null: libserialport and POSIX sockets.
+    std::shared_ptr<transport::Connection> link;
+    // Every pause of the shell (after exchanges, around saves); null: sleeps.
+    Pause pause;
+    // The program editor's side; null: the editor's place stays empty and the shell makes the
+    // program table and works on it (ProgramTableSide).
+    std::unique_ptr<ProgramEditorSide> programEditor;
+    // Commands of UPLOAD and DOWNLOAD (the transfer); null: nothing.
+    std::function<void()> upload;
+    std::function<void()> download;
+};
+
+// Size of the program editor's place while the editor is not built into it.
+inline constexpr int kProgramEditorWidth = 800;
+inline constexpr int kProgramEditorHeight = 640;
+
+class Shell {
+public:
+    // Start-up: builds the main window in "." in the fixed order. Throws (and leaves no window
+    // behind) when an image cannot be read or Tk fails.
+    explicit Shell(ShellOptions options = {});
+    ~Shell();
+    Shell(const Shell&) = delete;
+    Shell& operator=(const Shell&) = delete;
+
+    // Sets the window icon and runs the event loop until the main window is closed.
+    void run();
+
+    // Destroys the open pop-up's window and its editor; anything else (no pop-up, one closed
+    // already) does nothing.
+    void closePopup();
+    // Empties the record; the panel back to "None Connected", 0, 0; UPLOAD and DOWNLOAD off.
+    void resetConnectedSystemData();
+    // The firmware check: reads the version text and sets UPLOAD and DOWNLOAD and the version
+    // field's colour and hint. nullopt when no version could be read.
+    std::optional<std::string> zephrin_getIOfwVersionFromController(int addr = kFirmwareAddr);
+    // Connect and identify, for the Connect button `widget` (nullopt: only the reset).
+    void zephrin_ScanForScrewDriver(const std::optional<std::string>& widget);
+    // GENERAL SETTINGS and SEQUENCE SETTINGS.
+    void zephrin_OpenOptsPopup();
+    void zephrin_OpenSeqsPopup();
+    // The settings pop-up's Save, and its colour back when Save loses the focus.
+    void saveAll();
+    void toggleSaveBtnColor();
+    // The Unit arrows of the settings pop-up: the program editor follows the unit at once.
+    void btnIncUnitConv();
+    void btnDecUnitConv();
+
+    // UPLOAD and DOWNLOAD blue and enabled, or grey and disabled.
+    void setTransferButtons(bool enabled);
+
+    ProgramEditorSide& programEditor() { return *programEditor_; }
+
+    // ---- State --------------------------------------------------------------------------
+    const std::string zephrin_Root = ".";
+    std::string zephrin_MainFrame;
+    std::string zephrin_LeftFrame;
+    std::string zephrin_RightFrame;
+    std::string zephrin_rightFrame_ProgLblFrame;
+    std::string zephrin_LeftFrame_Frame;
+    std::string zephrin_SettingsLabelFrame;
+    std::string zeprhin_ActionsLabelFrame;
+    std::string zephrin_LogoContainer;
+    std::string zephrin_BtnOpts;
+    std::string zephrin_BtnSeqs;
+    std::string zephrin_BtnUpl;
+    std::string zephrin_BtnDnwl;
+    std::unique_ptr<interface_InterfaceGui> zephrin_InterfGui;
+    mb_MbClass zephrin_MbObj;
+    ConnectedSystemData zephrin_ConnectedSystemData;
+    std::unique_ptr<tk::Popup> popup;  // the last pop-up opened
+    std::string progress;              // the transfer's progress bar
+    std::unique_ptr<opts_OptsGui> zephrin_Opts;  // the editor of the open settings pop-up
+    std::unique_ptr<seqs_SeqsGui> zephrin_Seqs;  // the editor of the open sequences pop-up
+    std::string currMeasureUnit;                 // the Unit text when an arrow was last used
+
+private:
+    void build();
+    void teardown() noexcept;
+    void button(std::string& path, const std::string& parent, const char* name, const char* text,
+                const char* background, bool enabled, const tk::Command& command, int column, int padx);
+    // A new modal pop-up of the shell: title, background, close handler, position.
+    std::string openShellPopup();
+    // The open pop-up's editor, then its window.
+    void dropPopup();
+    void unitArrow(bool right);
+    void wrapUnitArrow(const std::string& arrow, tk::Obj& original, const tk::Command& ours);
+    bool passcodeLockPasses();
+    Exchange exchange();
+    Rejected rejected();
+    void linkChoiceWritten();
+
+    ShellOptions options_;
+    Pause pause_;
+    std::unique_ptr<ProgramEditorSide> programEditor_;
+    std::unique_ptr<tk::Image> zephrin_ToggleImage_Off;
+    std::unique_ptr<tk::Image> zephrin_ToggleImage_On;
+    std::unique_ptr<tk::Image> zephrin_Logo;
+    tk::Command optsCmd_, seqsCmd_, uplCmd_, dnwlCmd_, scanCmd_, closePopupCmd_;
+    tk::Command saveAllCmd_, toggleSaveCmd_, incUnitCmd_, decUnitCmd_;
+    tk::Obj unitIncStep_, unitDecStep_;  // the Unit arrows' own commands
+    tk::TraceHandle linkChoiceTrace_;
+    std::string lastLinkChoice_;
+};
+
+}  // namespace app

@@ -1,0 +1,192 @@
+// The settings pop-up with its editor, Save and the Unit arrows, and the sequences pop-up, driven
+// as the operator does it.
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/core/constants.h"
+#include "shell_fixture.h"
+#include "tk/widgets.h"
+#include "values/parse.h"
+
+namespace {
+
+using namespace apptest;
+using tktest::cget;
+
+class Popups : public ShellTest {
+protected:
+    wgui_GuiElement& optsField(const guiElementDictPtr& rec) {
+        return *shell->zephrin_Opts->optsWdgs.at(static_cast<std::size_t>(optsdict_indexOf(*rec)));
+    }
+    long long slot(const guiElementDictPtr& rec) { return std::get<long long>(setting(rec)); }
+    void openSettings() {
+        tktest::click(shell->zephrin_BtnOpts);
+        ASSERT_TRUE(shell->zephrin_Opts);
+        editor->calls.clear();
+    }
+    // Press on the arrow, leave it, release elsewhere: the arrow does not step.
+    void dragOff(const std::string& arrow) {
+        tk::call({"event", "generate", arrow, "<Enter>", "-x", 3, "-y", 3});
+        tk::call({"event", "generate", arrow, "<ButtonPress-1>", "-x", 3, "-y", 3});
+        tk::call({"event", "generate", arrow, "<Leave>"});
+        tk::call({"event", "generate", arrow, "<ButtonRelease-1>", "-x", 400, "-y", 400, "-state", 256});
+        tktest::update();
+    }
+    // Also leaves a screenshot of it in the temp folder, to look at.
+    bool fitsTheScreen(const std::string& w, const std::string& name) {
+        tktest::update();
+        tktest::waitUntil([&] { return tk::callText({"winfo", "viewable", w}) == "1"; });
+        tktest::screenshot((std::filesystem::temp_directory_path() / ("zephrin-" + name + ".png")).string());
+        return tk::callInt({"winfo", "reqwidth", w}) <= 1366 - 10 && tk::callInt({"winfo", "reqheight", w}) <= 768 - 40;
+    }
+};
+
+TEST_F(Popups, TheSettingsPopupShowsTheStoreAndSaveStoresIt) {
+    setSetting(optsdict_UnnitSelDict, 2LL);
+    setSetting(optsdict_NrPrgDict, 7LL);
+    openSettings();
+    const std::string w = shell->popup->path();
+    EXPECT_EQ(optsField(optsdict_UnnitSelDict).updateVar->get(), "lbf.in");
+    EXPECT_EQ(optsField(optsdict_NrPrgDict).updateVar->get(), "7");
+    EXPECT_EQ(tk::callText({"winfo", "toplevel", shell->zephrin_Opts->optsFrame}), w);
+    EXPECT_EQ(shell->zephrin_Opts->topLevel, ".");
+    EXPECT_TRUE(fitsTheScreen(w, "settings-popup"));
+
+    pauses.clear();
+    optsField(optsdict_NrPrgDict).updateVar->set("12");
+    tktest::click(shell->zephrin_Opts->btnSave);
+    EXPECT_EQ(slot(optsdict_NrPrgDict), 12);
+    EXPECT_EQ(editor->calls, std::vector<std::string>{"reload"});
+    EXPECT_EQ(pauses, std::vector<std::chrono::milliseconds>(2, app::zephrin_SaveSleep));
+    EXPECT_EQ(cget(shell->zephrin_Opts->btnSave, "-background"), "grey");
+    EXPECT_TRUE(shell->popup->exists());  // Save leaves it open
+    tktest::focus(shell->zephrin_Opts->btnSave);
+    tktest::focus(optsField(optsdict_NrPrgDict).widget);
+    EXPECT_EQ(cget(shell->zephrin_Opts->btnSave, "-background"), "steelblue");
+
+    // Changed without Save, then Close: the store keeps the saved value, the next opening shows it.
+    optsField(optsdict_NrPrgDict).updateVar->set("20");
+    tktest::click(shell->zephrin_Opts->btnClose);
+    EXPECT_FALSE(tk::windowExists(w));
+    EXPECT_FALSE(shell->zephrin_Opts);
+    EXPECT_EQ(tk::callText({"grab", "current"}), "");
+    EXPECT_EQ(slot(optsdict_NrPrgDict), 12);
+    openSettings();
+    EXPECT_EQ(optsField(optsdict_NrPrgDict).updateVar->get(), "12");
+}
+
+TEST_F(Popups, TheUnitArrowsSwitchTheProgramEditorAtOnceAndOnlyWhenTheyStep) {
+    openSettings();
+    wgui_GuiElement& unit = optsField(optsdict_UnnitSelDict);
+    const auto after = [&](std::vector<std::string> calls, const char* shown, long long slotValue) {
+        EXPECT_EQ(editor->calls, calls);
+        EXPECT_EQ(unit.updateVar->get(), shown);
+        EXPECT_EQ(slot(optsdict_UnnitSelDict), slotValue);
+        editor->calls.clear();
+    };
+    tktest::click(unit.btnInc);
+    after({"showInUnit 1", "followDisplayUnit"}, "kgf.cm", 1);
+    EXPECT_EQ(shell->currMeasureUnit, "cNm");
+    tktest::click(unit.btnInc);
+    tktest::click(unit.btnInc);
+    after({"showInUnit 2", "followDisplayUnit", "showInUnit 3", "followDisplayUnit"}, "in.oz", 3);
+    tktest::click(unit.btnInc);  // stays at the end, shown again in the same unit
+    after({"showInUnit 3", "followDisplayUnit"}, "in.oz", 3);
+    tktest::click(unit.btnDec);
+    after({"showInUnit 2", "followDisplayUnit"}, "lbf.in", 2);
+
+    // A press dragged off the arrow steps nothing; the keyboard steps both.
+    dragOff(unit.btnDec);
+    after({}, "lbf.in", 2);
+    tktest::pressKey(unit.btnDec, "space");  // Tk invokes the button 100 ms later
+    EXPECT_TRUE(tktest::waitUntil([&] { return !editor->calls.empty(); }, 3000));
+    after({"showInUnit 1", "followDisplayUnit"}, "kgf.cm", 1);
+
+    // Closing without Save keeps what the arrows did.
+    shell->closePopup();
+    EXPECT_EQ(slot(optsdict_UnnitSelDict), 1);
+    EXPECT_EQ(editor->unit, 1);
+
+    // A stored code outside the list is shown raw and left alone.
+    setSetting(optsdict_UnnitSelDict, 7LL);
+    openSettings();
+    wgui_GuiElement& raw = optsField(optsdict_UnnitSelDict);
+    EXPECT_EQ(raw.updateVar->get(), "7");
+    tktest::click(raw.btnInc);
+    EXPECT_EQ(editor->calls, (std::vector<std::string>{"showInUnit 3", "followDisplayUnit"}));
+    EXPECT_EQ(raw.updateVar->get(), "7");
+    EXPECT_EQ(slot(optsdict_UnnitSelDict), 7);
+    // The field's own step refuses a text outside its options (the element reports it).
+    const std::vector<std::string> errors = tktest::takeBackgroundErrors();
+    ASSERT_EQ(errors.size(), 1U);
+    EXPECT_NE(errors[0].find("is not one of its options"), std::string::npos);
+}
+
+TEST_F(Popups, StepsTheProgramOnScreenThroughTheUnitsFromItsStoredTorque) {
+    const double stored = 15000.0;  // 1.5 cNm
+    progs_Programs[0].valuesArray[0].emplace<double>(stored);
+    progs_LoadProgramOnScreen();
+    openSettings();
+    wgui_GuiElement& unit = optsField(optsdict_UnnitSelDict);
+    // What the torque field shows, as a number (the program table writes its texts).
+    const auto shown = [] { return values::parseDecimal(progsdict_TorqueTargDict->updateVar->get()).value_or(-1); };
+    EXPECT_EQ(shown(), 1.5);
+    for (double value : {0.15, 0.13, 2.12}) {
+        tktest::click(unit.btnInc);
+        EXPECT_EQ(shown(), value);
+    }
+    EXPECT_EQ(progs_TorqueLimitInd, 3);
+    for (double value : {0.13, 0.15, 1.5}) {
+        tktest::click(unit.btnDec);
+        EXPECT_EQ(shown(), value);
+    }
+    EXPECT_EQ(progs_TorqueLimitInd, 0);
+    const double* after = std::get_if<double>(&progs_Programs[0].valuesArray[0]);
+    ASSERT_TRUE(after);
+    EXPECT_EQ(*after, stored);  // stored torques never move
+}
+
+TEST_F(Popups, TheSequencesPopupHostsTheEditorAndForgetsWhatWasNotSaved) {
+    tktest::click(shell->zephrin_BtnSeqs);
+    ASSERT_TRUE(shell->zephrin_Seqs);
+    const std::string w = shell->popup->path();
+    EXPECT_EQ(tk::callText({"winfo", "toplevel", shell->zephrin_Seqs->seqsFrame}), w);
+    EXPECT_EQ(shell->zephrin_Seqs->topLevel, ".");
+    EXPECT_TRUE(fitsTheScreen(w, "sequences-popup"));
+    const seqs_SingleSequence stored = seqs_Sequences[0];
+
+    // Changed, then closed with the title-bar button: the table keeps its sequence.
+    shell->zephrin_Seqs->seqsGuiElements.at(0)->prgWdg->updateVar->set("9");
+    tk::call({"eval", tk::callText({"wm", "protocol", w, "WM_DELETE_WINDOW"})});
+    tktest::update();
+    EXPECT_FALSE(tk::windowExists(w));
+    EXPECT_FALSE(shell->zephrin_Seqs);
+    EXPECT_EQ(seqs_Sequences[0], stored);
+
+    tktest::click(shell->zephrin_BtnSeqs);
+    ASSERT_TRUE(shell->zephrin_Seqs);
+    wgui_GuiElement& program = *shell->zephrin_Seqs->seqsGuiElements.at(0)->prgWdg;
+    EXPECT_EQ(program.updateVar->get(), seqs_ProgramText(stored.prgSeqs[0]));
+    program.updateVar->set("9");
+    tktest::click(shell->zephrin_Seqs->btnSave);
+    EXPECT_EQ(seqs_Sequences[0].prgSeqs[0], 9);
+    tktest::click(shell->zephrin_Seqs->btnClose);
+    EXPECT_FALSE(shell->popup->exists());
+    EXPECT_EQ(tk::callText({"grab", "current"}), "");
+}
+
+TEST_F(Popups, EachOpeningBuildsAFreshEditorAndTheLastOneGoesWithItsWindow) {
+    openSettings();
+    shell->closePopup();
+    tktest::click(shell->zephrin_BtnSeqs);
+    EXPECT_FALSE(shell->zephrin_Opts);
+    EXPECT_TRUE(shell->zephrin_Seqs);
+    shell->closePopup();
+    EXPECT_FALSE(shell->zephrin_Seqs);
+    shell->closePopup();
+    EXPECT_TRUE(tktest::takeBackgroundErrors().empty());
+}
+
+}  // namespace

@@ -1,0 +1,155 @@
+#pragma once
+// A shell on the simulator: over TCP directly, over RTU through a pty that libserialport opens
+// as the machine's one FTDI adapter (the shim answers its modem-line requests) and a relay to
+// the simulator's own terminal. Pauses are recorded, not slept; boxes go to the recorder.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../link/pty_relay.h"
+#include "../link/pty_shim.h"
+#include "../link/transport_fakes.h"
+#include "app/program_table_side.h"
+#include "app/shell.h"
+#include "link/panel/interfacedict.h"
+#include "link/transport/libserialport_port.h"
+#include "programs/progs.h"
+#include "programs/view/progs_view.h"
+#include "sequences/seqs.h"
+#include "settings/opts.h"
+#include "settings/optsdict.h"
+#include "sim/simulator.h"
+#include "tktest.h"
+
+namespace apptest {
+
+using namespace std::chrono_literals;
+using Kind = tk::DialogCall::Kind;
+
+// The pty master, listed as the FTDI adapter.
+class PtyAsFtdi : public transport::PortLister {
+public:
+    std::vector<transport::PortInfo> listPorts() override {
+        return {{"/dev/ttyS9", std::nullopt, std::nullopt, "not this one"},
+                {"/dev/ptmx", "FTDI", "FT232R USB UART", "pty"}};
+    }
+};
+
+// Opens the pty with the real serial code, then joins it to the simulator.
+class RelayOpener : public transport::SerialPortOpener {
+public:
+    explicit RelayOpener(sim::Simulator& simulator) : sim_(simulator) {}
+    std::unique_ptr<transport::SerialPort> open(const std::string& device,
+                                                const transport::SerialSettings& settings) override {
+        ptyshim::forget();
+        auto port = real_.open(device, settings);
+        // Each open makes a new pty: the line to the simulator is laid again.
+        sim_.stop();
+        relay.reset();
+        relay = std::make_unique<linktest::PtyRelay>(ptyshim::lastMaster(), 5ms);
+        sim_.startRtuDevice(relay->simulatorPath());
+        return port;
+    }
+    std::unique_ptr<linktest::PtyRelay> relay;
+
+private:
+    sim::Simulator& sim_;
+    transport::LibSerialPortOpener real_;
+};
+
+class ShellTest : public ::testing::Test {
+protected:
+    // rtu: the USB-serial link reaches the simulator; else no FTDI adapter is plugged in.
+    void start(bool rtu = false) {
+        freshStores();
+        tcpPort = sim.startTcp();
+        transport::ConnectionSettings s;
+        s.tcp.timeout = 500ms;
+        s.serial.readTimeout = 200ms;
+        s.socketPause = 0ms;
+        if (rtu) {
+            opener = std::make_shared<RelayOpener>(sim);
+            link = std::make_shared<transport::Connection>(std::make_shared<PtyAsFtdi>(), opener, s);
+        } else {
+            link = std::make_shared<transport::Connection>(
+                lister, std::make_shared<linktest::FakeOpener>(std::make_shared<linktest::SerialLog>()), s);
+        }
+        app::ShellOptions o;
+        o.link = link;
+        o.pause = [this](std::chrono::milliseconds d) { pauses.push_back(d); };
+        progs_InitData(progs_TkVarFactory());
+        progs_TorqueLimitInd = 0;
+        progs_CurrentProgramUpdVar->set("1");
+        progs_LoadProgramOnScreen();
+        auto editorSide = std::make_unique<app::ProgramTableSide>();
+        editor = editorSide.get();
+        o.programEditor = std::move(editorSide);
+        o.upload = [this] { ++uploads; };
+        o.download = [this] { ++downloads; };
+        shell = std::make_unique<app::Shell>(std::move(o));
+        tktest::update();
+    }
+    void SetUp() override { start(); }
+    // The stores as the program starts with them.
+    static void freshStores() {
+        opts_Options.ResetToDefault();
+        seqs_Sequences = seqs_SeqArray{};
+    }
+    static void setSetting(const guiElementDictPtr& rec, values::Value v) {
+        opts_Options.arrayValue.at(opts_slotOf(*rec)) = std::move(v);
+    }
+    static const values::Value& setting(const guiElementDictPtr& rec) {
+        return opts_Options.arrayValue.at(opts_slotOf(*rec));
+    }
+    void TearDown() override {
+        shell.reset();
+        sim.stop();
+    }
+
+    interface_InterfaceGui& panel() { return *shell->zephrin_InterfGui; }
+    void chooseEthernet(int port = -1) {
+        tktest::click(panel().radioEthRadio);
+        interfacedict_Eth_IpDict->updateVar->set("127.0.0.1");
+        panel().ethWdgs.at(interfacedict_ETH_PORT_IND)->updateVar->setNumber(static_cast<long long>(port < 0 ? tcpPort : port));
+        tktest::update();
+    }
+    void connectEthernet() {
+        sim.clearLog();
+        tktest::click(panel().btnEthScan);
+    }
+    void connectUsb() {
+        sim.clearLog();
+        tktest::click(panel().btnUsbScan);
+    }
+    std::vector<tk::DialogCall> boxes() { return tktest::dialogs().calls(); }
+    bool transferButtonsEnabled() {
+        const bool upl = tktest::cget(shell->zephrin_BtnUpl, "-state") == "normal";
+        EXPECT_EQ(upl, tktest::cget(shell->zephrin_BtnDnwl, "-state") == "normal");
+        EXPECT_EQ(tktest::cget(shell->zephrin_BtnUpl, "-background"), upl ? "steelblue" : "grey");
+        EXPECT_EQ(tktest::cget(shell->zephrin_BtnDnwl, "-background"), upl ? "steelblue" : "grey");
+        return upl;
+    }
+    // Requests the simulator logged at one register address.
+    int requestsAt(int address) {
+        int n = 0;
+        for (const sim::LoggedRequest& r : sim.log()) n += r.address == address;
+        return n;
+    }
+
+    sim::Simulator sim;
+    int tcpPort = 0;
+    std::shared_ptr<linktest::FakeLister> lister = std::make_shared<linktest::FakeLister>();
+    std::shared_ptr<RelayOpener> opener;
+    std::shared_ptr<transport::Connection> link;
+    std::unique_ptr<app::Shell> shell;
+    app::NoProgramEditor* editor = nullptr;
+    std::vector<std::chrono::milliseconds> pauses;
+    int uploads = 0;
+    int downloads = 0;
+};
+
+}  // namespace apptest

@@ -1,0 +1,216 @@
+// The main window as start-up leaves it, the pop-ups and closePopup, the passcode lock, and a
+// start-up that cannot find its logo.
+
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "app/core/constants.h"
+#include "shell_fixture.h"
+#include "tk/widgets.h"
+
+namespace {
+
+using namespace apptest;
+using tktest::cget;
+using tktest::gridInfo;
+
+using MainWindow = ShellTest;
+
+TEST_F(MainWindow, StartsWithItsTitleFramesAndFourButtons) {
+    EXPECT_EQ(tk::callText({"wm", "title", "."}), "Zephrin LX V1.2.1");
+    EXPECT_EQ(tk::callText({"wm", "resizable", "."}), "0 0");
+    EXPECT_EQ(cget(".", "-background"), "white");
+
+    struct Place {
+        std::string path, parent, column, row, padx, pady, sticky;
+    };
+    const std::vector<Place> places = {
+        {shell->zephrin_MainFrame, ".", "0", "1", "0", "1 0", ""},
+        {shell->zephrin_LeftFrame, shell->zephrin_MainFrame, "0", "0", "0", "0", "nesw"},
+        {shell->zephrin_RightFrame, shell->zephrin_MainFrame, "1", "0", "0", "0", "nesw"},
+        {shell->zephrin_rightFrame_ProgLblFrame, shell->zephrin_RightFrame, "0", "0", "10", "10", "nesw"},
+        {shell->zephrin_LeftFrame_Frame, shell->zephrin_LeftFrame, "0", "0", "10", "10", "nesw"},
+        {shell->zephrin_SettingsLabelFrame, shell->zephrin_LeftFrame, "0", "2", "10", "10", "esw"},
+        {shell->zeprhin_ActionsLabelFrame, shell->zephrin_LeftFrame, "0", "3", "10", "10", "esw"},
+        {shell->zephrin_LogoContainer, shell->zephrin_LeftFrame, "0", "4", "0", "10 30", ""},
+        {shell->zephrin_BtnOpts, shell->zephrin_SettingsLabelFrame, "0", "0", "4", "4", ""},
+        {shell->zephrin_BtnSeqs, shell->zephrin_SettingsLabelFrame, "1", "0", "7", "4", ""},
+        {shell->zephrin_BtnUpl, shell->zeprhin_ActionsLabelFrame, "0", "1", "4", "4", ""},
+        {shell->zephrin_BtnDnwl, shell->zeprhin_ActionsLabelFrame, "1", "1", "7", "4", ""},
+    };
+    for (const Place& p : places) {
+        SCOPED_TRACE(p.path);
+        auto info = gridInfo(p.path);
+        EXPECT_EQ(info["-in"], p.parent);
+        EXPECT_EQ(info["-column"], p.column);
+        EXPECT_EQ(info["-row"], p.row);
+        EXPECT_EQ(info["-padx"], p.padx);
+        EXPECT_EQ(info["-pady"], p.pady);
+        EXPECT_EQ(info["-sticky"], p.sticky);
+    }
+    EXPECT_EQ(cget(shell->zephrin_MainFrame, "-background"), "grey");
+    EXPECT_EQ(cget(shell->zephrin_SettingsLabelFrame, "-text"), "SETTINGS");
+    EXPECT_EQ(cget(shell->zeprhin_ActionsLabelFrame, "-text"), "ACTIONS");
+    EXPECT_EQ(tk::callText({"winfo", "class", shell->zephrin_SettingsLabelFrame}), "TLabelframe");
+    // The style reaches every labelled frame, the panel's too.
+    EXPECT_EQ(tk::callText({"ttk::style", "lookup", "TLabelframe.Label", "-foreground"}), "steelblue");
+    EXPECT_EQ(tk::callText({"ttk::style", "lookup", "TLabelframe.Label", "-font"}), "Calibri 11");
+    EXPECT_EQ(tk::callText({"ttk::style", "lookup", "TLabelframe", "-background"}), "white");
+    EXPECT_EQ(cget(panel().interfaceSelectionFrame, "-style"), "");
+
+    struct Button {
+        std::string path, text, background, state;
+    };
+    for (const Button& b : std::vector<Button>{{shell->zephrin_BtnOpts, "GENERAL\nSETTINGS", "steelblue", "normal"},
+                                               {shell->zephrin_BtnSeqs, "SEQUENCE\nSETTINGS", "steelblue", "normal"},
+                                               {shell->zephrin_BtnUpl, "UPLOAD\nTO QXR-LX", "grey", "disabled"},
+                                               {shell->zephrin_BtnDnwl, "DOWNLOAD\nFROM QXR-LX", "grey", "disabled"}}) {
+        SCOPED_TRACE(b.text);
+        EXPECT_EQ(cget(b.path, "-text"), b.text);
+        EXPECT_EQ(cget(b.path, "-background"), b.background);
+        EXPECT_EQ(cget(b.path, "-state"), b.state);
+        EXPECT_EQ(cget(b.path, "-foreground"), "white");
+        EXPECT_EQ(cget(b.path, "-font"), "Calibri 12");
+        EXPECT_EQ(cget(b.path, "-width"), "22");
+        EXPECT_EQ(cget(b.path, "-height"), "2");
+    }
+    EXPECT_EQ(cget(shell->zephrin_BtnUpl, "-disabledforeground"), "white");
+    EXPECT_EQ(cget(shell->zephrin_BtnDnwl, "-disabledforeground"), "white");
+
+    tktest::click(shell->zephrin_BtnUpl);
+    tktest::click(shell->zephrin_BtnDnwl);
+    EXPECT_EQ(uploads + downloads, 0);
+    EXPECT_TRUE(shell->zephrin_ConnectedSystemData.empty());
+    EXPECT_EQ(editor->model, "None Connected");
+}
+
+TEST_F(MainWindow, FitsA1366By768ScreenAndLooksAsLaidOut) {
+    tk::call({"wm", "geometry", ".", "+0+0"});
+    ASSERT_TRUE(tktest::waitUntil([] { return tk::callText({"winfo", "viewable", "."}) == "1"; }));
+    tktest::update();
+    // Room is left for a window manager's frame and title bar.
+    EXPECT_LE(tk::callInt({"winfo", "width", "."}), 1366 - 10);
+    EXPECT_LE(tk::callInt({"winfo", "height", "."}), 768 - 40);
+    const auto file = std::filesystem::temp_directory_path() / "zephrin-main-window.png";
+    tktest::screenshot(file.string());
+    EXPECT_TRUE(std::filesystem::exists(file));
+}
+
+TEST_F(MainWindow, ClosePopupClosesTheOpenPopupAndOtherwiseDoesNothing) {
+    shell->closePopup();  // before any pop-up
+    tk::call({"wm", "geometry", ".", "+35+47"});
+    tktest::update();
+    tktest::click(shell->zephrin_BtnSeqs);
+    ASSERT_TRUE(shell->popup && shell->popup->exists());
+    const std::string w = shell->popup->path();
+    tktest::update();
+    EXPECT_EQ(tk::callText({"wm", "title", w}), "Zephrin LX V1.2.1");
+    EXPECT_EQ(tk::callText({"wm", "resizable", w}), "0 0");
+    EXPECT_EQ(cget(w, "-background"), "white");
+    EXPECT_EQ(tk::callText({"grab", "current"}), w);
+    const std::string geometry = tk::callText({"wm", "geometry", w});
+    const std::string at = "+" + std::to_string(tk::callInt({"winfo", "x", "."}) + 20) + "+" +
+                           std::to_string(tk::callInt({"winfo", "y", "."}) + 20);
+    EXPECT_EQ(geometry.substr(geometry.find('+')), at);
+
+    // The main window's buttons take no click meanwhile.
+    tktest::click(shell->zephrin_BtnOpts);
+    EXPECT_EQ(shell->popup->path(), w);
+
+    // The window manager's close button.
+    tk::call({"eval", tk::callText({"wm", "protocol", w, "WM_DELETE_WINDOW"})});
+    tktest::update();
+    EXPECT_FALSE(tk::windowExists(w));
+    EXPECT_EQ(tk::callText({"grab", "current"}), "");
+    shell->closePopup();
+    shell->closePopup();
+}
+
+TEST_F(MainWindow, TheSettingsPopupOpensBehindTheMaskedPasscodeLock) {
+    using tk::DialogCall;
+    const DialogCall prompt{Kind::AskInteger, "Passcode Lock", "Enter the controller passcode:", true};
+    const DialogCall refused{Kind::Error, "Passcode Lock", "Incorrect passcode."};
+
+    // Enable Off (or any value but On): no question.
+    for (const values::Value& off : {values::Value{0LL}, values::Value{2LL}, values::Value{std::string("1")}}) {
+        setSetting(optsdict_GuestPwEnDict, off);
+        tktest::click(shell->zephrin_BtnOpts);
+        EXPECT_TRUE(tktest::dialogs().calls().empty());
+        ASSERT_TRUE(shell->popup && shell->popup->exists());
+        shell->closePopup();
+    }
+
+    setSetting(optsdict_GuestPwEnDict, 1LL);
+    setSetting(optsdict_GuestPwSetDict, 4321LL);
+    struct Case {
+        std::optional<long long> answer;
+        bool opens;
+    };
+    for (const Case& c : std::vector<Case>{{4321, true}, {1234, false}, {std::nullopt, false}, {0, false}}) {
+        SCOPED_TRACE(c.answer.value_or(-1));
+        tktest::dialogs().clear();
+        shell->popup.reset();
+        tktest::dialogs().answerInteger(c.answer);
+        tktest::click(shell->zephrin_BtnOpts);
+        std::vector<DialogCall> want{prompt};
+        if (!c.opens) want.push_back(refused);
+        EXPECT_EQ(tktest::dialogs().calls(), want);
+        EXPECT_EQ(shell->popup && shell->popup->exists(), c.opens);
+        shell->closePopup();
+    }
+
+    // The lock is the tool's own: the connected controller's passcode does not open it.
+    sim.setPasscode(1111, 1);
+    chooseEthernet();
+    connectEthernet();
+    tktest::dialogs().clear();
+    shell->popup.reset();
+    tktest::dialogs().answerInteger(1111);
+    tktest::click(shell->zephrin_BtnOpts);
+    EXPECT_FALSE(shell->popup);
+    EXPECT_EQ(tktest::dialogs().calls().back(), refused);
+}
+
+TEST_F(MainWindow, OpeningTheSettingsSavesTheProgramOnDisplayAndNamesARefusedParameter) {
+    // An emptied number field is refused; its parameter keeps what program 3 stored.
+    progs_CurrentProgramUpdVar->set("3");
+    progs_LoadProgramOnScreen();
+    const values::Value speed = progs_Programs[2].valuesArray[7];
+    progsdict_SpeedTargDict->updateVar->set("");
+    tktest::click(shell->zephrin_BtnOpts);
+    const tk::DialogCall refused{Kind::Error, "Error",
+                                 "Invalid value for \" " + *progsdict_SpeedTargDict->labelTxt + "\", program: 3"};
+    EXPECT_EQ(tktest::dialogs().calls(), std::vector<tk::DialogCall>{refused});
+    EXPECT_TRUE(shell->popup && shell->popup->exists());  // opens all the same
+    EXPECT_EQ(editor->calls, std::vector<std::string>{"save"});
+    EXPECT_EQ(pauses, std::vector<std::chrono::milliseconds>{app::zephrin_SaveSleep});
+    EXPECT_EQ(progs_Programs[2].valuesArray[7], speed);
+
+    // The sequences pop-up saves nothing and asks for nothing.
+    shell->closePopup();
+    editor->calls.clear();
+    setSetting(optsdict_GuestPwEnDict, 1LL);
+    tktest::dialogs().clear();
+    tktest::click(shell->zephrin_BtnSeqs);
+    EXPECT_TRUE(shell->popup && shell->popup->exists());
+    EXPECT_TRUE(tktest::dialogs().calls().empty());
+    EXPECT_TRUE(editor->calls.empty());
+}
+
+TEST(StartUp, WithoutItsLogoTheProgramEndsBeforeTheMainLoop) {
+    namespace fs = std::filesystem;
+    const fs::path home = fs::current_path();
+    const fs::path dir = fs::temp_directory_path() / ("zephrin-nologo-" + std::to_string(::getpid()));
+    fs::create_directories(dir / "imgs");
+    for (const auto& entry : fs::directory_iterator(home / "imgs"))
+        if (entry.path().filename() != "QRotan.png") fs::copy_file(entry.path(), dir / "imgs" / entry.path().filename());
+    fs::current_path(dir);
+    EXPECT_THROW(app::Shell shell, tk::Error);
+    fs::current_path(home);
+    fs::remove_all(dir);
+    EXPECT_EQ(tk::callText({"winfo", "children", "."}), "");
+}
+
+}  // namespace
