@@ -18,7 +18,7 @@ ProgramEditorSide::Saved ProgramTableSide::saveDisplayedProgram() {
     const std::optional<int> status = progs_SaveProgramOnScreen();
     if (!status || *status == progs_SaveValueOk) return {};
     const guiElementDict& rec = *progsdict_Dictionaries.at(static_cast<std::size_t>(*status));
-    return {false, rec.labelTxt.value_or(""), progs_CurrentProgramNumber().value_or(0)};
+    return {false, rec.labelTxt.value_or(""), progs_ProgramOnScreen()};
 }
 
 void ProgramTableSide::reloadDisplayedProgram() {

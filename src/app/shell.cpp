@@ -1,5 +1,6 @@
 #include "app/shell.h"
 
+#include "app/program_editor_side.h"
 #include "app/program_table_side.h"
 #include "programs/progs.h"
 #include "programs/view/progs_view.h"
@@ -85,12 +86,14 @@ void Shell::build() {
     tk::call({"grid", zephrin_rightFrame_ProgLblFrame, "-column", 0, "-row", 0, "-columnspan", 1, "-rowspan", 1,
               "-padx", 10, "-pady", 10, "-sticky", kStickyAll});
 
-    // The program editor's place, and the 64 programs from the parameter defaults.
-    tk::call({zephrin_rightFrame_ProgLblFrame, "configure", "-width", kProgramEditorWidth, "-height",
-              kProgramEditorHeight});
+    // The program editor, which makes the 64 programs from the parameter defaults and installs
+    // the limits once; a side given by the caller keeps the editor's place empty.
     if (!programEditor_) {
-        progs_InitData(progs_TkVarFactory());
-        programEditor_ = std::make_unique<ProgramTableSide>();
+        programEditor_ = std::make_unique<ProgramEditorGuiSide>(zephrin_rightFrame_ProgLblFrame, zephrin_Root,
+                                                                progs_Pause(options_.pause));
+    } else {
+        tk::call({zephrin_rightFrame_ProgLblFrame, "configure", "-width", kProgramEditorWidth, "-height",
+                  kProgramEditorHeight});
     }
     programEditor_->resetControllerPanel();
 

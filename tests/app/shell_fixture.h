@@ -64,7 +64,8 @@ private:
 class ShellTest : public ::testing::Test {
 protected:
     // rtu: the USB-serial link reaches the simulator; else no FTDI adapter is plugged in.
-    void start(bool rtu = false) {
+    // realEditor: the program editor in its place, as the program starts; else a recording side.
+    void start(bool rtu = false, bool realEditor = false) {
         freshStores();
         tcpPort = sim.startTcp();
         transport::ConnectionSettings s;
@@ -85,9 +86,11 @@ protected:
         progs_TorqueLimitInd = 0;
         progs_CurrentProgramUpdVar->set("1");
         progs_LoadProgramOnScreen();
-        auto editorSide = std::make_unique<app::ProgramTableSide>();
-        editor = editorSide.get();
-        o.programEditor = std::move(editorSide);
+        if (!realEditor) {
+            auto editorSide = std::make_unique<app::ProgramTableSide>();
+            editor = editorSide.get();
+            o.programEditor = std::move(editorSide);
+        }
         o.upload = [this] { ++uploads; };
         o.download = [this] { ++downloads; };
         shell = std::make_unique<app::Shell>(std::move(o));
