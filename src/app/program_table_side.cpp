@@ -1,6 +1,7 @@
 #include "app/program_table_side.h"
 
 #include "programs/progs.h"
+#include "programs/progs_limits.h"
 #include "programs/progsdict.h"
 
 namespace app {
@@ -8,6 +9,7 @@ namespace app {
 void ProgramTableSide::useTorqueUnit(int displayUnit) {
     NoProgramEditor::useTorqueUnit(displayUnit);
     progs_TorqueLimitInd = displayUnit;
+    progs_checkAllProgramsValuesWithLimits();
 }
 
 ProgramEditorSide::Saved ProgramTableSide::saveDisplayedProgram() {
@@ -16,12 +18,17 @@ ProgramEditorSide::Saved ProgramTableSide::saveDisplayedProgram() {
     const std::optional<int> status = progs_SaveProgramOnScreen();
     if (!status || *status == progs_SaveValueOk) return {};
     const guiElementDict& rec = *progsdict_Dictionaries.at(static_cast<std::size_t>(*status));
-    return {false, rec.labelTxt.value_or(""), progs_CurrentProgramNumber().value_or(0)};
+    return {false, rec.labelTxt.value_or(""), progs_ProgramOnScreen()};
 }
 
 void ProgramTableSide::reloadDisplayedProgram() {
     NoProgramEditor::reloadDisplayedProgram();
     progs_LoadProgramOnScreen();
+}
+
+void ProgramTableSide::followDisplayUnit() {
+    NoProgramEditor::followDisplayUnit();
+    progs_checkAllProgramsValuesWithLimits();
 }
 
 void ProgramTableSide::showInUnit(int displayUnit) {

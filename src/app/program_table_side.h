@@ -1,8 +1,9 @@
 #pragma once
 // The program editor's side as far as the program table goes, for the main window while the
 // editor itself is not built into it: the display unit, and saving and reloading the program on
-// screen through the records' value variables. The panel's state is kept as NoProgramEditor
-// keeps it; the editor's limits, rules and labels have nothing to act on yet.
+// screen through the records' value variables, and every stored program brought within its
+// limits. The panel's state is kept as NoProgramEditor keeps it; the editor's field limits,
+// rules and labels have nothing to act on yet.
 
 #include "app/program_side.h"
 
@@ -14,6 +15,7 @@ public:
     Saved saveDisplayedProgram() override;
     void reloadDisplayedProgram() override;
     void showInUnit(int displayUnit) override;
+    void followDisplayUnit() override;
 };
 
 }  // namespace app

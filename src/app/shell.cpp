@@ -1,5 +1,6 @@
 #include "app/shell.h"
 
+#include "app/program_editor_side.h"
 #include "app/program_table_side.h"
 #include "programs/progs.h"
 #include "programs/view/progs_view.h"
@@ -85,12 +86,14 @@ void Shell::build() {
     tk::call({"grid", zephrin_rightFrame_ProgLblFrame, "-column", 0, "-row", 0, "-columnspan", 1, "-rowspan", 1,
               "-padx", 10, "-pady", 10, "-sticky", kStickyAll});
 
-    // The program editor's place, and the 64 programs from the parameter defaults.
-    tk::call({zephrin_rightFrame_ProgLblFrame, "configure", "-width", kProgramEditorWidth, "-height",
-              kProgramEditorHeight});
+    // The program editor, which makes the 64 programs from the parameter defaults and installs
+    // the limits once; a side given by the caller keeps the editor's place empty.
     if (!programEditor_) {
-        progs_InitData(progs_TkVarFactory());
-        programEditor_ = std::make_unique<ProgramTableSide>();
+        programEditor_ = std::make_unique<ProgramEditorGuiSide>(zephrin_rightFrame_ProgLblFrame, zephrin_Root,
+                                                                progs_Pause(options_.pause));
+    } else {
+        tk::call({zephrin_rightFrame_ProgLblFrame, "configure", "-width", kProgramEditorWidth, "-height",
+                  kProgramEditorHeight});
     }
     programEditor_->resetControllerPanel();
 
@@ -237,10 +240,16 @@ Exchange Shell::exchange() {
     };
 }
 
+Rejected Shell::rejected() {
+    // A late or partial reply must not answer the next request: the link cleans the line.
+    return [this] { zephrin_InterfGui->link().replyRejected(); };
+}
+
 std::optional<std::string> Shell::zephrin_getIOfwVersionFromController(int addr) {
     tk::MainThread& main = tk::MainThread::current();
     main.invoke([this] { programEditor_->markVersionIncompatible(false); });
-    const FirmwareRead read = readFirmwareVersion(zephrin_MbObj, zephrin_InterfGui->selectedLink(), exchange(), addr);
+    const FirmwareRead read =
+        readFirmwareVersion(zephrin_MbObj, zephrin_InterfGui->selectedLink(), exchange(), addr, rejected());
     main.invoke([this, &read] {
         if (read.outcome == FirmwareRead::Outcome::Incompatible) programEditor_->markVersionIncompatible(true);
         setTransferButtons(read.outcome == FirmwareRead::Outcome::Compatible);
@@ -285,7 +294,7 @@ void Shell::zephrin_ScanForScrewDriver(const std::optional<std::string>& widget)
     };
 
     const RegisterRead identity =
-        readRegisters(zephrin_MbObj, mbType, mb_RD_IN, kIdentityAddr, kIdentityRegs, exchange(), pause_);
+        readRegisters(zephrin_MbObj, mbType, mb_RD_IN, kIdentityAddr, kIdentityRegs, exchange(), pause_, rejected());
     if (identity.status == RegisterRead::Status::LinkLost) return failed(text::kLinkLost, true);
     const std::optional<ScrewdriverIdentity> who = decodeIdentity(identity.payload);
     if (identity.status != RegisterRead::Status::Ok || !who) return failed(text::kIdentityFailed, false);
@@ -306,7 +315,7 @@ void Shell::zephrin_ScanForScrewDriver(const std::optional<std::string>& widget)
     programEditor_->useTorqueUnit(unitIndexFromSetting(wholeSlot(*optsdict_UnnitSelDict).value_or(-1)));
 
     const RegisterRead passcode =
-        readRegisters(zephrin_MbObj, mbType, mb_RD_HD, kPasscodeAddr, kPasscodeRegs, exchange(), pause_);
+        readRegisters(zephrin_MbObj, mbType, mb_RD_HD, kPasscodeAddr, kPasscodeRegs, exchange(), pause_, rejected());
     if (passcode.status == RegisterRead::Status::LinkLost) return failed(text::kLinkLost, true);
     const std::optional<ControllerPasscode> code = decodePasscode(passcode.payload);
     if (passcode.status != RegisterRead::Status::Ok || !code) return failed(text::kPasscodeReadFailed, true);

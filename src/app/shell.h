@@ -35,8 +35,8 @@ struct ShellOptions {
     std::shared_ptr<transport::Connection> link;
     // Every pause of the shell (after exchanges, around saves); null: sleeps.
     Pause pause;
-    // The program editor's side; null: the editor's place stays empty and the shell makes the
-    // program table and works on it (ProgramTableSide).
+    // The program editor's side; null: the program editor in its place in the main window.
+    // A side given here (tests) leaves the editor's place empty.
     std::unique_ptr<ProgramEditorSide> programEditor;
     // Commands of UPLOAD and DOWNLOAD (the transfer); null: nothing.
     std::function<void()> upload;
@@ -45,7 +45,7 @@ struct ShellOptions {
     std::function<bool()> busy;
 };
 
-// Size of the program editor's place while the editor is not built into it.
+// Size of the program editor's place when the editor is not built into it.
 inline constexpr int kProgramEditorWidth = 800;
 inline constexpr int kProgramEditorHeight = 640;
 
@@ -122,6 +122,7 @@ private:
     void wrapUnitArrow(const std::string& arrow, tk::Obj& original, const tk::Command& ours);
     bool passcodeLockPasses();
     Exchange exchange();
+    Rejected rejected();
     void linkChoiceWritten();
 
     ShellOptions options_;

@@ -13,6 +13,10 @@ gui::ValueVarPtr progs_CurrentProgramUpdVar;
 std::atomic<int> progs_TorqueLimitInd{0};
 
 namespace {
+std::atomic<int> g_programOnScreen{1};
+}
+
+namespace {
 
 progs_ErrorBox g_errorBox;
 progs_FocusEvaluator g_focusEvaluator;
@@ -207,16 +211,34 @@ progs_ProgData* progs_CurrentProgram() {
     return &progs_Programs[static_cast<std::size_t>(*n - 1)];
 }
 
+int progs_ProgramOnScreen() { return g_programOnScreen.load(); }
+
+void progs_SetProgramOnScreen(int number) {
+    if (number < 1 || number > progs_ProgramsNum) {
+        throw std::out_of_range("program " + std::to_string(number) + " is outside 1.." +
+                                std::to_string(progs_ProgramsNum));
+    }
+    g_programOnScreen = number;
+}
+
+namespace {
+progs_ProgData* programOnScreen() {
+    const auto n = static_cast<std::size_t>(progs_ProgramOnScreen());
+    return n >= 1 && n <= progs_Programs.size() ? &progs_Programs[n - 1] : nullptr;
+}
+}  // namespace
+
 std::optional<int> progs_SaveProgramOnScreen(const progs_ParamElements& guiElements) {
-    progs_ProgData* p = progs_CurrentProgram();
+    progs_ProgData* p = programOnScreen();
     if (p == nullptr) return std::nullopt;
     return p->SaveAllValues(guiElements);
 }
 
 bool progs_LoadProgramOnScreen(const progs_ParamElements& guiElements) {
-    progs_ProgData* p = progs_CurrentProgram();
+    progs_ProgData* p = programOnScreen();
     if (p == nullptr) return false;
     p->LoadAllValues(guiElements);
+    if (progs_CurrentProgramUpdVar) progs_CurrentProgramUpdVar->setNumber(static_cast<long long>(p->progNumber));
     return true;
 }
 
@@ -303,6 +325,8 @@ std::vector<progs_FieldText> progs_DisplayValues(const std::vector<values::Value
 }
 
 std::vector<int> progs_ProgData::LoadAllValues(const progs_ParamElements&) {
+    // From here on the fields belong to this program: the next save goes here.
+    if (progNumber >= 1 && progNumber <= progs_ProgramsNum) g_programOnScreen = progNumber;
     const int unitInd = progs_TorqueLimitInd.load();
     const std::vector<progs_FieldText> shown = progs_DisplayValues(valuesArray, unitInd);
     std::vector<int> badIndexes;

@@ -64,7 +64,7 @@ public:
     // shows the record's default, writes one diagnostic line and the operator gets one "Error"
     // box naming the program and the parameters. The value list itself is never changed.
     // Returns the indexes of the bad entries (empty when all were good). `guiElements` is not
-    // used. Main thread.
+    // used. This program becomes the program on screen (progs_ProgramOnScreen). Main thread.
     std::vector<int> LoadAllValues(const progs_ParamElements& guiElements = {});
 
     // Stores the field of one record into its entry. Returns progs_SaveValueOk, or the record's
@@ -104,18 +104,32 @@ void progs_CreatePrograms();
 // progsdict_InitModule and fills the table. Runs once; later calls change nothing. Main thread.
 void progs_InitData(const progsdict_VarFactory& newVar);
 
-// The number in progs_CurrentProgramUpdVar when it is a whole number 1..64, else nothing.
+// ---- The program on screen ------------------------------------------------------------------
+// The selector's text (progs_CurrentProgramUpdVar) is only what the operator asks to see: it can
+// hold a number being typed, or one the selector's own evaluation changed. The program whose
+// values the fields show is kept apart, here: every LoadAllValues of a program of the table
+// makes it the program on screen, and every save of the fields goes into it, whatever the
+// selector's text says. Program 1 until the first load.
+
+// Number (1..64) of the program on screen. Any thread.
+int progs_ProgramOnScreen();
+// Marks `number` as the program on screen (LoadAllValues does this itself). Throws
+// std::out_of_range outside 1..64.
+void progs_SetProgramOnScreen(int number);
+
+// The number in progs_CurrentProgramUpdVar when it is a whole number 1..64, else nothing: the
+// program the selector asks for, not necessarily the one on screen.
 std::optional<int> progs_CurrentProgramNumber();
-// The program on screen, or null when the selector text is no program number.
+// The program the selector's text names, or null when the text is no program number.
 progs_ProgData* progs_CurrentProgram();
 
 // Saves the fields into the program on screen (SaveAllValues, so the focused field is evaluated
-// first) and returns its status; nothing when the selector text is no program number (nothing
-// is saved then). What the shell and the upload call; a worker calls it through
+// first) and returns its status; nothing only when the table is not filled. The selector's text
+// plays no part. What the shell and the upload call; a worker calls it through
 // tk::MainThread::invoke.
 std::optional<int> progs_SaveProgramOnScreen(const progs_ParamElements& guiElements = {});
-// Loads the program on screen into the fields; false when the selector text is no program
-// number (nothing is written then). Main thread.
+// Loads the program on screen into the fields again and writes its number into the selector;
+// false only when the table is not filled. Main thread.
 bool progs_LoadProgramOnScreen(const progs_ParamElements& guiElements = {});
 
 // ---- Torque storage -------------------------------------------------------------------------

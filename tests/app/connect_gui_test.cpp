@@ -26,6 +26,7 @@ TEST_F(ConnectTcp, ACompatibleControllerIsIdentifiedAndUnlocksTheTransfer) {
     sim.setIdentity("QR20", "SN-0042");
     sim.setPasscode(1234, 1);
     setSetting(optsdict_UnnitSelDict, 2LL);
+    progs_Programs[9].valuesArray[25].emplace<double>(9.5);  // a ramp above its 3 s
     chooseEthernet();
     connectEthernet();
 
@@ -43,6 +44,10 @@ TEST_F(ConnectTcp, ACompatibleControllerIsIdentifiedAndUnlocksTheTransfer) {
     EXPECT_EQ(editor->version, "01.00.15");
     EXPECT_FALSE(editor->incompatible);
     EXPECT_EQ(editor->unit, 2);
+    EXPECT_EQ(progs_TorqueLimitInd, 2);
+    // Every stored program is brought within the limits.
+    const values::Value& ramp = progs_Programs[9].valuesArray[25];
+    EXPECT_EQ(std::holds_alternative<double>(ramp) ? std::get<double>(ramp) : -1.0, 3.0);
 
     // Identity, firmware, passcode; a pause after each read exchange, none after the firmware read.
     std::vector<std::pair<int, int>> reads;

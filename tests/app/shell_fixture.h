@@ -65,7 +65,8 @@ private:
 class ShellTest : public ::testing::Test {
 protected:
     // rtu: the USB-serial link reaches the simulator; else no FTDI adapter is plugged in.
-    void start(bool rtu = false) {
+    // realEditor: the program editor in its place, as the program starts; else a recording side.
+    void start(bool rtu = false, bool realEditor = false) {
         freshStores();
         tcpPort = sim.startTcp();
         transport::ConnectionSettings s;
@@ -86,9 +87,11 @@ protected:
         progs_TorqueLimitInd = 0;
         progs_CurrentProgramUpdVar->set("1");
         progs_LoadProgramOnScreen();
-        auto editorSide = std::make_unique<app::ProgramTableSide>();
-        editor = editorSide.get();
-        o.programEditor = std::move(editorSide);
+        if (!realEditor) {
+            auto editorSide = std::make_unique<app::ProgramTableSide>();
+            editor = editorSide.get();
+            o.programEditor = std::move(editorSide);
+        }
         o.upload = [this] {
             ++uploads;
             if (onUpload) onUpload();

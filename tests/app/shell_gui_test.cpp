@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/core/constants.h"
+#include "app/program_editor_side.h"
 #include "shell_fixture.h"
 #include "tk/widgets.h"
 
@@ -175,8 +176,7 @@ TEST_F(MainWindow, TheSettingsPopupOpensBehindTheMaskedPasscodeLock) {
 
 TEST_F(MainWindow, OpeningTheSettingsSavesTheProgramOnDisplayAndNamesARefusedParameter) {
     // An emptied number field is refused; its parameter keeps what program 3 stored.
-    progs_CurrentProgramUpdVar->set("3");
-    progs_LoadProgramOnScreen();
+    progs_Programs[2].LoadAllValues();
     const values::Value speed = progs_Programs[2].valuesArray[7];
     progsdict_SpeedTargDict->updateVar->set("");
     tktest::click(shell->zephrin_BtnOpts);
@@ -214,3 +214,40 @@ TEST(StartUp, WithoutItsLogoTheProgramEndsBeforeTheMainLoop) {
 }
 
 }  // namespace
+
+// The main window as the program starts it: the program editor in the right column.
+class MainWindowWithEditor : public ShellTest {
+protected:
+    void SetUp() override { start(false, true); }
+};
+
+TEST_F(MainWindowWithEditor, FitsTheSmallScreenAndShowsTheIdentifiedController) {
+    auto* side = dynamic_cast<app::ProgramEditorGuiSide*>(&shell->programEditor());
+    ASSERT_NE(side, nullptr);
+    progs_ProgGui& ed = side->editor();
+    EXPECT_EQ(ed.ScrewdriverModel->updateVar->get(), "None Connected");
+    tk::call({"wm", "geometry", ".", "+0+0"});
+    ASSERT_TRUE(tktest::waitUntil([] { return tk::callText({"winfo", "viewable", "."}) == "1"; }));
+    tktest::update();
+    EXPECT_LE(tk::callInt({"winfo", "width", "."}), 1366 - 10);
+    EXPECT_LE(tk::callInt({"winfo", "height", "."}), 768 - 40);
+    const auto file = std::filesystem::temp_directory_path() / "zephrin-main-window-editor.png";
+    tktest::screenshot(file.string());
+
+    // Connecting shows the controller in the editor's panel and the unit in its torque labels.
+    setSetting(optsdict_UnnitSelDict, 1LL);
+    sim.clearLog();
+    chooseEthernet();
+    tktest::dialogs().clear();
+    connectEthernet();
+    ASSERT_TRUE(shell->zephrin_ConnectedSystemData.identified());
+    EXPECT_EQ(ed.ScrewdriverModel->updateVar->get(), app::displayText(*shell->zephrin_ConnectedSystemData.screwdriverModel));
+    EXPECT_EQ(ed.ScrewdriverSN->updateVar->get(), app::displayText(*shell->zephrin_ConnectedSystemData.screwdriverSN));
+    EXPECT_NE(ed.ControllerVersion->updateVar->get(), "0");
+    EXPECT_EQ(progs_TorqueLimitInd, 1);
+
+    // Switching the link forgets the controller, in the editor's panel too.
+    tktest::click(panel().radioUsbRadio);
+    tktest::update();
+    EXPECT_EQ(ed.ScrewdriverModel->updateVar->get(), "None Connected");
+}

@@ -8,12 +8,14 @@
 
 #include "app/shell.h"
 #include "tk/interp.h"
+#include "tk/look.h"
 #include "tk/main_thread.h"
 
 int main(int argc, char** argv) {
     try {
         tk::Interp interp(tk::Interp::Mode::Tk, argv[0]);
         tk::MainThread mainThread;
+        tk::applyLook();
         std::unique_ptr<app::Shell> shell;
         if (argc == 4 && std::string(argv[1]) == "bare") {
             tk::call({"wm", "geometry", ".", std::string(argv[2]) + "x" + argv[3] + "+0+0"});

@@ -294,25 +294,34 @@ TEST_F(Save, EvaluatesTheFocusedFieldFirstAndResetsTorqueChangeFlags) {
     EXPECT_EQ(torque.currVal, "0.5");
 }
 
-TEST_F(Save, TheProgramOnScreenIsTheOneTheSelectorNames) {
-    progs_CurrentProgramUpdVar->set("12");
-    type(45, "77");
-    EXPECT_EQ(progs_SaveProgramOnScreen(), progs_SaveValueOk);
-    EXPECT_TRUE(sameValue(77LL, prog(12).valuesArray[45]));
-    EXPECT_TRUE(sameValue(1LL, prog(1).valuesArray[45]));
-    type(45, "");
-    EXPECT_EQ(progs_SaveProgramOnScreen(), 45);
+// The shell and the upload save into the program whose values the fields show; the selector's
+// text (a number being typed, or no number at all) never sends the fields to another program.
+TEST_F(Save, TheProgramOnScreenIsTheLastOneLoaded) {
+    prog(12).LoadAllValues();
+    EXPECT_EQ(progs_ProgramOnScreen(), 12);
+    for (const char* text : {"12", "9", "0", "65", "x", ""}) {
+        progs_CurrentProgramUpdVar->set(text);
+        type(45, "77");
+        EXPECT_EQ(progs_SaveProgramOnScreen(), progs_SaveValueOk) << text;
+        EXPECT_TRUE(sameValue(77LL, prog(12).valuesArray[45])) << text;
+        type(45, "");
+        EXPECT_EQ(progs_SaveProgramOnScreen(), 45) << text;
+    }
+    for (int n = 1; n <= progs_ProgramsNum; ++n) {
+        if (n != 12) {
+            EXPECT_TRUE(sameValue(static_cast<long long>(n), prog(n).valuesArray[45])) << n;
+        }
+    }
     prog(12).valuesArray[46] = std::string("Twelve");
+    progs_CurrentProgramUpdVar->set("abc");
     EXPECT_TRUE(progs_LoadProgramOnScreen());
     EXPECT_EQ(field(46), "Twelve");
-    for (const char* text : {"0", "65", "x", ""}) {
-        progs_CurrentProgramUpdVar->set(text);
-        type(45, "88");
-        EXPECT_EQ(progs_SaveProgramOnScreen(), std::nullopt) << text;
-        EXPECT_FALSE(progs_LoadProgramOnScreen()) << text;
-        EXPECT_EQ(field(45), "88") << text;
-    }
-    for (const auto& p : progs_Programs) EXPECT_NE(p.valuesArray[45], values::Value(88LL));
+    EXPECT_EQ(progs_CurrentProgramUpdVar->get(), "12");  // the selector names it again
+
+    progs_SetProgramOnScreen(64);
+    EXPECT_EQ(progs_ProgramOnScreen(), 64);
+    for (int bad : {0, 65, -1}) EXPECT_THROW(progs_SetProgramOnScreen(bad), std::out_of_range) << bad;
+    EXPECT_EQ(progs_ProgramOnScreen(), 64);
 }
 
 // ---- Checks ----------------------------------------------------------------------------------

@@ -1,0 +1,65 @@
+#include "app/program_editor_side.h"
+
+#include "app/controller_panel.h"
+#include "programs/progs.h"
+#include "programs/progs_limits.h"
+#include "programs/progsdict.h"
+#include "programs/view/progs_rules_gui.h"
+#include "programs/view/progs_view.h"
+
+namespace app {
+
+ProgramEditorGuiSide::ProgramEditorGuiSide(const std::string& parentFrame, const std::string& toplevelWdg,
+                                           progs_Pause pause)
+    : editor_(std::make_unique<progs_ProgGui>(parentFrame, toplevelWdg, std::move(pause))) {
+    progs_setPrgLimits(editor_->progsParamsWdg, progs_TorqueLimitInd);
+}
+
+void ProgramEditorGuiSide::resetControllerPanel() {
+    editor_->ScrewdriverModel->updateVar->set("None Connected");
+    editor_->ScrewdriverSN->updateVar->set("0");
+    editor_->ControllerVersion->updateVar->set("0");
+    markVersionIncompatible(false);
+}
+
+void ProgramEditorGuiSide::markVersionIncompatible(bool incompatible) {
+    setVersionTextAlarm(editor_->ControllerVersion->widget, incompatible);
+    if (editor_->ControllerVersionTooltip) editor_->ControllerVersionTooltip->set_enabled(incompatible);
+}
+
+void ProgramEditorGuiSide::showScrewdriver(const std::string& model, const std::string& serial) {
+    editor_->ScrewdriverModel->updateVar->set(model);
+    editor_->ScrewdriverSN->updateVar->set(serial);
+}
+
+void ProgramEditorGuiSide::showControllerVersion(const std::string& version) {
+    editor_->ControllerVersion->updateVar->set(version);
+}
+
+void ProgramEditorGuiSide::useTorqueUnit(int unit) {
+    progs_TorqueLimitInd = unit;
+    progs_setPrgLimits(editor_->progsParamsWdg, unit);
+    progs_checkAllProgramsValuesWithLimits();
+}
+
+ProgramEditorSide::Saved ProgramEditorGuiSide::saveDisplayedProgram() {
+    const std::optional<int> status = progs_SaveProgramOnScreen(progs_ElementsOf(editor_->progsParamsWdg));
+    if (!status || *status == progs_SaveValueOk) return {};
+    const guiElementDict& rec = *progsdict_Dictionaries.at(static_cast<std::size_t>(*status));
+    return {false, rec.labelTxt.value_or(""), progs_ProgramOnScreen()};
+}
+
+void ProgramEditorGuiSide::reloadDisplayedProgram() {
+    progs_LoadProgramOnScreen(progs_ElementsOf(editor_->progsParamsWdg));
+}
+
+void ProgramEditorGuiSide::showInUnit(int unit) {
+    progs_TorqueLimitInd = unit;
+    progs_LoadProgramOnScreen(progs_ElementsOf(editor_->progsParamsWdg));
+}
+
+void ProgramEditorGuiSide::followDisplayUnit() {
+    progs_RunUnitChangeRules(editor_->progsParamsWdg, progs_TorqueLimitInd);
+}
+
+}  // namespace app
