@@ -27,9 +27,11 @@ class PtyAsFtdi : public transport::PortLister {
 
 // The link is open when the constructor returns (opened() says whether it could be).
 struct SimLink {
-  SimLink(Over how, transport::ConnectionSettings settings)
-      : over(how),
-        link(std::make_shared<PtyAsFtdi>(), std::make_shared<transport::LibSerialPortOpener>(), settings) {
+  // lister, opener: for RTU tests that pull the adapter and plug it back.
+  SimLink(Over how, transport::ConnectionSettings settings,
+          std::shared_ptr<transport::PortLister> lister = std::make_shared<PtyAsFtdi>(),
+          std::shared_ptr<transport::SerialPortOpener> opener = std::make_shared<transport::LibSerialPortOpener>())
+      : over(how), link(std::move(lister), std::move(opener), settings) {
     if (over == Over::Tcp) {
       const int port = sim.startTcp();
       link.setSelected(interface_ETHERNET);

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
+#include <memory>
 
 #include "gui/model/value_var.h"
 #include "link_harness.h"
@@ -296,6 +298,110 @@ TEST_P(TcpTransfer, CancelEndsAWorkerQuietly) {
     EXPECT_EQ(upload(), Result::Cancelled);
     EXPECT_EQ(download(), Result::Cancelled);
     EXPECT_TRUE(host->boxes.empty());
+}
+
+// The link drop over RTU: the USB adapter pulled during the upload, before the write of
+// program 10. A reconnect rescans: the lister finds no adapter while it is out; plugged back,
+// the open lays a new line to the simulator.
+class Replug : public transport::PortLister, public transport::SerialPortOpener {
+public:
+    std::vector<transport::PortInfo> listPorts() override {
+        if (refusals > 0) {
+            --refusals;
+            return {};
+        }
+        return linktest::PtyAsFtdi().listPorts();
+    }
+    std::unique_ptr<transport::SerialPort> open(const std::string& device,
+                                                const transport::SerialSettings& settings) override {
+        ptyshim::forget();
+        auto port = real_.open(device, settings);
+        if (onOpen) onOpen();
+        return port;
+    }
+    int refusals = 0;  // rescans that find no adapter
+    std::function<void()> onOpen;
+
+private:
+    transport::LibSerialPortOpener real_;
+};
+
+class PullingHost : public transfertest::RecordingHost {
+public:
+    PullingHost(transport::Connection& link, std::function<void()> pull)
+        : RecordingHost(link), pull_(std::move(pull)) {}
+    void progress(int value) override {
+        RecordingHost::progress(value);
+        if (value == 9) pull_();
+    }
+
+private:
+    std::function<void()> pull_;
+};
+
+class RtuTransfer : public Transfer {
+protected:
+    void SetUp() override {
+        Transfer::SetUp();
+        ASSERT_FALSE(HasFatalFailure());
+        host.reset();
+        sim.reset();
+        replug = std::make_shared<Replug>();
+        sim = std::make_unique<linktest::SimLink>(Over::Rtu, linktest::quickSettings(300ms), replug, replug);
+        ASSERT_TRUE(sim->ok);
+        sim->sim.setPasscode(kFirstPasscode, 0);
+        replug->onOpen = [this] {
+            sim->sim.stop();
+            sim->relay.reset();
+            sim->relay = std::make_unique<linktest::PtyRelay>(ptyshim::lastMaster(), 5ms);
+            sim->sim.startRtuDevice(sim->relay->simulatorPath());
+        };
+        host = std::make_unique<PullingHost>(sim->link, [this] {
+            sim->relay->hangUp();
+            replug->refusals = refusalsAfterPull;
+        });
+        host->passcode = kFirstPasscode;
+    }
+
+    int trySleeps() const {
+        return static_cast<int>(std::count(pauses.pauses.begin(), pauses.pauses.end(), timing.trySleep));
+    }
+
+    void backAfterRefusals(int refused) {
+        refusalsAfterPull = refused;
+        EXPECT_EQ(upload(), Result::Done);
+        EXPECT_EQ(host->boxes, (std::vector<ShownBox>{{Box::Warning, "Warning", std::string(text::kReconnect)},
+                                                      {Box::Info, "OK", std::string(text::kUploaded)}}));
+        // The writes sent while the adapter was out never reached the controller; every block
+        // reached it once.
+        EXPECT_EQ(requestsAt(16, transfer_ProgBlockAddr(9)), 1);
+        EXPECT_EQ(requestsAt16(), 64 + 3 + 8);
+        EXPECT_EQ(trySleeps(), refused + 1);
+        EXPECT_EQ(host->progressValues.back(), 73);
+        EXPECT_TRUE(linkOpen());
+    }
+
+    std::shared_ptr<Replug> replug;
+    int refusalsAfterPull = 0;
+};
+INSTANTIATE_TEST_SUITE_P(Links, RtuTransfer, ::testing::Values(Over::Rtu),
+                         [](const auto& p) { return linktest::name(p.param); });
+
+// Rescans that find no adapter before the one that finds it again.
+TEST_P(RtuTransfer, AdapterBackAtTheSecondReconnectGoesOn) { backAfterRefusals(1); }
+// The one that finds it is the last reconnect allowed.
+TEST_P(RtuTransfer, AdapterBackAtTheThirdReconnectGoesOn) { backAfterRefusals(2); }
+
+TEST_P(RtuTransfer, AdapterGoneForGoodFailsAfterThreeReconnects) {
+    refusalsAfterPull = 99;
+    EXPECT_EQ(upload(), Result::Failed);
+    EXPECT_EQ(host->boxes, (std::vector<ShownBox>{{Box::Warning, "Warning", std::string(text::kReconnect)},
+                                                  {Box::Error, "Communication Error", std::string(text::kLinkLost)}}));
+    EXPECT_EQ(requestsAt(16, transfer_ProgBlockAddr(9)), 0);
+    EXPECT_EQ(trySleeps(), 3);
+    EXPECT_EQ(host->progressValues, upTo(9));
+    EXPECT_EQ(host->resets, 1);
+    EXPECT_FALSE(linkOpen());
 }
 
 }  // namespace
