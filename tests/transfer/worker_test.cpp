@@ -26,6 +26,10 @@ namespace text = transfer::text;
 
 namespace {
 
+// Long enough that a slow machine (sanitizers, parallel tests) never times out a good reply;
+// an RTU exception reply, shorter than the reply awaited, costs one time-out each.
+constexpr auto kReplyTimeout = 1000ms;
+
 constexpr int kFirstPasscode = 1111;
 
 class Transfer : public ::testing::TestWithParam<Over> {
@@ -45,7 +49,7 @@ protected:
         opts_Options = opts_OptsData();
         opts_Options.arrayValue.at(opts_slotOf(*optsdict_GuestPwSetDict)) = static_cast<long long>(kFirstPasscode);
 
-        sim = std::make_unique<linktest::SimLink>(GetParam(), linktest::quickSettings(300ms));
+        sim = std::make_unique<linktest::SimLink>(GetParam(), linktest::quickSettings(kReplyTimeout));
         ASSERT_TRUE(sim->ok);
         sim->sim.setPasscode(kFirstPasscode, 0);
         host = std::make_unique<transfertest::RecordingHost>(sim->link);
@@ -347,7 +351,7 @@ protected:
         host.reset();
         sim.reset();
         replug = std::make_shared<Replug>();
-        sim = std::make_unique<linktest::SimLink>(Over::Rtu, linktest::quickSettings(300ms), replug, replug);
+        sim = std::make_unique<linktest::SimLink>(Over::Rtu, linktest::quickSettings(kReplyTimeout), replug, replug);
         ASSERT_TRUE(sim->ok);
         sim->sim.setPasscode(kFirstPasscode, 0);
         replug->onOpen = [this] {
