@@ -13,8 +13,8 @@ void setVersionTextAlarm(const std::string& entry, bool incompatible) {
         return;
     }
     // {-disabledforeground disabledForeground DisabledForeground <default> <current>}
-    const std::vector<tk::Obj> spec = tk::call({entry, "configure", "-disabledforeground"}).elements();
-    tk::call({entry, "configure", "-disabledforeground", spec.at(3)});
+    const std::vector<tk::Obj> option = tk::call({entry, "configure", "-disabledforeground"}).elements();
+    tk::call({entry, "configure", "-disabledforeground", option.at(3)});
 }
 
 }  // namespace app
