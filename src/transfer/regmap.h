@@ -21,6 +21,9 @@ inline constexpr int transfer_OPTS_NRPRG_ADDR = 7244;  // selected program, 1..6
 inline constexpr int transfer_OPTS_MAIN_ADDR = 7233;   // Language .. switch box
 inline constexpr int transfer_OPTS_MAIN_REGS = 10;
 // Sequence block s (A..H): 32 registers written, 48 apart.
+inline constexpr int transfer_PASSCODE_ADDR = 7235;  // passcode, then its enable
+inline constexpr int transfer_PASSCODE_REGS = 2;
+
 inline constexpr int transfer_SEQ_BLOCK_ADDR = 7278;
 inline constexpr int transfer_SEQ_BLOCK_STRIDE = 48;
 inline constexpr int transfer_SEQ_BLOCK_REGS = 32;

@@ -5,20 +5,23 @@
 #include <functional>
 #include <string_view>
 
+#include "transfer/regmap.h"
+#include "transfer/worker/constants.h"
+
 namespace app {
 
 using std::chrono::milliseconds;
 
-// Pause after each Modbus exchange.
-inline constexpr milliseconds zephrin_RtuSleep{12};
-inline constexpr milliseconds zephrin_TcpSleep{10};
+// Pause after each Modbus exchange (one set of values: the transfer's defaults).
+inline constexpr milliseconds zephrin_RtuSleep = transfer::Timing{}.rtuSleep;
+inline constexpr milliseconds zephrin_TcpSleep = transfer::Timing{}.tcpSleep;
 // Failed exchanges allowed for one read or write block.
-inline constexpr int zephrin_ERRMAX = 4;
+inline constexpr int zephrin_ERRMAX = transfer::Timing{}.errMax;
 // Reconnects after a lost link during a transfer, and the pause before each.
-inline constexpr int zephrin_TRYMAX = 3;
-inline constexpr milliseconds zephrin_TRYSLEEP{20};
+inline constexpr int zephrin_TRYMAX = transfer::Timing{}.tryMax;
+inline constexpr milliseconds zephrin_TRYSLEEP = transfer::Timing{}.trySleep;
 // Pause around saving and reloading the program on display.
-inline constexpr milliseconds zephrin_SaveSleep{50};
+inline constexpr milliseconds zephrin_SaveSleep = transfer::Timing{}.saveSleep;
 inline constexpr bool ZEPHRIN_LOG_ACTIVE = false;
 
 inline constexpr std::string_view zephrin_Version = "1.2.1";
@@ -36,8 +39,8 @@ inline constexpr int kModelBytes = 8;
 inline constexpr int kFirmwareAddr = 688;
 inline constexpr int kFallbackFirmwareAddr = 596;
 inline constexpr int kFirmwareRegs = 5;
-inline constexpr int kPasscodeAddr = 7235;
-inline constexpr int kPasscodeRegs = 2;
+inline constexpr int kPasscodeAddr = transfer_PASSCODE_ADDR;
+inline constexpr int kPasscodeRegs = transfer_PASSCODE_REGS;
 // A firmware text holding this is of a supported series.
 inline constexpr std::string_view kCompatibleMarker = ".00.";
 
@@ -47,16 +50,16 @@ Pause sleepingPause();
 
 // Box titles and texts.
 namespace text {
-inline constexpr std::string_view kError = "Error";
-inline constexpr std::string_view kCommError = "Communication Error";
-inline constexpr std::string_view kOk = "OK";
-inline constexpr std::string_view kPasscodeLock = "Passcode Lock";
+using transfer::text::kError;
+using transfer::text::kCommError;
+using transfer::text::kOk;
+using transfer::text::kPasscodeLock;
 inline constexpr std::string_view kCantConnect = "Cant't Establish Connection";
 inline constexpr std::string_view kUsbOpenFailed = "The FTDI Serial Port could not be opened.";
-inline constexpr std::string_view kLinkLost = "Connection interrupted, please check your connection.\nExiting now.";
+using transfer::text::kLinkLost;
 inline constexpr std::string_view kIdentityFailed =
     "Failed to get Screwdriver Data.\nScan again or try a different interface.";
-inline constexpr std::string_view kPasscodeReadFailed = "Failed to get Controller Data.\nPlease check your connection.";
+using transfer::text::kPasscodeReadFailed;
 inline constexpr std::string_view kUsbOpen = "FTDI Serial Port Open";
 inline constexpr std::string_view kEthOpen = "Connection Established";
 inline constexpr std::string_view kPasscodePrompt = "Enter the controller passcode:";

@@ -243,7 +243,7 @@ Result upload(transport::Connection& link, Host& host, const Timing& timing, con
         // The controller's passcode, read again: no reconnect.
         std::optional<std::uint16_t> controllerPasscode;
         for (int failed = 0; failed < timing.errMax && !controllerPasscode;) {
-            const transport::RegisterReply reply = transport::readHoldingRegisters(link, 7235, 2);
+            const transport::RegisterReply reply = transport::readHoldingRegisters(link, transfer_PASSCODE_ADDR, transfer_PASSCODE_REGS);
             if (reply.failure == transport::Failure::Cancelled) throw Cancelled{};
             if (reply.failure == transport::Failure::LinkLost ||
                 (!w.rtu() && reply.failure == transport::Failure::NoReply))
@@ -294,7 +294,7 @@ Result upload(transport::Connection& link, Host& host, const Timing& timing, con
         w.pause(timing.rtuSleep);
         // Registers 7235 and 7236 now hold the tool's passcode and its enable.
         const auto& main = s.main.registers;
-        host.uploadDone(main.at(7235 - transfer_OPTS_MAIN_ADDR), main.at(7236 - transfer_OPTS_MAIN_ADDR));
+        host.uploadDone(main.at(transfer_PASSCODE_ADDR - transfer_OPTS_MAIN_ADDR), main.at(transfer_PASSCODE_ADDR + 1 - transfer_OPTS_MAIN_ADDR));
         host.box(Box::Info, text::kOk, text::kUploaded);
         host.closeProgress();
         return Result::Done;

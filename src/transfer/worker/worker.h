@@ -12,32 +12,20 @@
 #include <string_view>
 
 #include "link/transport/connection.h"
+#include "transfer/worker/constants.h"
 #include "transfer/configuration_codec.h"
 
 namespace transfer {
 
 using std::chrono::milliseconds;
 
-// Attempts, reconnects and pauses of a transfer.
-struct Timing {
-    int errMax = 4;                // failed attempts allowed for a block
-    int tryMax = 3;                // reconnects within one attempt
-    milliseconds trySleep{20};     // before each reconnect
-    milliseconds rtuSleep{12};     // after an RTU exchange
-    milliseconds tcpSleep{10};     // after a TCP exchange
-    milliseconds saveSleep{50};    // after the save and after the program blocks
-};
 
 // A pause of the worker. Production: the link's pause, which a cancel cuts short.
 using Pause = std::function<void(milliseconds)>;
 
 namespace text {
-inline constexpr std::string_view kCommError = "Communication Error";
 inline constexpr std::string_view kComError = "Comunication Error";  // the other spelling, kept
 inline constexpr std::string_view kWarning = "Warning";
-inline constexpr std::string_view kError = "Error";
-inline constexpr std::string_view kOk = "OK";
-inline constexpr std::string_view kPasscodeLock = "Passcode Lock";
 inline constexpr std::string_view kNoController = "No controller connected.\nClick 'Connect' to connect.";
 inline constexpr std::string_view kIncorrectPasscode = "Incorrect passcode, cannot proceed with the upload.";
 inline constexpr std::string_view kPasscodePrompt =
@@ -47,8 +35,6 @@ inline constexpr std::string_view kConfirm =
     "All programs, sequences, and general settings on the Q-Rotan will be erased and replaced with the current "
     "Zephrin configuration. Do you want to continue?";
 inline constexpr std::string_view kReconnect = "Connection interrupted, press Ok to attempt reconnecting.";
-inline constexpr std::string_view kLinkLost = "Connection interrupted, please check your connection.\nExiting now.";
-inline constexpr std::string_view kPasscodeReadFailed = "Failed to get Controller Data.\nPlease check your connection.";
 inline constexpr std::string_view kOptionsWriteFailed = "Failed To Write Options";
 inline constexpr std::string_view kSequencesWriteFailed = "Failed To Write Sequences";
 inline constexpr std::string_view kUploaded = "Configuration uploaded correctly to controller.";
