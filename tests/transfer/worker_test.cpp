@@ -57,8 +57,8 @@ protected:
     }
     void TearDown() override { progs_SetErrorBox({}); }
 
-    Result upload() { return transfer::upload(sim->link, *host, timing, pauses.pause()); }
-    Result download() { return transfer::download(sim->link, *host, timing, pauses.pause()); }
+    Result upload() { return transfer::zephrin_UploadToUnit(sim->link, *host, timing, pauses.pause()); }
+    Result download() { return transfer::zephrin_DownloadFromUnit(sim->link, *host, timing, pauses.pause()); }
 
     // Requests of one function code at one address.
     int requestsAt(int function, int address) const {
