@@ -238,10 +238,14 @@ TEST_F(EditorTransfer, AWholeCycleInKgfCmComesBackAndAnUnchangedUploadChangesNoR
     type(progsdict_PreValTimeDict, "0.5");
     type(progsdict_DescProgDict, "Line 2 station");
     type(progsdict_NrScrewsDict, "4");
-    // Program 4, by the selector's left arrow: the reverse speed.
+    // Program 4, by the selector's left arrow: the reverse speed, and times without Run Time.
     tktest::click(ed().progSelNum->btnDec);
     ASSERT_EQ(progs_ProgramOnScreen(), 4);
     type(progsdict_RevSpeedDict, "250");
+    arrow(progsdict_MinTimeOnOffDict, true);
+    arrow(progsdict_MaxTimeOnOffDict, true);
+    type(progsdict_MaxTimeDict, "8.0");
+    type(progsdict_MinTimeDict, "2.0");
 
     // Sequence A runs program 5 first.
     tktest::click(shell->zephrin_BtnSeqs);
@@ -282,14 +286,19 @@ TEST_F(EditorTransfer, AWholeCycleInKgfCmComesBackAndAnUnchangedUploadChangesNoR
         EXPECT_NEAR(num(five[at(progsdict_PreValTimeDict)]), 0.5, 1e-9);
         EXPECT_EQ(progs_BarcodeKey(five[at(progsdict_DescProgDict)]), "Line 2 station");
         EXPECT_EQ(num(five[at(progsdict_NrScrewsDict)]), 4);
-        EXPECT_EQ(num(controllerProgram(4)[at(progsdict_RevSpeedDict)]), 250);
+        const std::vector<values::Value> four = controllerProgram(4);
+        EXPECT_EQ(num(four[at(progsdict_RevSpeedDict)]), 250);
+        EXPECT_NEAR(num(four[at(progsdict_MinTimeDict)]), 2.0, 1e-9);
+        EXPECT_NEAR(num(four[at(progsdict_MaxTimeDict)]), 8.0, 1e-9);
+        EXPECT_NEAR(num(four[at(progsdict_RunTimeDict)]), 2.0, 1e-9);  // the program on screen checked too
         EXPECT_EQ(controllerSequence(0).prgSeqs[0], 5);
         EXPECT_EQ(sim.holding(7240), resetTypeSlot);
         EXPECT_EQ(sim.holding(7245), 1);  // kgf.cm
     }
 
     // On the controller: program 5 faster, program 1 described, program 4 (on screen) reversing
-    // faster, sequence A with a second step, program 12 selected.
+    // faster and counting its angle from the lever, sequence A with a second step, program 12
+    // selected.
     std::vector<values::Value> five = controllerProgram(5);
     five[at(progsdict_SpeedTargDict)] = 700LL;
     setControllerProgram(5, five);
@@ -298,6 +307,7 @@ TEST_F(EditorTransfer, AWholeCycleInKgfCmComesBackAndAnUnchangedUploadChangesNoR
     setControllerProgram(1, one);
     std::vector<values::Value> four = controllerProgram(4);
     four[at(progsdict_RevSpeedDict)] = 260LL;
+    four[at(progsdict_AngleStartModeDict)] = 1LL;  // "Lever"
     setControllerProgram(4, four);
     seqs_SingleSequence a = controllerSequence(0);
     a.prgSeqs[1] = 9;
@@ -311,6 +321,10 @@ TEST_F(EditorTransfer, AWholeCycleInKgfCmComesBackAndAnUnchangedUploadChangesNoR
     // The program editor: the program on screen refreshed in kgf.cm ...
     EXPECT_EQ(progs_ProgramOnScreen(), 4);
     EXPECT_EQ(shown(progsdict_RevSpeedDict), "260");
+    EXPECT_EQ(shown(progsdict_AngleStartModeDict), "Lever");
+    EXPECT_EQ(state(progsdict_StartAtValDict), "disabled");
+    EXPECT_EQ(shown(progsdict_MinTimeDict), "2.0");
+    EXPECT_EQ(shown(progsdict_MaxTimeDict), "8.0");
     EXPECT_EQ(field(progsdict_TorqueTargDict).labelTxtVar->get(), "Torque Target [kgf.cm]");
     // ... and the others as the operator opens them.
     showProgram(5);
