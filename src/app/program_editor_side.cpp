@@ -49,6 +49,8 @@ ProgramEditorSide::Saved ProgramEditorGuiSide::saveDisplayedProgram() {
     return {false, rec.labelTxt.value_or(""), progs_ProgramOnScreen()};
 }
 
+bool ProgramEditorGuiSide::saveCurrent() { return editor_->SaveCurrent(); }
+
 void ProgramEditorGuiSide::reloadDisplayedProgram() {
     progs_LoadProgramOnScreen(progs_ElementsOf(editor_->progsParamsWdg));
 }
@@ -60,6 +62,23 @@ void ProgramEditorGuiSide::showInUnit(int unit) {
 
 void ProgramEditorGuiSide::followDisplayUnit() {
     progs_RunUnitChangeRules(editor_->progsParamsWdg, progs_TorqueLimitInd);
+}
+
+void ProgramEditorGuiSide::showDownloaded(int unit) {
+    const std::vector<wgui_GuiElement*>& fields = editor_->progsParamsWdg;
+    progs_TorqueLimitInd = unit;
+    progs_setPrgLimits(fields, unit);
+    progs_checkAllProgramsValuesWithLimits();
+    progs_LoadProgramOnScreen(progs_ElementsOf(fields));
+    for (std::size_t k = 0; k < fields.size(); ++k) {
+        if (progsdict_IsValATorque(static_cast<long long>(k))) fields[k]->resetValChanged();
+    }
+    // The limits installed above still belong to the program shown before the download (its TA
+    // Control and Run Time switch): the downloaded values are evaluated against their own.
+    progs_setPrgLimits(fields, unit);
+    for (wgui_GuiElement* field : fields) field->entryEval();
+    progs_RunLoadRules(fields, unit, progs_ProgramOnScreen());
+    progs_updateTorqueLabelsWithUnit(fields, unit);
 }
 
 }  // namespace app

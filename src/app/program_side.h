@@ -34,6 +34,10 @@ public:
         long long program = 0;
     };
     virtual Saved saveDisplayedProgram() = 0;
+    // The upload's save of the program on screen, as the editor's SaveCurrent makes it: false
+    // when it could not be saved (a selector that names no program, a numeric field whose text
+    // is no number); the editor has then shown its own box.
+    virtual bool saveCurrent() = 0;
     // Shows the program on display again from its value list (LoadAllValues).
     virtual void reloadDisplayedProgram() = 0;
     // Unit arrows of the settings pop-up: the display unit, then the program on display shown
@@ -42,6 +46,11 @@ public:
     // ... and, once the Unit setting is written, the field rules, the limits for the unit, every
     // program brought within them, and the torque labels' unit.
     virtual void followDisplayUnit() = 0;
+    // The end of a download: the display unit (0..3) with its limits, every stored program
+    // brought within them, the program on screen shown again and each of its fields evaluated,
+    // then the rules as after loading a program (on/off, TA Control, modes, angle start, the
+    // limits, the check of that program) and the torque labels' unit.
+    virtual void showDownloaded(int unit) = 0;
 };
 
 // The panel's state as it would be shown, for the main window without the editor and for tests.
@@ -67,12 +76,20 @@ public:
         calls.push_back("save");
         return saved;
     }
+    bool saveCurrent() override {
+        calls.push_back("saveCurrent");
+        return saveCurrentAnswer;
+    }
     void reloadDisplayedProgram() override { calls.push_back("reload"); }
     void showInUnit(int u) override {
         unit = u;
         calls.push_back("showInUnit " + std::to_string(u));
     }
     void followDisplayUnit() override { calls.push_back("followDisplayUnit"); }
+    void showDownloaded(int u) override {
+        unit = u;
+        calls.push_back("showDownloaded " + std::to_string(u));
+    }
 
     std::string model = "None Connected";
     std::string serial = "0";
@@ -80,6 +97,7 @@ public:
     bool incompatible = false;
     int unit = 0;
     Saved saved;                     // what the next save answers
+    bool saveCurrentAnswer = true;   // what the next saveCurrent answers
     std::vector<std::string> calls;  // the calls that reach the editor, in order
 };
 

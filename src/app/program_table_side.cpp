@@ -21,6 +21,17 @@ ProgramEditorSide::Saved ProgramTableSide::saveDisplayedProgram() {
     return {false, rec.labelTxt.value_or(""), progs_ProgramOnScreen()};
 }
 
+bool ProgramTableSide::saveCurrent() {
+    NoProgramEditor::saveCurrent();
+    try {
+        progs_SaveProgramOnScreen();
+    } catch (const progs_SaveError& e) {
+        progs_ShowError("Error", progs_SaveFailedText(e));
+        return false;
+    }
+    return saveCurrentAnswer;
+}
+
 void ProgramTableSide::reloadDisplayedProgram() {
     NoProgramEditor::reloadDisplayedProgram();
     progs_LoadProgramOnScreen();
@@ -34,6 +45,13 @@ void ProgramTableSide::followDisplayUnit() {
 void ProgramTableSide::showInUnit(int displayUnit) {
     NoProgramEditor::showInUnit(displayUnit);
     progs_TorqueLimitInd = displayUnit;
+    progs_LoadProgramOnScreen();
+}
+
+void ProgramTableSide::showDownloaded(int displayUnit) {
+    NoProgramEditor::showDownloaded(displayUnit);
+    progs_TorqueLimitInd = displayUnit;
+    progs_checkAllProgramsValuesWithLimits();
     progs_LoadProgramOnScreen();
 }
 

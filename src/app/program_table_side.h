@@ -13,9 +13,11 @@ class ProgramTableSide : public NoProgramEditor {
 public:
     void useTorqueUnit(int displayUnit) override;
     Saved saveDisplayedProgram() override;
+    bool saveCurrent() override;
     void reloadDisplayedProgram() override;
     void showInUnit(int displayUnit) override;
     void followDisplayUnit() override;
+    void showDownloaded(int displayUnit) override;
 };
 
 }  // namespace app

@@ -70,13 +70,12 @@ public:
         return main_.invoke([&] {
             Prepared p;
             ProgramEditorSide& editor = shell_.programEditor();
+            // The limits, every stored program within them, then the program on screen saved.
             editor.useTorqueUnit(progs_TorqueLimitInd);
-            progs_checkAllProgramsValuesWithLimits();  // every stored program within its limits
             const ProgramEditorSide::Saved saved = editor.saveDisplayedProgram();
             p.saved = saved.ok;
             p.labelTxt = saved.labelTxt;
             p.program = saved.program;
-            p.encoded = transfer_EncodeConfiguration(progs_Programs, seqs_Sequences, opts_Options.arrayValue);
             return p;
         });
     }
@@ -95,13 +94,7 @@ public:
         main_.invoke([&] { fn(); });
     }
     void refreshAfterDownload(int unit) override {
-        main_.invoke([&] {
-            ProgramEditorSide& editor = shell_.programEditor();
-            editor.useTorqueUnit(unit);
-            progs_checkAllProgramsValuesWithLimits();
-            editor.reloadDisplayedProgram();
-            editor.followDisplayUnit();
-        });
+        main_.invoke([&] { shell_.programEditor().showDownloaded(unit); });
     }
 
 private:
@@ -166,7 +159,8 @@ void Transfers::zephrin_UploadToUnitPopup() {
             return;
         }
     }
-    shell_.programEditor().saveDisplayedProgram();
+    // The editor shows its own box when the program on screen cannot be saved.
+    if (!shell_.programEditor().saveCurrent()) return;
     if (const std::vector<int> clash = progs_PrgSocket_Check(); !clash.empty()) {
         boxes.error(transfer::text::kError, transfer::text::uploadSocketClash(clash));
         return;
@@ -218,8 +212,8 @@ void Transfers::start(bool upload) {
     try {
         worker_ = std::thread([this, upload, &link, &main, pause = std::move(pause)] {
             ShellHost host(shell_, main);
-            const transfer::Result r = upload ? transfer::upload(link, host, timing_, pause)
-                                              : transfer::download(link, host, timing_, pause);
+            const transfer::Result r = upload ? transfer::zephrin_UploadToUnit(link, host, timing_, pause)
+                                              : transfer::zephrin_DownloadFromUnit(link, host, timing_, pause);
             lastResult_ = static_cast<int>(r);
             running_ = false;
         });

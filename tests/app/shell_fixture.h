@@ -86,6 +86,7 @@ protected:
         progs_InitData(progs_TkVarFactory());
         progs_TorqueLimitInd = 0;
         progs_CurrentProgramUpdVar->set("1");
+        progs_SetProgramOnScreen(1);  // whatever program an earlier test left on screen
         progs_LoadProgramOnScreen();
         if (!realEditor) {
             auto editorSide = std::make_unique<app::ProgramTableSide>();

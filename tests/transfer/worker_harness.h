@@ -57,7 +57,6 @@ public:
         ++prepared;
         Prepared p;
         progs_checkAllProgramsValuesWithLimits();
-        p.encoded = transfer_EncodeConfiguration(progs_Programs, seqs_Sequences, opts_Options.arrayValue);
         return p;
     }
     void uploadDone(std::uint16_t pw, std::uint16_t) override { passcode = pw; }

@@ -8,6 +8,7 @@
 
 #include "link/transport/exchange.h"
 #include "programs/progs.h"
+#include "programs/progs_limits.h"
 #include "sequences/seqs.h"
 #include "settings/opts.h"
 #include "settings/optsdict.h"
@@ -235,7 +236,7 @@ int unitOf(const std::vector<values::Value>& settings) {
 
 }  // namespace
 
-Result upload(transport::Connection& link, Host& host, const Timing& timing, const Pause& pause) {
+Result zephrin_UploadToUnit(transport::Connection& link, Host& host, const Timing& timing, const Pause& pause) {
     Worker w(link, host, timing, pause);
     return guarded(w, text::kCommError, text::kUploadFailed, [&]() -> Result {
         if (!w.firmwareAccepted()) return Result::VersionRefused;
@@ -258,10 +259,16 @@ Result upload(transport::Connection& link, Host& host, const Timing& timing, con
         if (host.recordPasscode() != controllerPasscode)
             throw Failure{text::kPasscodeLock, std::string(text::kIncorrectPasscode)};
 
-        Host::Prepared prepared = host.prepareUpload();
+        const Host::Prepared prepared = host.prepareUpload();
         w.pause(timing.saveSleep);
         if (!prepared.saved) host.box(Box::Error, text::kError, text::invalidValue(prepared.labelTxt, prepared.program));
-        const transfer_EncodedConfiguration& config = prepared.encoded;
+        // Each program is brought within its limits right before it is encoded, so the program
+        // just saved goes out checked too.
+        transfer_EncodedConfiguration config;
+        host.stores([&] {
+            config = transfer_EncodeConfiguration(progs_Programs, seqs_Sequences, opts_Options.arrayValue,
+                                                  [](int position) { progs_checkSinglePrgValuesWithLimits(position); });
+        });
         if (!config.ok()) {
             // Nothing is written: the controller keeps its whole configuration.
             host.box(Box::Error, text::kError, text::encodeRefused(config.problems));
@@ -301,7 +308,7 @@ Result upload(transport::Connection& link, Host& host, const Timing& timing, con
     });
 }
 
-Result download(transport::Connection& link, Host& host, const Timing& timing, const Pause& pause) {
+Result zephrin_DownloadFromUnit(transport::Connection& link, Host& host, const Timing& timing, const Pause& pause) {
     Worker w(link, host, timing, pause);
     return guarded(w, text::kComError, text::kDownloadFailed, [&]() -> Result {
         if (!w.firmwareAccepted()) return Result::VersionRefused;
