@@ -587,6 +587,35 @@ TEST_F(SeqsEditor, BarcodeFieldTakesSixteenCharacters) {
     EXPECT_EQ(tktest::dialogs().callsOf(tk::DialogCall::Kind::Error).size(), 1u);
 }
 
+// A bar code from the controller comes padded with NULs to 16 characters: the field shows the
+// characters alone, takes 16 of its own, and a bar code left as shown goes back unchanged.
+TEST_F(SeqsEditor, ABarcodePaddedWithNulsShowsItsCharactersAndKeepsItsPadding) {
+    const std::string padded = std::string("XY") + std::string(14, '\0');
+    seqs_Sequences[0].seqBarCode = padded;
+    seqs_Sequences[1].seqBarCode = std::string("B7  ") + std::string(12, '\0');
+    const seqs_SeqArray before = seqs_Sequences;
+    build();
+    const std::string entry = editor->barcodeEntry->widget;
+    EXPECT_EQ(editor->barcodeEntry->updateVar->get(), "XY");
+    EXPECT_EQ(tk::callText({entry, "get"}), "XY");
+    next();
+    EXPECT_EQ(tk::callText({entry, "get"}), "B7");
+    prev();
+    tktest::click(editor->btnSave);
+    EXPECT_EQ(seqs_Sequences, before);  // padding and blanks kept, byte for byte
+
+    // Typed on to the full 16 characters: no box; the 17th is one too many.
+    tk::call({entry, "icursor", "end"});
+    tktest::typeText(entry, "0123456789ABCD");
+    EXPECT_EQ(editor->barcodeEntry->updateVar->get(), "XY0123456789ABCD");
+    EXPECT_TRUE(tktest::dialogs().calls().empty());
+    tktest::click(editor->btnSave);
+    EXPECT_EQ(seqs_Sequences[0].seqBarCode, "XY0123456789ABCD");
+    tktest::typeText(entry, "E");
+    EXPECT_EQ(editor->barcodeEntry->updateVar->get(), "XY0123456789ABCD");
+    EXPECT_EQ(tktest::dialogs().callsOf(tk::DialogCall::Kind::Error).size(), 1u);
+}
+
 // ---- Lifetime ---------------------------------------------------------------------------
 
 TEST_F(SeqsEditor, WidgetsOutlivingTheEditorAreDisarmed) {
