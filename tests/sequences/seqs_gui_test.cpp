@@ -230,6 +230,34 @@ TEST_F(SeqsEditor, FitsTheScreen) {
     }
 }
 
+// The longest value of every field shows whole: program 64, time 10.0, every transition text,
+// a bar code of 16 characters. A screenshot is left in the temp folder to look at.
+TEST_F(SeqsEditor, EveryFieldShowsItsLongestValueWhole) {
+    seqs_SingleSequence& a = seqs_Sequences[0];
+    a.seqBarCode = "0123456789ABCDEF";
+    for (int k = 0; k < seqs_StepsNum; ++k) {
+        a.enable[k] = true;
+        a.prgSeqs[k] = 64;
+        a.prgSeqsLinkTime[k] = 100;
+        a.prgSeqsLinks[k] = k % 3;
+    }
+    build();
+    tk::call({"wm", "geometry", top, "+0+0"});
+    tk::call({"raise", top});
+    tktest::update();
+    EXPECT_EQ(tktest::textClipped(editor->barcodeEntry->widget), "");
+    EXPECT_EQ(tktest::textClipped(editor->chooseSeqSel->widget), "");
+    for (std::size_t k = 0; k < 16; ++k) {
+        EXPECT_EQ(time(k), "10.0");
+        EXPECT_EQ(tktest::textClipped(step(k).prgWdg->widget), "");
+        EXPECT_EQ(tktest::textClipped(step(k).timeWdg->widget), "");
+        EXPECT_EQ(tktest::textClipped(step(k).trWdg->widget), "");
+    }
+    tktest::screenshot((std::filesystem::temp_directory_path() / "zephrin-sequence-editor-longest.png").string());
+    EXPECT_LE(tk::callInt({"winfo", "reqwidth", top}), 1366);
+    EXPECT_LE(tk::callInt({"winfo", "reqheight", top}), 768);
+}
+
 // ---- Switching --------------------------------------------------------------------------
 
 TEST_F(SeqsEditor, MovingThroughAllSequencesWithoutEditsLeavesTheTable) {

@@ -159,7 +159,7 @@ TEST(SeqsDict, InitModuleCompletesTheRecordsEveryTime) {
             EXPECT_EQ(prg.colSpanWdg, 2);
             EXPECT_EQ(prg.widthWdg, 8);
             EXPECT_EQ(tr.widthWdg, 8);
-            EXPECT_EQ(time.widthWdg, 4);
+            EXPECT_EQ(time.widthWdg, 5);
             EXPECT_EQ(*tr.opts, (gui::OptionList{"Time", "Ok", "Auto"}));
             EXPECT_EQ(gui::compare(*time.minVal, gui::Number{0.3}), 0);
             EXPECT_EQ(gui::compare(*time.maxVal, gui::Number{10.0}), 0);
