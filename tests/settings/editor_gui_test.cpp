@@ -337,6 +337,40 @@ TEST_F(OptsEditor, ANewEditorShowsTheStoreNotTheUnsavedEditsOfTheLastOne) {
     EXPECT_EQ(shown(MODE), "Program");
 }
 
+// Every field on screen shows its longest value whole: each option of an option field, a
+// number of the register's full width where one can stand (a raw value from the controller, the
+// passcode), the largest program number. A screenshot of the longest texts is left in the temp
+// folder to look at.
+TEST_F(OptsEditor, EveryFieldShowsItsLongestValueWhole) {
+    open();
+    tk::call({"wm", "geometry", top, "+0+0"});
+    tk::call({"raise", top});
+    std::vector<std::string> longest(editor->optsWdgs.size());
+    for (std::size_t k = 0; k < editor->optsWdgs.size(); ++k) {
+        wgui_GuiElement& f = field(k);
+        if (gridInfo(f.widget).empty()) continue;  // hidden settings
+        SCOPED_TRACE(f.labelTxt);
+        std::vector<std::string> candidates{"65535"};
+        if (f.widgetContent == gui::ContentKind::Values) {
+            candidates.insert(candidates.end(), f.opts->begin(), f.opts->end());
+        }
+        for (const std::string& text : candidates) {
+            f.updateVar->set(text);
+            tktest::update();
+            EXPECT_EQ(tktest::textClipped(f.widget), "");
+            const auto width = [&](const std::string& t) {
+                return tk::callInt({"font", "measure", cget(f.widget, "-font"), t});
+            };
+            if (longest[k].empty() || width(text) > width(longest[k])) longest[k] = text;
+        }
+        f.updateVar->set(longest[k]);
+    }
+    tktest::update();
+    tktest::screenshot((std::filesystem::temp_directory_path() / "zephrin-settings-editor-longest.png").string());
+    EXPECT_LE(tk::callInt({"winfo", "reqwidth", top}), 1366);
+    EXPECT_LE(tk::callInt({"winfo", "reqheight", top}), 768);
+}
+
 TEST_F(OptsEditor, FitsTheSmallestScreenAndLooksRight) {
     store.arrayValue[4] = 1LL;
     store.arrayValue[3] = 1234LL;
