@@ -186,8 +186,8 @@ TEST_F(Editor, EveryFieldShowsItsLongestValueWhole) {
             SCOPED_TRACE(f.labelTxtVar->get());
             std::vector<std::string> longest;
             if (progsdict_IsValATorque(static_cast<long long>(k))) {
-                longest = {gui::fieldNumberText(values::roundTo(maxTorque - 0.01, 2)),
-                           gui::fieldNumberText(values::roundTo(maxTorque, 2))};
+                longest = {values::formatDouble(values::roundTo(maxTorque - 0.01, 2)),
+                           values::formatDouble(values::roundTo(maxTorque, 2))};
             } else if (f.widgetContent == gui::ContentKind::Int) {
                 longest = {"30100"};
             } else if (f.widgetContent == gui::ContentKind::Float) {
