@@ -163,7 +163,8 @@ void Shell::build() {
     button(zephrin_BtnDnwl, zeprhin_ActionsLabelFrame, "btnDnwl", "DOWNLOAD\nFROM QXR-LX", gui::tarvioGrey, false,
            dnwlCmd_, 1, 7);
 
-    tk::trySetIcon(zephrin_Root);
+    // Like every other image: a missing icon ends start-up.
+    tk::setIcon(zephrin_Root);
 }
 
 void Shell::button(std::string& path, const std::string& parent, const char* name, const char* text,
