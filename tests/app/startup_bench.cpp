@@ -30,6 +30,8 @@ namespace {
 struct Start {
     double wallMs = 0;
     double cpuMs = 0;
+    double sysMs = 0;
+    double faults = 0;
     double peakMiB = 0;
     long long commands = 0;
     int widgets = 0;
@@ -76,12 +78,14 @@ Start startOnce(const std::vector<std::string>& argv, const std::map<std::string
     waitpid(pid, &status, 0);
     Start s;
     double cpu = 0;
+    double sys = 0;
     long peakKiB = 0;
-    if (std::sscanf(line.c_str(), "mapped %d %d %lf %ld %lld %d", &s.width, &s.height, &cpu, &peakKiB, &s.commands,
-                    &s.widgets) != 6)
+    if (std::sscanf(line.c_str(), "mapped %d %d %lf %ld %lld %d %lf %lf", &s.width, &s.height, &cpu, &peakKiB,
+                    &s.commands, &s.widgets, &sys, &s.faults) != 8)
         throw std::runtime_error("no report from " + argv.back() + " (run it under xvfb-run from the source root)");
     s.wallMs = std::chrono::duration<double, std::milli>(t1 - t0).count();
     s.cpuMs = cpu * 1000.0;
+    s.sysMs = sys * 1000.0;
     s.peakMiB = static_cast<double>(peakKiB) / 1024.0;
     return s;
 }
@@ -141,16 +145,16 @@ int main(int argc, char** argv) {
         }
         std::printf("load average at end:   %s\n", loadAverage().c_str());
         std::printf("%d rounds; main window %d x %d\n\n", rounds, first.width, first.height);
-        std::printf("%-5s %12s %12s %12s %12s %10s %8s\n", "", "wall ms", "wall p90", "CPU ms", "peak MiB", "Tcl cmds",
-                    "widgets");
+        std::printf("%-5s %9s %9s %9s %9s %9s %9s %9s %8s\n", "", "wall ms", "wall p90", "CPU ms", "sys ms",
+                    "faults", "peak MiB", "Tcl cmds", "widgets");
         std::map<std::string, double> wall, cpu, peak;
         for (const Series& s : series) {
             wall[s.name] = median(s.pick(&Start::wallMs));
             cpu[s.name] = median(s.pick(&Start::cpuMs));
             peak[s.name] = median(s.pick(&Start::peakMiB));
-            std::printf("%-5s %12.1f %12.1f %12.1f %12.2f %10lld %8d\n", s.name.c_str(), wall[s.name],
-                        quantile(s.pick(&Start::wallMs), 0.9), cpu[s.name], peak[s.name], s.runs.front().commands,
-                        s.runs.front().widgets);
+            std::printf("%-5s %9.1f %9.1f %9.1f %9.1f %9.0f %9.2f %9lld %8d\n", s.name.c_str(), wall[s.name],
+                        quantile(s.pick(&Start::wallMs), 0.9), cpu[s.name], median(s.pick(&Start::sysMs)),
+                        median(s.pick(&Start::faults)), peak[s.name], s.runs.front().commands, s.runs.front().widgets);
         }
         std::printf("\ntool / fair: wall %.2f (aim <= 1.10), CPU %.2f (aim <= 1.10), peak %.2f (aim <= 1.20)\n",
                     wall["tool"] / wall["fair"], cpu["tool"] / cpu["fair"], peak["tool"] / peak["fair"]);

@@ -2,7 +2,8 @@
 // changes nothing in the program; it watches for the moment the program's event loop runs with
 // the main window mapped, brings everything pending up to date (as `update` does), and then
 // writes one line to the descriptor named by ZEPHRIN_STARTUP_REPORT_FD:
-//   mapped W H <cpu seconds> <peak resident KiB> <Tcl commands run> <widgets>
+//   mapped W H <cpu seconds> <peak resident KiB> <Tcl commands run> <widgets> <system cpu seconds>
+//   <page faults>
 // The CPU time and the peak are taken before anything else the report does. With
 // ZEPHRIN_STARTUP_DUMP=<tcl file> set, it then sources that file and calls `startupDump` (the
 // benchmark derives its fair anchor this way). It then waits for one byte on the descriptor
@@ -16,6 +17,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -24,6 +26,20 @@ namespace {
 Tcl_Interp* g_interp = nullptr;  // the one that runs Tk
 std::vector<Tcl_Interp*> g_created;
 bool g_armed = false;
+
+// ZEPHRIN_STARTUP_TRACE set: every command run is counted by its name (widget commands by their
+// first word after the path) and the counts go to standard error with the report.
+std::map<std::string, long> g_counts;
+
+int countCommand(ClientData, Tcl_Interp*, int, const char*, Tcl_Command, int objc, Tcl_Obj* const objv[]) {
+    std::string name = Tcl_GetString(objv[0]);
+    if (!name.empty() && name[0] == '.' && objc > 1) name = ". " + std::string(Tcl_GetString(objv[1]));
+    if ((name == "wm" || name == "winfo" || name == "grid" || name == "image" || name == "ttk::style" || name == "bind" ||
+         name == "option" || name == "update" || name == "font") && objc > 1)
+        name += " " + std::string(Tcl_GetString(objv[1]));
+    ++g_counts[name];
+    return TCL_OK;
+}
 
 int envFd(const char* name) {
     const char* v = std::getenv(name);
@@ -67,8 +83,9 @@ int report(Tcl_Event*, int) {
     evalWords({"update"});
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    const double cpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-                       static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    const double user = static_cast<double>(usage.ru_utime.tv_sec) + static_cast<double>(usage.ru_utime.tv_usec) / 1e6;
+    const double sys = static_cast<double>(usage.ru_stime.tv_sec) + static_cast<double>(usage.ru_stime.tv_usec) / 1e6;
+    const double cpu = user + sys;
     const std::string commands = Tcl_GetString(evalWords({"info", "cmdcount"}));
     Tk_Window main = Tk_MainWindow(g_interp);
     const int widgets = widgetCount(main);
@@ -77,8 +94,10 @@ int report(Tcl_Event*, int) {
         evalWords({"startupDump"});
     }
     char line[256];
-    const int len = std::snprintf(line, sizeof line, "mapped %d %d %.6f %ld %s %d\n", Tk_Width(main), Tk_Height(main),
-                                  cpu, usage.ru_maxrss, commands.c_str(), widgets);
+    const int len = std::snprintf(line, sizeof line, "mapped %d %d %.6f %ld %s %d %.6f %ld\n", Tk_Width(main),
+                                  Tk_Height(main), cpu, usage.ru_maxrss, commands.c_str(), widgets, sys, usage.ru_minflt);
+    if (std::getenv("ZEPHRIN_STARTUP_TRACE"))
+        for (const auto& [name, n] : g_counts) std::fprintf(stderr, "%8ld %s\n", n, name.c_str());
     const int out = envFd("ZEPHRIN_STARTUP_REPORT_FD");
     if (out >= 0) (void)!write(out, line, static_cast<std::size_t>(len));
     const int in = envFd("ZEPHRIN_STARTUP_WAIT_FD");
@@ -123,5 +142,6 @@ extern "C" Tcl_Interp* Tcl_CreateInterp() {
     Tcl_Interp* interp = real();
     if (g_created.empty()) Tcl_CreateEventSource(setup, check, nullptr);
     g_created.push_back(interp);
+    if (std::getenv("ZEPHRIN_STARTUP_TRACE")) Tcl_CreateObjTrace(interp, 0, 0, countCommand, nullptr, nullptr);
     return interp;
 }
