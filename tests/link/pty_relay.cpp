@@ -114,6 +114,10 @@ void PtyRelay::run() {
   const auto arrival = [&](Clock::time_point start, ssize_t n) {
     return start + charTime * static_cast<long long>(n);
   };
+  const auto behind = [this](Clock::time_point due) {
+    const auto late = Clock::now() - due;
+    if (late.count() > 0) behind_ += std::chrono::duration_cast<std::chrono::nanoseconds>(late).count();
+  };
   std::array<std::uint8_t, 512> buffer{};
   for (;;) {
     std::array<pollfd, 3> fds{{{toolSide_, POLLIN, 0}, {simMaster_, POLLIN, 0}, {wake_[0], POLLIN, 0}}};
@@ -134,6 +138,7 @@ void PtyRelay::run() {
           toSimFree = arrival(std::max(requestAt, toSimFree), n);
           requestAt = toSimFree;
           std::this_thread::sleep_until(toSimFree);
+          behind(toSimFree);
         }
         writeAll(simMaster_, buffer.data(), static_cast<std::size_t>(n));
       }
@@ -144,8 +149,10 @@ void PtyRelay::run() {
         if (paced) {
           // The reply starts after the line's quiet time behind the request, then takes its
           // characters' time.
+          const Clock::time_point due = arrival(std::max(requestAt + turnaround, toToolFree), n);
           toToolFree = arrival(std::max({Clock::now(), requestAt + turnaround, toToolFree}), n);
           std::this_thread::sleep_until(toToolFree);
+          behind(due);
         } else {
           std::this_thread::sleep_until(requestAt + turnaround_);
         }

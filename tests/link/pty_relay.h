@@ -3,6 +3,7 @@
 // time, and switches for what a real line can do: bytes already waiting, bytes after a reply,
 // an adapter pulled out.
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <mutex>
@@ -44,6 +45,11 @@ class PtyRelay {
   // The adapter is pulled: the tool's side of the line goes away.
   void hangUp();
 
+  // Paced: how far the relay has fallen behind the line's schedule so far (its own late
+  // wake-ups, and a simulator slower than the turnaround): time the tool waited that the line
+  // would not have made it wait.
+  std::chrono::nanoseconds behindSchedule() const { return std::chrono::nanoseconds(behind_.load()); }
+
  private:
   void run();
   void stopThread();
@@ -57,6 +63,7 @@ class PtyRelay {
   LinePace pace_;
   std::mutex mutex_;
   std::vector<std::uint8_t> append_;
+  std::atomic<long long> behind_{0};
   std::thread thread_;
 };
 

@@ -8,8 +8,10 @@
 //   download 14,188 characters and 74 turnarounds, about 15.9 s).
 // The floor is computed from the timing constants and the register map, not from what the
 // worker asked for, so an extra or a longer pause shows as time over the floor. Counters: the
-// floor, the time over it, the pauses' late wake-ups and the worker thread's CPU time. Reports
-// only; it never fails on time.
+// floor, the time over it, the pauses' late wake-ups, the worker thread's CPU time and, for RTU,
+// how far the emulated line fell behind its own schedule (a loaded machine wakes the relay and
+// the simulator late too) with the time over the floor without it. Reports only; it never fails
+// on time.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -176,6 +178,7 @@ void run(benchmark::State& state, bool upload, linktest::Over over) {
     };
     double elapsedMs = 0;
     double cpuMs = 0;
+    const auto relayBehind0 = relay ? relay->behindSchedule() : std::chrono::nanoseconds{0};
     for (auto _ : state) {
         transfertest::RecordingHost host(link);
         host.passcode = passcode;
@@ -193,6 +196,14 @@ void run(benchmark::State& state, bool upload, linktest::Over over) {
     state.counters["floor_ms"] = floorMs;
     state.counters["over_floor_pct"] = 100.0 * (elapsedMs / n - floorMs) / floorMs;
     state.counters["late_wakeups_ms"] = lateMs / n;
+    if (relay) {
+        // The emulated line and controller behind their schedule: time over the floor that is
+        // the test rig's, not the tool's.
+        const double behindMs =
+            std::chrono::duration<double, std::milli>(relay->behindSchedule() - relayBehind0).count() / n;
+        state.counters["line_behind_ms"] = behindMs;
+        state.counters["tool_over_floor_pct"] = 100.0 * (elapsedMs / n - behindMs - floorMs) / floorMs;
+    }
     state.counters["worker_cpu_ms"] = cpuMs / n;
     link.closeInterface();
 }
