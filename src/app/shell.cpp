@@ -64,7 +64,17 @@ Shell::Shell(ShellOptions options)
 Shell::~Shell() { teardown(); }
 
 void Shell::build() {
-    // Root window.
+    // Labelled-frame style of the whole tool, set before any widget stands: each change of a
+    // style makes ttk restyle every widget there is at the next idle moment.
+    tk::call({"ttk::style", "configure", "TLabelframe", "-foreground", gui::tarvioBlue, "-background",
+              gui::tarvioCommonBg});
+    tk::call({"ttk::style", "configure", "TLabelframe.Label", "-foreground", gui::tarvioBlue, "-background",
+              gui::tarvioCommonBg, "-font", "Calibri 11"});
+
+    // Root window. It stays off the screen until it is complete: the connection panel brings
+    // the layout up to date to measure itself, which would map a half-built window and draw it
+    // once more for every frame that follows.
+    tk::call({"wm", "withdraw", zephrin_Root});
     tk::call({zephrin_Root, "configure", "-background", gui::tarvioCommonBg, "-borderwidth", 0});
     tk::call({"wm", "title", zephrin_Root, zephrin_Title});
     zephrin_ToggleImage_Off = std::make_unique<tk::Image>("imgs/toggle_switch_off.png");
@@ -116,12 +126,6 @@ void Shell::build() {
     lastLinkChoice_ = zephrin_InterfGui->selected->get();
     linkChoiceTrace_ = zephrin_InterfGui->selected->traceWrite([this] { linkChoiceWritten(); });
 
-    // Labelled-frame style of the whole tool.
-    tk::call({"ttk::style", "configure", "TLabelframe", "-foreground", gui::tarvioBlue, "-background",
-              gui::tarvioCommonBg});
-    tk::call({"ttk::style", "configure", "TLabelframe.Label", "-foreground", gui::tarvioBlue, "-background",
-              gui::tarvioCommonBg, "-font", "Calibri 11"});
-
     zephrin_SettingsLabelFrame = tk::childPath(zephrin_LeftFrame, "settings");
     labelFrame(zephrin_SettingsLabelFrame, "SETTINGS");
     tk::call({"grid", zephrin_SettingsLabelFrame, "-column", 0, "-row", 2, "-padx", 10, "-pady", 10, "-sticky",
@@ -165,6 +169,7 @@ void Shell::build() {
 
     // Like every other image: a missing icon ends start-up.
     tk::setIcon(zephrin_Root);
+    tk::call({"wm", "deiconify", zephrin_Root});
 }
 
 void Shell::button(std::string& path, const std::string& parent, const char* name, const char* text,

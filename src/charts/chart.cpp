@@ -78,6 +78,34 @@ Frame Chart::frame() const { return Frame{width, height, xAxisVerticalMargin, yA
 
 ItemId Chart::create(std::vector<tk::Word> words) { return tk::callInt(words); }
 
+struct Chart::ItemWords {
+    std::array<tk::Obj, 3> head;  // canvas, "create", type
+    std::vector<tk::Obj> tail;    // -fill colour [-width 1]
+};
+
+Chart::ItemWords Chart::itemWords(const char* type, const std::string& color, bool withWidth) const {
+    ItemWords w{{tk::Word(drawingArea).obj(), tk::Word("create").obj(), tk::Word(type).obj()},
+                {tk::Word("-fill").obj(), tk::Word(color).obj()}};
+    if (withWidth) {
+        w.tail.push_back(tk::Word("-width").obj());
+        w.tail.push_back(tk::Word(1).obj());
+    }
+    return w;
+}
+
+ItemId Chart::createItem(const ItemWords& words, double x0, double y0, double x1, double y1) {
+    const tk::Obj coords[] = {tk::Obj(Tcl_NewDoubleObj(x0)), tk::Obj(Tcl_NewDoubleObj(y0)),
+                              tk::Obj(Tcl_NewDoubleObj(x1)), tk::Obj(Tcl_NewDoubleObj(y1))};
+    std::array<Tcl_Obj*, 11> objv{};
+    std::size_t n = 0;
+    for (const tk::Obj& o : words.head) objv[n++] = o.get();
+    for (const tk::Obj& o : coords) objv[n++] = o.get();
+    for (const tk::Obj& o : words.tail) objv[n++] = o.get();
+    const std::string id = tk::callObjv(static_cast<int>(n), objv.data()).text();
+    if (const std::optional<long long> v = values::parseInt(id)) return *v;
+    throw tk::Error("the canvas gave no item id but \"" + id + "\"");
+}
+
 void Chart::deleteItem(ItemId id) { tk::call({drawingArea, "delete", id}); }
 
 // ---------------------------------------------------------------------------------------------
@@ -272,13 +300,17 @@ void Chart::drawBlank(const std::string& /*parent: kept at construction*/, const
 // Curve and markers
 
 void Chart::drawMarker(double x, double y, int markerType, const std::string& color) {
+    drawMarker(x, y, markerType, itemWords("line", color, true), itemWords("oval", color, false));
+}
+
+void Chart::drawMarker(double x, double y, int markerType, const ItemWords& cross, const ItemWords& circle) {
     constexpr int d = CHART_TICK_DIM;
     if (markerType == CHART_MARKERTYPE_CROSS) {
-        markers.push_back(create({drawingArea, "create", "line", x - d, y, x + d, y, "-fill", color, "-width", 1}));
-        markers.push_back(create({drawingArea, "create", "line", x, y - d, x, y + d, "-fill", color, "-width", 1}));
+        markers.push_back(createItem(cross, x - d, y, x + d, y));
+        markers.push_back(createItem(cross, x, y - d, x, y + d));
         markersXY.push_back({x, y});
     } else if (markerType == CHART_MARKERTYPE_CIRCLE) {
-        markers.push_back(create({drawingArea, "create", "oval", x - d, y + d, x + d, y - d, "-fill", color}));
+        markers.push_back(createItem(circle, x - d, y + d, x + d, y - d));
         markersXY.push_back({x, y});
     }
 }
@@ -287,17 +319,19 @@ void Chart::plotChart() {
     if (xValues.empty() || yValues.empty()) return;
     // Every position first: bad data draws nothing at all.
     const std::vector<Point> points = frame().curvePoints(xValues, yValues);
+    const ItemWords segment = itemWords("line", lineColor, true);
+    const ItemWords cross = itemWords("line", markersColor, true);
+    const ItemWords circle = itemWords("oval", markersColor, false);
     for (std::size_t i = 0; i < points.size(); ++i) {
         const Point& s = points[i];
         if (i + 1 < points.size()) {
             const Point& e = points[i + 1];
-            lines.push_back(
-                create({drawingArea, "create", "line", s.x, s.y, e.x, e.y, "-fill", lineColor, "-width", 1}));
+            lines.push_back(createItem(segment, s.x, s.y, e.x, e.y));
         }
         if (withMarkers == CHART_MARKERTYPE_CIRCLE) {
-            drawMarker(s.x, s.y, CHART_MARKERTYPE_CIRCLE, markersColor);
+            drawMarker(s.x, s.y, CHART_MARKERTYPE_CIRCLE, cross, circle);
         } else if (withMarkers == CHART_MARKERTYPE_CROSS) {
-            drawMarker(s.x, s.y, CHART_MARKERTYPE_CROSS, markersColor);
+            drawMarker(s.x, s.y, CHART_MARKERTYPE_CROSS, cross, circle);
         }
     }
 }

@@ -166,6 +166,13 @@ public:
 private:
     Frame frame() const;
     ItemId create(std::vector<tk::Word> words);
+    // The curve's and the markers' items: the words that stay the same from item to item are
+    // made once per plot (Tk then finds the option names and the colour in its caches), only
+    // the coordinates are new.
+    struct ItemWords;
+    ItemWords itemWords(const char* type, const std::string& color, bool withWidth) const;
+    ItemId createItem(const ItemWords& words, double x0, double y0, double x1, double y1);
+    void drawMarker(double x, double y, int markerType, const ItemWords& cross, const ItemWords& circle);
     void deleteItem(ItemId id);
     void showToolTip(const std::string& text);
     void gotoMarker(int step);

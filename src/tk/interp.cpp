@@ -93,6 +93,8 @@ Obj Interp::call(const std::vector<Word>& words) {
     return run(static_cast<int>(objv.size()), objv.data());
 }
 
+Obj Interp::callObjv(int count, Tcl_Obj* const* objv) { return run(count, objv); }
+
 std::string Interp::callText(std::initializer_list<Word> words) { return call(words).text(); }
 std::string Interp::callText(const std::vector<Word>& words) { return call(words).text(); }
 
@@ -156,6 +158,7 @@ std::string callText(std::initializer_list<Word> words) { return Interp::current
 std::string callText(const std::vector<Word>& words) { return Interp::current().callText(words); }
 long long callInt(std::initializer_list<Word> words) { return Interp::current().callInt(words); }
 long long callInt(const std::vector<Word>& words) { return Interp::current().callInt(words); }
+Obj callObjv(int count, Tcl_Obj* const* objv) { return Interp::current().callObjv(count, objv); }
 void update() { Interp::current().update(); }
 Interp::BackgroundErrorHandler setBackgroundErrorHandler(Interp::BackgroundErrorHandler handler) {
     return Interp::current().setBackgroundErrorHandler(std::move(handler));

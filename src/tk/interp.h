@@ -58,6 +58,10 @@ public:
     // throws tk::Error when it is not one.
     long long callInt(std::initializer_list<Word> words);
     long long callInt(const std::vector<Word>& words);
+    // Runs one command whose words are objects the caller made already. A caller that makes
+    // many items keeps its constant words, and with them what Tcl and Tk cache on them (the
+    // command, option names, a colour).
+    Obj callObjv(int count, Tcl_Obj* const* objv);
 
     // Processes every pending event ("update").
     void update();
@@ -95,6 +99,7 @@ std::string callText(std::initializer_list<Word> words);
 std::string callText(const std::vector<Word>& words);
 long long callInt(std::initializer_list<Word> words);
 long long callInt(const std::vector<Word>& words);
+Obj callObjv(int count, Tcl_Obj* const* objv);
 void update();
 Interp::BackgroundErrorHandler setBackgroundErrorHandler(Interp::BackgroundErrorHandler handler);
 

@@ -1,113 +1,173 @@
-// Start-up to a mapped, idle main window: the tool's start-up (a probe that builds the shell
-// exactly as the program does) beside a bare `wish` that maps a window of the same size. Each
-// iteration is a new process; the time runs from fork to the "mapped" line, and the resident
-// memory is read at that moment. Run from the source root (the images) under Xvfb, e.g.
-//   xvfb-run -a ./build/tests/app/app_startup_bench --benchmark_repetitions=15
-//   --benchmark_report_aggregates_only=true
+// Start-up of the shipped program to its main window mapped and idle, beside two anchors, round
+// by round in one run:
+//   tool  the real `zephrin` binary, as an operator starts it (transfers, icon, event loop);
+//   bare  wish mapping a window of the same size;
+//   fair  wish running a plain Tk script that builds the same window, derived from the running
+//         tool's widget tree (same widgets and options, images, fonts, styles, bindings).
+// Each start is a new process with the start-up shim preloaded: it reports once the event loop
+// runs with the main window mapped and nothing left to draw, and gives the process's CPU time,
+// its peak resident memory, the Tcl commands run and the widgets built. The wall time runs from
+// fork to that report. Reports only; it never fails on time. Run from the source root (the
+// images) under Xvfb:
+//   xvfb-run -a -s "-screen 0 1600x1200x24" ./build/tests/app/app_startup_bench [rounds]
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
-#include <benchmark/benchmark.h>
-
+#include <algorithm>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <map>
+#include <sstream>
 #include <stdexcept>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
 
-int g_width = 0;
-int g_height = 0;
-
-struct Started {
-    double seconds;
-    double rssMb;
-    std::string line;
+struct Start {
+    double wallMs = 0;
+    double cpuMs = 0;
+    double sysMs = 0;
+    double faults = 0;
+    double peakMiB = 0;
+    long long commands = 0;
+    int widgets = 0;
+    int width = 0;
+    int height = 0;
 };
 
-double residentMb(pid_t pid) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string key;
-    while (status >> key) {
-        if (key == "VmRSS:") {
-            double kb = 0;
-            status >> kb;
-            return kb / 1024.0;
-        }
-        status.ignore(4096, '\n');
-    }
-    return 0;
+std::string loadAverage() {
+    std::ifstream f("/proc/loadavg");
+    std::string a, b, c;
+    f >> a >> b >> c;
+    return a + " " + b + " " + c;
 }
 
-Started startOnce(const std::vector<std::string>& argv) {
-    int toChild[2], fromChild[2];
-    if (pipe(toChild) != 0 || pipe(fromChild) != 0) throw std::runtime_error("pipe");
+Start startOnce(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env) {
+    int report[2], wait[2];
+    if (pipe2(report, O_CLOEXEC) != 0 || pipe2(wait, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
     const auto t0 = std::chrono::steady_clock::now();
     const pid_t pid = fork();
     if (pid == 0) {
-        dup2(toChild[0], 0);
-        dup2(fromChild[1], 1);
-        close(toChild[1]);
-        close(fromChild[0]);
+        // The two ends the child keeps, on fixed numbers and open across exec.
+        dup2(report[1], 3);
+        dup2(wait[0], 4);
+        setenv("ZEPHRIN_STARTUP_REPORT_FD", "3", 1);
+        setenv("ZEPHRIN_STARTUP_WAIT_FD", "4", 1);
+        setenv("LD_PRELOAD", ZEPHRIN_STARTUP_SHIM, 1);
+        for (const auto& [k, v] : env) setenv(k.c_str(), v.c_str(), 1);
         std::vector<char*> args;
         for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
         args.push_back(nullptr);
         execvp(args[0], args.data());
         _exit(127);
     }
-    close(toChild[0]);
-    close(fromChild[1]);
+    close(report[1]);
+    close(wait[0]);
     std::string line;
     char c;
-    while (read(fromChild[0], &c, 1) == 1 && c != '\n') line.push_back(c);
+    while (read(report[0], &c, 1) == 1 && c != '\n') line.push_back(c);
     const auto t1 = std::chrono::steady_clock::now();
-    Started s{std::chrono::duration<double>(t1 - t0).count(), residentMb(pid), line};
-    (void)!write(toChild[1], "\n", 1);
-    close(toChild[1]);
-    close(fromChild[0]);
+    (void)!write(wait[1], "x", 1);
+    close(wait[1]);
+    close(report[0]);
     int status = 0;
     waitpid(pid, &status, 0);
-    if (line.rfind("mapped", 0) != 0) throw std::runtime_error("no window mapped by " + argv[0]);
+    Start s;
+    double cpu = 0;
+    double sys = 0;
+    long peakKiB = 0;
+    if (std::sscanf(line.c_str(), "mapped %d %d %lf %ld %lld %d %lf %lf", &s.width, &s.height, &cpu, &peakKiB,
+                    &s.commands, &s.widgets, &sys, &s.faults) != 8)
+        throw std::runtime_error("no report from " + argv.back() + " (run it under xvfb-run from the source root)");
+    s.wallMs = std::chrono::duration<double, std::milli>(t1 - t0).count();
+    s.cpuMs = cpu * 1000.0;
+    s.sysMs = sys * 1000.0;
+    s.peakMiB = static_cast<double>(peakKiB) / 1024.0;
     return s;
 }
 
-void run(benchmark::State& state, const std::vector<std::string>& argv) {
-    double rss = 0;
-    for (auto _ : state) {
-        const Started s = startOnce(argv);
-        state.SetIterationTime(s.seconds);
-        rss = s.rssMb;
-    }
-    state.counters["rss_MB"] = rss;
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
-void Tool(benchmark::State& state) {
-    run(state, {ZEPHRIN_PROBE});
+double quantile(std::vector<double> v, double q) {
+    std::sort(v.begin(), v.end());
+    return v[static_cast<std::size_t>(q * static_cast<double>(v.size() - 1) + 0.5)];
 }
 
-void BareWish(benchmark::State& state) {
-    if (g_width == 0) {
-        const Started s = startOnce({ZEPHRIN_PROBE});
-        std::sscanf(s.line.c_str(), "mapped %d %d", &g_width, &g_height);
+struct Series {
+    std::string name;
+    std::vector<std::string> argv;
+    std::vector<Start> runs;
+    std::vector<double> pick(double Start::*field) const {
+        std::vector<double> v;
+        for (const Start& s : runs) v.push_back(s.*field);
+        return v;
     }
-    const std::string script = "/tmp/zephrin-bare-" + std::to_string(getpid()) + ".tcl";
-    {
-        std::ofstream f(script);
-        f << "wm geometry . " << g_width << "x" << g_height << "+0+0\n"
-          << "tkwait visibility .\nupdate idletasks\n"
-          << "puts \"mapped [winfo width .] [winfo height .]\"\nflush stdout\ngets stdin\nexit\n";
-    }
-    run(state, {"wish", script});
-    std::remove(script.c_str());
-}
+};
 
-BENCHMARK(Tool)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BareWish)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+void writeFile(const std::string& path, const std::string& text) {
+    std::ofstream f(path);
+    f << text;
+    if (!f) throw std::runtime_error("cannot write " + path);
+}
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    try {
+        const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 15;
+        const std::string tmp = "/tmp/zephrin-startup-" + std::to_string(getpid());
+        const std::string fair = tmp + "-fair.tcl";
+        const std::string bare = tmp + "-bare.tcl";
+        std::printf("load average at start: %s\n", loadAverage().c_str());
+
+        // The fair anchor, derived from the tool's window as it stands when the tool is idle.
+        const Start first = startOnce({ZEPHRIN_TOOL}, {{"ZEPHRIN_STARTUP_DUMP", ZEPHRIN_STARTUP_DUMP_TCL},
+                                                       {"ZEPHRIN_STARTUP_FAIR", fair}});
+        std::stringstream b;
+        b << "wm geometry . " << first.width << "x" << first.height << "\n";
+        writeFile(bare, b.str());
+
+        std::vector<Series> series{{"tool", {ZEPHRIN_TOOL}, {}}, {"fair", {"wish", fair}, {}}, {"bare", {"wish", bare}, {}}};
+        for (int r = 0; r < rounds; ++r) {
+            // A different order each round, so no one start always follows another.
+            for (int k = 0; k < 3; ++k) {
+                Series& s = series[static_cast<std::size_t>((k + r) % 3)];
+                s.runs.push_back(startOnce(s.argv, {}));
+            }
+        }
+        std::printf("load average at end:   %s\n", loadAverage().c_str());
+        std::printf("%d rounds; main window %d x %d\n\n", rounds, first.width, first.height);
+        std::printf("%-5s %9s %9s %9s %9s %9s %9s %9s %8s\n", "", "wall ms", "wall p90", "CPU ms", "sys ms",
+                    "faults", "peak MiB", "Tcl cmds", "widgets");
+        std::map<std::string, double> wall, cpu, peak;
+        for (const Series& s : series) {
+            wall[s.name] = median(s.pick(&Start::wallMs));
+            cpu[s.name] = median(s.pick(&Start::cpuMs));
+            peak[s.name] = median(s.pick(&Start::peakMiB));
+            std::printf("%-5s %9.1f %9.1f %9.1f %9.1f %9.0f %9.2f %9lld %8d\n", s.name.c_str(), wall[s.name],
+                        quantile(s.pick(&Start::wallMs), 0.9), cpu[s.name], median(s.pick(&Start::sysMs)),
+                        median(s.pick(&Start::faults)), peak[s.name], s.runs.front().commands, s.runs.front().widgets);
+        }
+        std::printf("\ntool / fair: wall %.2f (aim <= 1.10), CPU %.2f (aim <= 1.10), peak %.2f (aim <= 1.20)\n",
+                    wall["tool"] / wall["fair"], cpu["tool"] / cpu["fair"], peak["tool"] / peak["fair"]);
+        std::printf("tool / bare: wall %.2f, CPU %.2f, peak %.2f\n", wall["tool"] / wall["bare"],
+                    cpu["tool"] / cpu["bare"], peak["tool"] / peak["bare"]);
+        if (std::getenv("ZEPHRIN_STARTUP_KEEP"))
+            std::printf("fair script kept: %s\n", fair.c_str());
+        else
+            std::remove(fair.c_str());
+        std::remove(bare.c_str());
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "startup bench: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}

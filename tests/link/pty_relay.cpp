@@ -3,9 +3,11 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/prctl.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdlib>
@@ -40,8 +42,8 @@ void writeAll(int fd, const std::uint8_t* data, std::size_t size) {
 
 }  // namespace
 
-PtyRelay::PtyRelay(int toolMaster, std::chrono::milliseconds turnaround)
-    : turnaround_(turnaround) {
+PtyRelay::PtyRelay(int toolMaster, std::chrono::milliseconds turnaround, LinePace pace)
+    : turnaround_(turnaround), pace_(pace) {
   if (::grantpt(toolMaster) != 0 || ::unlockpt(toolMaster) != 0) {
     throw std::system_error(errno, std::generic_category(), "unlockpt");
   }
@@ -99,8 +101,23 @@ void PtyRelay::hangUp() {
 }
 
 void PtyRelay::run() {
+  // The line's timing is the relay's sleeps: no slack on their wake-ups.
+  ::prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
   using Clock = std::chrono::steady_clock;
   Clock::time_point requestAt = Clock::now();
+  const bool paced = pace_.baud > 0;
+  const std::chrono::nanoseconds charTime = pace_.charTime();
+  const auto turnaround = std::chrono::duration_cast<std::chrono::nanoseconds>(charTime * pace_.turnaroundChars);
+  Clock::time_point toSimFree = requestAt;   // the line towards the controller is busy until then
+  Clock::time_point toToolFree = requestAt;  // and the line back
+  // The chunk read is on the line from `start`; it has arrived once its last character has.
+  const auto arrival = [&](Clock::time_point start, ssize_t n) {
+    return start + charTime * static_cast<long long>(n);
+  };
+  const auto behind = [this](Clock::time_point due) {
+    const auto late = Clock::now() - due;
+    if (late.count() > 0) behind_ += std::chrono::duration_cast<std::chrono::nanoseconds>(late).count();
+  };
   std::array<std::uint8_t, 512> buffer{};
   for (;;) {
     std::array<pollfd, 3> fds{{{toolSide_, POLLIN, 0}, {simMaster_, POLLIN, 0}, {wake_[0], POLLIN, 0}}};
@@ -117,13 +134,28 @@ void PtyRelay::run() {
       const ssize_t n = ::read(toolSide_, buffer.data(), buffer.size());
       if (n > 0) {
         requestAt = Clock::now();
+        if (paced) {
+          toSimFree = arrival(std::max(requestAt, toSimFree), n);
+          requestAt = toSimFree;
+          std::this_thread::sleep_until(toSimFree);
+          behind(toSimFree);
+        }
         writeAll(simMaster_, buffer.data(), static_cast<std::size_t>(n));
       }
     }
     if ((fds[1].revents & POLLIN) != 0) {
       const ssize_t n = ::read(simMaster_, buffer.data(), buffer.size());
       if (n > 0) {
-        std::this_thread::sleep_until(requestAt + turnaround_);
+        if (paced) {
+          // The reply starts after the line's quiet time behind the request, then takes its
+          // characters' time.
+          const Clock::time_point due = arrival(std::max(requestAt + turnaround, toToolFree), n);
+          toToolFree = arrival(std::max({Clock::now(), requestAt + turnaround, toToolFree}), n);
+          std::this_thread::sleep_until(toToolFree);
+          behind(due);
+        } else {
+          std::this_thread::sleep_until(requestAt + turnaround_);
+        }
         // Reply and surplus go in one write, so the surplus is already waiting when the tool has
         // read the reply (as on a real line) and never drifts into the next exchange.
         std::vector<std::uint8_t> out(buffer.data(), buffer.data() + n);

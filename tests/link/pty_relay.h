@@ -3,6 +3,7 @@
 // time, and switches for what a real line can do: bytes already waiting, bytes after a reply,
 // an adapter pulled out.
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <mutex>
@@ -12,10 +13,24 @@
 
 namespace linktest {
 
+// A serial line's own pace: every character takes its bits at the baud rate in each direction,
+// and the controller answers only after the line has been quiet for `turnaroundChars` character
+// times (Modbus RTU's 3.5-character end of frame). baud 0: no pacing.
+struct LinePace {
+  int baud = 0;
+  int bitsPerChar = 10;  // 8N1: start, 8 data, stop
+  double turnaroundChars = 3.5;
+  std::chrono::nanoseconds charTime() const {
+    return std::chrono::nanoseconds(baud > 0 ? 1'000'000'000LL * bitsPerChar / baud : 0);
+  }
+};
+
 class PtyRelay {
  public:
-  // toolMaster: the pty master the tool opened (through libserialport).
-  PtyRelay(int toolMaster, std::chrono::milliseconds turnaround);
+  // toolMaster: the pty master the tool opened (through libserialport). With a pace, each frame
+  // reaches the other side when its last character would have, and the fixed turnaround gives
+  // way to the pace's.
+  PtyRelay(int toolMaster, std::chrono::milliseconds turnaround, LinePace pace = {});
   ~PtyRelay();
   PtyRelay(const PtyRelay&) = delete;
   PtyRelay& operator=(const PtyRelay&) = delete;
@@ -30,6 +45,11 @@ class PtyRelay {
   // The adapter is pulled: the tool's side of the line goes away.
   void hangUp();
 
+  // Paced: how far the relay has fallen behind the line's schedule so far (its own late
+  // wake-ups, and a simulator slower than the turnaround): time the tool waited that the line
+  // would not have made it wait.
+  std::chrono::nanoseconds behindSchedule() const { return std::chrono::nanoseconds(behind_.load()); }
+
  private:
   void run();
   void stopThread();
@@ -40,8 +60,10 @@ class PtyRelay {
   int wake_[2] = {-1, -1};
   std::string simPath_;
   std::chrono::milliseconds turnaround_;
+  LinePace pace_;
   std::mutex mutex_;
   std::vector<std::uint8_t> append_;
+  std::atomic<long long> behind_{0};
   std::thread thread_;
 };
 

@@ -3,9 +3,11 @@
 #include <poll.h>
 #include <time.h>
 #include <sys/eventfd.h>
+#include <sys/timerfd.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -40,21 +42,40 @@ void CancelSignal::check() const {
 }
 
 void CancelSignal::sleepFor(std::chrono::milliseconds duration) const {
-  using Clock = std::chrono::steady_clock;
-  const auto deadline = Clock::now() + duration;
+  check();
+  if (duration.count() <= 0) {
+    return;
+  }
+  // The pause ends at an absolute deadline kept by a timer descriptor: the wake-up comes at the
+  // deadline itself, without the timer slack that a relative poll time-out gets (50 us by
+  // default, on every pause of a transfer) and without drifting when a signal interrupts.
+  timespec now{};
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  const long long ns = now.tv_nsec + std::chrono::duration_cast<std::chrono::nanoseconds>(duration).count();
+  itimerspec at{};
+  at.it_value.tv_sec = now.tv_sec + static_cast<time_t>(ns / 1'000'000'000);
+  at.it_value.tv_nsec = static_cast<long>(ns % 1'000'000'000);
+  const int timer = ::timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC);
+  if (timer < 0) {
+    throw LinkError(std::string("cannot make a pause timer: ") + std::strerror(errno));
+  }
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{timer};
+  if (::timerfd_settime(timer, TFD_TIMER_ABSTIME, &at, nullptr) != 0) {
+    throw LinkError(std::string("cannot set a pause timer: ") + std::strerror(errno));
+  }
   for (;;) {
     check();
-    // To the nanosecond: a pause ends neither before its deadline nor a whole tick after it.
-    const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline - Clock::now()).count();
-    if (left <= 0) {
-      return;
-    }
-    const long long capped = std::min<long long>(left, 1'000'000'000'000LL);
-    const timespec timeout{static_cast<time_t>(capped / 1'000'000'000), static_cast<long>(capped % 1'000'000'000)};
-    pollfd p{fd_, POLLIN, 0};
-    const int ready = ::ppoll(&p, 1, &timeout, nullptr);
+    std::array<pollfd, 2> p{{{fd_, POLLIN, 0}, {timer, POLLIN, 0}}};
+    const int ready = ::poll(p.data(), p.size(), -1);
     if (ready < 0 && errno != EINTR) {
       throw LinkError(std::strerror(errno));
+    }
+    if ((p[1].revents & POLLIN) != 0) {
+      check();
+      return;
     }
   }
 }
