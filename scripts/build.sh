@@ -16,7 +16,10 @@ while (($#)); do
   shift
 done
 if [[ ! -f $dir/CMakeCache.txt || ${#options[@]} -gt 0 ]]; then
-  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${options[@]}" >/dev/null
+  # A new folder is made for Ninja when it is there (a folder keeps the generator it has).
+  generator=()
+  if [[ ! -f $dir/CMakeCache.txt ]] && command -v ninja >/dev/null 2>&1; then generator=(-G Ninja); fi
+  cmake -S . -B "$dir" "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${options[@]}" >/dev/null
 fi
 if ((${#targets[@]})); then
   cmake --build "$dir" -j "$(nproc)" --target "${targets[@]}"
