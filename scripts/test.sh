@@ -26,13 +26,17 @@ bash scripts/build.sh build-asan -DZEPHRIN_SANITIZE=ON -DZEPHRIN_BENCHMARKS=OFF 
 bash scripts/build.sh build-tsan -DZEPHRIN_TSAN=ON -DZEPHRIN_BENCHMARKS=OFF -DZEPHRIN_TOOL=OFF \
   "$sanitizer_flags" "-DZEPHRIN_TEST_TARGETS=$(IFS=';'; echo "${tsan_targets[*]}")" -- "${tsan_targets[@]}" || exit 1
 
-run() {
-  xvfb-run -a -s "-screen 0 1600x1200x24" ctest --test-dir "$1" --output-on-failure -j "$jobs" || status=1
+run() {  # run DIR [ctest options...]
+  local dir=$1; shift
+  xvfb-run -a -s "-screen 0 1600x1200x24" ctest --test-dir "$dir" --output-on-failure "$@" || status=1
 }
 echo "== sanitizer build (address, undefined) =="
-run build-asan
+run build-asan -j "$jobs" -LE tree
 echo "== sanitizer build (thread) =="
-run build-tsan
+run build-tsan -j "$jobs"
 echo "== plain build =="
-run build
+run build -j "$jobs" -LE tree
+# The tests that configure, build or install a tree of their own, one at a time after the rest.
+echo "== set-up and install (label tree) =="
+run build -L tree
 exit $status
