@@ -2,16 +2,18 @@
 # Installs what building, running and testing need on Debian 12. Idempotent: does nothing when all is there.
 set -euo pipefail
 packages=(
-  build-essential cmake pkg-config git
+  build-essential cmake ninja-build pkg-config git
   tcl8.6-dev tk8.6-dev libx11-dev
   libserialport-dev libmodbus-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-apps socat
   fonts-crosextra-carlito fontconfig
 )
+# One query for all (it runs on every start of the tool): "<package> <status>" per known package.
+installed=$'\n'$(dpkg-query -W -f='${Package} ${Status}\n' "${packages[@]}" 2>/dev/null || true)$'\n'
 missing=()
 for p in "${packages[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+  if [[ $installed != *$'\n'"$p install ok installed"$'\n'* ]]; then
     missing+=("$p")
   fi
 done
@@ -24,7 +26,8 @@ if ((${#missing[@]})); then
     {
       echo "These Debian packages are missing: ${missing[*]}"
       echo "Installing them needs root. Run this script as root, or as a user allowed to use sudo,"
-      echo "or have someone run: apt-get install ${missing[*]}"
+      echo "or have someone run (apt-get update first: on a fresh system apt knows no packages yet):"
+      echo "  apt-get update && apt-get install ${missing[*]}"
     } >&2
     exit 1
   }

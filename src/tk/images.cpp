@@ -1,5 +1,6 @@
 #include "tk/images.h"
 
+#include "tk/data_files.h"
 #include "tk/interp.h"
 #include "tk/main_thread.h"
 
@@ -13,7 +14,7 @@ std::atomic<unsigned long> g_counter{0};
 }
 
 Image::Image(std::string_view file) : name_("zephrinImg" + std::to_string(++g_counter)), file_(file) {
-    call({"image", "create", "photo", name_, "-file", file_});
+    call({"image", "create", "photo", name_, "-file", dataFile(file_)});
 }
 
 Image::~Image() {

@@ -9,8 +9,8 @@ namespace tk {
 
 class Image {
 public:
-    // Loads the file into a new photo image; throws tk::Error with the toolkit's message when
-    // the file cannot be read.
+    // Loads the file (a relative name is taken inside tk::dataFolder()) into a new photo image;
+    // throws tk::Error with the toolkit's message when the file cannot be read.
     explicit Image(std::string_view file);
     ~Image();  // deletes the image (widgets that show it go blank)
     Image(const Image&) = delete;

@@ -153,7 +153,7 @@ protected:
     }
     static transport::ConnectionSettings settings() {
         transport::ConnectionSettings s;
-        s.tcp.timeout = 300ms;
+        s.tcp.timeout = 3s;  // a loaded machine never times out a good reply
         s.socketPause = 0ms;
         return s;
     }

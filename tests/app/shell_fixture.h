@@ -70,8 +70,9 @@ protected:
         freshStores();
         tcpPort = sim.startTcp();
         transport::ConnectionSettings s;
-        s.tcp.timeout = 500ms;
-        s.serial.readTimeout = 200ms;
+        // Long enough that a loaded machine never times out a good reply.
+        s.tcp.timeout = 3s;
+        s.serial.readTimeout = 3s;
         s.socketPause = 0ms;
         if (rtu) {
             opener = std::make_shared<RelayOpener>(sim);

@@ -10,6 +10,7 @@
 #include "app/core/constants.h"
 #include "app/program_editor_side.h"
 #include "shell_fixture.h"
+#include "tk/data_files.h"
 #include "tk/widgets.h"
 
 namespace {
@@ -202,14 +203,14 @@ TEST_F(MainWindow, OpeningTheSettingsSavesTheProgramOnDisplayAndNamesARefusedPar
 
 TEST(StartUp, WithoutItsLogoTheProgramEndsBeforeTheMainLoop) {
     namespace fs = std::filesystem;
-    const fs::path home = fs::current_path();
+    const std::string home = tk::dataFolder();
     const fs::path dir = fs::temp_directory_path() / ("zephrin-nologo-" + std::to_string(::getpid()));
     fs::create_directories(dir / "imgs");
-    for (const auto& entry : fs::directory_iterator(home / "imgs"))
+    for (const auto& entry : fs::directory_iterator(fs::path(home) / "imgs"))
         if (entry.path().filename() != "QRotan.png") fs::copy_file(entry.path(), dir / "imgs" / entry.path().filename());
-    fs::current_path(dir);
+    tk::setDataFolder(dir.string());
     EXPECT_THROW(app::Shell shell, tk::Error);
-    fs::current_path(home);
+    tk::setDataFolder(home);
     fs::remove_all(dir);
     EXPECT_EQ(tk::callText({"winfo", "children", "."}), "");
 }
@@ -218,7 +219,7 @@ TEST(StartUp, WithoutItsLogoTheProgramEndsBeforeTheMainLoop) {
 // window is left behind. (Tk reads the PNG beside "favicon.ico".)
 TEST(StartUp, WithoutItsIconTheProgramEndsBeforeTheMainLoop) {
     namespace fs = std::filesystem;
-    const fs::path home = fs::current_path();
+    const std::string home = tk::dataFolder();
     for (const std::set<std::string>& missing :
          {std::set<std::string>{"favicon.png"}, std::set<std::string>{"favicon.ico", "favicon.png"}}) {
         std::string names;
@@ -226,17 +227,17 @@ TEST(StartUp, WithoutItsIconTheProgramEndsBeforeTheMainLoop) {
         SCOPED_TRACE("without " + names);
         const fs::path dir = fs::temp_directory_path() / ("zephrin-noicon-" + std::to_string(::getpid()));
         fs::create_directories(dir / "imgs");
-        for (const auto& entry : fs::directory_iterator(home / "imgs"))
+        for (const auto& entry : fs::directory_iterator(fs::path(home) / "imgs"))
             if (!missing.count(entry.path().filename().string()))
                 fs::copy_file(entry.path(), dir / "imgs" / entry.path().filename());
-        fs::current_path(dir);
+        tk::setDataFolder(dir.string());
         std::string what;
         try {
             app::Shell shell;
         } catch (const tk::Error& e) {
             what = e.what();
         }
-        fs::current_path(home);
+        tk::setDataFolder(home);
         fs::remove_all(dir);
         EXPECT_NE(what.find("favicon"), std::string::npos) << what;
         EXPECT_EQ(tk::callText({"winfo", "children", "."}), "");

@@ -20,7 +20,9 @@ using linktest::SimLink;
 using transport::Failure;
 using Clock = std::chrono::steady_clock;
 
-constexpr auto kTimeout = 300ms;
+// Long enough that a loaded machine never times out a good reply; the faults that wait for it
+// (silence, a held late part) cost one each.
+constexpr auto kTimeout = 3s;
 
 class Exchange : public ::testing::TestWithParam<Over> {};
 
@@ -30,7 +32,9 @@ TEST_P(Exchange, WritesReadsAndNamesEveryFailure) {
   std::vector<std::uint16_t> values;
   for (int i = 0; i < sim::kProgramRegs; ++i) values.push_back(static_cast<std::uint16_t>(0xA000 + i * 3));
   const int addr = 7 * sim::kProgramStep;
-  EXPECT_TRUE(transport::writeRegisters(s.link, addr, values).ok());
+  const auto written = transport::writeRegisters(s.link, addr, values);
+  EXPECT_TRUE(written.ok()) << written.detail << "; requests " << s.sim.requestCount() << ", framing errors "
+                            << s.sim.framingErrors();
   EXPECT_EQ(s.sim.program(7), values);
   const auto back = transport::readHoldingRegisters(s.link, addr, sim::kProgramRegs);
   ASSERT_TRUE(back.ok()) << back.detail;
@@ -79,21 +83,33 @@ TEST_P(Exchange, WritesReadsAndNamesEveryFailure) {
   }
 }
 
-// The reply to a read of 7235 comes too late (its second part after the time-out); the next
-// request, a read of 7000 with the same count, must get its own data, never the rest of 7235's.
+// The rest of a held split reply goes out and reaches the tool's side of the link before the
+// test goes on (over RTU the relay hands it on in its own time).
+void releaseLatePart(SimLink& s, std::size_t bytes) {
+  ASSERT_TRUE(s.sim.releaseHeldReply());
+  if (s.relay) {
+    ASSERT_TRUE(s.relay->waitForToolInput(bytes));
+  }
+}
+
+// The reply to a read of 7235 comes too late (its second part after the time-out, held by the
+// simulator until then, and there when the next request goes out); the next request, a read
+// of 7000 with the same count, must get its own data, never the rest of 7235's.
 TEST_P(Exchange, ALateReplyNeverAnswersTheNextRequest) {
   SimLink s(GetParam(), linktest::quickSettings(kTimeout));
   ASSERT_TRUE(s.ok);
   s.sim.setHoldings(7000, std::vector<std::uint16_t>{0x7000, 0x7001});
   s.sim.setPasscode(0x1234, 1);
+  const std::size_t replySize = GetParam() == Over::Tcp ? 13 : 9;
   for (const std::size_t splitAt : {std::size_t{1}, std::size_t{4}, std::size_t{8}}) {
     SCOPED_TRACE(splitAt);
-    s.sim.inject(sim::FaultPlan{.fault = sim::Fault::SplitReply, .splitAt = splitAt,
-                                .splitDelay = kTimeout + 40ms});
+    s.sim.inject(sim::FaultPlan{.fault = sim::Fault::SplitReply, .splitAt = splitAt, .holdRest = true});
     const auto late = transport::readHoldingRegisters(s.link, sim::kPasscodeAddr, 2);
     EXPECT_FALSE(late.ok());
+    releaseLatePart(s, replySize - splitAt);
     const auto next = transport::readHoldingRegisters(s.link, 7000, 2);
-    ASSERT_TRUE(next.ok()) << next.detail;
+    ASSERT_TRUE(next.ok()) << next.detail << "; requests " << s.sim.requestCount() << ", framing errors "
+                           << s.sim.framingErrors();
     EXPECT_EQ(next.registers, (std::vector<std::uint16_t>{0x7000, 0x7001}));
   }
 }
@@ -112,9 +128,10 @@ TEST_P(Exchange, ALateReplyNeverAnswersTheNextRequestThroughSendAndReceive) {
     mb.prepareAdu(framing, mb::kRtuSlave);
     return s.link.SendAndReceive(mb.aduBuf, static_cast<std::size_t>(expected));
   };
-  s.sim.inject(sim::FaultPlan{.fault = sim::Fault::SplitReply, .splitAt = 3, .splitDelay = kTimeout + 40ms});
+  s.sim.inject(sim::FaultPlan{.fault = sim::Fault::SplitReply, .splitAt = 3, .holdRest = true});
   const auto late = read(sim::kPasscodeAddr);
   EXPECT_FALSE(mb.checkMbResponse(framing, mb::kRtuSlave, mb_RD_HD, 4, expected, late));
+  releaseLatePart(s, static_cast<std::size_t>(expected) - 3);
   const auto next = read(7000);
   ASSERT_TRUE(mb.checkMbResponse(framing, mb::kRtuSlave, mb_RD_HD, 4, expected, next));
   const auto payload = mb::readPayload(framing, *next);

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <sys/prctl.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -43,7 +44,7 @@ void writeAll(int fd, const std::uint8_t* data, std::size_t size) {
 }  // namespace
 
 PtyRelay::PtyRelay(int toolMaster, std::chrono::milliseconds turnaround, LinePace pace)
-    : turnaround_(turnaround), pace_(pace) {
+    : toolMaster_(toolMaster), turnaround_(turnaround), pace_(pace) {
   if (::grantpt(toolMaster) != 0 || ::unlockpt(toolMaster) != 0) {
     throw std::system_error(errno, std::generic_category(), "unlockpt");
   }
@@ -85,8 +86,27 @@ void PtyRelay::stopThread() {
 }
 
 void PtyRelay::injectToTool(const std::vector<std::uint8_t>& bytes) {
+  int before = 0;
+  ::ioctl(toolMaster_, FIONREAD, &before);
   writeAll(toolSide_, bytes.data(), bytes.size());
   ::tcdrain(toolSide_);
+  if (!waitForToolInput(static_cast<std::size_t>(before) + bytes.size())) {
+    throw std::runtime_error("the injected bytes never reached the tool's side");
+  }
+}
+
+bool PtyRelay::waitForToolInput(std::size_t count, std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    int waiting = 0;
+    if (::ioctl(toolMaster_, FIONREAD, &waiting) == 0 && static_cast<std::size_t>(waiting) >= count) {
+      return true;
+    }
+    if (std::chrono::steady_clock::now() >= deadline) {
+      return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
 }
 
 void PtyRelay::appendAfterReply(std::vector<std::uint8_t> bytes) {

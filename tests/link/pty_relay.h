@@ -38,8 +38,11 @@ class PtyRelay {
   // The terminal the simulator serves on.
   const std::string& simulatorPath() const { return simPath_; }
 
-  // Bytes the tool finds waiting before its next request.
+  // Bytes the tool finds waiting before its next request (returns once they are there).
   void injectToTool(const std::vector<std::uint8_t>& bytes);
+  // Waits until at least count bytes wait unread on the tool's side (a pty hands bytes on
+  // asynchronously); false when they do not come within the limit.
+  bool waitForToolInput(std::size_t count, std::chrono::milliseconds limit = std::chrono::seconds(30));
   // Bytes sent right behind the next reply.
   void appendAfterReply(std::vector<std::uint8_t> bytes);
   // The adapter is pulled: the tool's side of the line goes away.
@@ -54,7 +57,8 @@ class PtyRelay {
   void run();
   void stopThread();
 
-  int toolSide_ = -1;  // slave of the tool's master
+  int toolMaster_ = -1;  // the tool's own descriptor (only asked how much waits on it)
+  int toolSide_ = -1;    // slave of the tool's master
   int simMaster_ = -1;
   int simSlave_ = -1;
   int wake_[2] = {-1, -1};

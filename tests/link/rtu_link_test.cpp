@@ -31,7 +31,8 @@ class PtyAsFtdi : public transport::PortLister {
   }
 };
 
-constexpr auto kReadTimeout = 300ms;
+// Long enough that a loaded machine never times out a good reply.
+constexpr auto kReadTimeout = 3s;
 
 class RtuLink : public ::testing::Test {
  protected:

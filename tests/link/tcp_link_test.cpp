@@ -21,7 +21,8 @@ using namespace std::chrono_literals;
 using transport::Bytes;
 using transport::Connection;
 
-constexpr auto kTimeout = 400ms;
+// Long enough that a loaded machine never times out a good reply.
+constexpr auto kTimeout = 3s;
 
 // A TCP port on 127.0.0.1 that refuses connections: bound (so nobody else takes it while the
 // test runs) but not listening.
@@ -121,14 +122,14 @@ TEST_F(TcpLink, RepliesThatComeInPiecesArriveWhole) {
 
 TEST_F(TcpLink, LateBytesOfAnEarlierReplyAreDropped) {
   sim.setPasscode(4321, 0);
-  // The second half comes after our time-out: that exchange gives a short reply...
-  sim.inject(sim::FaultPlan{.fault = sim::Fault::SplitReply, .splitAt = 9,
-                            .splitDelay = kTimeout + 150ms});
+  // The second half comes after our time-out (held until then): that exchange gives a short
+  // reply...
+  sim.inject(sim::FaultPlan{.fault = sim::Fault::SplitReply, .splitAt = 9, .holdRest = true});
   const auto partial = readHolding(sim::kPasscodeAddr, 2);
   ASSERT_TRUE(partial.has_value());
   EXPECT_EQ(partial->size(), 9U);
   EXPECT_FALSE(validRead(partial, 2));
-  std::this_thread::sleep_for(300ms);
+  ASSERT_TRUE(sim.releaseHeldReply());
   // ...and its late bytes never mix into the next one.
   const auto next = readHolding(sim::kPasscodeAddr, 2);
   ASSERT_TRUE(validRead(next, 2));

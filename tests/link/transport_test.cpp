@@ -146,8 +146,10 @@ TEST_F(UsbLink, ExchangeDropsStaleAndSurplusBytesAndMarksTheLinkAlive) {
   ASSERT_TRUE(reply.has_value());
   EXPECT_EQ(reply->size(), 9U);
   EXPECT_EQ(log->written.back(), frame);
-  // Output discarded, frame written and drained, input discarded before and after the read.
-  EXPECT_EQ(log->calls, (std::vector<std::string>{"resetOutput", "write", "flush", "resetInput",
+  // Output and stale input discarded, frame written and drained, the reply read, surplus
+  // discarded. Nothing is discarded between the write and the read: a reply that is back before
+  // this thread runs again must stay for the read.
+  EXPECT_EQ(log->calls, (std::vector<std::string>{"resetOutput", "resetInput", "write", "flush",
                                                   "read 9", "resetInput"}));
   EXPECT_TRUE(link.MbConnAlive());
 

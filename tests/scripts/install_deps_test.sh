@@ -16,7 +16,8 @@ stubs() {
   ln -sf "$(command -v grep)" "$dir/grep"
   printf '#!/bin/bash\necho %s\n' "$uid" >"$dir/id"
   if [[ $installed == yes ]]; then
-    printf '#!/bin/bash\necho -n "install ok installed"\n' >"$dir/dpkg-query"
+    # dpkg-query -W -f=FORMAT PACKAGE...: one "<package> <status>" line each.
+    printf '#!/bin/bash\nshift 2\nfor p in "$@"; do echo "$p install ok installed"; done\n' >"$dir/dpkg-query"
   else
     printf '#!/bin/bash\nexit 1\n' >"$dir/dpkg-query"
   fi
@@ -58,6 +59,8 @@ stubs "$work/nosudo" 1000 no none; run "$work/nosudo"
 [[ $rc != 0 ]] || fail "no sudo: exit 0"
 [[ -z $log ]] || fail "no sudo: apt-get ran: $log"
 [[ $err == *"needs root"*sudo* && $err == *xvfb* ]] || fail "no sudo: message: $err"
+# On a fresh system apt knows no packages until its lists are fetched: the line to run says so.
+[[ $err == *"apt-get update && apt-get install "*xvfb* ]] || fail "no sudo: no apt-get update before the install: $err"
 
 # A user whom sudo refuses: the same plain message.
 stubs "$work/refused" 1000 no refused; run "$work/refused"

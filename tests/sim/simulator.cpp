@@ -102,6 +102,12 @@ modbus_t* newContext(Link link)
     modbus_set_slave(ctx, link == Link::Tcp ? kUnitId : kRtuSlave);
     // libmodbus waits the response time-out before flushing after a bad request; keep it short.
     modbus_set_response_timeout(ctx, 0, 20000);
+    if (link == Link::Rtu) {
+        // A frame ends when the line stays quiet this long. On a loaded machine a pty can hand a
+        // frame on in pieces far apart (libmodbus' 0.5 s then cut requests in two); the tool
+        // never pauses inside a frame, and its read time-out in the tests is longer still.
+        modbus_set_byte_timeout(ctx, 2, 0);
+    }
     return ctx;
 }
 
@@ -176,8 +182,26 @@ Simulator::~Simulator()
     modbus_mapping_free(map(mapping_));
 }
 
+bool Simulator::releaseHeldReply(std::chrono::milliseconds limit)
+{
+    std::unique_lock lock(holdMutex_);
+    if (!holdChanged_.wait_for(lock, limit, [this] { return held_ == Held::Waiting; })) {
+        return false;
+    }
+    held_ = Held::Released;
+    holdChanged_.notify_all();
+    const bool sent = holdChanged_.wait_for(lock, limit, [this] { return held_ == Held::Sent; });
+    held_ = Held::None;
+    return sent;
+}
+
 void Simulator::stop()
 {
+    {
+        const std::lock_guard lock(holdMutex_);
+        stopping_ = true;
+        holdChanged_.notify_all();
+    }
     if (tcpThread_.joinable() || rtuThread_.joinable()) {
         const char c = 1;
         (void)!write(wakeWrite_, &c, 1);
@@ -197,6 +221,9 @@ void Simulator::stop()
             *fd = -1;
         }
     }
+    const std::lock_guard lock(holdMutex_);
+    stopping_ = false;
+    held_ = Held::None;
 }
 
 int Simulator::startTcp(int port)
@@ -551,8 +578,24 @@ void Simulator::sendReply(Link link, int fd, std::vector<std::uint8_t> bytes, co
     if (fault && fault->fault == Fault::SplitReply && bytes.size() > 1) {
         std::size_t first = fault->splitAt != 0 ? std::min(fault->splitAt, bytes.size() - 1) : bytes.size() / 2;
         writeAll(link, fd, bytes.data(), first);
-        std::this_thread::sleep_for(fault->splitDelay);
+        if (!fault->holdRest) {
+            std::this_thread::sleep_for(fault->splitDelay);
+        } else {
+            std::unique_lock lock(holdMutex_);
+            held_ = Held::Waiting;
+            holdChanged_.notify_all();
+            holdChanged_.wait(lock, [this] { return held_ == Held::Released || stopping_; });
+            if (stopping_) {
+                held_ = Held::None;
+                return;
+            }
+        }
         writeAll(link, fd, bytes.data() + first, bytes.size() - first);
+        if (fault->holdRest) {
+            const std::lock_guard lock(holdMutex_);
+            held_ = Held::Sent;
+            holdChanged_.notify_all();
+        }
         return;
     }
     writeAll(link, fd, bytes.data(), bytes.size());

@@ -52,7 +52,8 @@ enum class Fault {
     WrongFunction,   // the reply carries another function code (CRC sound)
     Exception,      // a Modbus exception reply (FaultPlan::exceptionCode); the request is not applied
     ShortReply,      // the reply without its last byte
-    SplitReply,      // the reply in two parts (two TCP segments), FaultPlan::splitDelay apart
+    SplitReply,      // the reply in two parts (two TCP segments), FaultPlan::splitDelay apart,
+                     // or the second held until releaseHeldReply() (FaultPlan::holdRest)
     DropConnection,  // TCP: the connection is closed instead of replying; RTU: silence
 };
 
@@ -68,6 +69,9 @@ struct FaultPlan {
     std::uint8_t exceptionCode = 4;  // Exception: 4 is "server device failure"
     std::size_t splitAt = 0;         // SplitReply: bytes in the first part (0: half)
     std::chrono::milliseconds splitDelay{50};
+    // SplitReply: the second part waits for releaseHeldReply() instead of splitDelay, so a test
+    // decides when it comes (after the tool's time-out, however slow the machine).
+    bool holdRest = false;
 };
 
 enum class Link { Tcp, Rtu };
@@ -127,6 +131,9 @@ public:
     std::size_t pendingFaults() const;
     // The next n TCP connections are reset as soon as they are accepted.
     void refuseConnections(int n);
+    // Sends the held second part of a split reply (FaultPlan::holdRest) once the first part
+    // has gone, and returns when it is written; false when no reply was held within the limit.
+    bool releaseHeldReply(std::chrono::milliseconds limit = std::chrono::seconds(30));
     // After the next reply that carries register 7235, the passcode becomes newValue.
     void changePasscodeAfterRead(std::uint16_t newValue);
 
@@ -155,6 +162,12 @@ private:
 
     mutable std::mutex mutex_;
     mutable std::condition_variable logChanged_;
+    // A held second part (FaultPlan::holdRest): its own lock, as the serving thread waits.
+    enum class Held { None, Waiting, Released, Sent };
+    std::mutex holdMutex_;
+    std::condition_variable holdChanged_;
+    Held held_ = Held::None;
+    bool stopping_ = false;  // guarded by holdMutex_: a held part is dropped
     void* mapping_ = nullptr;  // modbus_mapping_t, guarded by mutex_
     std::deque<FaultPlan> faults_;
     std::vector<LoggedRequest> log_;

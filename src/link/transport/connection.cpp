@@ -215,10 +215,12 @@ std::optional<Bytes> Connection::exchangeSerialLocked(std::span<const std::uint8
       suspect_ = false;
     }
     serial_->resetOutput();
+    // Drops whatever came in before this request, e.g. a late answer to an earlier one. Before
+    // the write, not after it: the reply may be back before this thread runs again once the
+    // request has left (a loaded machine), and would be dropped with the rest.
+    serial_->resetInput();
     serial_->write(sendBuffer);
     serial_->flush();
-    // Drops whatever came in before the request had left, e.g. a late answer to an earlier one.
-    serial_->resetInput();
     reply = serial_->read(expectedBytes);
     serial_->resetInput();
   } catch (const LinkError&) {

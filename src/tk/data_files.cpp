@@ -1,0 +1,41 @@
+#include "tk/data_files.h"
+
+#include <filesystem>
+#include <optional>
+#include <system_error>
+#include <utility>
+
+namespace tk {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The installed data folder when the running program sits in an installed tree.
+std::optional<std::string> installedFolder() {
+    std::error_code error;
+    const fs::path program = fs::read_symlink("/proc/self/exe", error);
+    if (error) return std::nullopt;
+    const fs::path folder = (program.parent_path() / ZEPHRIN_DATA_FROM_BIN).lexically_normal();
+    if (!fs::is_directory(folder / "imgs", error)) return std::nullopt;
+    return folder.string();
+}
+
+std::string& folderSlot() {
+    static std::string folder = installedFolder().value_or(ZEPHRIN_SOURCE_DATA_DIR);
+    return folder;
+}
+
+}  // namespace
+
+const std::string& dataFolder() { return folderSlot(); }
+
+void setDataFolder(std::string folder) { folderSlot() = std::move(folder); }
+
+std::string dataFile(std::string_view file) {
+    const fs::path path(file);
+    if (path.is_absolute()) return path.string();
+    return (fs::path(dataFolder()) / path).string();
+}
+
+}  // namespace tk
