@@ -6,7 +6,8 @@
 #   build-tsan  ThreadSanitizer: the tests of the libraries that run threads (the link and its
 #               cancel, the transfer worker, the main-thread invoker)
 # The sanitizer builds compile at -O1 with line tables only (-g1): about half the compile time
-# of -O2 -g, and the reports still name file and line.
+# of -O2 -g, and the reports still name file and line. The plain build keeps -O2 (the benchmarks
+# and the tool run from it) with line tables only.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh || exit 1
@@ -20,7 +21,7 @@ status=0
 sanitizer_flags=-DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG"
 tsan_targets=(link_tests transfer_worker_tests tk_gui_tests)
 
-bash scripts/build.sh build -DZEPHRIN_SANITIZE=OFF || exit 1
+bash scripts/build.sh build -DZEPHRIN_SANITIZE=OFF -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" || exit 1
 bash scripts/build.sh build-asan -DZEPHRIN_SANITIZE=ON -DZEPHRIN_BENCHMARKS=OFF -DZEPHRIN_TOOL=OFF \
   "$sanitizer_flags" || exit 1
 bash scripts/build.sh build-tsan -DZEPHRIN_TSAN=ON -DZEPHRIN_BENCHMARKS=OFF -DZEPHRIN_TOOL=OFF \
