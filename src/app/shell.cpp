@@ -135,8 +135,6 @@ void Shell::build() {
     tk::call({"label", zephrin_LogoContainer, "-image", zephrin_Logo->name(), "-background", gui::tarvioCommonBg});
     tk::call({"grid", zephrin_LogoContainer, "-column", 0, "-row", 4, "-pady", tk::list({10, 30})});
 
-    zephrin_MbObj = mb_MbClass();
-
     optsCmd_ = tk::Command([this] { zephrin_OpenOptsPopup(); }, "zephrinOpenOpts");
     seqsCmd_ = tk::Command([this] { zephrin_OpenSeqsPopup(); }, "zephrinOpenSeqs");
     uplCmd_ = tk::Command(
@@ -234,27 +232,18 @@ void Shell::resetConnectedSystemData() {
     });
 }
 
-Exchange Shell::exchange() {
-    return [this](std::span<const std::uint8_t> frame, std::size_t expected) {
-        return zephrin_InterfGui->SendAndReceive(frame, expected);
-    };
-}
-
-Rejected Shell::rejected() {
-    // A late or partial reply must not answer the next request: the link cleans the line.
-    return [this] { zephrin_InterfGui->link().replyRejected(); };
-}
-
 std::optional<std::string> Shell::zephrin_getIOfwVersionFromController(int addr) {
-    tk::MainThread& main = tk::MainThread::current();
-    main.invoke([this] { programEditor_->markVersionIncompatible(false); });
-    const FirmwareRead read =
-        readFirmwareVersion(zephrin_MbObj, zephrin_InterfGui->selectedLink(), exchange(), addr, rejected());
-    main.invoke([this, &read] {
-        if (read.outcome == FirmwareRead::Outcome::Incompatible) programEditor_->markVersionIncompatible(true);
+    tk::MainThread::current().invoke([this] { programEditor_->markVersionIncompatible(false); });
+    const FirmwareRead read = readFirmwareVersion(zephrin_InterfGui->link(), addr);
+    showFirmwareRead(read);
+    return read.version;
+}
+
+void Shell::showFirmwareRead(const FirmwareRead& read) {
+    tk::MainThread::current().invoke([this, &read] {
+        programEditor_->markVersionIncompatible(read.outcome == FirmwareRead::Outcome::Incompatible);
         setTransferButtons(read.outcome == FirmwareRead::Outcome::Compatible);
     });
-    return read.version;
 }
 
 void Shell::linkChoiceWritten() {
@@ -284,7 +273,7 @@ void Shell::zephrin_ScanForScrewDriver(const std::optional<std::string>& widget)
         boxes.error(text::kError, text::kCantConnect);
         return;
     }
-    const int mbType = framingFor(zephrin_InterfGui->selectedLink());
+    transport::Connection& link = zephrin_InterfGui->link();
 
     // A read that failed: its box, the record emptied, and the link closed when asked.
     const auto failed = [&](std::string_view message, bool closeLink) {
@@ -294,7 +283,7 @@ void Shell::zephrin_ScanForScrewDriver(const std::optional<std::string>& widget)
     };
 
     const RegisterRead identity =
-        readRegisters(zephrin_MbObj, mbType, mb_RD_IN, kIdentityAddr, kIdentityRegs, exchange(), pause_, rejected());
+        readRegisters(link, mb_RD_IN, transfer_IDENTITY_ADDR, transfer_IDENTITY_REGS, pause_);
     if (identity.status == RegisterRead::Status::LinkLost) return failed(text::kLinkLost, true);
     const std::optional<ScrewdriverIdentity> who = decodeIdentity(identity.payload);
     if (identity.status != RegisterRead::Status::Ok || !who) return failed(text::kIdentityFailed, false);
@@ -315,7 +304,7 @@ void Shell::zephrin_ScanForScrewDriver(const std::optional<std::string>& widget)
     programEditor_->useTorqueUnit(unitIndexFromSetting(wholeSlot(*optsdict_UnnitSelDict).value_or(-1)));
 
     const RegisterRead passcode =
-        readRegisters(zephrin_MbObj, mbType, mb_RD_HD, kPasscodeAddr, kPasscodeRegs, exchange(), pause_, rejected());
+        readRegisters(link, mb_RD_HD, transfer_PASSCODE_ADDR, transfer_PASSCODE_REGS, pause_);
     if (passcode.status == RegisterRead::Status::LinkLost) return failed(text::kLinkLost, true);
     const std::optional<ControllerPasscode> code = decodePasscode(passcode.payload);
     if (passcode.status != RegisterRead::Status::Ok || !code) return failed(text::kPasscodeReadFailed, true);

@@ -1,6 +1,6 @@
 #pragma once
 // The application shell: builds the main window and owns every long-lived object of the tool
-// (the connection panel and its link, the Modbus framing object, the connected-system record,
+// (the connection panel and its link, whose framing is bound per connection, the connected-system record,
 // the open pop-up and its editor, the four action buttons). Nothing else keeps a copy of them:
 // other parts reach them through the one Shell.
 //
@@ -18,7 +18,6 @@
 #include "app/core/exchange.h"
 #include "app/core/passcode_lock.h"
 #include "app/program_side.h"
-#include "link/modbus.h"
 #include "link/panel/interface.h"
 #include "sequences/view/seqs_gui.h"
 #include "settings/view/opts_gui.h"
@@ -68,7 +67,10 @@ public:
     void resetConnectedSystemData();
     // The firmware check: reads the version text and sets UPLOAD and DOWNLOAD and the version
     // field's colour and hint. nullopt when no version could be read.
-    std::optional<std::string> zephrin_getIOfwVersionFromController(int addr = kFirmwareAddr);
+    std::optional<std::string> zephrin_getIOfwVersionFromController(int addr = transfer_FIRMWARE_ADDR);
+    // The marks of a firmware read (the version field's colour and hint, UPLOAD and DOWNLOAD).
+    // Any thread.
+    void showFirmwareRead(const FirmwareRead& read);
     // Connect and identify, for the Connect button `widget` (nullopt: only the reset).
     void zephrin_ScanForScrewDriver(const std::optional<std::string>& widget);
     // GENERAL SETTINGS and SEQUENCE SETTINGS.
@@ -101,7 +103,6 @@ public:
     std::string zephrin_BtnUpl;
     std::string zephrin_BtnDnwl;
     std::unique_ptr<interface_InterfaceGui> zephrin_InterfGui;
-    mb_MbClass zephrin_MbObj;
     ConnectedSystemData zephrin_ConnectedSystemData;
     std::unique_ptr<tk::Popup> popup;  // the last pop-up opened
     std::string progress;              // the transfer's progress bar
@@ -121,8 +122,6 @@ private:
     void unitArrow(bool right);
     void wrapUnitArrow(const std::string& arrow, tk::Obj& original, const tk::Command& ours);
     bool passcodeLockPasses();
-    Exchange exchange();
-    Rejected rejected();
     void linkChoiceWritten();
 
     ShellOptions options_;

@@ -45,15 +45,7 @@ public:
             shell_.progress.clear();
         });
     }
-    Firmware checkFirmware() override {
-        Firmware fw;
-        fw.version = shell_.zephrin_getIOfwVersionFromController();
-        if (!fw.version)
-            fw.refusal = noVersionText();
-        else if (!isCompatibleVersion(*fw.version))
-            fw.refusal = incompatibleVersionText(displayText(*fw.version));
-        return fw;
-    }
+    void firmwareRead(const transfer::FirmwareRead& read) override { shell_.showFirmwareRead(read); }
     void versionRead(const std::string& version) override {
         main_.invoke([&] {
             shell_.zephrin_ConnectedSystemData.controllerVersion = version;

@@ -1,28 +1,17 @@
 #pragma once
-// The shell's reads over the link: the read loop of connect and identify, and the firmware
-// check. Plain C++ over an exchange function, so they run on the Tk thread or a transfer worker
-// and are tested without a display.
+// Connect and identify's reads over the link: the read loop and the firmware check. Plain C++
+// over the link's register exchange and its one retry rule (link/transport/retry.h), so they
+// run on the Tk thread and are tested without a display.
 
-#include <cstddef>
-#include <cstdint>
-#include <functional>
 #include <optional>
-#include <span>
 #include <string>
 
 #include "app/core/constants.h"
 #include "link/modbus.h"
+#include "link/transport/connection.h"
+#include "transfer/worker/firmware.h"
 
 namespace app {
-
-// Sends one frame and returns the reply (nullopt: no reply). Throws when the link is lost.
-using Exchange =
-    std::function<std::optional<mb::Bytes>(std::span<const std::uint8_t> frame, std::size_t expectedBytes)>;
-// Told when a reply failed its check, so the link can clean the line before the next request.
-using Rejected = std::function<void()>;
-
-// Modbus RTU for the USB-serial link, Modbus TCP for any other choice (connect and identify).
-int framingFor(int selectedLink);
 
 struct RegisterRead {
     enum class Status { Ok, Failed, LinkLost };
@@ -32,21 +21,13 @@ struct RegisterRead {
     std::string linkError;  // what the lost link raised
 };
 
-// Reads `count` registers with function fc from `addr`, slave 55: up to zephrin_ERRMAX invalid
-// replies, a pause after every exchange (RTU or TCP), and no retry after a raised exchange.
-RegisterRead readRegisters(mb_MbClass& mb, int mbType, int fc, int addr, int count, const Exchange& exchange,
-                           const Pause& pause, const Rejected& rejected = {});
+// Reads `count` registers with function fc (mb_RD_HD or mb_RD_IN) from `addr`: up to
+// zephrin_ERRMAX failed replies, a pause after every answered exchange (RTU or TCP), and no
+// retry after a raised failure (the link lost; over TCP no reply).
+RegisterRead readRegisters(transport::Connection& link, int fc, int addr, int count, const Pause& pause);
 
-// The firmware check's read: 5 input registers at addr, once more at 596 when that reply is not
-// valid; no pause, nothing raised. A link choice that is neither USB-serial nor Ethernet reads
-// nothing.
-struct FirmwareRead {
-    enum class Outcome { Compatible, Incompatible, Absent };
-    Outcome outcome = Outcome::Absent;
-    std::optional<std::string> version;  // 10 bytes as read
-    int exchanges = 0;
-};
-FirmwareRead readFirmwareVersion(mb_MbClass& mb, int selectedLink, const Exchange& exchange,
-                                 int addr = kFirmwareAddr, const Rejected& rejected = {});
+// The firmware check's read (see transfer/worker/firmware.h), the one the workers make too.
+using transfer::FirmwareRead;
+using transfer::readFirmwareVersion;
 
 }  // namespace app

@@ -19,6 +19,9 @@ namespace gui {
 inline constexpr const char* kErrorTitle = "Error";
 inline constexpr const char* kInvalidValuePrefix = "Invalid value!\nResetting to default value: ";
 inline constexpr const char* kTooManyChars = "Too Many Characters Inserted!";
+// The start of the box a refused save of an editor shows, before the field's label (the
+// settings editor, and the program on screen before a pop-up or an upload).
+inline constexpr const char* kInvalidValueFor = "Invalid value for ";
 
 // A linked limit whose text is not a number of the needed kind.
 class LinkedLimitError : public std::runtime_error {

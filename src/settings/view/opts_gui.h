@@ -12,6 +12,7 @@
 // destroys them); an editor that dies first leaves them without rule bindings.
 
 #include "gui/element.h"
+#include "gui/model/element_model.h"
 #include "settings/opts_rules.h"
 #include "tk/command.h"
 #include "values/stored_value.h"
@@ -27,7 +28,7 @@ void optsdict_InitModule();
 
 // Title and text of the box a refused Save shows (the field's label follows the text).
 inline constexpr const char* OPTS_SAVE_ERROR_TITLE = "Error";
-inline constexpr const char* OPTS_SAVE_ERROR_TEXT = "Invalid value for ";
+inline constexpr const char* OPTS_SAVE_ERROR_TEXT = gui::kInvalidValueFor;
 inline constexpr const char* OPTS_SAVE_ERROR_TAIL = "\nNo setting was saved.";
 
 class opts_OptsGui {

@@ -6,7 +6,9 @@
 #include <utility>
 #include <variant>
 
+#include "link/modbus.h"
 #include "link/transport/exchange.h"
+#include "link/transport/retry.h"
 #include "programs/progs.h"
 #include "sequences/seqs.h"
 #include "settings/opts.h"
@@ -37,9 +39,6 @@ std::string programReadFailed(int number) {
 }
 std::string sequenceReadFailed(int index) {
     return "Failed to get Sequence Data " + transfer_SequenceName(index) + ".\nExiting Now";
-}
-std::string invalidValue(std::string_view labelTxt, long long program) {
-    return "Invalid value for \" " + std::string(labelTxt) + "\", program: " + std::to_string(program);
 }
 std::string encodeRefused(const transfer_EncodeProblems& problems) {
     return "These values cannot be sent to the controller:\n" + transfer_ProblemsText(problems) +
@@ -99,31 +98,30 @@ public:
     Worker(transport::Connection& link, Host& host, const Timing& timing, const Pause& pause)
         : link_(link), host_(host), timing_(timing), pause_(pause), rtu_(link.framing() == mb_MB_TYPE_RTU) {}
 
-    // One request with up to tryMax reconnects after a lost link; the warning before the first.
-    transport::RegisterReply exchange(const std::function<transport::RegisterReply()>& send) {
-        int reconnects = 0;
-        for (;;) {
-            transport::RegisterReply reply = send();
-            check(reply);
-            if (!raised(reply)) return reply;
-            if (reconnects >= timing_.tryMax) throw LinkGone{};
-            if (reconnects == 0) host_.box(Box::Warning, text::kWarning, text::kReconnect);
-            ++reconnects;
+    // The retry rule of a block: up to `attempts` failed replies, up to tryMax reconnects after a
+    // lost link (the warning before the first), the pause after each exchange.
+    transport::Retry retry(int attempts) {
+        transport::Retry r;
+        r.rtu = rtu_;
+        r.attempts = attempts;
+        r.reconnects = timing_.tryMax;
+        r.afterExchange = [this] { pauseAfterExchange(); };
+        r.beforeReconnect = [this](int n) {
+            if (n == 1) host_.box(Box::Warning, text::kWarning, text::kReconnect);
             pause(timing_.trySleep);
-            link_.rescanInterface();
-        }
+        };
+        r.sent = [this](const transport::RegisterReply& reply) { check(reply); };
+        return r;
+    }
+    transport::RegisterReply request(int attempts, const std::function<transport::RegisterReply()>& send) {
+        const transport::Retried done = transport::retried(link_, retry(attempts), send);
+        if (done.gone) throw LinkGone{};
+        return done.reply;
     }
 
     // A block write: up to errMax failed attempts, each with its reconnects and the pause.
     bool writeBlock(int address, std::span<const std::uint16_t> registers) {
-        for (int failed = 0; failed < timing_.errMax;) {
-            const transport::RegisterReply reply =
-                exchange([&] { return transport::writeRegisters(link_, address, registers); });
-            pauseAfterExchange();
-            if (reply.ok()) return true;
-            ++failed;
-        }
-        return false;
+        return request(timing_.errMax, [&] { return transport::writeRegisters(link_, address, registers); }).ok();
     }
 
     // One write, no reconnect, no pause (the first two settings requests).
@@ -133,11 +131,20 @@ public:
         return reply.ok();
     }
 
-    transport::RegisterReply readBlock(int address, int count) {
-        transport::RegisterReply reply =
-            exchange([&] { return transport::readHoldingRegisters(link_, address, count); });
-        pauseAfterExchange();
-        return reply;
+    // A block read of `attempts` tries (the callers count their failures differently).
+    transport::RegisterReply readBlock(int address, int count, int attempts = 1) {
+        return request(attempts, [&] { return transport::readHoldingRegisters(link_, address, count); });
+    }
+
+    // The passcode read again: the rule of connecting (no reconnect; a lost link fails).
+    std::optional<std::uint16_t> readPasscode() {
+        transport::Retry r = retry(timing_.errMax);
+        r.reconnects = 0;
+        const transport::Retried done = transport::retried(
+            link_, r, [&] { return transport::readHoldingRegisters(link_, transfer_PASSCODE_ADDR, transfer_PASSCODE_REGS); });
+        if (done.gone) throw Failure{text::kCommError, std::string(text::kLinkLost)};
+        if (!done.reply.ok()) return std::nullopt;
+        return done.reply.registers.at(0);
     }
 
     void pause(milliseconds d) {
@@ -158,20 +165,20 @@ public:
         host_.closeProgress();
     }
 
-    // The firmware gate of both workers; false after its box.
+    // The firmware gate of both workers, over the link; false after its box.
     bool firmwareAccepted() {
-        const Host::Firmware fw = host_.checkFirmware();
+        const FirmwareRead read = readFirmwareVersion(link_);
         if (link_.cancelled()) throw Cancelled{};
-        if (!fw.version || !fw.refusal.empty()) {
-            host_.box(Box::Error, text::kCommError, fw.refusal);
+        host_.firmwareRead(read);
+        if (const std::string refusal = read.refusal(); !refusal.empty()) {
+            host_.box(Box::Error, text::kCommError, refusal);
             host_.closeProgress();
             return false;
         }
-        host_.versionRead(*fw.version);
+        host_.versionRead(*read.version);
         return true;
     }
 
-    bool rtu() const { return rtu_; }
     Host& host() { return host_; }
     transport::Connection& link() { return link_; }
     const Timing& timing() const { return timing_; }
@@ -179,11 +186,6 @@ public:
 private:
     void check(const transport::RegisterReply& reply) const {
         if (reply.failure == transport::Failure::Cancelled || link_.cancelled()) throw Cancelled{};
-    }
-    // What the exchange raised: a lost link, or, over TCP, a reply that never came.
-    bool raised(const transport::RegisterReply& reply) const {
-        return reply.failure == transport::Failure::LinkLost ||
-               (!rtu_ && reply.failure == transport::Failure::NoReply);
     }
 
     transport::Connection& link_;
@@ -241,26 +243,14 @@ Result upload(transport::Connection& link, Host& host, const Timing& timing, con
         if (!w.firmwareAccepted()) return Result::VersionRefused;
 
         // The controller's passcode, read again: no reconnect.
-        std::optional<std::uint16_t> controllerPasscode;
-        for (int failed = 0; failed < timing.errMax && !controllerPasscode;) {
-            const transport::RegisterReply reply = transport::readHoldingRegisters(link, transfer_PASSCODE_ADDR, transfer_PASSCODE_REGS);
-            if (reply.failure == transport::Failure::Cancelled) throw Cancelled{};
-            if (reply.failure == transport::Failure::LinkLost ||
-                (!w.rtu() && reply.failure == transport::Failure::NoReply))
-                throw Failure{text::kCommError, std::string(text::kLinkLost)};
-            w.pauseAfterExchange();
-            if (reply.ok() && reply.registers.size() == 2)
-                controllerPasscode = reply.registers[0];
-            else
-                ++failed;
-        }
+        const std::optional<std::uint16_t> controllerPasscode = w.readPasscode();
         if (!controllerPasscode) throw Failure{text::kCommError, std::string(text::kPasscodeReadFailed)};
         if (host.recordPasscode() != controllerPasscode)
             throw Failure{text::kPasscodeLock, std::string(text::kIncorrectPasscode)};
 
         Host::Prepared prepared = host.prepareUpload();
         w.pause(timing.saveSleep);
-        if (!prepared.saved) host.box(Box::Error, text::kError, text::invalidValue(prepared.labelTxt, prepared.program));
+        if (!prepared.saved) host.box(Box::Error, text::kError, text::invalidValueText(prepared.labelTxt, prepared.program));
         const transfer_EncodedConfiguration& config = prepared.encoded;
         if (!config.ok()) {
             // Nothing is written: the controller keeps its whole configuration.
@@ -308,12 +298,8 @@ Result download(transport::Connection& link, Host& host, const Timing& timing, c
         int progress = 0;
 
         // General settings: at most errMax reads.
-        transport::RegisterReply reply;
-        for (int failed = 0;; ++failed) {
-            if (failed >= timing.errMax) throw Failure{text::kComError, std::string(text::kSettingsReadFailed)};
-            reply = w.readBlock(transfer_OPTS_BLOCK_ADDR, transfer_OPTS_BLOCK_REGS);
-            if (reply.ok()) break;
-        }
+        transport::RegisterReply reply = w.readBlock(transfer_OPTS_BLOCK_ADDR, transfer_OPTS_BLOCK_REGS, timing.errMax);
+        if (!reply.ok()) throw Failure{text::kComError, std::string(text::kSettingsReadFailed)};
         int unit = 0;
         host.stores([&] {
             // Decoded into a copy, so the store takes the whole block or nothing of it.
@@ -327,11 +313,8 @@ Result download(transport::Connection& link, Host& host, const Timing& timing, c
 
         // Programs: a block is read at most errMax + 1 times.
         for (int p = 0; p < progs_ProgramsNum; ++p) {
-            for (int failed = 0;; ++failed) {
-                reply = w.readBlock(transfer_ProgBlockAddr(p), transfer_PROG_BLOCK_REGS);
-                if (reply.ok()) break;
-                if (failed >= timing.errMax) throw Failure{text::kComError, text::programReadFailed(p + 1)};
-            }
+            reply = w.readBlock(transfer_ProgBlockAddr(p), transfer_PROG_BLOCK_REGS, timing.errMax + 1);
+            if (!reply.ok()) throw Failure{text::kComError, text::programReadFailed(p + 1)};
             std::vector<values::Value> decoded = transfer_DecodeProgramBlock(reply.registers);
             host.stores([&] { progs_Programs.at(static_cast<std::size_t>(p)).valuesArray = std::move(decoded); });
             host.progress(++progress);

@@ -12,16 +12,18 @@
 #include <string_view>
 
 #include "link/transport/connection.h"
-#include "transfer/worker/constants.h"
 #include "transfer/configuration_codec.h"
+#include "transfer/texts.h"
+#include "transfer/worker/constants.h"
+#include "transfer/worker/firmware.h"
+#include "values/pause.h"
 
 namespace transfer {
 
 using std::chrono::milliseconds;
 
-
 // A pause of the worker. Production: the link's pause, which a cancel cuts short.
-using Pause = std::function<void(milliseconds)>;
+using values::Pause;
 
 namespace text {
 inline constexpr std::string_view kComError = "Comunication Error";  // the other spelling, kept
@@ -49,7 +51,6 @@ inline constexpr std::string_view kInvalidOptions =
 std::string programWriteFailed(int number);  // "Failed To Write Program 10"
 std::string programReadFailed(int number);   // "Failed to get Program Data 7.\nExiting Now"
 std::string sequenceReadFailed(int index);   // "Failed to get Sequence Data C.\nExiting Now"
-std::string invalidValue(std::string_view labelTxt, long long program);
 std::string encodeRefused(const transfer_EncodeProblems& problems);
 std::string uploadSocketClash(const std::vector<int>& programs);
 std::string uploadBarcodeClash(const std::vector<int>& programs);
@@ -70,12 +71,9 @@ public:
     // Closes the progress window (nothing when it is closed already).
     virtual void closeProgress() = 0;
 
-    // The firmware gate: the text read (nullopt: none) and, when it is refused, the box text.
-    struct Firmware {
-        std::optional<std::string> version;
-        std::string refusal;  // empty: compatible
-    };
-    virtual Firmware checkFirmware() = 0;
+    // The firmware gate has read over the link: the version field's colour and hint, UPLOAD and
+    // DOWNLOAD follow the outcome.
+    virtual void firmwareRead(const FirmwareRead& read) = 0;
     // The record's controllerVersion and the editor's version field.
     virtual void versionRead(const std::string& version) = 0;
     virtual void resetRecord() = 0;

@@ -1,13 +1,9 @@
-#include "app/core/constants.h"
+#include "transfer/texts.h"
 
-#include <string>
-#include <thread>
+#include "gui/model/element_model.h"
+#include "values/version.h"
 
-namespace app {
-
-Pause sleepingPause() {
-    return [](milliseconds d) { std::this_thread::sleep_for(d); };
-}
+namespace transfer::text {
 
 std::string noVersionText() {
     return "Failed to get QXR-LX controller version.\nYou may have a controller version incompatible with this "
@@ -21,7 +17,7 @@ std::string incompatibleVersionText(std::string_view shownVersion) {
 }
 
 std::string invalidValueText(std::string_view labelTxt, long long program) {
-    return "Invalid value for \" " + std::string(labelTxt) + "\", program: " + std::to_string(program);
+    return std::string(gui::kInvalidValueFor) + "\" " + std::string(labelTxt) + "\", program: " + std::to_string(program);
 }
 
-}  // namespace app
+}  // namespace transfer::text
