@@ -65,44 +65,44 @@ Shell::~Shell() { teardown(); }
 
 void Shell::build() {
     // Root window.
-    tk::call({zephrin_Root, "configure", "-background", gui::tarvioCommonBg, "-borderwidth", 0});
-    tk::call({"wm", "title", zephrin_Root, zephrin_Title});
+    tk::call({w_.zephrin_Root, "configure", "-background", gui::tarvioCommonBg, "-borderwidth", 0});
+    tk::call({"wm", "title", w_.zephrin_Root, zephrin_Title});
     zephrin_ToggleImage_Off = std::make_unique<tk::Image>("imgs/toggle_switch_off.png");
     zephrin_ToggleImage_On = std::make_unique<tk::Image>("imgs/toggle_switch_on.png");
-    tk::call({"wm", "resizable", zephrin_Root, 0, 0});
+    tk::call({"wm", "resizable", w_.zephrin_Root, 0, 0});
 
     // Frames; row 0 of the root and row 1 of the left frame stay empty.
-    zephrin_MainFrame = tk::childPath(zephrin_Root, "main");
-    plainFrame(zephrin_MainFrame, "grey");
-    tk::call({"grid", zephrin_MainFrame, "-column", 0, "-row", 1, "-pady", tk::list({1, 0})});
-    zephrin_LeftFrame = tk::childPath(zephrin_MainFrame, "left");
-    plainFrame(zephrin_LeftFrame, gui::tarvioCommonBg);
-    tk::call({"grid", zephrin_LeftFrame, "-column", 0, "-row", 0, "-columnspan", 1, "-sticky", kStickyAll});
-    zephrin_RightFrame = tk::childPath(zephrin_MainFrame, "right");
-    plainFrame(zephrin_RightFrame, gui::tarvioCommonBg);
-    tk::call({"grid", zephrin_RightFrame, "-column", 1, "-row", 0, "-columnspan", 1, "-sticky", kStickyAll});
-    zephrin_rightFrame_ProgLblFrame = tk::childPath(zephrin_RightFrame, "prog");
-    plainFrame(zephrin_rightFrame_ProgLblFrame, gui::tarvioCommonBg);
-    tk::call({"grid", zephrin_rightFrame_ProgLblFrame, "-column", 0, "-row", 0, "-columnspan", 1, "-rowspan", 1,
+    w_.zephrin_MainFrame = tk::childPath(w_.zephrin_Root, "main");
+    plainFrame(w_.zephrin_MainFrame, "grey");
+    tk::call({"grid", w_.zephrin_MainFrame, "-column", 0, "-row", 1, "-pady", tk::list({1, 0})});
+    w_.zephrin_LeftFrame = tk::childPath(w_.zephrin_MainFrame, "left");
+    plainFrame(w_.zephrin_LeftFrame, gui::tarvioCommonBg);
+    tk::call({"grid", w_.zephrin_LeftFrame, "-column", 0, "-row", 0, "-columnspan", 1, "-sticky", kStickyAll});
+    w_.zephrin_RightFrame = tk::childPath(w_.zephrin_MainFrame, "right");
+    plainFrame(w_.zephrin_RightFrame, gui::tarvioCommonBg);
+    tk::call({"grid", w_.zephrin_RightFrame, "-column", 1, "-row", 0, "-columnspan", 1, "-sticky", kStickyAll});
+    w_.zephrin_rightFrame_ProgLblFrame = tk::childPath(w_.zephrin_RightFrame, "prog");
+    plainFrame(w_.zephrin_rightFrame_ProgLblFrame, gui::tarvioCommonBg);
+    tk::call({"grid", w_.zephrin_rightFrame_ProgLblFrame, "-column", 0, "-row", 0, "-columnspan", 1, "-rowspan", 1,
               "-padx", 10, "-pady", 10, "-sticky", kStickyAll});
 
     // The program editor, which makes the 64 programs from the parameter defaults and installs
     // the limits once; a side given by the caller keeps the editor's place empty.
     if (!programEditor_) {
-        programEditor_ = std::make_unique<ProgramEditorGuiSide>(zephrin_rightFrame_ProgLblFrame, zephrin_Root,
+        programEditor_ = std::make_unique<ProgramEditorGuiSide>(w_.zephrin_rightFrame_ProgLblFrame, w_.zephrin_Root,
                                                                 progs_Pause(options_.pause));
     } else {
-        tk::call({zephrin_rightFrame_ProgLblFrame, "configure", "-width", kProgramEditorWidth, "-height",
+        tk::call({w_.zephrin_rightFrame_ProgLblFrame, "configure", "-width", kProgramEditorWidth, "-height",
                   kProgramEditorHeight});
     }
     programEditor_->resetControllerPanel();
 
     // Connection panel.
-    zephrin_LeftFrame_Frame = tk::childPath(zephrin_LeftFrame, "frame");
-    plainFrame(zephrin_LeftFrame_Frame, gui::tarvioCommonBg);
-    tk::call({"grid", zephrin_LeftFrame_Frame, "-column", 0, "-row", 0, "-columnspan", 1, "-rowspan", 1, "-padx",
+    w_.zephrin_LeftFrame_Frame = tk::childPath(w_.zephrin_LeftFrame, "frame");
+    plainFrame(w_.zephrin_LeftFrame_Frame, gui::tarvioCommonBg);
+    tk::call({"grid", w_.zephrin_LeftFrame_Frame, "-column", 0, "-row", 0, "-columnspan", 1, "-rowspan", 1, "-padx",
               10, "-pady", 10, "-sticky", kStickyAll});
-    zephrin_InterfGui = std::make_unique<interface_InterfaceGui>(zephrin_LeftFrame_Frame, zephrin_Root, options_.link);
+    zephrin_InterfGui = std::make_unique<interface_InterfaceGui>(w_.zephrin_LeftFrame_Frame, w_.zephrin_Root, options_.link);
 
     zephrin_ConnectedSystemData.reset();
 
@@ -122,18 +122,18 @@ void Shell::build() {
     tk::call({"ttk::style", "configure", "TLabelframe.Label", "-foreground", gui::tarvioBlue, "-background",
               gui::tarvioCommonBg, "-font", "Calibri 11"});
 
-    zephrin_SettingsLabelFrame = tk::childPath(zephrin_LeftFrame, "settings");
-    labelFrame(zephrin_SettingsLabelFrame, "SETTINGS");
-    tk::call({"grid", zephrin_SettingsLabelFrame, "-column", 0, "-row", 2, "-padx", 10, "-pady", 10, "-sticky",
+    w_.zephrin_SettingsLabelFrame = tk::childPath(w_.zephrin_LeftFrame, "settings");
+    labelFrame(w_.zephrin_SettingsLabelFrame, "SETTINGS");
+    tk::call({"grid", w_.zephrin_SettingsLabelFrame, "-column", 0, "-row", 2, "-padx", 10, "-pady", 10, "-sticky",
               kStickySwe});
-    zeprhin_ActionsLabelFrame = tk::childPath(zephrin_LeftFrame, "actions");
-    labelFrame(zeprhin_ActionsLabelFrame, "ACTIONS");
-    tk::call({"grid", zeprhin_ActionsLabelFrame, "-column", 0, "-row", 3, "-padx", 10, "-pady", 10, "-sticky",
+    w_.zeprhin_ActionsLabelFrame = tk::childPath(w_.zephrin_LeftFrame, "actions");
+    labelFrame(w_.zeprhin_ActionsLabelFrame, "ACTIONS");
+    tk::call({"grid", w_.zeprhin_ActionsLabelFrame, "-column", 0, "-row", 3, "-padx", 10, "-pady", 10, "-sticky",
               kStickySwe});
     zephrin_Logo = std::make_unique<tk::Image>("imgs/QRotan.png");
-    zephrin_LogoContainer = tk::childPath(zephrin_LeftFrame, "logo");
-    tk::call({"label", zephrin_LogoContainer, "-image", zephrin_Logo->name(), "-background", gui::tarvioCommonBg});
-    tk::call({"grid", zephrin_LogoContainer, "-column", 0, "-row", 4, "-pady", tk::list({10, 30})});
+    w_.zephrin_LogoContainer = tk::childPath(w_.zephrin_LeftFrame, "logo");
+    tk::call({"label", w_.zephrin_LogoContainer, "-image", zephrin_Logo->name(), "-background", gui::tarvioCommonBg});
+    tk::call({"grid", w_.zephrin_LogoContainer, "-column", 0, "-row", 4, "-pady", tk::list({10, 30})});
 
     optsCmd_ = tk::Command([this] { zephrin_OpenOptsPopup(); }, "zephrinOpenOpts");
     seqsCmd_ = tk::Command([this] { zephrin_OpenSeqsPopup(); }, "zephrinOpenSeqs");
@@ -150,18 +150,16 @@ void Shell::build() {
     closePopupCmd_ = tk::Command([this] { closePopup(); }, "closePopup");
     saveAllCmd_ = tk::Command([this] { saveAll(); }, "saveAll");
     toggleSaveCmd_ = tk::Command([this] { toggleSaveBtnColor(); }, "toggleSaveBtnColor");
-    incUnitCmd_ = tk::Command([this] { btnIncUnitConv(); }, "btnIncUnitConv");
-    decUnitCmd_ = tk::Command([this] { btnDecUnitConv(); }, "btnDecUnitConv");
-    button(zephrin_BtnOpts, zephrin_SettingsLabelFrame, "btnOpts", "GENERAL\nSETTINGS", gui::tarvioBlue, true, optsCmd_,
+    button(w_.zephrin_BtnOpts, w_.zephrin_SettingsLabelFrame, "btnOpts", "GENERAL\nSETTINGS", gui::tarvioBlue, true, optsCmd_,
            0, 4);
-    button(zephrin_BtnSeqs, zephrin_SettingsLabelFrame, "btnSeqs", "SEQUENCE\nSETTINGS", gui::tarvioBlue, true,
+    button(w_.zephrin_BtnSeqs, w_.zephrin_SettingsLabelFrame, "btnSeqs", "SEQUENCE\nSETTINGS", gui::tarvioBlue, true,
            seqsCmd_, 1, 7);
-    button(zephrin_BtnUpl, zeprhin_ActionsLabelFrame, "btnUpl", "UPLOAD\nTO QXR-LX", gui::tarvioGrey, false, uplCmd_,
+    button(w_.zephrin_BtnUpl, w_.zeprhin_ActionsLabelFrame, "btnUpl", "UPLOAD\nTO QXR-LX", gui::tarvioGrey, false, uplCmd_,
            0, 4);
-    button(zephrin_BtnDnwl, zeprhin_ActionsLabelFrame, "btnDnwl", "DOWNLOAD\nFROM QXR-LX", gui::tarvioGrey, false,
+    button(w_.zephrin_BtnDnwl, w_.zeprhin_ActionsLabelFrame, "btnDnwl", "DOWNLOAD\nFROM QXR-LX", gui::tarvioGrey, false,
            dnwlCmd_, 1, 7);
 
-    tk::trySetIcon(zephrin_Root);
+    tk::trySetIcon(w_.zephrin_Root);
 }
 
 void Shell::button(std::string& path, const std::string& parent, const char* name, const char* text,
@@ -185,8 +183,8 @@ void Shell::teardown() noexcept {
         zephrin_Seqs.reset();
         popup.reset();
         zephrin_InterfGui.reset();
-        if (alive && !zephrin_MainFrame.empty() && tk::windowExists(zephrin_MainFrame))
-            tk::call({"destroy", zephrin_MainFrame});
+        if (alive && !w_.zephrin_MainFrame.empty() && tk::windowExists(w_.zephrin_MainFrame))
+            tk::call({"destroy", w_.zephrin_MainFrame});
         zephrin_Logo.reset();
         zephrin_ToggleImage_On.reset();
         zephrin_ToggleImage_Off.reset();
@@ -196,8 +194,8 @@ void Shell::teardown() noexcept {
 }
 
 void Shell::run() {
-    tk::trySetIcon(zephrin_Root);
-    tk::call({"tkwait", "window", zephrin_Root});
+    tk::trySetIcon(w_.zephrin_Root);
+    tk::call({"tkwait", "window", w_.zephrin_Root});
 }
 
 void Shell::closePopup() {
@@ -215,8 +213,38 @@ void Shell::dropPopup() {
     if (popup && popup->exists()) popup->close();
 }
 
+tk::Popup* Shell::openPopup() const { return popup && popup->exists() ? popup.get() : nullptr; }
+
+void Shell::openProgress(const std::string& title) {
+    closePopup();
+    popup = std::make_unique<tk::Popup>(w_.zephrin_Root, "progress");
+    tk::Popup& window = *popup;
+    window.setTitle(title);
+    // The window stays until the worker closes it.
+    window.onClose([] {});
+    const std::string frame = window.path() + ".frame";
+    tk::call({"frame", frame});
+    tk::call({"grid", frame, "-column", 0, "-row", 0});
+    tk::call({"label", frame + ".label", "-text", "Progress", "-font", "Calibri 12"});
+    tk::call({"grid", frame + ".label", "-column", 0, "-row", 0, "-padx", 10, "-pady", 10});
+    progress = frame + ".progress";
+    tk::call({"ttk::progressbar", progress, "-orient", "horizontal", "-length", 250, "-mode", "determinate",
+              "-maximum", 73, "-value", 0});
+    tk::call({"grid", progress, "-column", 1, "-row", 0, "-padx", 10});
+    window.placeRelativeTo(w_.zephrin_Root, 20, 20);
+}
+
+void Shell::setProgress(int value) {
+    if (!progress.empty() && tk::windowExists(progress)) tk::call({progress, "configure", "-value", value});
+}
+
+void Shell::closeProgress() {
+    closePopup();
+    progress.clear();
+}
+
 void Shell::setTransferButtons(bool enabled) {
-    for (const std::string& b : {zephrin_BtnUpl, zephrin_BtnDnwl}) {
+    for (const std::string& b : {w_.zephrin_BtnUpl, w_.zephrin_BtnDnwl}) {
         if (enabled)
             tk::call({b, "configure", "-background", gui::tarvioBlue, "-state", "normal"});
         else
@@ -332,7 +360,7 @@ bool Shell::passcodeLockPasses() {
 
 std::string Shell::openShellPopup() {
     dropPopup();
-    popup = std::make_unique<tk::Popup>(zephrin_Root, "popup");
+    popup = std::make_unique<tk::Popup>(w_.zephrin_Root, "popup");
     const std::string& w = popup->path();
     tk::call({w, "configure", "-background", gui::tarvioCommonBg});
     popup->onClose([this] { closePopup(); });
@@ -350,23 +378,15 @@ void Shell::zephrin_OpenOptsPopup() {
     if (!saved.ok) tk::dialogs().error(text::kError, invalidValueText(saved.labelTxt, saved.program));
     const std::string frame = openShellPopup();
     // Its fields' keyboards open over the main window.
-    zephrin_Opts = std::make_unique<opts_OptsGui>(frame, zephrin_Root);
+    zephrin_Opts = std::make_unique<opts_OptsGui>(frame, w_.zephrin_Root);
     zephrin_Opts->LoadAll(opts_Options.arrayValue);
     zephrin_Opts->UpdateWidgetsEnableState();
     tk::call({zephrin_Opts->btnClose, "configure", "-command", closePopupCmd_.callback()});
     tk::call({zephrin_Opts->btnSave, "configure", "-command", saveAllCmd_.callback()});
     tk::bindAdd(zephrin_Opts->btnSave, "<FocusOut>", toggleSaveCmd_);
-    const wgui_GuiElement& unit = *zephrin_Opts->optsWdgs.at(static_cast<std::size_t>(optsdict_indexOf(*optsdict_UnnitSelDict)));
-    wrapUnitArrow(unit.btnInc, unitIncStep_, incUnitCmd_);
-    wrapUnitArrow(unit.btnDec, unitDecStep_, decUnitCmd_);
-    popup->placeRelativeTo(zephrin_Root, 20, 20);
-}
-
-// The unit follows the arrow exactly when the arrow steps (a release over it, or the keyboard):
-// the handler runs first, on the unit shown before the step, then the arrow's own command.
-void Shell::wrapUnitArrow(const std::string& arrow, tk::Obj& original, const tk::Command& ours) {
-    original = tk::call({arrow, "cget", "-command"});
-    tk::call({arrow, "configure", "-command", ours.callback()});
+    // The program editor follows the unit at once.
+    zephrin_Opts->onUnitArrow([this](bool right, const std::string& shownBefore) { unitArrow(right, shownBefore); });
+    popup->placeRelativeTo(w_.zephrin_Root, 20, 20);
 }
 
 void Shell::saveAll() {
@@ -385,38 +405,19 @@ void Shell::toggleSaveBtnColor() {
         tk::call({zephrin_Opts->btnSave, "configure", "-background", gui::tarvioBlue});
 }
 
-void Shell::btnIncUnitConv() { unitArrow(true); }
-void Shell::btnDecUnitConv() { unitArrow(false); }
-
-void Shell::unitArrow(bool right) {
-    const tk::Obj step = right ? unitIncStep_ : unitDecStep_;
-    const auto arrowsOwnStep = [&] {
-        std::vector<tk::Word> words;
-        for (const tk::Obj& w : step.elements()) words.emplace_back(w);
-        if (!words.empty()) tk::call(words);
-    };
-    if (!zephrin_Opts) return arrowsOwnStep();
-    try {
-        const wgui_GuiElement& unit =
-            *zephrin_Opts->optsWdgs.at(static_cast<std::size_t>(optsdict_indexOf(*optsdict_UnnitSelDict)));
-        currMeasureUnit = unit.updateVar->get();
-        const UnitStep next = unitStep(currMeasureUnit, right);
-        programEditor_->showInUnit(next.displayUnit);
-        if (next.slot) opts_Options.arrayValue.at(opts_slotOf(*optsdict_UnnitSelDict)) = values::Value{static_cast<long long>(*next.slot)};
-        programEditor_->followDisplayUnit();
-    } catch (...) {
-        arrowsOwnStep();
-        throw;
-    }
-    arrowsOwnStep();
+void Shell::unitArrow(bool right, const std::string& shownBefore) {
+    const UnitStep next = unitStep(shownBefore, right);
+    programEditor_->showInUnit(next.displayUnit);
+    if (next.slot) opts_Options.arrayValue.at(opts_slotOf(*optsdict_UnnitSelDict)) = values::Value{static_cast<long long>(*next.slot)};
+    programEditor_->followDisplayUnit();
 }
 
 void Shell::zephrin_OpenSeqsPopup() {
     const std::string frame = openShellPopup();
     // Its keyboards and bar-code pop-up open over the main window.
-    zephrin_Seqs = std::make_unique<seqs_SeqsGui>(frame, zephrin_Root);
+    zephrin_Seqs = std::make_unique<seqs_SeqsGui>(frame, w_.zephrin_Root);
     tk::call({zephrin_Seqs->btnClose, "configure", "-command", closePopupCmd_.callback()});
-    popup->placeRelativeTo(zephrin_Root, 20, 20);
+    popup->placeRelativeTo(w_.zephrin_Root, 20, 20);
 }
 
 }  // namespace app

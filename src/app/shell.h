@@ -79,36 +79,48 @@ public:
     // The settings pop-up's Save, and its colour back when Save loses the focus.
     void saveAll();
     void toggleSaveBtnColor();
-    // The Unit arrows of the settings pop-up: the program editor follows the unit at once.
-    void btnIncUnitConv();
-    void btnDecUnitConv();
 
     // UPLOAD and DOWNLOAD blue and enabled, or grey and disabled.
     void setTransferButtons(bool enabled);
 
     ProgramEditorSide& programEditor() { return *programEditor_; }
 
-    // ---- State --------------------------------------------------------------------------
-    const std::string zephrin_Root = ".";
-    std::string zephrin_MainFrame;
-    std::string zephrin_LeftFrame;
-    std::string zephrin_RightFrame;
-    std::string zephrin_rightFrame_ProgLblFrame;
-    std::string zephrin_LeftFrame_Frame;
-    std::string zephrin_SettingsLabelFrame;
-    std::string zeprhin_ActionsLabelFrame;
-    std::string zephrin_LogoContainer;
-    std::string zephrin_BtnOpts;
-    std::string zephrin_BtnSeqs;
-    std::string zephrin_BtnUpl;
-    std::string zephrin_BtnDnwl;
-    std::unique_ptr<interface_InterfaceGui> zephrin_InterfGui;
-    ConnectedSystemData zephrin_ConnectedSystemData;
-    std::unique_ptr<tk::Popup> popup;  // the last pop-up opened
-    std::string progress;              // the transfer's progress bar
-    std::unique_ptr<opts_OptsGui> zephrin_Opts;  // the editor of the open settings pop-up
-    std::unique_ptr<seqs_SeqsGui> zephrin_Seqs;  // the editor of the open sequences pop-up
-    std::string currMeasureUnit;                 // the Unit text when an arrow was last used
+    // ---- What the other parts reach ------------------------------------------------------
+    // The paths of the main window's frames and buttons (read only).
+    struct Widgets {
+        std::string zephrin_Root = ".";
+        std::string zephrin_MainFrame;
+        std::string zephrin_LeftFrame;
+        std::string zephrin_RightFrame;
+        std::string zephrin_rightFrame_ProgLblFrame;
+        std::string zephrin_LeftFrame_Frame;
+        std::string zephrin_SettingsLabelFrame;
+        std::string zeprhin_ActionsLabelFrame;
+        std::string zephrin_LogoContainer;
+        std::string zephrin_BtnOpts;
+        std::string zephrin_BtnSeqs;
+        std::string zephrin_BtnUpl;
+        std::string zephrin_BtnDnwl;
+    };
+    const Widgets& widgets() const { return w_; }
+    // The connection panel and the link behind it.
+    interface_InterfaceGui& panel() { return *zephrin_InterfGui; }
+    transport::Connection& link() { return zephrin_InterfGui->link(); }
+    // The record of the identified controller. Main thread.
+    ConnectedSystemData& connectedSystem() { return zephrin_ConnectedSystemData; }
+    // The pop-up on screen (settings, sequences or progress); null when none is open.
+    tk::Popup* openPopup() const;
+    // The editor of the open settings or sequences pop-up; null when that pop-up is not open.
+    opts_OptsGui* settingsEditor() const { return zephrin_Opts.get(); }
+    seqs_SeqsGui* sequencesEditor() const { return zephrin_Seqs.get(); }
+
+    // The progress window of a transfer, in the pop-up's place: opened (any pop-up open before
+    // is closed), moved, closed (nothing when it is closed already). Main thread.
+    void openProgress(const std::string& title);
+    void setProgress(int value);
+    void closeProgress();
+    // The path of its progress bar; empty while it is closed.
+    const std::string& progressBar() const { return progress; }
 
 private:
     void build();
@@ -119,11 +131,18 @@ private:
     std::string openShellPopup();
     // The open pop-up's editor, then its window.
     void dropPopup();
-    void unitArrow(bool right);
-    void wrapUnitArrow(const std::string& arrow, tk::Obj& original, const tk::Command& ours);
+    // A Unit arrow of the settings pop-up steps: the program editor follows the unit at once.
+    void unitArrow(bool right, const std::string& shownBefore);
     bool passcodeLockPasses();
     void linkChoiceWritten();
 
+    Widgets w_;
+    std::unique_ptr<interface_InterfaceGui> zephrin_InterfGui;
+    ConnectedSystemData zephrin_ConnectedSystemData;
+    std::unique_ptr<tk::Popup> popup;  // the last pop-up opened
+    std::string progress;              // the transfer's progress bar
+    std::unique_ptr<opts_OptsGui> zephrin_Opts;  // the editor of the open settings pop-up
+    std::unique_ptr<seqs_SeqsGui> zephrin_Seqs;  // the editor of the open sequences pop-up
     ShellOptions options_;
     Pause pause_;
     std::unique_ptr<ProgramEditorSide> programEditor_;
@@ -131,8 +150,7 @@ private:
     std::unique_ptr<tk::Image> zephrin_ToggleImage_On;
     std::unique_ptr<tk::Image> zephrin_Logo;
     tk::Command optsCmd_, seqsCmd_, uplCmd_, dnwlCmd_, scanCmd_, closePopupCmd_;
-    tk::Command saveAllCmd_, toggleSaveCmd_, incUnitCmd_, decUnitCmd_;
-    tk::Obj unitIncStep_, unitDecStep_;  // the Unit arrows' own commands
+    tk::Command saveAllCmd_, toggleSaveCmd_;
     tk::TraceHandle linkChoiceTrace_;
     std::string lastLinkChoice_;
 };

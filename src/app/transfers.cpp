@@ -34,21 +34,15 @@ public:
         });
     }
     void progress(int value) override {
-        main_.invoke([&] {
-            if (!shell_.progress.empty() && tk::callInt({"winfo", "exists", shell_.progress}))
-                tk::call({shell_.progress, "configure", "-value", value});
-        });
+        main_.invoke([&] { shell_.setProgress(value); });
     }
     void closeProgress() override {
-        main_.invoke([&] {
-            shell_.closePopup();
-            shell_.progress.clear();
-        });
+        main_.invoke([&] { shell_.closeProgress(); });
     }
     void firmwareRead(const transfer::FirmwareRead& read) override { shell_.showFirmwareRead(read); }
     void versionRead(const std::string& version) override {
         main_.invoke([&] {
-            shell_.zephrin_ConnectedSystemData.controllerVersion = version;
+            shell_.connectedSystem().controllerVersion = version;
             shell_.programEditor().showControllerVersion(displayText(version));
         });
     }
@@ -56,7 +50,7 @@ public:
         main_.invoke([&] { shell_.resetConnectedSystemData(); });
     }
     std::optional<std::uint16_t> recordPasscode() override {
-        return main_.invoke([&] { return shell_.zephrin_ConnectedSystemData.guestPwValue; });
+        return main_.invoke([&] { return shell_.connectedSystem().guestPwValue; });
     }
     Prepared prepareUpload() override {
         return main_.invoke([&] {
@@ -76,7 +70,7 @@ public:
         main_.invoke([&] {
             shell_.programEditor().reloadDisplayedProgram();
             // The controller now holds the passcode just written: the next upload checks it.
-            ConnectedSystemData& record = shell_.zephrin_ConnectedSystemData;
+            ConnectedSystemData& record = shell_.connectedSystem();
             if (record.identified()) {
                 record.guestPwValue = passcode;
                 record.guestPwEnable = enable;
@@ -120,7 +114,7 @@ void Transfers::join() {
 
 void Transfers::shutdown() {
     if (!worker_.joinable()) return;
-    transport::Connection& link = shell_.zephrin_InterfGui->link();
+    transport::Connection& link = shell_.link();
     if (running_) {
         // The worker's blocked exchange or pause ends at once; what it still asks of the main
         // thread is served here, so it leaves through its error path.
@@ -145,7 +139,7 @@ void Transfers::shutdown() {
 void Transfers::zephrin_UploadToUnitPopup() {
     if (running_) return;
     tk::Dialogs& boxes = tk::dialogs();
-    const ConnectedSystemData& record = shell_.zephrin_ConnectedSystemData;
+    const ConnectedSystemData& record = shell_.connectedSystem();
     if (!record.identified()) {
         boxes.error(transfer::text::kComError, transfer::text::kNoController);
         return;
@@ -168,43 +162,24 @@ void Transfers::zephrin_UploadToUnitPopup() {
         return;
     }
     if (!boxes.yesNo(transfer::text::kConfirmTitle, transfer::text::kConfirm)) return;
-    openProgress("Uploading");
+    shell_.openProgress("Uploading");
     start(true);
 }
 
 void Transfers::zephrin_DownloadFromUnitPopup() {
     if (running_) return;
-    if (!shell_.zephrin_ConnectedSystemData.identified()) {
+    if (!shell_.connectedSystem().identified()) {
         tk::dialogs().error(transfer::text::kComError, transfer::text::kNoController);
         return;
     }
-    openProgress("Downloading");
+    shell_.openProgress("Downloading");
     start(false);
-}
-
-void Transfers::openProgress(const char* title) {
-    shell_.closePopup();
-    shell_.popup = std::make_unique<tk::Popup>(shell_.zephrin_Root, "progress");
-    tk::Popup& window = *shell_.popup;
-    window.setTitle(title);
-    // The window stays until the worker closes it.
-    window.onClose([] {});
-    const std::string frame = window.path() + ".frame";
-    tk::call({"frame", frame});
-    tk::call({"grid", frame, "-column", 0, "-row", 0});
-    tk::call({"label", frame + ".label", "-text", "Progress", "-font", "Calibri 12"});
-    tk::call({"grid", frame + ".label", "-column", 0, "-row", 0, "-padx", 10, "-pady", 10});
-    shell_.progress = frame + ".progress";
-    tk::call({"ttk::progressbar", shell_.progress, "-orient", "horizontal", "-length", 250, "-mode", "determinate",
-              "-maximum", 73, "-value", 0});
-    tk::call({"grid", shell_.progress, "-column", 1, "-row", 0, "-padx", 10});
-    window.placeRelativeTo(shell_.zephrin_Root, 20, 20);
 }
 
 void Transfers::start(bool upload) {
     if (worker_.joinable()) worker_.join();  // the last one has ended: running_ is false
     running_ = true;
-    transport::Connection& link = shell_.zephrin_InterfGui->link();
+    transport::Connection& link = shell_.link();
     transfer::Pause pause = pause_ ? pause_ : transfer::linkPause(link);
     tk::MainThread& main = tk::MainThread::current();
     try {
@@ -217,7 +192,7 @@ void Transfers::start(bool upload) {
         });
     } catch (...) {
         running_ = false;
-        shell_.closePopup();
+        shell_.closeProgress();
         throw;
     }
 }

@@ -38,7 +38,6 @@ public:
     void shutdown();
 
 private:
-    void openProgress(const char* title);
     void start(bool upload);
 
     Shell& shell_;

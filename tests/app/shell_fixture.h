@@ -121,7 +121,7 @@ protected:
         sim.stop();
     }
 
-    interface_InterfaceGui& panel() { return *shell->zephrin_InterfGui; }
+    interface_InterfaceGui& panel() { return shell->panel(); }
     void chooseEthernet(int port = -1) {
         tktest::click(panel().radioEthRadio);
         interfacedict_Eth_IpDict->updateVar->set("127.0.0.1");
@@ -138,10 +138,10 @@ protected:
     }
     std::vector<tk::DialogCall> boxes() { return tktest::dialogs().calls(); }
     bool transferButtonsEnabled() {
-        const bool upl = tktest::cget(shell->zephrin_BtnUpl, "-state") == "normal";
-        EXPECT_EQ(upl, tktest::cget(shell->zephrin_BtnDnwl, "-state") == "normal");
-        EXPECT_EQ(tktest::cget(shell->zephrin_BtnUpl, "-background"), upl ? "steelblue" : "grey");
-        EXPECT_EQ(tktest::cget(shell->zephrin_BtnDnwl, "-background"), upl ? "steelblue" : "grey");
+        const bool upl = tktest::cget(shell->widgets().zephrin_BtnUpl, "-state") == "normal";
+        EXPECT_EQ(upl, tktest::cget(shell->widgets().zephrin_BtnDnwl, "-state") == "normal");
+        EXPECT_EQ(tktest::cget(shell->widgets().zephrin_BtnUpl, "-background"), upl ? "steelblue" : "grey");
+        EXPECT_EQ(tktest::cget(shell->widgets().zephrin_BtnDnwl, "-background"), upl ? "steelblue" : "grey");
         return upl;
     }
     // Requests the simulator logged at one register address.

@@ -17,6 +17,7 @@
 #include "tk/command.h"
 #include "values/stored_value.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -59,6 +60,13 @@ public:
     void Check_VnkxTarvioOnClick(std::string_view eventWidget);
     void Check_BarcodeOnClick(std::string_view eventWidget);
 
+    // The Unit field's arrows: when one steps (a release over it, or the keyboard), the handler
+    // runs first with the unit shown until then (right: the right arrow), then the arrow's own
+    // step, also when the handler throws. What the owner does when the display unit changes.
+    // Installed once; null leaves the arrows as they are.
+    using UnitArrowHandler = std::function<void(bool right, const std::string& shownBefore)>;
+    void onUnitArrow(UnitArrowHandler handler);
+
     // The texts the rules read, as shown now.
     opts_RuleTexts ruleTexts() const;
     // Applies a rule's changes to the fields.
@@ -86,4 +94,8 @@ private:
     std::vector<tk::Command> ruleCommands_;
     std::vector<std::pair<std::string, std::size_t>> ruleBindings_;  // arrow path, command
     std::vector<std::string> loadedTexts_;  // what LoadAll (or the last Save) left in each field
+    void unitArrow(bool right);
+    UnitArrowHandler unitHandler_;
+    tk::Command unitIncCmd_, unitDecCmd_;
+    tk::Obj unitIncStep_, unitDecStep_;  // the Unit arrows' own commands
 };
