@@ -5,6 +5,7 @@
 #include "programs/progs.h"
 #include "programs/view/progs_view.h"
 
+#include "app/core/configuration.h"
 #include "app/core/unit_step.h"
 
 #include <exception>
@@ -38,7 +39,7 @@ void labelFrame(const std::string& path, const char* text) {
 
 // A settings slot as a whole number (a whole double counts); nullopt for anything else.
 std::optional<long long> wholeSlot(const guiElementDict& rec) {
-    const values::Value& v = opts_Options.arrayValue.at(opts_slotOf(rec));
+    const values::Value& v = configuration::setting(rec);
     if (const auto* i = std::get_if<long long>(&v)) return *i;
     if (const auto* d = std::get_if<double>(&v))
         if (*d >= -9.2e18 && *d <= 9.2e18 && static_cast<double>(static_cast<long long>(*d)) == *d)
@@ -351,9 +352,9 @@ void Shell::zephrin_ScanForScrewDriver(const std::optional<std::string>& widget)
 }
 
 bool Shell::passcodeLockPasses() {
-    if (!passcodeLockAsks(opts_Options.arrayValue.at(opts_slotOf(*optsdict_GuestPwEnDict)))) return true;
+    if (!passcodeLockAsks(configuration::setting(*optsdict_GuestPwEnDict))) return true;
     const std::optional<long long> answer = tk::dialogs().askInteger(text::kPasscodeLock, text::kPasscodePrompt, true);
-    if (passcodeLockOpens(opts_Options.arrayValue.at(opts_slotOf(*optsdict_GuestPwSetDict)), answer)) return true;
+    if (passcodeLockOpens(configuration::setting(*optsdict_GuestPwSetDict), answer)) return true;
     tk::dialogs().error(text::kPasscodeLock, text::kIncorrectPasscode);
     return false;
 }
@@ -379,7 +380,7 @@ void Shell::zephrin_OpenOptsPopup() {
     const std::string frame = openShellPopup();
     // Its fields' keyboards open over the main window.
     zephrin_Opts = std::make_unique<opts_OptsGui>(frame, w_.zephrin_Root);
-    zephrin_Opts->LoadAll(opts_Options.arrayValue);
+    zephrin_Opts->LoadAll(configuration::settings());
     zephrin_Opts->UpdateWidgetsEnableState();
     tk::call({zephrin_Opts->btnClose, "configure", "-command", closePopupCmd_.callback()});
     tk::call({zephrin_Opts->btnSave, "configure", "-command", saveAllCmd_.callback()});
@@ -392,7 +393,9 @@ void Shell::zephrin_OpenOptsPopup() {
 void Shell::saveAll() {
     if (!zephrin_Opts) return;
     // A refused field keeps the whole array as it was (the editor has said which one).
-    if (zephrin_Opts->SaveAll(opts_Options.arrayValue) != opts_SaveValueOk) return;
+    if (configuration::saveSettings([this](std::vector<values::Value>& store) { return zephrin_Opts->SaveAll(store); }) !=
+        opts_SaveValueOk)
+        return;
     pause_(zephrin_SaveSleep);
     programEditor_->reloadDisplayedProgram();
     pause_(zephrin_SaveSleep);
@@ -408,7 +411,7 @@ void Shell::toggleSaveBtnColor() {
 void Shell::unitArrow(bool right, const std::string& shownBefore) {
     const UnitStep next = unitStep(shownBefore, right);
     programEditor_->showInUnit(next.displayUnit);
-    if (next.slot) opts_Options.arrayValue.at(opts_slotOf(*optsdict_UnnitSelDict)) = values::Value{static_cast<long long>(*next.slot)};
+    if (next.slot) configuration::setSetting(*optsdict_UnnitSelDict, values::Value{static_cast<long long>(*next.slot)});
     programEditor_->followDisplayUnit();
 }
 

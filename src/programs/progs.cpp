@@ -451,6 +451,8 @@ std::vector<int> progs_PrgBarcode_Check() {
 
 std::vector<int> progs_PrgSocket_Check() { return {}; }
 
+std::vector<values::Value> progs_DefaultValues(int progNumber) { return valuesFromTexts(progNumber, defaultText); }
+
 void progs_ResetToDefaultData() {
     std::vector<std::vector<values::Value>> dropped;
     for (int n = 1; n <= progs_ProgramsNum; ++n) dropped.push_back(valuesFromTexts(n, defaultText));

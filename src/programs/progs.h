@@ -163,6 +163,8 @@ std::vector<int> progs_PrgBarcode_Check();
 std::vector<int> progs_PrgSocket_Check();
 // Builds 64 default programs into a list of its own and drops it; the table stays as it is.
 void progs_ResetToDefaultData();
+// The value list of program `progNumber` (1..64) as the records' defaults make it.
+std::vector<values::Value> progs_DefaultValues(int progNumber);
 
 // ---- View hooks -----------------------------------------------------------------------------
 // The plain library cannot show a box or ask Tk for the focus; the view installs these.
