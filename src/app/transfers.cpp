@@ -3,12 +3,10 @@
 #include <chrono>
 #include <exception>
 
+#include "app/core/configuration.h"
 #include "app/core/constants.h"
 #include "app/shell.h"
 #include "programs/progs.h"
-#include "programs/progs_limits.h"
-#include "sequences/seqs.h"
-#include "settings/opts.h"
 #include "tk/dialogs.h"
 #include "tk/interp.h"
 #include "tk/main_thread.h"
@@ -56,13 +54,13 @@ public:
         return main_.invoke([&] {
             Prepared p;
             ProgramEditorSide& editor = shell_.programEditor();
-            editor.useTorqueUnit(progs_TorqueLimitInd);
-            progs_checkAllProgramsValuesWithLimits();  // every stored program within its limits
+            editor.useTorqueUnit(configuration::displayUnit());
+            configuration::bringAllWithinLimits();  // every stored program within its limits
             const ProgramEditorSide::Saved saved = editor.saveDisplayedProgram();
             p.saved = saved.ok;
             p.labelTxt = saved.labelTxt;
             p.program = saved.program;
-            p.encoded = transfer_EncodeConfiguration(progs_Programs, seqs_Sequences, opts_Options.arrayValue);
+            p.encoded = configuration::encodeForUpload();
             return p;
         });
     }
@@ -77,20 +75,33 @@ public:
             }
         });
     }
-    void stores(const std::function<void()>& fn) override {
-        main_.invoke([&] { fn(); });
+    transfer_Snapshot current() override {
+        return main_.invoke([] { return configuration::current(); });
     }
-    void refreshAfterDownload(int unit) override {
-        main_.invoke([&] {
-            ProgramEditorSide& editor = shell_.programEditor();
-            editor.useTorqueUnit(unit);
-            progs_checkAllProgramsValuesWithLimits();
-            editor.reloadDisplayedProgram();
-            editor.followDisplayUnit();
+    Installed install(transfer_Snapshot snapshot) override {
+        return main_.invoke([&] {
+            const configuration::DownloadChecks checks =
+                configuration::install(std::move(snapshot), [&](int unit) { refreshAfterDownload(unit); });
+            return Installed{checks.sockets, checks.barcodes, checks.optionsOk};
         });
+    }
+    void keepRead(transfer_Snapshot snapshot) override {
+        main_.invoke([&] { configuration::keepRead(std::move(snapshot)); });
+    }
+    void turnOffInvalidOptions() override {
+        main_.invoke([] { configuration::turnOffInvalidOptions(); });
     }
 
 private:
+    // The editor shown in the unit of the download.
+    void refreshAfterDownload(int unit) {
+        ProgramEditorSide& editor = shell_.programEditor();
+        editor.useTorqueUnit(unit);
+        configuration::bringAllWithinLimits();
+        editor.reloadDisplayedProgram();
+        editor.followDisplayUnit();
+    }
+
     Shell& shell_;
     tk::MainThread& main_;
 };

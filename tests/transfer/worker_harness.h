@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/core/configuration.h"
 #include "app/core/connected_system.h"
 #include "app/core/constants.h"
 #include "programs/progs.h"
@@ -49,8 +50,14 @@ public:
         return p;
     }
     void uploadDone(std::uint16_t pw, std::uint16_t) override { passcode = pw; }
-    void stores(const std::function<void()>& fn) override { fn(); }
-    void refreshAfterDownload(int u) override { refreshedUnit = u; }
+    transfer_Snapshot current() override { return app::configuration::current(); }
+    Installed install(transfer_Snapshot snapshot) override {
+        const app::configuration::DownloadChecks checks =
+            app::configuration::install(std::move(snapshot), [this](int u) { refreshedUnit = u; });
+        return {checks.sockets, checks.barcodes, checks.optionsOk};
+    }
+    void keepRead(transfer_Snapshot snapshot) override { app::configuration::keepRead(std::move(snapshot)); }
+    void turnOffInvalidOptions() override { app::configuration::turnOffInvalidOptions(); }
 
     std::vector<ShownBox> boxes;
     std::vector<int> progressValues;

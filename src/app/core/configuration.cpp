@@ -52,7 +52,10 @@ transfer_Snapshot current() {
     return s;
 }
 
-DownloadChecks install(transfer_Snapshot snapshot, const std::function<void(int unit)>& refresh) {
+namespace {
+
+// The snapshot into the stores, the display unit from its Unit setting; answers that unit.
+int store(transfer_Snapshot snapshot) {
     if (snapshot.programs.size() != progs_Programs.size() || snapshot.settings.size() != OPTS_SLOT_COUNT)
         throw std::invalid_argument("a configuration needs " + std::to_string(progs_Programs.size()) +
                                     " programs and " + std::to_string(OPTS_SLOT_COUNT) + " settings");
@@ -62,6 +65,15 @@ DownloadChecks install(transfer_Snapshot snapshot, const std::function<void(int 
         progs_Programs[p].valuesArray = std::move(snapshot.programs[p]);
     seqs_Sequences = snapshot.sequences;
     setDisplayUnit(unit);
+    return unit;
+}
+
+}  // namespace
+
+void keepRead(transfer_Snapshot snapshot) { store(std::move(snapshot)); }
+
+DownloadChecks install(transfer_Snapshot snapshot, const std::function<void(int unit)>& refresh) {
+    const int unit = store(std::move(snapshot));
     if (refresh) refresh(unit);
     DownloadChecks checks;
     checks.sockets = progs_PrgSocket_Check();

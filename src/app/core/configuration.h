@@ -54,6 +54,10 @@ struct DownloadChecks {
 // setting, then `refresh` (the views) runs once with that unit; the checks read what is now
 // stored. Throws std::invalid_argument, installing nothing, when the snapshot is not whole.
 DownloadChecks install(transfer_Snapshot snapshot, const std::function<void(int unit)>& refresh);
+// A download that stopped after its settings block: what it read is kept as install keeps it
+// (the snapshot holds the stores' own values where nothing was read), no view is refreshed and
+// nothing is checked.
+void keepRead(transfer_Snapshot snapshot);
 // Remote selection, switch box and bar-code mode switched off (an invalid download).
 void turnOffInvalidOptions();
 

@@ -1,6 +1,5 @@
 #include "transfer/worker/worker.h"
 
-#include <cmath>
 #include <exception>
 #include <span>
 #include <utility>
@@ -11,8 +10,6 @@
 #include "link/transport/retry.h"
 #include "programs/progs.h"
 #include "sequences/seqs.h"
-#include "settings/opts.h"
-#include "settings/optsdict.h"
 #include "transfer/program_codec.h"
 #include "transfer/sequence_codec.h"
 #include "transfer/settings_codec.h"
@@ -224,17 +221,6 @@ Result guarded(Worker& w, std::string_view linkLostTitle, std::string_view gener
     }
 }
 
-long long whole(const values::Value& v) {
-    if (const auto* i = std::get_if<long long>(&v)) return *i;
-    if (const auto* d = std::get_if<double>(&v)) return std::isfinite(*d) ? static_cast<long long>(*d) : 0;
-    return 0;
-}
-
-int unitOf(const std::vector<values::Value>& settings) {
-    const long long u = whole(settings.at(opts_slotOf(*optsdict_UnnitSelDict)));
-    return u >= 1 && u <= 3 ? static_cast<int>(u) : 0;
-}
-
 }  // namespace
 
 Result upload(transport::Connection& link, Host& host, const Timing& timing, const Pause& pause) {
@@ -297,55 +283,56 @@ Result download(transport::Connection& link, Host& host, const Timing& timing, c
         if (!w.firmwareAccepted()) return Result::VersionRefused;
         int progress = 0;
 
-        // General settings: at most errMax reads.
-        transport::RegisterReply reply = w.readBlock(transfer_OPTS_BLOCK_ADDR, transfer_OPTS_BLOCK_REGS, timing.errMax);
-        if (!reply.ok()) throw Failure{text::kComError, std::string(text::kSettingsReadFailed)};
-        int unit = 0;
-        host.stores([&] {
-            // Decoded into a copy, so the store takes the whole block or nothing of it.
-            std::vector<values::Value> settings = opts_Options.arrayValue;
-            transfer_DecodeSettingsBlock(reply.registers, settings);
-            unit = unitOf(settings);
-            opts_Options.arrayValue = std::move(settings);
-            progs_TorqueLimitInd = unit;
-        });
-        host.progress(++progress);
+        // Decoded into a snapshot that one call installs at the end; a download that stops
+        // part-way keeps the blocks it read.
+        transfer_Snapshot config = host.current();
 
-        // Programs: a block is read at most errMax + 1 times.
-        for (int p = 0; p < progs_ProgramsNum; ++p) {
-            reply = w.readBlock(transfer_ProgBlockAddr(p), transfer_PROG_BLOCK_REGS, timing.errMax + 1);
-            if (!reply.ok()) throw Failure{text::kComError, text::programReadFailed(p + 1)};
-            std::vector<values::Value> decoded = transfer_DecodeProgramBlock(reply.registers);
-            host.stores([&] { progs_Programs.at(static_cast<std::size_t>(p)).valuesArray = std::move(decoded); });
+        bool settingsRead = false;
+        try {
+            // General settings: at most errMax reads.
+            transport::RegisterReply reply = w.readBlock(transfer_OPTS_BLOCK_ADDR, transfer_OPTS_BLOCK_REGS, timing.errMax);
+            if (!reply.ok()) throw Failure{text::kComError, std::string(text::kSettingsReadFailed)};
+            transfer_DecodeSettingsBlock(reply.registers, config.settings);
+            settingsRead = true;
             host.progress(++progress);
-        }
 
-        // Sequences: one error count for the eight blocks.
-        int failed = 0;
-        for (int s = 0; s < seqs_SeqsNum; ++s) {
-            for (;;) {
-                reply = w.readBlock(transfer_SeqBlockAddr(s), transfer_SEQ_BLOCK_REGS);
-                if (reply.ok()) break;
-                if (++failed >= timing.errMax) throw Failure{text::kComError, text::sequenceReadFailed(s)};
+            // Programs: a block is read at most errMax + 1 times.
+            for (int p = 0; p < progs_ProgramsNum; ++p) {
+                reply = w.readBlock(transfer_ProgBlockAddr(p), transfer_PROG_BLOCK_REGS, timing.errMax + 1);
+                if (!reply.ok()) throw Failure{text::kComError, text::programReadFailed(p + 1)};
+                config.programs.at(static_cast<std::size_t>(p)) = transfer_DecodeProgramBlock(reply.registers);
+                host.progress(++progress);
             }
-            host.stores([&] {
-                seqs_SingleSequence seq = seqs_Sequences.at(static_cast<std::size_t>(s));
-                transfer_DecodeSequenceBlock(reply.registers, seq);
-                seqs_Sequences.at(static_cast<std::size_t>(s)) = seq;
-            });
-            host.progress(++progress);
+
+            // Sequences: one error count for the eight blocks.
+            int failed = 0;
+            for (int s = 0; s < seqs_SeqsNum; ++s) {
+                for (;;) {
+                    reply = w.readBlock(transfer_SeqBlockAddr(s), transfer_SEQ_BLOCK_REGS);
+                    if (reply.ok()) break;
+                    if (++failed >= timing.errMax) throw Failure{text::kComError, text::sequenceReadFailed(s)};
+                }
+                transfer_DecodeSequenceBlock(reply.registers, config.sequences.at(static_cast<std::size_t>(s)));
+                host.progress(++progress);
+            }
+        } catch (...) {
+            // As far as it went: the blocks read are kept, as each block was stored once read.
+            if (settingsRead) {
+                try {
+                    host.keepRead(std::move(config));
+                } catch (...) {
+                    // the tool is closing
+                }
+            }
+            throw;
         }
 
-        host.refreshAfterDownload(unit);
+        const Host::Installed installed = host.install(std::move(config));
         host.closeProgress();
 
-        std::vector<int> sockets, barcodes;
-        bool optionsOk = true;
-        host.stores([&] {
-            sockets = progs_PrgSocket_Check();
-            barcodes = progs_PrgBarcode_Check();
-            optionsOk = opts_Options.Check_RemoteSeq_RemotePrg_VNKX_BarcodeMode();
-        });
+        const std::vector<int>& sockets = installed.sockets;
+        const std::vector<int>& barcodes = installed.barcodes;
+        const bool optionsOk = installed.optionsOk;
         if (!sockets.empty()) {
             host.box(Box::Warning, text::kWarning, text::downloadSocketClash(sockets));
             return Result::Warned;
@@ -356,7 +343,7 @@ Result download(transport::Connection& link, Host& host, const Timing& timing, c
         }
         if (!optionsOk) {
             host.box(Box::Warning, text::kWarning, text::kInvalidOptions);
-            host.stores([] { opts_Options.TurnOff_RemoteSeq_RemotePrg_VNKX_BarCodeMode(); });
+            host.turnOffInvalidOptions();
             return Result::Warned;
         }
         host.box(Box::Info, text::kOk, text::kDownloaded);

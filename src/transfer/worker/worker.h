@@ -1,8 +1,8 @@
 #pragma once
 // The upload and download workers. They run on a thread of their own and touch no Tcl: message
-// boxes, the progress bar, the connected-system record, the editors and the stores are reached
-// through a Host, in coarse calls (one to prepare the upload, one to refresh the editor after a
-// download, one per block for the stores).
+// boxes, the progress bar, the connected-system record, the editors and the configuration are
+// reached through a Host, in coarse calls: the upload takes one prepared, encoded configuration;
+// the download decodes into a snapshot of its own and installs it in one call.
 
 #include <chrono>
 #include <cstdint>
@@ -13,6 +13,7 @@
 
 #include "link/transport/connection.h"
 #include "transfer/configuration_codec.h"
+#include "transfer/snapshot.h"
 #include "transfer/texts.h"
 #include "transfer/worker/constants.h"
 #include "transfer/worker/firmware.h"
@@ -92,10 +93,22 @@ public:
     // Upload written: the program on display shown again, the record takes the passcode written.
     virtual void uploadDone(std::uint16_t passcode, std::uint16_t enable) = 0;
 
-    // Runs fn where the stores may be written (the main thread in the tool).
-    virtual void stores(const std::function<void()>& fn) = 0;
-    // Download read: the editor refreshed in the display unit (0..3).
-    virtual void refreshAfterDownload(int unit) = 0;
+    // The configuration as it is now: what a download decodes over (blocks keep what they do
+    // not carry).
+    virtual transfer_Snapshot current() = 0;
+    // Download read: the snapshot installed in one call (the stores, the display unit its Unit
+    // setting selects, the editor refreshed in it), then the checks of what is now stored.
+    struct Installed {
+        std::vector<int> sockets;   // programs with clashing sockets
+        std::vector<int> barcodes;  // programs sharing a bar code
+        bool optionsOk = true;      // remote selection, switch box and bar-code mode consistent
+    };
+    virtual Installed install(transfer_Snapshot snapshot) = 0;
+    // A download that stopped after its settings block: what was read is kept (the snapshot
+    // holds the configuration's own values elsewhere); nothing refreshed, nothing checked.
+    virtual void keepRead(transfer_Snapshot snapshot) = 0;
+    // The invalid combination of a download switched off.
+    virtual void turnOffInvalidOptions() = 0;
 };
 
 // How a worker ended.
