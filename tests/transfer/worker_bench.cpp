@@ -6,6 +6,7 @@
 #include <chrono>
 #include <thread>
 
+#include "../support/progs_test_editor.h"
 #include "gui/model/value_var.h"
 #include "link_harness.h"
 #include "worker_harness.h"
@@ -16,7 +17,8 @@ using namespace std::chrono_literals;
 
 void run(benchmark::State& state, bool upload, bool paused = true) {
     progs_InitData([]() -> gui::ValueVarPtr { return std::make_shared<gui::PlainVar>(); });
-    progs_SetErrorBox([](const std::string&, const std::string&) {});
+    static progs_TestEditor silent;  // boxes of the program table go nowhere
+    progs_SetEditor(&silent);
     if (progs_Programs.empty()) progs_CreatePrograms();
     linktest::SimLink sim(linktest::Over::Tcp, linktest::quickSettings(1000ms));
     if (!sim.ok) {
