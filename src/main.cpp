@@ -5,6 +5,7 @@
 #include <memory>
 #include <utility>
 
+#include "app/callback_errors.h"
 #include "app/shell.h"
 #include "app/transfers.h"
 #include "tk/interp.h"
@@ -18,6 +19,8 @@ int main(int, char** argv)
         tk::MainThread mainThread;
         tk::applyLook();
         {
+            // An error in any callback is shown in a box; the window stays usable.
+            const app::CallbackErrors callbackErrors;
             std::unique_ptr<app::Transfers> transfers;
             app::ShellOptions options;
             options.upload = [&transfers] { if (transfers) transfers->zephrin_UploadToUnitPopup(); };

@@ -23,9 +23,11 @@ public:
     void showControllerVersion(const std::string& version) override;
     void useTorqueUnit(int unit) override;
     Saved saveDisplayedProgram() override;
+    bool saveCurrent() override;
     void reloadDisplayedProgram() override;
     void showInUnit(int unit) override;
     void followDisplayUnit() override;
+    void showDownloaded(int unit) override;
 
     progs_ProgGui& editor() { return *editor_; }
 

@@ -1,11 +1,9 @@
 #pragma once
 // What the shell asks of the program editor: its "CONTROLLER & SCREWDRIVER" panel, the torque
 // display unit with the limits that follow it, and saving and reloading the program on display.
-// The editor's adapter implements it; until the editor stands in the main window,
-// NoProgramEditor keeps what would be shown.
+// The editor's adapter implements it (program_editor_side.h); tests hand the shell a stand-in.
 
 #include <string>
-#include <vector>
 
 namespace app {
 
@@ -34,6 +32,10 @@ public:
         long long program = 0;
     };
     virtual Saved saveDisplayedProgram() = 0;
+    // The upload's save of the program on screen, as the editor's SaveCurrent makes it: false
+    // when it could not be saved (a selector that names no program, a numeric field whose text
+    // is no number); the editor has then shown its own box.
+    virtual bool saveCurrent() = 0;
     // Shows the program on display again from its value list (LoadAllValues).
     virtual void reloadDisplayedProgram() = 0;
     // Unit arrows of the settings pop-up: the display unit, then the program on display shown
@@ -42,45 +44,11 @@ public:
     // ... and, once the Unit setting is written, the field rules, the limits for the unit, every
     // program brought within them, and the torque labels' unit.
     virtual void followDisplayUnit() = 0;
-};
-
-// The panel's state as it would be shown, for the main window without the editor and for tests.
-class NoProgramEditor : public ProgramEditorSide {
-public:
-    void resetControllerPanel() override {
-        model = "None Connected";
-        serial = "0";
-        version = "0";
-        incompatible = false;
-    }
-    void markVersionIncompatible(bool on) override { incompatible = on; }
-    void showScrewdriver(const std::string& m, const std::string& s) override {
-        model = m;
-        serial = s;
-    }
-    void showControllerVersion(const std::string& v) override { version = v; }
-    void useTorqueUnit(int u) override {
-        unit = u;
-        calls.push_back("useTorqueUnit " + std::to_string(u));
-    }
-    Saved saveDisplayedProgram() override {
-        calls.push_back("save");
-        return saved;
-    }
-    void reloadDisplayedProgram() override { calls.push_back("reload"); }
-    void showInUnit(int u) override {
-        unit = u;
-        calls.push_back("showInUnit " + std::to_string(u));
-    }
-    void followDisplayUnit() override { calls.push_back("followDisplayUnit"); }
-
-    std::string model = "None Connected";
-    std::string serial = "0";
-    std::string version = "0";
-    bool incompatible = false;
-    int unit = 0;
-    Saved saved;                     // what the next save answers
-    std::vector<std::string> calls;  // the calls that reach the editor, in order
+    // The end of a download: the display unit (0..3) with its limits, every stored program
+    // brought within them, the program on screen shown again and each of its fields evaluated,
+    // then the rules as after loading a program (on/off, TA Control, modes, angle start, the
+    // limits, the check of that program) and the torque labels' unit.
+    virtual void showDownloaded(int unit) = 0;
 };
 
 }  // namespace app

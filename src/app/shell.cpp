@@ -1,7 +1,6 @@
 #include "app/shell.h"
 
 #include "app/program_editor_side.h"
-#include "app/program_table_side.h"
 #include "programs/progs.h"
 #include "programs/view/progs_view.h"
 

@@ -54,13 +54,12 @@ public:
         return main_.invoke([&] {
             Prepared p;
             ProgramEditorSide& editor = shell_.programEditor();
+            // The limits, every stored program within them, then the program on screen saved.
             editor.useTorqueUnit(configuration::displayUnit());
-            configuration::bringAllWithinLimits();  // every stored program within its limits
             const ProgramEditorSide::Saved saved = editor.saveDisplayedProgram();
             p.saved = saved.ok;
             p.labelTxt = saved.labelTxt;
             p.program = saved.program;
-            p.encoded = configuration::encodeForUpload();
             return p;
         });
     }
@@ -78,10 +77,13 @@ public:
     transfer_Snapshot current() override {
         return main_.invoke([] { return configuration::current(); });
     }
+    transfer_EncodedConfiguration encodeUpload() override {
+        return main_.invoke([] { return configuration::encodeForUpload(); });
+    }
     Installed install(transfer_Snapshot snapshot) override {
         return main_.invoke([&] {
-            const configuration::DownloadChecks checks =
-                configuration::install(std::move(snapshot), [&](int unit) { refreshAfterDownload(unit); });
+            const configuration::DownloadChecks checks = configuration::install(
+                std::move(snapshot), [&](int unit) { shell_.programEditor().showDownloaded(unit); });
             return Installed{checks.sockets, checks.barcodes, checks.optionsOk};
         });
     }
@@ -93,15 +95,6 @@ public:
     }
 
 private:
-    // The editor shown in the unit of the download.
-    void refreshAfterDownload(int unit) {
-        ProgramEditorSide& editor = shell_.programEditor();
-        editor.useTorqueUnit(unit);
-        configuration::bringAllWithinLimits();
-        editor.reloadDisplayedProgram();
-        editor.followDisplayUnit();
-    }
-
     Shell& shell_;
     tk::MainThread& main_;
 };
@@ -163,7 +156,8 @@ void Transfers::zephrin_UploadToUnitPopup() {
             return;
         }
     }
-    shell_.programEditor().saveDisplayedProgram();
+    // The editor shows its own box when the program on screen cannot be saved.
+    if (!shell_.programEditor().saveCurrent()) return;
     if (const std::vector<int> clash = progs_PrgSocket_Check(); !clash.empty()) {
         boxes.error(transfer::text::kError, transfer::text::uploadSocketClash(clash));
         return;
@@ -196,8 +190,8 @@ void Transfers::start(bool upload) {
     try {
         worker_ = std::thread([this, upload, &link, &main, pause = std::move(pause)] {
             ShellHost host(shell_, main);
-            const transfer::Result r = upload ? transfer::upload(link, host, timing_, pause)
-                                              : transfer::download(link, host, timing_, pause);
+            const transfer::Result r = upload ? transfer::zephrin_UploadToUnit(link, host, timing_, pause)
+                                              : transfer::zephrin_DownloadFromUnit(link, host, timing_, pause);
             lastResult_ = static_cast<int>(r);
             running_ = false;
         });

@@ -369,7 +369,7 @@ int progs_ProgData::SaveValue(const guiElementDict& dictionary, gui::ElementMode
     const std::string text = varOf(dictionary).get();
     const int unitInd = progs_TorqueLimitInd.load();
     const auto notNumber = [&]() {
-        return progs_SaveError(static_cast<int>(ind), "program " + std::to_string(progNumber) + ", " +
+        return progs_SaveError(static_cast<int>(ind), text, "program " + std::to_string(progNumber) + ", " +
                                                           labelOf(dictionary) + ": \"" + text + "\" is not a number");
     };
     const std::optional<Loaded>& loaded = g_loaded[i];
@@ -406,6 +406,17 @@ int progs_ProgData::SaveValue(const guiElementDict& dictionary, gui::ElementMode
         valuesArray[i] = static_cast<long long>(it - opts.begin());
     }
     return progs_SaveValueOk;
+}
+
+std::string progs_SaveFailedText(const progs_SaveError& error) {
+    std::string label;
+    if (error.index() >= 0 && error.index() < progsdict_ParamsNum) {
+        label = labelOf(record(static_cast<std::size_t>(error.index())));
+        label = label.substr(0, label.find('['));
+        label = std::string(values::trimSpace(label));
+    }
+    return "Invalid value in " + (label.empty() ? std::string("a field") : label) + ": \"" + error.text() +
+           "\" is not a number.\nSave Current Program failed.";
 }
 
 int progs_ProgData::SaveAllValues(const progs_ParamElements& guiElements) {

@@ -44,12 +44,20 @@ using progs_ParamElements = std::vector<gui::ElementModel*>;
 // A numeric field whose text is not a number: the save stops there (fields before it are stored).
 class progs_SaveError : public std::runtime_error {
 public:
-    progs_SaveError(int index, const std::string& what) : std::runtime_error(what), index_(index) {}
+    progs_SaveError(int index, std::string text, const std::string& what)
+        : std::runtime_error(what), index_(index), text_(std::move(text)) {}
     int index() const { return index_; }
+    // The field's text that is not a number.
+    const std::string& text() const { return text_; }
 
 private:
     int index_;
+    std::string text_;
 };
+
+// What the editor tells the operator when a save stops at such a field: "Error" box text
+// naming the field (its label without the unit) and the text.
+std::string progs_SaveFailedText(const progs_SaveError& error);
 
 class progs_ProgData {
 public:

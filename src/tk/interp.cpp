@@ -21,6 +21,7 @@ std::atomic<Interp*> g_current{nullptr};
 struct Interp::BgHandler {
     Command command;
     Obj previous;  // the handler prefix before ours
+    BackgroundErrorHandler fn;
 };
 
 Interp::Interp(Mode mode, const char* argv0) : mode_(mode), owner_(std::this_thread::get_id()) {
@@ -118,24 +119,35 @@ bool Interp::tkAlive() const {
 void Interp::update() { call({"update"}); }
 void Interp::updateIdle() { call({"update", "idletasks"}); }
 
-void Interp::setBackgroundErrorHandler(std::function<void(const std::string& message)> handler) {
+Interp::BackgroundErrorHandler Interp::setBackgroundErrorHandler(BackgroundErrorHandler handler) {
     MainThread::assertMainThread();
+    BackgroundErrorHandler replaced = bgHandler_ ? bgHandler_->fn : BackgroundErrorHandler{};
     if (!handler) {
         if (bgHandler_) {
             call({"interp", "bgerror", "", Word(bgHandler_->previous)});
             bgHandler_.reset();
         }
-        return;
+        return replaced;
+    }
+    if (bgHandler_) {
+        // Our command stays registered; only what it calls changes.
+        bgHandler_->fn = std::move(handler);
+        return replaced;
     }
     auto fresh = std::make_unique<BgHandler>();
-    fresh->previous = bgHandler_ ? bgHandler_->previous : call({"interp", "bgerror", ""});
+    fresh->previous = call({"interp", "bgerror", ""});
+    fresh->fn = std::move(handler);
+    BgHandler* raw = fresh.get();
     fresh->command = Command(
-        [h = std::move(handler)](const Args& args) {
-            h(args.empty() ? std::string() : args[0]);
+        [raw](const Args& args) {
+            // A copy: the handler may install another one while it runs.
+            const BackgroundErrorHandler fn = raw->fn;
+            if (fn) fn(args.empty() ? std::string() : args[0]);
         },
         "bgerror");
     call({"interp", "bgerror", "", Word(fresh->command.callback())});
     bgHandler_ = std::move(fresh);
+    return replaced;
 }
 
 Obj call(std::initializer_list<Word> words) { return Interp::current().call(words); }
@@ -145,8 +157,8 @@ std::string callText(const std::vector<Word>& words) { return Interp::current().
 long long callInt(std::initializer_list<Word> words) { return Interp::current().callInt(words); }
 long long callInt(const std::vector<Word>& words) { return Interp::current().callInt(words); }
 void update() { Interp::current().update(); }
-void setBackgroundErrorHandler(std::function<void(const std::string& message)> handler) {
-    Interp::current().setBackgroundErrorHandler(std::move(handler));
+Interp::BackgroundErrorHandler setBackgroundErrorHandler(Interp::BackgroundErrorHandler handler) {
+    return Interp::current().setBackgroundErrorHandler(std::move(handler));
 }
 
 namespace detail {

@@ -73,8 +73,10 @@ public:
 
     // Replaces the handler of background errors (errors in bindings, timers, commands run
     // from the event loop, and exceptions that our command trampolines turned into errors).
-    // An empty function restores Tk's default handler.
-    void setBackgroundErrorHandler(std::function<void(const std::string& message)> handler);
+    // An empty function restores Tk's default handler. Returns the handler it replaced (empty:
+    // Tk's default), so that a caller can put it back.
+    using BackgroundErrorHandler = std::function<void(const std::string& message)>;
+    BackgroundErrorHandler setBackgroundErrorHandler(BackgroundErrorHandler handler);
 
 private:
     Obj run(int count, Tcl_Obj* const* objv);
@@ -94,7 +96,7 @@ std::string callText(const std::vector<Word>& words);
 long long callInt(std::initializer_list<Word> words);
 long long callInt(const std::vector<Word>& words);
 void update();
-void setBackgroundErrorHandler(std::function<void(const std::string& message)> handler);
+Interp::BackgroundErrorHandler setBackgroundErrorHandler(Interp::BackgroundErrorHandler handler);
 
 // Hands a message to the background-error handler (at idle time), as Tcl does for an error in
 // a timer or binding. For failures in C++ code that runs from the event loop.

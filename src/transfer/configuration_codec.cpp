@@ -4,7 +4,8 @@
 
 transfer_EncodedConfiguration transfer_EncodeConfiguration(const std::vector<progs_ProgData>& programs,
                                                            const seqs_SeqArray& sequences,
-                                                           const std::vector<values::Value>& settings) {
+                                                           const std::vector<values::Value>& settings,
+                                                           const transfer_BeforeProgram& beforeProgram) {
     if (programs.size() != static_cast<std::size_t>(progs_ProgramsNum)) {
         throw std::invalid_argument("an upload needs " + std::to_string(progs_ProgramsNum) + " programs, not " +
                                     std::to_string(programs.size()));
@@ -19,6 +20,7 @@ transfer_EncodedConfiguration transfer_EncodeConfiguration(const std::vector<pro
     };
     for (std::size_t p = 0; p < programs.size(); ++p) {
         const int n = static_cast<int>(p) + 1;
+        if (beforeProgram) beforeProgram(static_cast<int>(p));
         take(transfer_EncodeProgramBlock(programs[p].valuesArray, n), transfer_ProgBlockAddr(n - 1), out.programs);
     }
     auto s = transfer_EncodeSettings(settings);

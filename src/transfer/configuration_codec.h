@@ -9,6 +9,7 @@
 #include "transfer/sequence_codec.h"
 #include "transfer/settings_codec.h"
 
+#include <functional>
 #include <vector>
 
 struct transfer_EncodedConfiguration {
@@ -21,8 +22,13 @@ struct transfer_EncodedConfiguration {
     bool ok() const { return problems.empty(); }
 };
 
-// Reads the stores only. Throws std::invalid_argument unless there are 64 programs and the
-// settings array has 21 slots.
+// Called with a program's position (0..63) right before that program is encoded; the upload
+// brings the program within its limits there.
+using transfer_BeforeProgram = std::function<void(int position)>;
+
+// Reads the stores only (beforeProgram may change a program before it is read). Throws
+// std::invalid_argument unless there are 64 programs and the settings array has 21 slots.
 transfer_EncodedConfiguration transfer_EncodeConfiguration(const std::vector<progs_ProgData>& programs,
                                                            const seqs_SeqArray& sequences,
-                                                           const std::vector<values::Value>& settings);
+                                                           const std::vector<values::Value>& settings,
+                                                           const transfer_BeforeProgram& beforeProgram = {});

@@ -14,7 +14,7 @@
 #include "../link/pty_relay.h"
 #include "../link/pty_shim.h"
 #include "../link/transport_fakes.h"
-#include "app/program_table_side.h"
+#include "program_editor_stand_in.h"
 #include "app/shell.h"
 #include "link/panel/interfacedict.h"
 #include "link/transport/libserialport_port.h"
@@ -86,9 +86,10 @@ protected:
         progs_InitData(progs_TkVarFactory());
         progs_TorqueLimitInd = 0;
         progs_CurrentProgramUpdVar->set("1");
+        progs_SetProgramOnScreen(1);  // whatever program an earlier test left on screen
         progs_LoadProgramOnScreen();
         if (!realEditor) {
-            auto editorSide = std::make_unique<app::ProgramTableSide>();
+            auto editorSide = std::make_unique<apptest::ProgramTableSide>();
             editor = editorSide.get();
             o.programEditor = std::move(editorSide);
         }
@@ -157,7 +158,7 @@ protected:
     std::shared_ptr<RelayOpener> opener;
     std::shared_ptr<transport::Connection> link;
     std::unique_ptr<app::Shell> shell;
-    app::NoProgramEditor* editor = nullptr;
+    apptest::NoProgramEditor* editor = nullptr;
     std::vector<std::chrono::milliseconds> pauses;
     int uploads = 0;
     int downloads = 0;

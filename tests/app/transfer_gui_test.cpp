@@ -7,56 +7,13 @@
 #include <filesystem>
 #include <thread>
 
-#include "app/transfers.h"
-#include "shell_fixture.h"
+#include "transfer_fixture.h"
 
 namespace {
 
 using namespace apptest;
 using tk::DialogCall;
 namespace text = transfer::text;
-
-class TransferGui : public ShellTest {
-protected:
-    void SetUp() override {
-        ShellTest::SetUp();
-        transfers = std::make_unique<app::Transfers>(*shell, transfer::Timing{}, [this](std::chrono::milliseconds d) {
-            // Real time only while a test wants to watch the window.
-            if (slow) std::this_thread::sleep_for(3 * d);
-        });
-        onUpload = [this] { transfers->zephrin_UploadToUnitPopup(); };
-        onDownload = [this] { transfers->zephrin_DownloadFromUnitPopup(); };
-        busy = [this] { return transfers->running(); };
-    }
-    void TearDown() override {
-        if (transfers) transfers->shutdown();
-        transfers.reset();
-        ShellTest::TearDown();
-    }
-    void connect(std::uint16_t passcode = 0, std::uint16_t enable = 0) {
-        sim.setPasscode(passcode, enable);
-        setSetting(optsdict_GuestPwSetDict, static_cast<long long>(passcode));
-        chooseEthernet();
-        connectEthernet();
-        ASSERT_TRUE(shell->connectedSystem().identified());
-        tktest::dialogs().clear();
-        sim.clearLog();
-    }
-    void finish() {
-        ASSERT_TRUE(tktest::waitUntil([this] { return !transfers->running(); }, 20000));
-        transfers->join();
-        tktest::update();
-    }
-    int writes() {
-        int n = 0;
-        for (const sim::LoggedRequest& r : sim.log()) n += r.function == 16;
-        return n;
-    }
-    bool progressOpen() { return shell->openPopup(); }
-
-    std::unique_ptr<app::Transfers> transfers;
-    std::atomic<bool> slow{false};
-};
 
 TEST_F(TransferGui, UploadAsksConfirmsShowsProgressAndEndsWithItsBox) {
     connect();

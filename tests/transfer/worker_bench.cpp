@@ -43,8 +43,8 @@ void run(benchmark::State& state, bool upload, bool paused = true) {
         floor = {};
         state.ResumeTiming();
         const auto start = std::chrono::steady_clock::now();
-        const transfer::Result r = upload ? transfer::upload(sim.link, host, timing, pause)
-                                          : transfer::download(sim.link, host, timing, pause);
+        const transfer::Result r = upload ? transfer::zephrin_UploadToUnit(sim.link, host, timing, pause)
+                                          : transfer::zephrin_DownloadFromUnit(sim.link, host, timing, pause);
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         state.SetIterationTime(seconds);
         elapsedMs += seconds * 1000.0;

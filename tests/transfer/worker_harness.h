@@ -46,9 +46,9 @@ public:
         ++prepared;
         Prepared p;
         progs_checkAllProgramsValuesWithLimits();
-        p.encoded = transfer_EncodeConfiguration(progs_Programs, seqs_Sequences, opts_Options.arrayValue);
         return p;
     }
+    transfer_EncodedConfiguration encodeUpload() override { return app::configuration::encodeForUpload(); }
     void uploadDone(std::uint16_t pw, std::uint16_t) override { passcode = pw; }
     transfer_Snapshot current() override { return app::configuration::current(); }
     Installed install(transfer_Snapshot snapshot) override {

@@ -15,6 +15,7 @@
 #include "link_harness.h"
 #include "programs/progsdict.h"
 #include "settings/optsdict.h"
+#include "transfer/program_codec.h"
 #include "transfer/regmap.h"
 #include "worker_harness.h"
 
@@ -58,8 +59,8 @@ protected:
     void TearDown() override { progs_SetEditor(nullptr); }
     progs_TestEditor testEditor;  // boxes of the program table go nowhere
 
-    Result upload() { return transfer::upload(sim->link, *host, timing, pauses.pause()); }
-    Result download() { return transfer::download(sim->link, *host, timing, pauses.pause()); }
+    Result upload() { return transfer::zephrin_UploadToUnit(sim->link, *host, timing, pauses.pause()); }
+    Result download() { return transfer::zephrin_DownloadFromUnit(sim->link, *host, timing, pauses.pause()); }
 
     // Requests of one function code at one address.
     int requestsAt(int function, int address) const {
@@ -147,6 +148,32 @@ TEST_P(Transfer, FullUploadThenDownloadGivesBackEveryStore) {
     EXPECT_EQ(std::get<long long>(progs_Programs[7].valuesArray[0]), std::get<long long>(programs[7].valuesArray[0]));
     EXPECT_EQ(seqs_Sequences[2].prgSeqs, sequences[2].prgSeqs);
     EXPECT_EQ(seqs_Sequences[2].seqBarCode, std::string("AB12") + std::string(12, '\0'));
+}
+
+// What the host stores while it prepares the upload (the save of the program on screen) is
+// checked once more right before it is encoded.
+class SavingHost : public transfertest::RecordingHost {
+public:
+    using RecordingHost::RecordingHost;
+    Prepared prepareUpload() override {
+        Prepared p = RecordingHost::prepareUpload();
+        std::vector<values::Value>& saved = progs_Programs.at(0).valuesArray;
+        saved.at(26) = 0.0;   // Run Time, with the Run Time switch off
+        saved.at(27) = 3.0;   // Min Time
+        saved.at(28) = 10.0;  // Max Time
+        saved.at(4) = 300LL;  // Angle Max
+        saved.at(31) = 500LL; // PVT Angle
+        return p;
+    }
+};
+
+TEST_P(Transfer, EachProgramIsCheckedAfterTheSaveRightBeforeItIsEncoded) {
+    host = std::make_unique<SavingHost>(sim->link);
+    host->passcode = kFirstPasscode;
+    ASSERT_EQ(upload(), Result::Done);
+    const std::vector<values::Value> sent = transfer_DecodeProgramBlock(sim->sim.program(0));
+    EXPECT_NEAR(std::get<double>(sent.at(26)), 3.0, 1e-9);
+    EXPECT_EQ(std::get<long long>(sent.at(31)), 300);
 }
 
 TEST_P(Transfer, ProgramBlockGoodAtItsFourthAttemptIsWritten) {

@@ -85,7 +85,8 @@ DownloadChecks install(transfer_Snapshot snapshot, const std::function<void(int 
 void turnOffInvalidOptions() { opts_Options.TurnOff_RemoteSeq_RemotePrg_VNKX_BarCodeMode(); }
 
 transfer_EncodedConfiguration encodeForUpload() {
-    return transfer_EncodeConfiguration(progs_Programs, seqs_Sequences, opts_Options.arrayValue);
+    return transfer_EncodeConfiguration(progs_Programs, seqs_Sequences, opts_Options.arrayValue,
+                                        [](int position) { progs_checkSinglePrgValuesWithLimits(position); });
 }
 
 void reset() {

@@ -282,7 +282,12 @@ bool progs_ProgGui::SaveCurrent() {
         tk::dialogs().error("Error", progs_SaveCurrentFailedText);
         return false;
     }
-    saveOnScreen();
+    try {
+        saveOnScreen();
+    } catch (const progs_SaveError& e) {
+        tk::dialogs().error("Error", progs_SaveFailedText(e));
+        return false;
+    }
     if (*n != progs_ProgramOnScreen()) showProgramOnScreen();
     return true;
 }

@@ -62,6 +62,8 @@ public:
     // ---- Navigation ---------------------------------------------------------------------
     // Saves the fields into the program on screen and returns true. A selector text that is no
     // program number 1..64 is refused: "Error" box, false, nothing saved (the upload stops).
+    // A numeric field whose text is no number stops the save there: "Error" box naming the
+    // field (progs_SaveFailedText), false.
     // A number that differs from the program on screen was never confirmed: the selector shows
     // the program on screen again.
     bool SaveCurrent();

@@ -223,7 +223,7 @@ Result guarded(Worker& w, std::string_view linkLostTitle, std::string_view gener
 
 }  // namespace
 
-Result upload(transport::Connection& link, Host& host, const Timing& timing, const Pause& pause) {
+Result zephrin_UploadToUnit(transport::Connection& link, Host& host, const Timing& timing, const Pause& pause) {
     Worker w(link, host, timing, pause);
     return guarded(w, text::kCommError, text::kUploadFailed, [&]() -> Result {
         if (!w.firmwareAccepted()) return Result::VersionRefused;
@@ -234,10 +234,12 @@ Result upload(transport::Connection& link, Host& host, const Timing& timing, con
         if (host.recordPasscode() != controllerPasscode)
             throw Failure{text::kPasscodeLock, std::string(text::kIncorrectPasscode)};
 
-        Host::Prepared prepared = host.prepareUpload();
+        const Host::Prepared prepared = host.prepareUpload();
         w.pause(timing.saveSleep);
         if (!prepared.saved) host.box(Box::Error, text::kError, text::invalidValueText(prepared.labelTxt, prepared.program));
-        const transfer_EncodedConfiguration& config = prepared.encoded;
+        // Each program is brought within its limits right before it is encoded, so the program
+        // just saved goes out checked too.
+        const transfer_EncodedConfiguration config = host.encodeUpload();
         if (!config.ok()) {
             // Nothing is written: the controller keeps its whole configuration.
             host.box(Box::Error, text::kError, text::encodeRefused(config.problems));
@@ -277,7 +279,7 @@ Result upload(transport::Connection& link, Host& host, const Timing& timing, con
     });
 }
 
-Result download(transport::Connection& link, Host& host, const Timing& timing, const Pause& pause) {
+Result zephrin_DownloadFromUnit(transport::Connection& link, Host& host, const Timing& timing, const Pause& pause) {
     Worker w(link, host, timing, pause);
     return guarded(w, text::kComError, text::kDownloadFailed, [&]() -> Result {
         if (!w.firmwareAccepted()) return Result::VersionRefused;

@@ -81,15 +81,17 @@ public:
     // The record's guestPwValue (nullopt when the record was emptied).
     virtual std::optional<std::uint16_t> recordPasscode() = 0;
 
-    // Upload: the limits installed, every program brought within them, the program on display
-    // saved, then the whole configuration encoded.
+    // Upload: the limits installed, every program brought within them, then the program on
+    // display saved. The worker checks each program once more right before it encodes it.
     struct Prepared {
         bool saved = true;
         std::string labelTxt;  // the refused parameter's label when !saved
         long long program = 0;
-        transfer_EncodedConfiguration encoded;
     };
     virtual Prepared prepareUpload() = 0;
+    // The prepared configuration, encoded: each program brought within its limits right before
+    // it is encoded.
+    virtual transfer_EncodedConfiguration encodeUpload() = 0;
     // Upload written: the program on display shown again, the record takes the passcode written.
     virtual void uploadDone(std::uint16_t passcode, std::uint16_t enable) = 0;
 
@@ -124,8 +126,8 @@ enum class Result {
 const char* name(Result result);
 
 // The bodies of the worker threads. Never throw.
-Result upload(transport::Connection& link, Host& host, const Timing& timing, const Pause& pause);
-Result download(transport::Connection& link, Host& host, const Timing& timing, const Pause& pause);
+Result zephrin_UploadToUnit(transport::Connection& link, Host& host, const Timing& timing, const Pause& pause);
+Result zephrin_DownloadFromUnit(transport::Connection& link, Host& host, const Timing& timing, const Pause& pause);
 
 // A pause on the link: sleeps, cut short by Connection::cancel().
 Pause linkPause(transport::Connection& link);
