@@ -159,7 +159,8 @@ void Shell::build() {
     button(w_.zephrin_BtnDnwl, w_.zeprhin_ActionsLabelFrame, "btnDnwl", "DOWNLOAD\nFROM QXR-LX", gui::tarvioGrey, false,
            dnwlCmd_, 1, 7);
 
-    tk::trySetIcon(w_.zephrin_Root);
+    // Like every other image: a missing icon ends start-up.
+    tk::setIcon(w_.zephrin_Root);
 }
 
 void Shell::button(std::string& path, const std::string& parent, const char* name, const char* text,

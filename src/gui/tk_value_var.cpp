@@ -15,7 +15,7 @@ TkValueVar::TkValueVar(tk::VarPtr var) : var_(std::move(var)) {
 std::string TkValueVar::get() const { return var_->get(); }
 void TkValueVar::set(std::string_view text) { var_->set(text); }
 void TkValueVar::setNumber(long long n) { var_->setNumber(n); }
-void TkValueVar::setNumber(double d) { var_->set(values::formatDouble(d)); }
+void TkValueVar::setNumber(double d) { var_->set(fieldNumberText(d)); }
 std::string TkValueVar::tkName() const { return var_->name(); }
 
 }  // namespace gui

@@ -19,7 +19,7 @@ public:
     std::string get() const override;
     void set(std::string_view text) override;
     void setNumber(long long n) override;
-    // Written as formatDouble's text, which our own parser reads back (Tcl would write large
+    // Written as fieldNumberText, which our own parser reads back (Tcl would write large
     // values with an exponent).
     void setNumber(double d) override;
     std::string tkName() const override;

@@ -4,6 +4,7 @@
 
 #include "values/diagnostics.h"
 #include "values/parse.h"
+#include "values/stored_value.h"
 
 #include <algorithm>
 #include <cmath>
@@ -66,38 +67,8 @@ std::optional<long long> asWhole(const values::Value& v) {
     return std::nullopt;
 }
 
-// Valid UTF-8 stays as it is; any other text reads byte by byte as Latin-1, so the field can
-// show it (a bar code from the controller may carry bytes above 127).
-std::string displayable(const std::string& s) {
-    bool valid = true;
-    for (std::size_t i = 0; i < s.size() && valid;) {
-        const auto c = static_cast<unsigned char>(s[i]);
-        std::size_t n = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
-        if (n == 0 || (n == 2 && c < 0xC2) || i + n > s.size()) {
-            valid = false;
-            break;
-        }
-        for (std::size_t k = 1; k < n; ++k) {
-            if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) valid = false;
-        }
-        i += n;
-    }
-    if (valid) return s;
-    std::string out;
-    for (char ch : s) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (c < 0x80) {
-            out.push_back(ch);
-        } else {
-            out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        }
-    }
-    return out;
-}
-
 std::string shownText(const values::Value& v) {
-    if (const auto* s = std::get_if<std::string>(&v)) return "\"" + displayable(*s) + "\"";
+    if (const auto* s = std::get_if<std::string>(&v)) return "\"" + values::displayableText(*s) + "\"";
     return values::toText(v);
 }
 
@@ -112,8 +83,9 @@ double torqueForDisplay(double cNm, int unitInd) {
                                 UTILITY_APPROX_ROUND);
 }
 
-// The record's default as a field shows it (torque defaults are cNm).
-values::Value defaultShown(const guiElementDict& r, long long i, int unitInd) {
+}  // namespace
+
+values::Value progs_DefaultShown(const guiElementDict& r, long long i, int unitInd) {
     const values::Value def = r.default_.value_or(values::Value(std::string()));
     if (content(r) == "Float" && progsdict_IsValATorque(i) && isFiniteNumber(def)) {
         return torqueForDisplay(asDouble(def), unitInd);
@@ -121,11 +93,7 @@ values::Value defaultShown(const guiElementDict& r, long long i, int unitInd) {
     return def;
 }
 
-std::string stripTrailing(std::string s) {
-    const auto end = s.find_last_not_of(std::string(" \t\r\n\0", 5));
-    s.erase(end == std::string::npos ? 0 : end + 1);
-    return s;
-}
+namespace {
 
 // Entry i of a program built from field texts (program creation).
 std::vector<values::Value> valuesFromTexts(int progNumber, const std::function<std::string(const guiElementDict&)>& text) {
@@ -281,7 +249,7 @@ std::vector<progs_FieldText> progs_DisplayValues(const std::vector<values::Value
         const auto fail = [&](std::string why) {
             f.bad = true;
             f.reason = std::move(why);
-            f.value = defaultShown(r, ind, unitInd);
+            f.value = progs_DefaultShown(r, ind, unitInd);
         };
         if (i >= valuesArray.size()) {
             fail("no stored value");
@@ -307,7 +275,7 @@ std::vector<progs_FieldText> progs_DisplayValues(const std::vector<values::Value
             }
         } else if (c == "Text") {
             if (const auto* s = std::get_if<std::string>(&v)) {
-                f.value = displayable(stripTrailing(*s));
+                f.value = values::shownStoredText(*s);
             } else {
                 fail(shownText(v) + " is not a text");
             }

@@ -158,6 +158,9 @@ struct progs_FieldText {
     bool bad = false;          // the entry could not be shown: value is the record's default
     std::string reason;        // why, for the diagnostic line and the box
 };
+// The record's default as its field shows it in the display unit `unitInd` (torque defaults
+// are held in cNm); record i sits at position i.
+values::Value progs_DefaultShown(const guiElementDict& r, long long i, int unitInd);
 // The 55 field values of a value list in the display unit `unitInd` (0..3; others as cNm).
 std::vector<progs_FieldText> progs_DisplayValues(const std::vector<values::Value>& valuesArray, int unitInd);
 

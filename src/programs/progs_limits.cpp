@@ -165,6 +165,12 @@ void progs_setPrgLimits(const progs_ParamElements& elems, int unitInd, std::opti
     if (elems.size() != static_cast<std::size_t>(progsdict_ParamsNum)) {
         throw std::invalid_argument("the limits need the 55 parameter fields, not " + std::to_string(elems.size()));
     }
+    // A torque field that falls back to its default does so in the unit it shows.
+    for (std::size_t i = 0; i < elems.size(); ++i) {
+        if (elems[i] != nullptr && progsdict_IsValATorque(static_cast<long long>(i))) {
+            elems[i]->default_ = progs_DefaultShown(*progsdict_Dictionaries.at(i), static_cast<long long>(i), unitInd);
+        }
+    }
     const std::string ta = textOf(at(elems, TAControl));
     for (const progs_LimitRow& row : progs_LimitRows()) {
         gui::ElementModel* e = at(elems, row.rec);

@@ -118,7 +118,7 @@ double progs_TorqueInUnit(double cNm, int unitInd);
 
 // Installs the fixed bounds, links and offsets of the limits table and of the time group into
 // the 55 elements, for the display unit `unitInd` and the TA Control and Run Time On/Off
-// values the fields show. With an event widget of an arrow: "btnDec" installs the Run Time
+// values the fields show, and gives each torque element its default in that unit. With an event widget of an arrow: "btnDec" installs the Run Time
 // "Off" configuration and "btnInc" the "On" one (the state the switch is about to take), any
 // other button changes no time bound. Writes Max Time 20 ("On") or Run Time 0.0 ("Off") into
 // the fields. A null element is skipped, and so is a link to one. Throws

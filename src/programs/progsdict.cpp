@@ -311,7 +311,8 @@ const guiElementDictPtr progsdict_StationNameLbl = caption("Station Name", 20);
 
 const guiElementDictPtr progsdict_selectProgDict = selectProg();
 const guiElementDictPtr progsdict_ScrewdriverModelDict = screwdriverModel();
-const guiElementDictPtr progsdict_ScrewdriverSerialDict = valueField("Entry", "Int", 20, 0LL);
+// A serial number takes up to 22 characters.
+const guiElementDictPtr progsdict_ScrewdriverSerialDict = valueField("Entry", "Int", 24, 0LL);
 const guiElementDictPtr progsdict_ControllerVersionDict = valueField("Entry", "Int", 20, 0LL);
 const guiElementDictPtr progsdict_SFatCDict = valueField("Entry", "Int", 20, 0LL);
 const guiElementDictPtr progsdict_ControllerMacAddrDict = valueField("Entry", "Int", 20, 0LL);
@@ -342,7 +343,9 @@ bool progsdict_InitModule(const progsdict_VarFactory& newVar) {
                                               : keyboard_NUMPAD;
         r->updateVar->setValue(r->default_.value_or(values::Value(std::string())));
         r->index = i++;
-        r->widthWdg = r->wdgType.value_or("") == "SelectH" ? 22 : 26;
+        // Wide enough for the longest option ("Angle - Peak - Compensate") and a description of
+        // 30 characters, with room to spare.
+        r->widthWdg = r->wdgType.value_or("") == "SelectH" ? 25 : 29;
         r->labelWidth = 25;
     }
     g_initialised.store(true);

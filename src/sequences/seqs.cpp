@@ -2,6 +2,7 @@
 
 #include "gui/model/element_model.h"
 #include "values/parse.h"
+#include "values/stored_value.h"
 
 #include <algorithm>
 #include <cmath>
@@ -86,9 +87,11 @@ long long seqs_StoreMode(std::string_view text, long long stored) {
 
 // ---- Bar code ---------------------------------------------------------------------------------
 
+std::string seqs_BarcodeText(const std::string& stored) { return values::shownStoredText(stored); }
+
 std::string seqs_BarcodeFromText(std::string_view text) { return gui::firstChars(text, seqs_BARCODE_MAX_CHARS); }
 
 std::string seqs_StoreBarcode(std::string_view text, const std::string& stored) {
-    if (text == stored) return stored;
+    if (text == stored || text == seqs_BarcodeText(stored)) return stored;
     return seqs_BarcodeFromText(text);
 }

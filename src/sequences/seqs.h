@@ -85,6 +85,10 @@ std::string seqs_ModeText(long long stored);
 std::optional<long long> seqs_ModeFromText(std::string_view text);
 long long seqs_StoreMode(std::string_view text, long long stored);
 
+// The bar code field's text for a stored bar code: without the NULs (and blanks) that pad it
+// to 16 characters on the controller, as the program editor shows its bar codes.
+std::string seqs_BarcodeText(const std::string& stored);
 // The bar code as stored: at most 16 characters (UTF-8 code points) of the text.
 std::string seqs_BarcodeFromText(std::string_view text);
+// A text equal to seqs_BarcodeText(stored) keeps the stored bar code, padding and all.
 std::string seqs_StoreBarcode(std::string_view text, const std::string& stored);

@@ -161,7 +161,7 @@ void seqsdict_InitModule(const seqsdict_VarFactory& newVar) {
 
         guiElementDict& time = *seqsTimeDict_Dictionaries[i];
         placeAt(seqsdict_TimeDictionaries, i, seqsTimeDict_Dictionaries[i]);
-        time.widthWdg = 4;
+        time.widthWdg = 5;  // "10.0" with room to spare
         time.index = static_cast<long long>(i);
         time.updateVar = make();
         time.withKeyboard = keyboard_NUMPAD;

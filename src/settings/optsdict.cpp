@@ -24,6 +24,9 @@ guiElementDictPtr record(const char* label, const char* name, const char* type, 
     rec->fgLabel = gui::tarvioWhite;
     rec->withLabel = true;
     rec->borderWidthWdg = 2;
+    // "CN5 TCP Protocol", the longest option, with room to spare; one width keeps the columns
+    // aligned.
+    rec->widthWdg = 18;
     rec->padYWdg = 2;
     rec->padYLabel = 2;
     rec->span = 1;

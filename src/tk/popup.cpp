@@ -58,18 +58,36 @@ GrabChain& grabChain() {
     return chain;
 }
 
+// The PNG that stands in for a Windows icon file.
+std::string iconPath(std::string_view file) {
+    std::string path(file);
+    if (path.size() >= 4 && path.compare(path.size() - 4, 4, ".ico") == 0) path.replace(path.size() - 4, 4, ".png");
+    return path;
+}
+
+// The icon images, kept for the life of the interpreter: every pop-up uses them.
+std::shared_ptr<Image>& cachedIcon(const std::string& path) {
+    static std::map<std::pair<Tcl_Interp*, std::string>, std::shared_ptr<Image>> icons;
+    return icons[std::make_pair(Interp::current().raw(), path)];
+}
+
 }  // namespace
+
+void setIcon(std::string_view window, std::string_view file) {
+    const std::string path = iconPath(file);
+    // Read from the file every time: start-up must find it there, not in what an earlier
+    // window left behind.
+    auto image = std::make_shared<Image>(path);
+    call({"wm", "iconphoto", window, image->name()});
+    cachedIcon(path) = std::move(image);
+}
 
 void trySetIcon(std::string_view window, std::string_view file) {
     try {
-        std::string path(file);
-        if (path.size() >= 4 && path.compare(path.size() - 4, 4, ".ico") == 0) path.replace(path.size() - 4, 4, ".png");
-        // Keep the icon image for the life of the interpreter: every pop-up uses it.
-        static std::map<std::pair<Tcl_Interp*, std::string>, std::shared_ptr<Image>> icons;
-        auto key = std::make_pair(Interp::current().raw(), path);
-        auto it = icons.find(key);
-        if (it == icons.end()) it = icons.emplace(key, Image::shared(path)).first;
-        call({"wm", "iconphoto", window, it->second->name()});
+        const std::string path = iconPath(file);
+        std::shared_ptr<Image>& icon = cachedIcon(path);
+        if (!icon) icon = Image::shared(path);
+        call({"wm", "iconphoto", window, icon->name()});
     } catch (const std::exception&) {
         // A missing or unreadable icon leaves the default one.
     }

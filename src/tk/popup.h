@@ -19,8 +19,11 @@ namespace tk {
 // The icon of every pop-up window.
 inline constexpr const char* kIconFile = "imgs/favicon.ico";
 
-// Sets the window's icon from an image file and ignores any failure. Tk on Linux cannot read
-// .ico files: for "x.ico" the PNG beside it ("x.png") is used (wm iconphoto).
+// Sets the window's icon from an image file. Tk on Linux cannot read .ico files: for "x.ico"
+// the PNG beside it ("x.png") is used (wm iconphoto). Throws tk::Error when the image cannot be
+// read, as loading any other image does (start-up ends there).
+void setIcon(std::string_view window, std::string_view file = kIconFile);
+// The same, ignoring any failure (pop-ups: the main window has shown the icon loads).
 void trySetIcon(std::string_view window, std::string_view file = kIconFile);
 
 // Takes a local grab on window, remembering who held it before (for the hand-back above).

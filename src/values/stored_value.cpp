@@ -71,4 +71,39 @@ double roundTo(double v, int decimals)
     return result;
 }
 
+std::string displayableText(std::string_view s)
+{
+    bool valid = true;
+    for (std::size_t i = 0; i < s.size() && valid;) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        const std::size_t n = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+        if (n == 0 || (n == 2 && c < 0xC2) || i + n > s.size()) {
+            valid = false;
+            break;
+        }
+        for (std::size_t k = 1; k < n; ++k) {
+            if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) valid = false;
+        }
+        i += n;
+    }
+    if (valid) return std::string(s);
+    std::string out;
+    for (char ch : s) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c < 0x80) {
+            out.push_back(ch);
+        } else {
+            out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        }
+    }
+    return out;
+}
+
+std::string shownStoredText(std::string_view stored)
+{
+    const auto end = stored.find_last_not_of(std::string_view(" \t\r\n\0", 5));
+    return displayableText(stored.substr(0, end == std::string_view::npos ? 0 : end + 1));
+}
+
 }  // namespace values

@@ -2,6 +2,7 @@
 // A stored value keeps its kind: whole numbers, doubles and texts are never mixed up.
 
 #include <string>
+#include <string_view>
 #include <variant>
 
 namespace values {
@@ -25,5 +26,14 @@ std::string roundToText(double v, int decimals);
 
 // The double nearest to roundToText(v, decimals); non-finite values come back unchanged.
 double roundTo(double v, int decimals);
+
+// A byte string as a field can show it: valid UTF-8 unchanged; anything else read byte by byte
+// as Latin-1 (a text from the controller may carry bytes above 127).
+std::string displayableText(std::string_view text);
+
+// What a field shows for a stored text: displayableText without the trailing blanks, tabs,
+// line ends and NULs (the controller pads its text registers with NULs). Editors keep the
+// stored text as it is while their field still shows exactly this.
+std::string shownStoredText(std::string_view stored);
 
 }  // namespace values

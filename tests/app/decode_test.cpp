@@ -159,16 +159,17 @@ namespace {
 TEST(UnitStepping, EachArrowFromEachUnitStopsAtTheEnds) {
     struct Case {
         const char* shown;
-        int right, rightSlot, left, leftSlot;  // -1: the setting stays
+        int right, rightSlot, left, leftSlot;
     };
     for (const Case& c : std::vector<Case>{{"cNm", 1, 1, 0, 0},
                                            {"kgf.cm", 2, 2, 0, 0},
                                            {"lbf.in", 3, 3, 1, 1},
                                            {"in.oz", 3, 3, 2, 2},
-                                           {"7", 3, -1, 0, -1},
-                                           {"", 3, -1, 0, -1},
-                                           {"ozf.in", 3, -1, 0, -1},
-                                           {"CNM", 3, -1, 0, -1}}) {
+                                           // Outside the list: into it, as the field steps.
+                                           {"7", 0, 0, 3, 3},
+                                           {"", 0, 0, 3, 3},
+                                           {"ozf.in", 0, 0, 3, 3},
+                                           {"CNM", 0, 0, 3, 3}}) {
         SCOPED_TRACE(c.shown);
         const app::UnitStep r = app::unitStep(c.shown, true);
         EXPECT_EQ(r.displayUnit, c.right);

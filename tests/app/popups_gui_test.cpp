@@ -3,9 +3,12 @@
 
 #include <filesystem>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "app/core/constants.h"
+#include "app/program_editor_side.h"
+#include "programs/view/progs_gui.h"
 #include "shell_fixture.h"
 #include "tk/widgets.h"
 #include "values/parse.h"
@@ -108,19 +111,19 @@ TEST_F(Popups, TheUnitArrowsSwitchTheProgramEditorAtOnceAndOnlyWhenTheyStep) {
     EXPECT_EQ(slot(optsdict_UnnitSelDict), 1);
     EXPECT_EQ(editor->unit, 1);
 
-    // A stored code outside the list is shown raw and left alone.
-    setSetting(optsdict_UnnitSelDict, 7LL);
-    openSettings();
-    wgui_GuiElement& raw = optsField(optsdict_UnnitSelDict);
-    EXPECT_EQ(raw.updateVar->get(), "7");
-    tktest::click(raw.btnInc);
-    EXPECT_EQ(editor->calls, (std::vector<std::string>{"showInUnit 3", "followDisplayUnit"}));
-    EXPECT_EQ(raw.updateVar->get(), "7");
-    EXPECT_EQ(slot(optsdict_UnnitSelDict), 7);
-    // The field's own step refuses a text outside its options (the element reports it).
-    const std::vector<std::string> errors = tktest::takeBackgroundErrors();
-    ASSERT_EQ(errors.size(), 1U);
-    EXPECT_NE(errors[0].find("is not one of its options"), std::string::npos);
+    // A stored code outside the list is shown raw; an arrow steps into the list (right to the
+    // first unit, left to the last), and the program editor and the setting follow the field.
+    for (const auto& [right, shown, unitIndex] : {std::tuple{true, "cNm", 0LL}, std::tuple{false, "in.oz", 3LL}}) {
+        shell->closePopup();
+        setSetting(optsdict_UnnitSelDict, 7LL);
+        openSettings();
+        wgui_GuiElement& raw = optsField(optsdict_UnnitSelDict);
+        EXPECT_EQ(raw.updateVar->get(), "7");
+        tktest::click(right ? raw.btnInc : raw.btnDec);
+        EXPECT_EQ(editor->calls, (std::vector<std::string>{"showInUnit " + std::to_string(unitIndex), "followDisplayUnit"}));
+        EXPECT_EQ(raw.updateVar->get(), shown);
+        EXPECT_EQ(slot(optsdict_UnnitSelDict), unitIndex);
+    }
 }
 
 TEST_F(Popups, StepsTheProgramOnScreenThroughTheUnitsFromItsStoredTorque) {
@@ -186,6 +189,71 @@ TEST_F(Popups, EachOpeningBuildsAFreshEditorAndTheLastOneGoesWithItsWindow) {
     EXPECT_FALSE(shell->sequencesEditor());
     shell->closePopup();
     EXPECT_TRUE(tktest::takeBackgroundErrors().empty());
+}
+
+// The main window with the real program editor, the unit chosen through the settings pop-up's
+// Unit arrows as the operator does it.
+class UnitsInTheEditor : public ShellTest {
+protected:
+    void SetUp() override { start(false, true); }
+    progs_ProgGui& ed() { return dynamic_cast<app::ProgramEditorGuiSide&>(shell->programEditor()).editor(); }
+    wgui_GuiElement& prgField(const guiElementDictPtr& rec) {
+        return *ed().progsParamsWdg.at(static_cast<std::size_t>(*rec->index));
+    }
+    std::string shown(const guiElementDictPtr& rec) { return prgField(rec).updateVar->get(); }
+    void useUnit(int unit) {
+        tktest::click(shell->widgets().zephrin_BtnOpts);
+        ASSERT_TRUE(shell->settingsEditor());
+        wgui_GuiElement& field =
+            *shell->settingsEditor()->optsWdgs.at(static_cast<std::size_t>(optsdict_indexOf(*optsdict_UnnitSelDict)));
+        for (int k = 0; k < 3; ++k) tktest::click(field.btnDec);
+        for (int k = 0; k < unit; ++k) tktest::click(field.btnInc);
+        ASSERT_EQ(progs_TorqueLimitInd, unit);
+        shell->closePopup();
+    }
+    // Typed into the field and confirmed with Return, as the operator does.
+    void type(const guiElementDictPtr& rec, const std::string& text) {
+        const std::string w = prgField(rec).widget;
+        tktest::focus(w);
+        tk::call({w, "delete", 0, "end"});
+        tktest::typeText(w, text);
+        tktest::pressKey(w, "Return");
+    }
+};
+
+// In every unit: the target as low as it goes leaves Torque Min no room above zero, and what it
+// then shows is a plain zero, never "-0.0". (In lbf.in the target goes down to 0.0.)
+TEST_F(UnitsInTheEditor, NoFieldShowsANegativeZero) {
+    for (int unit = 0; unit < 4; ++unit) {
+        SCOPED_TRACE("unit " + std::to_string(unit));
+        useUnit(unit);
+        type(progsdict_TorqueMinDict, "0");
+        type(progsdict_TorqueTargDict, "0");
+        type(progsdict_TorqueMinDict, "5");
+        EXPECT_NE(shown(progsdict_TorqueMinDict), "-0.0");
+        if (unit == 2) {
+            EXPECT_EQ(shown(progsdict_TorqueTargDict), "0.0");
+            EXPECT_EQ(shown(progsdict_TorqueMinDict), "0.0");
+        }
+        for (const wgui_GuiElement* f : ed().progsParamsWdg) EXPECT_NE(f->updateVar->get(), "-0.0") << f->labelTxt;
+    }
+}
+
+// The box after a text that is no number names the value the field shows afterwards, in the
+// field's unit.
+TEST_F(UnitsInTheEditor, TheInvalidValueBoxNamesWhatTheFieldIsResetTo) {
+    for (int unit = 0; unit < 4; ++unit) {
+        SCOPED_TRACE("unit " + std::to_string(unit));
+        useUnit(unit);
+        for (const guiElementDictPtr& rec : {progsdict_TorqueTargDict, progsdict_TorqueMaxDict, progsdict_TorqueMinDict}) {
+            SCOPED_TRACE(rec->labelTxt.value_or(""));
+            tktest::dialogs().clear();
+            type(rec, "abc");
+            const auto boxes = tktest::dialogs().callsOf(tk::DialogCall::Kind::Error);
+            ASSERT_EQ(boxes.size(), 1u);
+            EXPECT_EQ(boxes[0].text, "Invalid value!\nResetting to default value: " + shown(rec));
+        }
+    }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // start-up that cannot find its logo.
 
 #include <filesystem>
+#include <set>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -211,6 +212,35 @@ TEST(StartUp, WithoutItsLogoTheProgramEndsBeforeTheMainLoop) {
     fs::current_path(home);
     fs::remove_all(dir);
     EXPECT_EQ(tk::callText({"winfo", "children", "."}), "");
+}
+
+// The window icon is an image like the others: without it start-up ends as well, before any
+// window is left behind. (Tk reads the PNG beside "favicon.ico".)
+TEST(StartUp, WithoutItsIconTheProgramEndsBeforeTheMainLoop) {
+    namespace fs = std::filesystem;
+    const fs::path home = fs::current_path();
+    for (const std::set<std::string>& missing :
+         {std::set<std::string>{"favicon.png"}, std::set<std::string>{"favicon.ico", "favicon.png"}}) {
+        std::string names;
+        for (const std::string& name : missing) names += name + " ";
+        SCOPED_TRACE("without " + names);
+        const fs::path dir = fs::temp_directory_path() / ("zephrin-noicon-" + std::to_string(::getpid()));
+        fs::create_directories(dir / "imgs");
+        for (const auto& entry : fs::directory_iterator(home / "imgs"))
+            if (!missing.count(entry.path().filename().string()))
+                fs::copy_file(entry.path(), dir / "imgs" / entry.path().filename());
+        fs::current_path(dir);
+        std::string what;
+        try {
+            app::Shell shell;
+        } catch (const tk::Error& e) {
+            what = e.what();
+        }
+        fs::current_path(home);
+        fs::remove_all(dir);
+        EXPECT_NE(what.find("favicon"), std::string::npos) << what;
+        EXPECT_EQ(tk::callText({"winfo", "children", "."}), "");
+    }
 }
 
 }  // namespace

@@ -619,12 +619,18 @@ TEST_F(Element, OptionArrowsStopAtTheEnds) {
     tktest::click(e.btnInc);
     EXPECT_EQ(var->get(), "Auto");
 
+    // A text outside the list (a value from the controller): each arrow steps into the list,
+    // without an error, and takes the focus as any press does.
     var->set("auto");
     tktest::focus(e.btnDec);
     tktest::click(e.btnInc);
-    EXPECT_EQ(var->get(), "auto");
-    EXPECT_EQ(focusNow(), e.btnDec);  // the failed press does not move the focus
-    EXPECT_EQ(tktest::takeBackgroundErrors().size(), 1u);
+    EXPECT_EQ(var->get(), "Time");
+    EXPECT_EQ(focusNow(), e.btnInc);
+    var->set("7");
+    tktest::click(e.btnDec);
+    EXPECT_EQ(var->get(), "Auto");
+    EXPECT_EQ(focusNow(), e.btnDec);
+    EXPECT_TRUE(tktest::takeBackgroundErrors().empty());
 }
 
 TEST_F(Element, NoDefaultCallbackLeavesTheArrowsToTheOwner) {

@@ -3,7 +3,9 @@
 // another.
 #include "gui/model/palette.h"
 #include "link/panel/interface.h"
+#include "programs/progs_limits.h"
 #include "programs/view/progs_gui.h"
+#include "programs/view/progs_rules_gui.h"
 #include "tk/images.h"
 #include "tk/interp.h"
 #include "tk/widgets.h"
@@ -163,6 +165,60 @@ TEST_F(Editor, CaptionsAreNotCut) {
             EXPECT_GE(tk::callInt({"winfo", "width", f->Label}), need) << text;
         }
     }
+}
+
+// In every unit, every field shows its longest value whole: the largest torque the model takes
+// (less a step of the last decimal, which is the widest text), five-digit angles, the widest
+// time and compensation, every option, bar code and description of their full length, and the
+// controller's model, serial number and version of theirs. Screenshots of every tab are left
+// in the temp folder to look at.
+TEST_F(Editor, EveryFieldShowsItsLongestValueWhole) {
+    tk::call({"wm", "geometry", ".", "+0+0"});
+    const std::vector<std::string> tabs{editor->tab1, editor->tab2, editor->tab5, editor->tab3, editor->tab4};
+    const char* const unitNames[] = {"cNm", "kgf.cm", "lbf.in", "in.oz"};
+    for (int unit = 0; unit < 4; ++unit) {
+        SCOPED_TRACE(unitNames[unit]);
+        progs_TorqueLimitInd = unit;
+        progs_RunUnitChangeRules(editor->progsParamsWdg, unit);
+        const double maxTorque = gui::toDouble(NrdNull_LimitsObj._Torques_Max[static_cast<std::size_t>(unit)]);
+        for (std::size_t k = 0; k < editor->progsParamsWdg.size(); ++k) {
+            wgui_GuiElement& f = field(static_cast<int>(k));
+            SCOPED_TRACE(f.labelTxtVar->get());
+            std::vector<std::string> longest;
+            if (progsdict_IsValATorque(static_cast<long long>(k))) {
+                longest = {values::formatDouble(values::roundTo(maxTorque - 0.01, 2)),
+                           values::formatDouble(values::roundTo(maxTorque, 2))};
+            } else if (f.widgetContent == gui::ContentKind::Int) {
+                longest = {"30100"};
+            } else if (f.widgetContent == gui::ContentKind::Float) {
+                longest = {"20.0", "19.9", "1.499"};
+            } else if (f.widgetContent == gui::ContentKind::Values) {
+                longest.assign(f.opts->begin(), f.opts->end());
+            } else if (f.widgetContent == gui::ContentKind::Text) {
+                const std::string sample = "Program 64: M8 x 20, left arm 0123456789";
+                longest = {sample.substr(0, static_cast<std::size_t>(gui::toDouble(*f.maxVal)))};
+            }
+            for (const std::string& text : longest) {
+                f.updateVar->set(text);
+                EXPECT_EQ(tktest::textClipped(f.widget), "");
+            }
+        }
+        editor->ScrewdriverModel->updateVar->set("QXR-LX88");
+        editor->ScrewdriverSN->updateVar->set("SN-0123456789012345678");
+        editor->ControllerVersion->updateVar->set("01.00.15");
+        for (const auto* info : {&editor->ScrewdriverModel, &editor->ScrewdriverSN, &editor->ControllerVersion}) {
+            EXPECT_EQ(tktest::textClipped((*info)->widget), "");
+        }
+        for (std::size_t t = 0; t < tabs.size(); ++t) {
+            showTab(tabs[t]);
+            tktest::screenshot((std::filesystem::temp_directory_path() /
+                                ("zephrin-program-editor-" + std::string(unitNames[unit]) + "-tab" +
+                                 std::to_string(t + 1) + ".png"))
+                                   .string());
+        }
+    }
+    EXPECT_LE(tk::callInt({"winfo", "reqwidth", "."}), 1366);
+    EXPECT_LE(tk::callInt({"winfo", "reqheight", "."}), 768);
 }
 
 // ---- Arrows ----------------------------------------------------------------------------------------

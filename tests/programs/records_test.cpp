@@ -82,7 +82,7 @@ TEST_F(Records, EveryRecordCarriesItsKeysInListOrder) {
         EXPECT_EQ(r.padYLabel, i == 0 ? 0 : 2);
         EXPECT_EQ(r.borderWidthWdg.has_value(), (i >= 11 && i <= 24) || i == 48);
         EXPECT_EQ(r.labelWidth, 25);
-        EXPECT_EQ(r.widthWdg, (i == 43 || i == 46) ? 26 : 22);
+        EXPECT_EQ(r.widthWdg, (i == 43 || i == 46) ? 29 : 25);
         const std::string c = *r.wdgContent;
         EXPECT_EQ(r.withKeyboard, c == "Values" ? keyboard_DISABLED : c == "Text" ? keyboard_QWERTY : keyboard_NUMPAD);
         EXPECT_TRUE(r.updateVar);
@@ -224,7 +224,7 @@ TEST_F(Records, PanelRecords) {
                           progsdict_ControllerVersionDict, progsdict_SFatCDict, progsdict_ControllerMacAddrDict,
                           progsdict_StationNameDict}) {
         EXPECT_TRUE(r->updateVar);
-        EXPECT_EQ(r->widthWdg, 20);
+        EXPECT_EQ(r->widthWdg, r == progsdict_ScrewdriverSerialDict ? 24 : 20);
         EXPECT_FALSE(r->withKeyboard);
         EXPECT_FALSE(r->index);
     }

@@ -230,6 +230,34 @@ TEST_F(SeqsEditor, FitsTheScreen) {
     }
 }
 
+// The longest value of every field shows whole: program 64, time 10.0, every transition text,
+// a bar code of 16 characters. A screenshot is left in the temp folder to look at.
+TEST_F(SeqsEditor, EveryFieldShowsItsLongestValueWhole) {
+    seqs_SingleSequence& a = seqs_Sequences[0];
+    a.seqBarCode = "0123456789ABCDEF";
+    for (int k = 0; k < seqs_StepsNum; ++k) {
+        a.enable[k] = true;
+        a.prgSeqs[k] = 64;
+        a.prgSeqsLinkTime[k] = 100;
+        a.prgSeqsLinks[k] = k % 3;
+    }
+    build();
+    tk::call({"wm", "geometry", top, "+0+0"});
+    tk::call({"raise", top});
+    tktest::update();
+    EXPECT_EQ(tktest::textClipped(editor->barcodeEntry->widget), "");
+    EXPECT_EQ(tktest::textClipped(editor->chooseSeqSel->widget), "");
+    for (std::size_t k = 0; k < 16; ++k) {
+        EXPECT_EQ(time(k), "10.0");
+        EXPECT_EQ(tktest::textClipped(step(k).prgWdg->widget), "");
+        EXPECT_EQ(tktest::textClipped(step(k).timeWdg->widget), "");
+        EXPECT_EQ(tktest::textClipped(step(k).trWdg->widget), "");
+    }
+    tktest::screenshot((std::filesystem::temp_directory_path() / "zephrin-sequence-editor-longest.png").string());
+    EXPECT_LE(tk::callInt({"winfo", "reqwidth", top}), 1366);
+    EXPECT_LE(tk::callInt({"winfo", "reqheight", top}), 768);
+}
+
 // ---- Switching --------------------------------------------------------------------------
 
 TEST_F(SeqsEditor, MovingThroughAllSequencesWithoutEditsLeavesTheTable) {
@@ -584,6 +612,35 @@ TEST_F(SeqsEditor, BarcodeFieldTakesSixteenCharacters) {
     build();
     tktest::typeText(editor->barcodeEntry->widget, "0123456789ABCDEFG");
     EXPECT_EQ(editor->barcodeEntry->updateVar->get(), "0123456789ABCDEF");
+    EXPECT_EQ(tktest::dialogs().callsOf(tk::DialogCall::Kind::Error).size(), 1u);
+}
+
+// A bar code from the controller comes padded with NULs to 16 characters: the field shows the
+// characters alone, takes 16 of its own, and a bar code left as shown goes back unchanged.
+TEST_F(SeqsEditor, ABarcodePaddedWithNulsShowsItsCharactersAndKeepsItsPadding) {
+    const std::string padded = std::string("XY") + std::string(14, '\0');
+    seqs_Sequences[0].seqBarCode = padded;
+    seqs_Sequences[1].seqBarCode = std::string("B7  ") + std::string(12, '\0');
+    const seqs_SeqArray before = seqs_Sequences;
+    build();
+    const std::string entry = editor->barcodeEntry->widget;
+    EXPECT_EQ(editor->barcodeEntry->updateVar->get(), "XY");
+    EXPECT_EQ(tk::callText({entry, "get"}), "XY");
+    next();
+    EXPECT_EQ(tk::callText({entry, "get"}), "B7");
+    prev();
+    tktest::click(editor->btnSave);
+    EXPECT_EQ(seqs_Sequences, before);  // padding and blanks kept, byte for byte
+
+    // Typed on to the full 16 characters: no box; the 17th is one too many.
+    tk::call({entry, "icursor", "end"});
+    tktest::typeText(entry, "0123456789ABCD");
+    EXPECT_EQ(editor->barcodeEntry->updateVar->get(), "XY0123456789ABCD");
+    EXPECT_TRUE(tktest::dialogs().calls().empty());
+    tktest::click(editor->btnSave);
+    EXPECT_EQ(seqs_Sequences[0].seqBarCode, "XY0123456789ABCD");
+    tktest::typeText(entry, "E");
+    EXPECT_EQ(editor->barcodeEntry->updateVar->get(), "XY0123456789ABCD");
     EXPECT_EQ(tktest::dialogs().callsOf(tk::DialogCall::Kind::Error).size(), 1u);
 }
 

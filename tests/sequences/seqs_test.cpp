@@ -118,6 +118,12 @@ TEST(SeqsConversions, BarcodeKeepsSixteenCharacters) {
     EXPECT_EQ(seqs_BarcodeFromText(wide), "ää" "ää" "ää" "ää" "ää" "ää" "ää" "ää");
     const std::string withNul("AB\0CD", 5);
     EXPECT_EQ(seqs_BarcodeFromText(withNul), withNul);
+    // NUL padding from the controller is not shown, and a field left as shown keeps it.
+    const std::string padded = std::string("XY ") + std::string(13, '\0');
+    EXPECT_EQ(seqs_BarcodeText(padded), "XY");
+    EXPECT_EQ(seqs_StoreBarcode("XY", padded), padded);
+    EXPECT_EQ(seqs_StoreBarcode("XYZ", padded), "XYZ");
+    EXPECT_EQ(seqs_BarcodeText(withNul), withNul);  // a NUL inside is part of the bar code
     const std::string stored(20, 'x');  // stored by someone else: left alone unless changed
     EXPECT_EQ(seqs_StoreBarcode(stored, stored), stored);
     EXPECT_EQ(seqs_StoreBarcode(stored + "y", stored), std::string(16, 'x'));
@@ -153,7 +159,7 @@ TEST(SeqsDict, InitModuleCompletesTheRecordsEveryTime) {
             EXPECT_EQ(prg.colSpanWdg, 2);
             EXPECT_EQ(prg.widthWdg, 8);
             EXPECT_EQ(tr.widthWdg, 8);
-            EXPECT_EQ(time.widthWdg, 4);
+            EXPECT_EQ(time.widthWdg, 5);
             EXPECT_EQ(*tr.opts, (gui::OptionList{"Time", "Ok", "Auto"}));
             EXPECT_EQ(gui::compare(*time.minVal, gui::Number{0.3}), 0);
             EXPECT_EQ(gui::compare(*time.maxVal, gui::Number{10.0}), 0);

@@ -223,6 +223,49 @@ TEST_F(OptsEditor, ValuesOutsideTheOptionsShowAsTheyAreAndStayUntilChanged) {
     EXPECT_EQ(store.arrayValue[8], Value(2LL));
 }
 
+// The six option fields whose arrows step by themselves, each holding a value from the
+// controller beyond its list: a real click on an arrow steps into the list (right arrow to the
+// first option, left arrow to the last), without an error, and Save stores that position.
+TEST_F(OptsEditor, ArrowsStepAValueOutsideTheOptionsIntoThem) {
+    constexpr std::size_t LANG = 0, CMD = 4, REV = 19;
+    for (const bool rightArrow : {true, false}) {
+        SCOPED_TRACE(rightArrow ? "right arrow" : "left arrow");
+        store = opts_OptsData();
+        const std::vector<std::pair<std::size_t, long long>> raw{{LANG, 7}, {CMD, 9}, {RST, 9},
+                                                                 {NRSEQ, -1}, {UNIT, 7}, {REV, 5}};
+        for (const auto& [k, v] : raw) store.arrayValue[k + 1] = v;
+        store.arrayValue[MODE + 1] = 1LL;  // Sequence: Nr Sequence can be stepped
+        if (editor) {
+            editor.reset();
+            tk::call({"destroy", frame});
+            frame = tk::childPath(top, tk::uniqueName("frame"));
+            tk::call({"frame", frame});
+            tk::call({"grid", frame});
+        }
+        open();
+        for (const auto& [k, v] : raw) {
+            SCOPED_TRACE(field(k).labelTxt);
+            EXPECT_EQ(shown(k), std::to_string(v));
+            const gui::OptionList& opts = *optsdict_Dictionaries.at(k)->opts;
+            if (rightArrow) {
+                right(k);
+                EXPECT_EQ(shown(k), opts.front());
+            } else {
+                left(k);
+                EXPECT_EQ(shown(k), opts.back());
+            }
+            EXPECT_TRUE(tktest::takeBackgroundErrors().empty());
+        }
+        tktest::click(editor->btnSave);
+        EXPECT_EQ(saveStatus, opts_SaveValueOk);
+        for (const auto& [k, v] : raw) {
+            const long long last = static_cast<long long>(optsdict_Dictionaries.at(k)->opts->size()) - 1;
+            EXPECT_EQ(store.arrayValue[k + 1], Value(rightArrow ? 0LL : last)) << field(k).labelTxt;
+        }
+    }
+    EXPECT_TRUE(tktest::dialogs().calls().empty());
+}
+
 TEST_F(OptsEditor, SaveEvaluatesWhatIsStillBeingTyped) {
     store.arrayValue[4] = 1LL;  // Passcode Enable On
     open();
@@ -292,6 +335,40 @@ TEST_F(OptsEditor, ANewEditorShowsTheStoreNotTheUnsavedEditsOfTheLastOne) {
     EXPECT_NE(field(0).updateVar, oldVar);
     EXPECT_EQ(shown(0), "English");
     EXPECT_EQ(shown(MODE), "Program");
+}
+
+// Every field on screen shows its longest value whole: each option of an option field, a
+// number of the register's full width where one can stand (a raw value from the controller, the
+// passcode), the largest program number. A screenshot of the longest texts is left in the temp
+// folder to look at.
+TEST_F(OptsEditor, EveryFieldShowsItsLongestValueWhole) {
+    open();
+    tk::call({"wm", "geometry", top, "+0+0"});
+    tk::call({"raise", top});
+    std::vector<std::string> longest(editor->optsWdgs.size());
+    for (std::size_t k = 0; k < editor->optsWdgs.size(); ++k) {
+        wgui_GuiElement& f = field(k);
+        if (gridInfo(f.widget).empty()) continue;  // hidden settings
+        SCOPED_TRACE(f.labelTxt);
+        std::vector<std::string> candidates{"65535"};
+        if (f.widgetContent == gui::ContentKind::Values) {
+            candidates.insert(candidates.end(), f.opts->begin(), f.opts->end());
+        }
+        for (const std::string& text : candidates) {
+            f.updateVar->set(text);
+            tktest::update();
+            EXPECT_EQ(tktest::textClipped(f.widget), "");
+            const auto width = [&](const std::string& t) {
+                return tk::callInt({"font", "measure", cget(f.widget, "-font"), t});
+            };
+            if (longest[k].empty() || width(text) > width(longest[k])) longest[k] = text;
+        }
+        f.updateVar->set(longest[k]);
+    }
+    tktest::update();
+    tktest::screenshot((std::filesystem::temp_directory_path() / "zephrin-settings-editor-longest.png").string());
+    EXPECT_LE(tk::callInt({"winfo", "reqwidth", top}), 1366);
+    EXPECT_LE(tk::callInt({"winfo", "reqheight", top}), 768);
 }
 
 TEST_F(OptsEditor, FitsTheSmallestScreenAndLooksRight) {

@@ -144,6 +144,35 @@ std::map<std::string, std::string> gridInfo(std::string_view path) {
 
 std::string cget(std::string_view path, std::string_view option) { return tk::callText({path, "cget", option}); }
 
+std::string textClipped(std::string_view path) {
+    const std::string cls = tk::callText({"winfo", "class", path});
+    std::string text;
+    long long pad = 0;
+    if (cls == "Entry") {
+        text = tk::callText({path, "get"});
+        const std::string show = cget(path, "-show");
+        if (!show.empty()) {
+            const long long n = tk::callInt({"string", "length", text});
+            text.clear();
+            for (long long i = 0; i < n; ++i) text += show;
+        }
+        pad = 1;  // the entry's own gap between border and text
+    } else if (cls == "Label") {
+        const std::string var = cget(path, "-textvariable");
+        text = var.empty() ? cget(path, "-text") : tk::callText({"set", var});
+        pad = tk::callInt({path, "cget", "-padx"});
+    } else {
+        return std::string(path) + ": no entry or label";
+    }
+    const long long inset = tk::callInt({path, "cget", "-borderwidth"}) +
+                            tk::callInt({path, "cget", "-highlightthickness"}) + pad;
+    const long long room = tk::callInt({"winfo", "reqwidth", path}) - 2 * inset;
+    const long long need = tk::callInt({"font", "measure", cget(path, "-font"), text + "0"});
+    if (need <= room) return {};
+    return std::string(path) + ": \"" + text + "\" and a digit need " + std::to_string(need) + " pixels, has " +
+           std::to_string(room);
+}
+
 bool waitUntil(const std::function<bool()>& pred, int timeoutMs) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (true) {

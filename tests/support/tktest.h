@@ -59,6 +59,14 @@ std::map<std::string, std::string> gridInfo(std::string_view path);
 // The widget's current value of option ("-state", "-background", ...).
 std::string cget(std::string_view path, std::string_view option);
 
+// Whether an entry or a label shows its whole text with room to spare: the text (as shown: an
+// entry's -show character for each character) and one digit more, measured in the widget's own
+// font, fit in the widget's requested width less its borders and padding. The digit of slack
+// stands for the fonts, sizes and window looks of other screens: a field that fits its longest
+// value only to the pixel here clips it there. A widget on a hidden notebook tab counts too.
+// Returns the reason when it does not fit, or the empty text.
+std::string textClipped(std::string_view path);
+
 // Waits (processing events) until pred() is true or timeoutMs passed; returns pred().
 bool waitUntil(const std::function<bool()>& pred, int timeoutMs = 5000);
 

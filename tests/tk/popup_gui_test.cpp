@@ -45,6 +45,9 @@ TEST(Popup, IconFailuresAreIgnored) {
     EXPECT_NO_THROW(tk::trySetIcon(popup.path(), "scripts/test.sh"));
     EXPECT_NO_THROW(tk::trySetIcon(".no.such.window"));
     EXPECT_NO_THROW(tk::trySetIcon(popup.path()));  // the real icon, through its PNG
+    // Start-up uses the form that reports a missing icon.
+    EXPECT_THROW(tk::setIcon(popup.path(), "imgs/no-such-icon.ico"), tk::Error);
+    EXPECT_NO_THROW(tk::setIcon(popup.path()));
 }
 
 TEST(Popup, AFailureWhileOpeningLeavesNoWindow) {

@@ -64,6 +64,7 @@ TEST_F(CodecTest, ArbitrarySequenceBlocks) {
 
         // The editor's conversions show every value, and a field left as shown keeps it.
         EXPECT_EQ(seqs_StoreBarcode(seq.seqBarCode, seq.seqBarCode), seq.seqBarCode);
+        EXPECT_EQ(seqs_StoreBarcode(seqs_BarcodeText(seq.seqBarCode), seq.seqBarCode), seq.seqBarCode);
         for (std::size_t k = 0; k < 16; ++k) {
             EXPECT_EQ(seqs_StoreProgram(seqs_ProgramText(seq.prgSeqs[k]), seq.prgSeqs[k]), seq.prgSeqs[k]);
             EXPECT_EQ(seqs_StoreMode(seqs_ModeText(seq.prgSeqsLinks[k]), seq.prgSeqsLinks[k]), seq.prgSeqsLinks[k]);

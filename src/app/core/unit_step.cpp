@@ -11,7 +11,9 @@ UnitStep unitStep(std::string_view shownBefore, bool rightArrow) {
         const int next = rightArrow ? (i < 3 ? i + 1 : 3) : (i > 0 ? i - 1 : 0);
         return {next, next};
     }
-    return {rightArrow ? 3 : 0, std::nullopt};
+    // A value outside the list: the arrow steps into it, as the field does.
+    const int into = rightArrow ? 0 : 3;
+    return {into, into};
 }
 
 }  // namespace app

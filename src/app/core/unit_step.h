@@ -13,8 +13,8 @@ struct UnitStep {
 };
 
 // Right arrow: the next unit, staying at "in.oz"; left: the previous, staying at "cNm". A text
-// that is none of "cNm", "kgf.cm", "lbf.in", "in.oz" gives in.oz (right) or cNm (left) for the
-// display and leaves the setting alone.
+// that is none of "cNm", "kgf.cm", "lbf.in", "in.oz" (a value from the controller outside the
+// list) steps into the list as the field itself does: right to "cNm", left to "in.oz".
 UnitStep unitStep(std::string_view shownBefore, bool rightArrow);
 
 }  // namespace app

@@ -126,13 +126,6 @@ bool ElementModel::validateNumStr(std::string_view text) const {
 
 namespace {
 
-Outcome resetToDefault(const values::Value& def) {
-    Outcome o;
-    o.write = def;
-    o.errorText = std::string(kInvalidValuePrefix) + valueText(def);
-    return o;
-}
-
 Outcome writeNumber(const Number& n) {
     Outcome o;
     o.write = toValue(n);
@@ -141,7 +134,43 @@ Outcome writeNumber(const Number& n) {
 
 bool nonNegative(const Number& n) { return compare(n, Number(0LL)) >= 0; }
 
+// The text the field shows once v is written into it.
+std::string shownText(const values::Value& v) {
+    if (const auto* d = std::get_if<double>(&v)) return fieldNumberText(*d);
+    return valueText(v);
+}
+
 }  // namespace
+
+// What an evaluation writes for the number v (rounded already): nothing when it lies beyond a
+// negative limit (the text stays as typed).
+std::optional<Number> ElementModel::keptWithin(const Number& v, const std::optional<Number>& min,
+                                               const std::optional<Number>& max) const {
+    if (min && max) {
+        if (compare(*min, v) <= 0 && compare(v, *max) <= 0) return v;
+        if (compare(v, *min) < 0 && nonNegative(*min)) return roundIfFloat(*min);
+        if (compare(v, *max) > 0 && nonNegative(*max)) return roundIfFloat(*max);
+        return std::nullopt;
+    }
+    if (min) return compare(v, *min) >= 0 ? v : *min;
+    if (max) return compare(v, *max) >= 0 ? *max : v;
+    return v;
+}
+
+// Text that is no number: the field falls back to its default as held (which owners keep in
+// the unit the field shows), brought within the limits as a typed default would be, and the
+// box names exactly what the field then shows.
+Outcome ElementModel::resetToDefault(const std::optional<Number>& min, const std::optional<Number>& max) const {
+    Outcome o;
+    o.write = default_;
+    if (const auto* i = std::get_if<long long>(&default_)) {
+        if (const auto kept = keptWithin(Number(*i), min, max)) o.write = toValue(*kept);
+    } else if (const auto* d = std::get_if<double>(&default_)) {
+        if (const auto kept = keptWithin(Number(*d), min, max)) o.write = toValue(*kept);
+    }
+    o.errorText = std::string(kInvalidValuePrefix) + shownText(*o.write);
+    return o;
+}
 
 Outcome ElementModel::evaluate(std::string_view text) const {
     const auto max = effectiveMax();
@@ -150,17 +179,10 @@ Outcome ElementModel::evaluate(std::string_view text) const {
 
     if (isNumber(content)) {
         const auto read = readNumber(content, text);
-        if (!read) return resetToDefault(default_);
-        const Number v = roundIfFloat(*read);
-        if (min && max) {
-            if (compare(*min, v) <= 0 && compare(v, *max) <= 0) return writeNumber(v);
-            if (compare(v, *min) < 0 && nonNegative(*min)) return writeNumber(roundIfFloat(*min));
-            if (compare(v, *max) > 0 && nonNegative(*max)) return writeNumber(roundIfFloat(*max));
-            return {};  // beyond a negative limit: the text stays as typed
-        }
-        if (min) return writeNumber(compare(v, *min) >= 0 ? v : *min);
-        if (max) return writeNumber(compare(v, *max) >= 0 ? *max : v);
-        return writeNumber(v);
+        if (!read) return resetToDefault(min, max);
+        const auto kept = keptWithin(roundIfFloat(*read), min, max);
+        if (!kept) return {};  // beyond a negative limit: the text stays as typed
+        return writeNumber(*kept);
     }
 
     if (content == ContentKind::Values) {
@@ -191,7 +213,7 @@ Outcome ElementModel::arrowStep(std::string_view text, Arrow arrow) const {
         const auto max = effectiveMax();
         const auto min = effectiveMin();
         const auto read = readNumber(content, text);
-        if (!read) return resetToDefault(default_);
+        if (!read) return resetToDefault(min, max);
         const Number v = roundIfFloat(*read);
         Number next = arrow == Arrow::Dec ? sub(v, step) : add(v, step);
         if (min && max) {
@@ -206,12 +228,14 @@ Outcome ElementModel::arrowStep(std::string_view text, Arrow arrow) const {
 
     if (content == ContentKind::Values) {
         const auto it = std::find(opts->begin(), opts->end(), text);
+        Outcome o;
         if (it == opts->end()) {
-            throw OptionNotFound("field '" + wdgName + "': '" + std::string(text) +
-                                 "' is not one of its options");
+            // A value from the controller outside the list (shown as it came): the arrows step
+            // into the list from the end they point away from.
+            if (!opts->empty()) o.write = arrow == Arrow::Inc ? opts->front() : opts->back();
+            return o;
         }
         const auto pos = it - opts->begin();
-        Outcome o;
         if (arrow == Arrow::Dec && pos > 0) o.write = (*opts)[static_cast<std::size_t>(pos - 1)];
         if (arrow == Arrow::Inc && pos + 1 < static_cast<long>(opts->size())) {
             o.write = (*opts)[static_cast<std::size_t>(pos + 1)];

@@ -29,12 +29,6 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// An option field stepped from a text that is none of its options.
-class OptionNotFound : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
 // What an evaluation or an arrow press does to the value: the value to write, and the text of
 // an error box (title kErrorTitle) to show before or after the write.
 struct Outcome {
@@ -111,8 +105,8 @@ public:
 
     // The evaluation of `text` (pure). Throws LinkedLimitError.
     Outcome evaluate(std::string_view text) const;
-    // An arrow press on `text` (pure). Throws LinkedLimitError, or OptionNotFound for an
-    // option field whose text is none of its options.
+    // An arrow press on `text` (pure). Throws LinkedLimitError. An option field whose text is
+    // none of its options steps to its first option (right arrow) or its last (left arrow).
     Outcome arrowStep(std::string_view text, Arrow arrow) const;
 
     // Evaluates updateVar and writes the result, showing any box through `showError`.
@@ -134,6 +128,9 @@ private:
     std::optional<Number> linkedLimit(const ValueVarPtr& var, const Number& offset,
                                       const char* side) const;
     Number roundIfFloat(const Number& n) const;
+    std::optional<Number> keptWithin(const Number& v, const std::optional<Number>& min,
+                                     const std::optional<Number>& max) const;
+    Outcome resetToDefault(const std::optional<Number>& min, const std::optional<Number>& max) const;
 };
 
 // Writes an outcome into `var`, showing its box in the right order.

@@ -15,6 +15,8 @@ void ValueVar::setValue(const values::Value& v) {
 }
 
 void PlainVar::setNumber(long long n) { text_ = values::toText(n); }
-void PlainVar::setNumber(double d) { text_ = values::formatDouble(d); }
+void PlainVar::setNumber(double d) { text_ = fieldNumberText(d); }
+
+std::string fieldNumberText(double d) { return values::formatDouble(d == 0.0 ? 0.0 : d); }
 
 }  // namespace gui

@@ -20,7 +20,8 @@ public:
 
     virtual std::string get() const = 0;
     virtual void set(std::string_view text) = 0;
-    // A number is written as a number; its text is its shortest form ("7", "3.0", "2.5").
+    // A number is written as a number; its text is its shortest form ("7", "3.0", "2.5"). A
+    // zero is "0.0" whatever its sign: no field shows "-0.0".
     virtual void setNumber(long long n) = 0;
     virtual void setNumber(double d) = 0;
 
@@ -46,5 +47,9 @@ private:
 };
 
 using ValueVarPtr = std::shared_ptr<ValueVar>;
+
+// The text a field shows for a double: formatDouble's, with "0.0" for a negative zero (which
+// rounding a small negative number, or a limit of 0.0 minus an offset, gives).
+std::string fieldNumberText(double d);
 
 }  // namespace gui

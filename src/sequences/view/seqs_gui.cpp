@@ -291,7 +291,8 @@ void seqs_SeqsGui::evaluateFocusedField() {
 void seqs_SeqsGui::storeBarcode(seqs_SingleSequence& s) {
     const std::string text = barcodeEntry->updateVar->get();
     s.seqBarCode = seqs_StoreBarcode(text, s.seqBarCode);
-    if (s.seqBarCode != text) barcodeEntry->updateVar->set(s.seqBarCode);
+    const std::string shown = seqs_BarcodeText(s.seqBarCode);
+    if (shown != text) barcodeEntry->updateVar->set(shown);
 }
 
 void seqs_SeqsGui::storeStep(std::size_t j, seqs_SingleSequence& s) {
@@ -349,7 +350,7 @@ void seqs_SeqsGui::switchBy(int delta) {
     seqs_SingleSequence& from = seqs_Sequences[static_cast<std::size_t>(*i)];
     const seqs_SingleSequence& target = seqs_Sequences[static_cast<std::size_t>(to)];
     storeBarcode(from);
-    barcodeEntry->updateVar->set(target.seqBarCode);
+    barcodeEntry->updateVar->set(seqs_BarcodeText(target.seqBarCode));
     for (std::size_t j = 0; j < seqsGuiElements.size(); ++j) {
         storeStep(j, from);
         showStep(j, target);
@@ -377,7 +378,7 @@ void seqs_SeqsGui::loadNewSeq() {
     const auto i = currentSeqIndex();
     if (!i) return;
     const seqs_SingleSequence& shown = seqs_Sequences[static_cast<std::size_t>(*i)];
-    barcodeEntry->updateVar->set(shown.seqBarCode);
+    barcodeEntry->updateVar->set(seqs_BarcodeText(shown.seqBarCode));
     for (std::size_t j = 0; j < seqsGuiElements.size(); ++j) {
         storeStep(j, seqs_Sequences[seqs_CurrSeqInd]);
         showStep(j, shown);

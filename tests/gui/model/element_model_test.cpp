@@ -129,6 +129,17 @@ const EvalCase kEvalCases[] = {
     {"int takes no exponent", "Int", 1, {}, {}, {}, {}, 5LL, "1e3", "5", kReset5},
     {"int with a newline around", "Int", 1, {}, {}, {}, {}, 5LL, "\t42\n", "42", nullptr},
     {"linked max in exponent form", "Float", 1, 0LL, {}, {}, Link{"2e1", 0LL}, 5LL, "30", "20.0", nullptr},
+    // A zero never shows a sign.
+    {"linked max 0.0 - 0.01 at one decimal is zero", "Float", 1, 0LL, {}, {}, Link{"0.0", -0.01}, 0.5, "5",
+     "0.0", nullptr},
+    {"typed negative zero", "Float", 2, {}, {}, {}, {}, 0.5, "-0", "0.0", nullptr},
+    {"small negative rounds to zero", "Float", 1, {}, {}, {}, {}, 0.5, "-0.04", "0.0", nullptr},
+    // The box names what the field is reset to: the default kept within the limits.
+    {"default above a linked max", "Float", 2, {}, {}, Link{"0.01", 0.01}, Link{"0.28", -0.01}, 0.5, "abc",
+     "0.27", "Invalid value!\nResetting to default value: 0.27"},
+    {"default below the min", "Int", 1, 10LL, 20LL, {}, {}, 5LL, "x", "10",
+     "Invalid value!\nResetting to default value: 10"},
+    {"default within the limits as held", "Float", 1, 0LL, 10LL, {}, {}, 5LL, "", "5", kReset5},
 };
 
 class Evaluation : public ::testing::TestWithParam<EvalCase> {};
@@ -329,6 +340,17 @@ TEST(SteppingErrors, InvalidNumberResetsWithBox) {
         EXPECT_EQ(f.boxes[0].text, kReset5);
         EXPECT_EQ(f.boxes[0].varAtBox, "5");
     }
+    // An arrow resets within the limits too, and names what it wrote.
+    Field f("Float");
+    f.rec.default_ = 0.5;
+    f.rec.decVals = 2;
+    f.rec.minVal = Number(0LL);
+    f.rec.maxUpdateVar = std::make_shared<PlainVar>("0.28");
+    f.rec.upperLimitStep = Number(-0.01);
+    f.build();
+    EXPECT_EQ(f.press("abc", Arrow::Dec), "0.27");
+    ASSERT_EQ(f.boxes.size(), 1u);
+    EXPECT_EQ(f.boxes[0].text, "Invalid value!\nResetting to default value: 0.27");
 }
 
 TEST(SteppingErrors, UnreadableLinkedLimitRaises) {
@@ -353,9 +375,19 @@ TEST(SteppingOptions, StopsAtBothEndsWithoutWrapping) {
     EXPECT_EQ(f.press("Auto", Arrow::Dec), "Ok");
     EXPECT_FALSE(f.model->valChanged);  // only number fields mark a press
 
-    f.var->set("auto");
-    EXPECT_THROW(f.model->stepVar(Arrow::Inc, f.sink()), gui::OptionNotFound);
-    EXPECT_EQ(f.var->get(), "auto");
+}
+
+TEST(SteppingOptions, AValueOutsideTheListStepsIntoIt) {
+    Field f("Values");
+    f.rec.opts = std::make_shared<gui::OptionList>(gui::OptionList{"Time", "Ok", "Auto"});
+    f.build();
+    // A number from the controller, a text differing in case, the empty text.
+    for (const char* outside : {"9", "auto", ""}) {
+        SCOPED_TRACE(outside);
+        EXPECT_EQ(f.press(outside, Arrow::Inc), "Time");
+        EXPECT_EQ(f.press(outside, Arrow::Dec), "Auto");
+    }
+    EXPECT_TRUE(f.boxes.empty());
 }
 
 TEST(SteppingOptions, DefaultListWhenRecordHasNone) {
