@@ -16,7 +16,7 @@
 // reads or writes a value variable run on the main thread (a worker goes through
 // tk::MainThread::invoke).
 
-#include "gui/model/element_model.h"
+#include "gui/element_model.h"
 #include "programs/progsdict.h"
 #include "values/stored_value.h"
 

@@ -1,6 +1,6 @@
 #include "transfer/texts.h"
 
-#include "gui/model/element_model.h"
+#include "gui/element_model.h"
 #include "values/version.h"
 
 namespace transfer::text {

@@ -5,8 +5,8 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "app/callback_errors.h"
-#include "app/program_editor_side.h"
+#include "app/view/callback_errors.h"
+#include "app/view/program_editor_side.h"
 #include "programs/progsdict.h"
 #include "shell_fixture.h"
 #include "tk/command.h"

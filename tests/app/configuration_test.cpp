@@ -8,8 +8,8 @@
 #include <stdexcept>
 #include <vector>
 
-#include "app/core/configuration.h"
-#include "gui/model/value_var.h"
+#include "app/configuration.h"
+#include "gui/value_var.h"
 #include "programs/progs.h"
 #include "sequences/seqs.h"
 #include "settings/opts.h"

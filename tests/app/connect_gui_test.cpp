@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/core/constants.h"
+#include "app/constants.h"
 #include "shell_fixture.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "../link/transport_fakes.h"
-#include "app/core/exchange.h"
+#include "app/exchange.h"
 #include "link/transport/connection.h"
 #include "link/transport/errors.h"
 #include "sim/simulator.h"

@@ -6,8 +6,8 @@
 #include <tuple>
 #include <vector>
 
-#include "app/core/constants.h"
-#include "app/program_editor_side.h"
+#include "app/constants.h"
+#include "app/view/program_editor_side.h"
 #include "programs/view/progs_gui.h"
 #include "shell_fixture.h"
 #include "tk/widgets.h"

@@ -7,8 +7,8 @@
 #include <unistd.h>
 #include <vector>
 
-#include "app/core/constants.h"
-#include "app/program_editor_side.h"
+#include "app/constants.h"
+#include "app/view/program_editor_side.h"
 #include "shell_fixture.h"
 #include "tk/widgets.h"
 

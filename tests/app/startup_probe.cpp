@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "app/shell.h"
+#include "app/view/shell.h"
 #include "tk/interp.h"
 #include "tk/look.h"
 #include "tk/main_thread.h"

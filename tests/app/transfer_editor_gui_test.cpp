@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/program_editor_side.h"
+#include "app/view/program_editor_side.h"
 #include "programs/progsdict.h"
 #include "transfer/program_codec.h"
 #include "transfer/regmap.h"

@@ -7,7 +7,7 @@
 #include <memory>
 #include <thread>
 
-#include "app/transfers.h"
+#include "app/view/transfers.h"
 #include "shell_fixture.h"
 
 namespace apptest {

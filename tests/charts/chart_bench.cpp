@@ -3,7 +3,7 @@
 // xvfb-run -a.
 #include <benchmark/benchmark.h>
 
-#include "charts/chart.h"
+#include "charts/view/chart.h"
 #include "tk/interp.h"
 #include "tk/main_thread.h"
 

@@ -3,7 +3,7 @@
 // starts from fresh programs with program 1 on screen in cNm.
 
 #include "../support/progs_test_editor.h"
-#include "gui/model/value_var.h"
+#include "gui/value_var.h"
 #include "programs/progs.h"
 #include "values/stored_value.h"
 

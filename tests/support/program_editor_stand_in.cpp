@@ -1,6 +1,6 @@
 #include "program_editor_stand_in.h"
 
-#include "app/core/configuration.h"
+#include "app/configuration.h"
 #include "programs/progs.h"
 #include "programs/progsdict.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/program_side.h"
+#include "app/view/program_side.h"
 
 namespace apptest {
 

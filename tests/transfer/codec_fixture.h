@@ -3,7 +3,7 @@
 // test starts from 64 default programs and 8 default sequences, program 1 on screen in cNm.
 
 #include "../support/progs_test_editor.h"
-#include "gui/model/value_var.h"
+#include "gui/value_var.h"
 #include "programs/progs.h"
 #include "sequences/seqs.h"
 #include "transfer/program_codec.h"

@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "../support/progs_test_editor.h"
-#include "gui/model/value_var.h"
+#include "gui/value_var.h"
 #include "link_harness.h"
 #include "worker_harness.h"
 

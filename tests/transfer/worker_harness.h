@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "app/core/configuration.h"
-#include "app/core/connected_system.h"
-#include "app/core/constants.h"
+#include "app/configuration.h"
+#include "app/connected_system.h"
+#include "app/constants.h"
 #include "programs/progs.h"
 #include "programs/progs_limits.h"
 #include "sequences/seqs.h"

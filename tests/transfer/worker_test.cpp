@@ -11,7 +11,7 @@
 #include <memory>
 
 #include "../support/progs_test_editor.h"
-#include "gui/model/value_var.h"
+#include "gui/value_var.h"
 #include "link_harness.h"
 #include "programs/progsdict.h"
 #include "settings/optsdict.h"

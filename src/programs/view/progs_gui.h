@@ -16,9 +16,9 @@
 // to the parent frame; an editor that dies first leaves them disarmed.
 #pragma once
 
-#include "gui/element.h"
-#include "gui/keyboard.h"
-#include "gui/tooltip.h"
+#include "gui/view/element.h"
+#include "gui/view/keyboard.h"
+#include "gui/view/tooltip.h"
 #include "programs/progs.h"
 #include "programs/view/progs_rules_gui.h"
 #include "programs/view/progs_view.h"

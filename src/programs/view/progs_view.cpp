@@ -1,6 +1,6 @@
 #include "programs/view/progs_view.h"
 
-#include "gui/tk_value_var.h"
+#include "gui/view/tk_value_var.h"
 #include "tk/dialogs.h"
 #include "tk/interp.h"
 #include "tk/main_thread.h"

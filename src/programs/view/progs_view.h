@@ -3,7 +3,7 @@
 // tk::dialogs(), and the evaluation of the focused parameter field before a save.
 // Everything here runs on the Tk main thread.
 
-#include "gui/element.h"
+#include "gui/view/element.h"
 #include "programs/progs.h"
 
 #include <string>

@@ -1,7 +1,7 @@
 #include "settings/view/opts_gui.h"
 
-#include "gui/model/palette.h"
-#include "gui/tk_value_var.h"
+#include "gui/palette.h"
+#include "gui/view/tk_value_var.h"
 #include "settings/opts_loadsave.h"
 #include "settings/optsdict.h"
 #include "tk/dialogs.h"

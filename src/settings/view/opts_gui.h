@@ -11,8 +11,8 @@
 // Main thread only. Not copyable; the widgets belong to parentFrame (destroying the pop-up
 // destroys them); an editor that dies first leaves them without rule bindings.
 
-#include "gui/element.h"
-#include "gui/model/element_model.h"
+#include "gui/view/element.h"
+#include "gui/element_model.h"
 #include "settings/opts_rules.h"
 #include "tk/command.h"
 #include "values/stored_value.h"
