@@ -5,9 +5,9 @@
 #include <memory>
 #include <utility>
 
-#include "app/callback_errors.h"
-#include "app/shell.h"
-#include "app/transfers.h"
+#include "app/view/callback_errors.h"
+#include "app/view/shell.h"
+#include "app/view/transfers.h"
 #include "tk/interp.h"
 #include "tk/look.h"
 #include "tk/main_thread.h"

@@ -423,3 +423,14 @@ std::uint16_t mb_MbClass::Crc16(std::string_view buffer, std::size_t bufferSize)
     }
     return crc;
 }
+
+namespace mb {
+
+bool Framing::check(mb_MbClass& mb, int fc, long long nElems, const Bytes& reply) const {
+    const auto expected = static_cast<long long>(expectedBytes(fc, nElems));
+    return fc == mb_WR_MULTI ? mb.CheckResponse(backend_->type, fc, nElems, expected, kRtuSlave, reply)
+                             : mb.checkMbResponse(backend_->type, kRtuSlave, fc, static_cast<int>(2 * nElems), expected,
+                                                  reply);
+}
+
+}  // namespace mb

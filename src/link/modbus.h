@@ -204,3 +204,36 @@ private:
     mb::Verdict lastVerdict_ = mb::Verdict::Ok;
     std::optional<std::uint8_t> lastException_;
 };
+
+namespace mb {
+
+// The framing of one connection, bound once to its backend (as a libmodbus context is bound to
+// its RTU or TCP backend when it is made): requests are framed for the controller (slave 55 on
+// RTU) and replies checked without a transport number passed to each call.
+class Framing {
+public:
+    explicit Framing(const Backend& backend) : backend_(&backend) {}
+
+    const Backend& backend() const { return *backend_; }
+    int type() const { return backend_->type; }
+    bool rtu() const { return backend_->type == mb_MB_TYPE_RTU; }
+
+    // Frames the request held in mb.pduBuf into mb.aduBuf (see mb_MbClass::prepareAdu).
+    void frame(mb_MbClass& mb) const { mb.prepareAdu(backend_->type, kRtuSlave); }
+    // Length in bytes of the reply to a request of fc over nElems registers.
+    std::size_t expectedBytes(int fc, long long nElems) const {
+        return static_cast<std::size_t>(mb_MbClass::getResponseExpectedBytes(backend_->type, fc, nElems));
+    }
+    // The reply to the request in mb: a write (function 16) must echo it, a read carry 2 bytes per
+    // register. The verdict is in mb.lastVerdict().
+    bool check(mb_MbClass& mb, int fc, long long nElems, const Bytes& reply) const;
+    // The data bytes of a read reply that passed its check.
+    std::span<const std::uint8_t> payload(std::span<const std::uint8_t> reply) const {
+        return readPayload(backend_->type, reply);
+    }
+
+private:
+    const Backend* backend_;
+};
+
+}  // namespace mb

@@ -1,5 +1,7 @@
 #include "programs/progs.h"
 
+#include <utility>
+
 #include "values/diagnostics.h"
 #include "values/parse.h"
 #include "values/stored_value.h"
@@ -19,8 +21,7 @@ std::atomic<int> g_programOnScreen{1};
 
 namespace {
 
-progs_ErrorBox g_errorBox;
-progs_FocusEvaluator g_focusEvaluator;
+progs_Editor* g_editor = nullptr;
 
 // What the last load wrote into a torque or text field, and the stored value it came from.
 // A field still showing that text (in that unit) saves the stored value unchanged.
@@ -430,21 +431,21 @@ std::vector<int> progs_PrgBarcode_Check() {
 
 std::vector<int> progs_PrgSocket_Check() { return {}; }
 
+std::vector<values::Value> progs_DefaultValues(int progNumber) { return valuesFromTexts(progNumber, defaultText); }
+
 void progs_ResetToDefaultData() {
     std::vector<std::vector<values::Value>> dropped;
     for (int n = 1; n <= progs_ProgramsNum; ++n) dropped.push_back(valuesFromTexts(n, defaultText));
 }
 
-// ---- View hooks -----------------------------------------------------------------------------
+// ---- The editor on screen -------------------------------------------------------------------
 
-void progs_SetErrorBox(progs_ErrorBox box) { g_errorBox = std::move(box); }
+progs_Editor* progs_SetEditor(progs_Editor* editor) { return std::exchange(g_editor, editor); }
 
 void progs_ShowError(const std::string& title, const std::string& text) {
-    if (g_errorBox) g_errorBox(title, text);
+    if (g_editor) g_editor->showError(title, text);
 }
 
-void progs_SetFocusEvaluator(progs_FocusEvaluator evaluator) { g_focusEvaluator = std::move(evaluator); }
-
 void progs_EvaluateFocusedField() {
-    if (g_focusEvaluator) g_focusEvaluator();
+    if (g_editor) g_editor->evaluateFocusedField();
 }

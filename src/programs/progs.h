@@ -16,7 +16,7 @@
 // reads or writes a value variable run on the main thread (a worker goes through
 // tk::MainThread::invoke).
 
-#include "gui/model/element_model.h"
+#include "gui/element_model.h"
 #include "programs/progsdict.h"
 #include "values/stored_value.h"
 
@@ -174,20 +174,27 @@ std::vector<int> progs_PrgBarcode_Check();
 std::vector<int> progs_PrgSocket_Check();
 // Builds 64 default programs into a list of its own and drops it; the table stays as it is.
 void progs_ResetToDefaultData();
+// The value list of program `progNumber` (1..64) as the records' defaults make it.
+std::vector<values::Value> progs_DefaultValues(int progNumber);
 
-// ---- View hooks -----------------------------------------------------------------------------
-// The plain library cannot show a box or ask Tk for the focus; the view installs these.
-
-// Shows a modal error box (title, text). Without one, nothing is shown.
-using progs_ErrorBox = std::function<void(const std::string& title, const std::string& text)>;
-void progs_SetErrorBox(progs_ErrorBox box);
+// ---- The editor on screen -------------------------------------------------------------------
+// What the plain program table asks of the editor that shows it, in one interface: its error box
+// and the evaluation of the field that has the keyboard focus. The editor's view installs itself
+// for as long as its fields stand (progs_ViewHooks); without one, no box is shown and nothing is
+// evaluated. Which program the fields show is the table's own (the program on screen, above).
+class progs_Editor {
+public:
+    virtual ~progs_Editor() = default;
+    // A modal error box (title, text).
+    virtual void showError(const std::string& title, const std::string& text) = 0;
+    // Evaluates the field that has the keyboard focus against its limits, so a value still
+    // being typed is corrected before anything is saved. Every save of the program on screen
+    // goes through it (SaveAllValues calls it); the editor, the shell and the transfer call
+    // progs_EvaluateFocusedField before any other save of theirs. Main thread.
+    virtual void evaluateFocusedField() = 0;
+};
+// Installs the editor on screen (null: none) and returns the one it replaces.
+progs_Editor* progs_SetEditor(progs_Editor* editor);
+// Through the editor on screen; nothing without one.
 void progs_ShowError(const std::string& title, const std::string& text);
-
-// Evaluates the field that has the keyboard focus against its limits, so a value still being
-// typed is corrected before anything is saved. Every save of the program on screen goes
-// through it (SaveAllValues calls it); the editor, the shell and the transfer call
-// progs_EvaluateFocusedField before any other save of theirs. Without an installed evaluator
-// it does nothing. Main thread.
-using progs_FocusEvaluator = std::function<void()>;
-void progs_SetFocusEvaluator(progs_FocusEvaluator evaluator);
 void progs_EvaluateFocusedField();

@@ -6,8 +6,8 @@
 // progs_setPrgLimits after every change of either. The stored-value checks correct the value
 // lists only, each program against the bounds of its own Run Time switch.
 
-#include "gui/model/element_model.h"
-#include "gui/model/number.h"
+#include "gui/element_model.h"
+#include "gui/number.h"
 #include "programs/progs.h"
 
 #include <array>

@@ -9,7 +9,7 @@
 // the value that step will produce; with none it applies itself to the values shown.
 // A widget a rule does not know changes nothing.
 
-#include "gui/model/element_model.h"
+#include "gui/element_model.h"
 #include "programs/progs.h"
 #include "programs/progs_limits.h"
 

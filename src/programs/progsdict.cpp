@@ -1,7 +1,7 @@
 #include "programs/progsdict.h"
 
-#include "gui/model/keyboard_kinds.h"
-#include "gui/model/palette.h"
+#include "gui/keyboard_kinds.h"
+#include "gui/palette.h"
 
 #include <atomic>
 #include <memory>

@@ -10,8 +10,8 @@
 // The records are globals of this library: read them from functions, never from the static
 // initialiser of another file (its order against this file's is not defined).
 
-#include "gui/model/guielementdict.h"
-#include "gui/model/value_var.h"
+#include "gui/guielementdict.h"
+#include "gui/value_var.h"
 
 #include <functional>
 #include <string>

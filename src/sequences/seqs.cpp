@@ -1,6 +1,6 @@
 #include "sequences/seqs.h"
 
-#include "gui/model/element_model.h"
+#include "gui/element_model.h"
 #include "values/parse.h"
 #include "values/stored_value.h"
 

@@ -6,8 +6,8 @@
 // progress window keeps the operator out of the editor; no lock is taken.
 #pragma once
 
-#include "gui/model/guielementdict.h"
-#include "gui/model/value_var.h"
+#include "gui/guielementdict.h"
+#include "gui/value_var.h"
 
 #include <array>
 #include <optional>

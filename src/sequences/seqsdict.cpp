@@ -1,7 +1,7 @@
 #include "sequences/seqsdict.h"
 
-#include "gui/model/keyboard_kinds.h"
-#include "gui/model/palette.h"
+#include "gui/keyboard_kinds.h"
+#include "gui/palette.h"
 #include "sequences/seqs.h"
 
 #include <algorithm>

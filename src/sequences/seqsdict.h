@@ -4,7 +4,7 @@
 // in the factory of its Tk variables.
 #pragma once
 
-#include "gui/model/guielementdict.h"
+#include "gui/guielementdict.h"
 
 #include <functional>
 #include <optional>

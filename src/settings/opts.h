@@ -9,7 +9,7 @@
 // Threads: no lock. The Tk main thread and a transfer worker use it in turn; the transfer's
 // modal progress window keeps the settings pop-up closed while a worker runs.
 
-#include "gui/model/guielementdict.h"
+#include "gui/guielementdict.h"
 #include "values/stored_value.h"
 
 #include <cstddef>

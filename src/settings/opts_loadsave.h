@@ -17,7 +17,7 @@
 //   Text   the text as it stands.
 // A refused field leaves the whole array as it was and names the field.
 
-#include "gui/model/guielementdict.h"
+#include "gui/guielementdict.h"
 #include "values/stored_value.h"
 
 #include <optional>

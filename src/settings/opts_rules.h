@@ -6,7 +6,7 @@
 //
 // The rules compare texts only; a text outside a field's options matches no test.
 
-#include "gui/model/element_model.h"
+#include "gui/element_model.h"
 
 #include <optional>
 #include <string>

@@ -1,7 +1,7 @@
 #include "settings/optsdict.h"
 
-#include "gui/model/keyboard_kinds.h"
-#include "gui/model/palette.h"
+#include "gui/keyboard_kinds.h"
+#include "gui/palette.h"
 
 #include <memory>
 #include <stdexcept>

@@ -14,7 +14,7 @@
 // only updateVar, labelWidth and withKeyboard. `index`, `opts` and `default` never change, so a
 // transfer worker may read them.
 
-#include "gui/model/guielementdict.h"
+#include "gui/guielementdict.h"
 
 #include <functional>
 #include <vector>

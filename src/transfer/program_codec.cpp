@@ -1,6 +1,6 @@
 #include "transfer/program_codec.h"
 
-#include "gui/model/number.h"
+#include "gui/number.h"
 #include "programs/progsdict.h"
 
 #include <cmath>

@@ -1,12 +1,24 @@
 #pragma once
-// The controller's register map: where the 64 programs, the general settings and the 8
-// sequences live. Raw 0-based holding-register addresses, as carried in the request.
+// The controller's register map: its identity and firmware version (input registers), the
+// passcode, and where the 64 programs, the general settings and the 8 sequences live (holding
+// registers). Raw 0-based addresses, as carried in the request. The one map of the tool: the
+// shell's connect and the transfer both read it from here.
 
 #include <cstdint>
 #include <vector>
 
 // Registers of one block, in register order.
 using transfer_Registers = std::vector<std::uint16_t>;
+
+// Identity (input registers): the screwdriver's model (bytes 0-7) and serial number (8-29).
+inline constexpr int transfer_IDENTITY_ADDR = 125;
+inline constexpr int transfer_IDENTITY_REGS = 15;
+inline constexpr int transfer_MODEL_BYTES = 8;
+// Firmware version text (input registers), 10 bytes; read at the fallback when the first read
+// gets no valid reply.
+inline constexpr int transfer_FIRMWARE_ADDR = 688;
+inline constexpr int transfer_FIRMWARE_FALLBACK_ADDR = 596;
+inline constexpr int transfer_FIRMWARE_REGS = 5;
 
 // Program block p (program p + 1): 99 registers written, 113 apart.
 inline constexpr int transfer_PROG_BLOCK_STRIDE = 113;
@@ -20,10 +32,11 @@ inline constexpr int transfer_OPTS_NRSEQ_ADDR = 7243;  // selected sequence, A =
 inline constexpr int transfer_OPTS_NRPRG_ADDR = 7244;  // selected program, 1..64
 inline constexpr int transfer_OPTS_MAIN_ADDR = 7233;   // Language .. switch box
 inline constexpr int transfer_OPTS_MAIN_REGS = 10;
-// Sequence block s (A..H): 32 registers written, 48 apart.
-inline constexpr int transfer_PASSCODE_ADDR = 7235;  // passcode, then its enable
+// The controller's passcode, then its enable (inside the settings block).
+inline constexpr int transfer_PASSCODE_ADDR = 7235;
 inline constexpr int transfer_PASSCODE_REGS = 2;
 
+// Sequence block s (A..H): 32 registers written, 48 apart.
 inline constexpr int transfer_SEQ_BLOCK_ADDR = 7278;
 inline constexpr int transfer_SEQ_BLOCK_STRIDE = 48;
 inline constexpr int transfer_SEQ_BLOCK_REGS = 32;

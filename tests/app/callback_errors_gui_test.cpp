@@ -5,8 +5,8 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "app/callback_errors.h"
-#include "app/program_editor_side.h"
+#include "app/view/callback_errors.h"
+#include "app/view/program_editor_side.h"
 #include "programs/progsdict.h"
 #include "shell_fixture.h"
 #include "tk/command.h"
@@ -64,7 +64,7 @@ TEST_F(CallbackErrors, AButtonCommandOrABindingThatFailsShowsAnErrorBoxAndTheWin
         // program on screen stays.
         auto& ed = dynamic_cast<app::ProgramEditorGuiSide&>(shell->programEditor()).editor();
         wgui_GuiElement& angle = *ed.progsParamsWdg.at(static_cast<std::size_t>(*progsdict_AngleTargDict->index));
-        tktest::focus(shell->zephrin_BtnOpts);
+        tktest::focus(shell->widgets().zephrin_BtnOpts);
         angle.updateVar->set("12x");
         tktest::dialogs().clear();
         tktest::click(ed.progSelNum->btnInc);
@@ -78,8 +78,8 @@ TEST_F(CallbackErrors, AButtonCommandOrABindingThatFailsShowsAnErrorBoxAndTheWin
         tktest::dialogs().clear();
         tktest::click(button);
         EXPECT_EQ(runs, 2);
-        tktest::click(shell->zephrin_BtnSeqs);
-        EXPECT_TRUE(shell->zephrin_Seqs);
+        tktest::click(shell->widgets().zephrin_BtnSeqs);
+        EXPECT_TRUE(shell->sequencesEditor());
         shell->closePopup();
         angle.updateVar->set("0");
         tktest::click(ed.progSelNum->btnInc);

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/core/constants.h"
+#include "app/constants.h"
 #include "shell_fixture.h"
 
 namespace {
@@ -31,7 +31,7 @@ TEST_F(ConnectTcp, ACompatibleControllerIsIdentifiedAndUnlocksTheTransfer) {
     connectEthernet();
 
     EXPECT_EQ(boxes(), std::vector<DialogCall>{kEthOk});
-    const app::ConnectedSystemData& rec = shell->zephrin_ConnectedSystemData;
+    const app::ConnectedSystemData& rec = shell->connectedSystem();
     EXPECT_EQ(rec.screwdriverModel, "QR20");
     EXPECT_EQ(rec.screwdriverSN, "SN-0042");
     EXPECT_EQ(rec.controllerVersion, std::string("01.00.15\0\0", 10));
@@ -55,8 +55,8 @@ TEST_F(ConnectTcp, ACompatibleControllerIsIdentifiedAndUnlocksTheTransfer) {
     EXPECT_EQ(reads, (std::vector<std::pair<int, int>>{{4, 125}, {4, 688}, {3, 7235}}));
     EXPECT_EQ(pauses, std::vector<std::chrono::milliseconds>(2, app::zephrin_TcpSleep));
 
-    tktest::click(shell->zephrin_BtnUpl);
-    tktest::click(shell->zephrin_BtnDnwl);
+    tktest::click(shell->widgets().zephrin_BtnUpl);
+    tktest::click(shell->widgets().zephrin_BtnDnwl);
     EXPECT_EQ(uploads, 1);
     EXPECT_EQ(downloads, 1);
 }
@@ -112,9 +112,9 @@ TEST_F(ConnectTcp, EveryFailureShowsItsBoxAndLeavesRecordAndLinkAsItShould) {
         tktest::dialogs().clear();
         connectEthernet();
         EXPECT_EQ(boxes(), c.boxes);
-        EXPECT_EQ(shell->zephrin_ConnectedSystemData.identified(), c.identified);
+        EXPECT_EQ(shell->connectedSystem().identified(), c.identified);
         if (!c.identified) {
-            EXPECT_TRUE(shell->zephrin_ConnectedSystemData.empty());
+            EXPECT_TRUE(shell->connectedSystem().empty());
         }
         EXPECT_EQ(link->socketState() == transport::TcpSocket::State::Connected, c.linkOpen);
         // Only a complete scan of a compatible controller unlocks the transfer.
@@ -141,10 +141,10 @@ TEST_F(ConnectTcp, TheCountsOfEachReadAndWhatAnUnreadVersionLeaves) {
     // An incompatible version is kept in the record, shown in red, not in the field.
     sim.setFirmware("02.01.03  ");
     connectEthernet();
-    EXPECT_EQ(shell->zephrin_ConnectedSystemData.controllerVersion, "02.01.03  ");
+    EXPECT_EQ(shell->connectedSystem().controllerVersion, "02.01.03  ");
     EXPECT_TRUE(editor->incompatible);
     EXPECT_EQ(editor->version, "0");
-    EXPECT_TRUE(shell->zephrin_ConnectedSystemData.identified());
+    EXPECT_TRUE(shell->connectedSystem().identified());
 }
 
 TEST_F(ConnectTcp, AnUnreachableControllerOrAMissingAdapterShowsOneBoxAndSendsNothing) {
@@ -157,7 +157,7 @@ TEST_F(ConnectTcp, AnUnreachableControllerOrAMissingAdapterShowsOneBoxAndSendsNo
     tktest::click(panel().radioUsbRadio);
     connectUsb();
     EXPECT_EQ(boxes(), std::vector<DialogCall>{error("Error", "No FTDI Serial Port Found")});
-    EXPECT_TRUE(shell->zephrin_ConnectedSystemData.empty());
+    EXPECT_TRUE(shell->connectedSystem().empty());
 }
 
 TEST_F(ConnectTcp, OnlyTheReleaseOfTheFirstButtonConnects) {
@@ -169,10 +169,10 @@ TEST_F(ConnectTcp, OnlyTheReleaseOfTheFirstButtonConnects) {
 
     // Without a button only the reset happens.
     connectEthernet();
-    ASSERT_TRUE(shell->zephrin_ConnectedSystemData.identified());
+    ASSERT_TRUE(shell->connectedSystem().identified());
     sim.clearLog();
     shell->zephrin_ScanForScrewDriver(std::nullopt);
-    EXPECT_TRUE(shell->zephrin_ConnectedSystemData.empty());
+    EXPECT_TRUE(shell->connectedSystem().empty());
     EXPECT_FALSE(transferButtonsEnabled());
     EXPECT_EQ(sim.requestCount(), 0U);
 }
@@ -180,22 +180,22 @@ TEST_F(ConnectTcp, OnlyTheReleaseOfTheFirstButtonConnects) {
 TEST_F(ConnectTcp, SwitchingTheLinkForgetsTheControllerIdentifiedOverTheOldOne) {
     chooseEthernet();
     connectEthernet();
-    ASSERT_TRUE(shell->zephrin_ConnectedSystemData.identified());
+    ASSERT_TRUE(shell->connectedSystem().identified());
     ASSERT_TRUE(transferButtonsEnabled());
     editor->unit = 3;
 
     tktest::click(panel().radioUsbRadio);
-    EXPECT_TRUE(shell->zephrin_ConnectedSystemData.empty());
+    EXPECT_TRUE(shell->connectedSystem().empty());
     EXPECT_FALSE(transferButtonsEnabled());
     EXPECT_EQ(editor->model, "None Connected");
-    tktest::click(shell->zephrin_BtnUpl);
+    tktest::click(shell->widgets().zephrin_BtnUpl);
     EXPECT_EQ(uploads, 0);
 
     // Choosing the same link again changes nothing.
     chooseEthernet();
     connectEthernet();
     tktest::click(panel().radioEthRadio);
-    EXPECT_TRUE(shell->zephrin_ConnectedSystemData.identified());
+    EXPECT_TRUE(shell->connectedSystem().identified());
 }
 
 TEST_F(ConnectTcp, ControllerBytesThatAreNotTextAreShownAsText) {
@@ -207,9 +207,9 @@ TEST_F(ConnectTcp, ControllerBytesThatAreNotTextAreShownAsText) {
     EXPECT_EQ(boxes()[0],
               error("Communication Error", app::incompatibleVersionText("\xC3\xA9\xC3\xBF[exit]")));
     EXPECT_EQ(boxes()[1], kEthOk);
-    EXPECT_EQ(shell->zephrin_ConnectedSystemData.screwdriverModel, "[exit 1]");
-    EXPECT_EQ(shell->zephrin_ConnectedSystemData.screwdriverSN, std::string("\x01 $x\0SN", 7));
-    EXPECT_EQ(shell->zephrin_ConnectedSystemData.controllerVersion, std::string("\xE9\x00\xFF[exit]\x1B", 10));
+    EXPECT_EQ(shell->connectedSystem().screwdriverModel, "[exit 1]");
+    EXPECT_EQ(shell->connectedSystem().screwdriverSN, std::string("\x01 $x\0SN", 7));
+    EXPECT_EQ(shell->connectedSystem().controllerVersion, std::string("\xE9\x00\xFF[exit]\x1B", 10));
     EXPECT_EQ(editor->model, "[exit 1]");
     EXPECT_EQ(editor->serial, " $xSN");
     EXPECT_TRUE(tk::Interp::current().tkAlive());
@@ -237,9 +237,9 @@ TEST_F(ConnectRtu, TheGateMeetsItsThreeOutcomes) {
     EXPECT_EQ(boxes(), std::vector<DialogCall>{info("OK", "FTDI Serial Port Open")});
     EXPECT_EQ(panel().usbWdgs.at(interfacedict_USB_PORT_IND)->updateVar->get(), "/dev/ptmx");
     EXPECT_EQ(panel().usbWdgs.at(interfacedict_USB_MODEL_IND)->updateVar->get(), "Q-Rotan");
-    EXPECT_EQ(shell->zephrin_ConnectedSystemData.screwdriverModel, "QR20");
-    EXPECT_EQ(shell->zephrin_ConnectedSystemData.guestPwValue, 77);
-    EXPECT_EQ(shell->zephrin_ConnectedSystemData.guestPwEnable, 0);  // not empty: connected
+    EXPECT_EQ(shell->connectedSystem().screwdriverModel, "QR20");
+    EXPECT_EQ(shell->connectedSystem().guestPwValue, 77);
+    EXPECT_EQ(shell->connectedSystem().guestPwEnable, 0);  // not empty: connected
     EXPECT_TRUE(transferButtonsEnabled());
     EXPECT_EQ(pauses, std::vector<std::chrono::milliseconds>(2, app::zephrin_RtuSleep));
 
@@ -278,14 +278,14 @@ TEST_F(ConnectRtu, IdentityFailuresAndAnIncompatibleControllerOverTheSerialLink)
     ASSERT_EQ(boxes().size(), 2U);
     EXPECT_EQ(boxes()[1], info("OK", "FTDI Serial Port Open"));
     EXPECT_FALSE(transferButtonsEnabled());
-    EXPECT_TRUE(shell->zephrin_ConnectedSystemData.identified());
+    EXPECT_TRUE(shell->connectedSystem().identified());
 
     tktest::dialogs().clear();
     sim.inject(sim::FaultPlan{.fault = sim::Fault::Silence, .times = 4, .address = 7235});
     connectUsb();
     EXPECT_EQ(boxes().back(),
               error("Communication Error", "Failed to get Controller Data.\nPlease check your connection."));
-    EXPECT_TRUE(shell->zephrin_ConnectedSystemData.empty());
+    EXPECT_TRUE(shell->connectedSystem().empty());
     EXPECT_FALSE(link->serialPortOpen());
 }
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/controller_panel.h"
+#include "app/view/controller_panel.h"
 #include "tk/interp.h"
 #include "tk/widgets.h"
 #include "tktest.h"

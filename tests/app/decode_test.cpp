@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "app/core/connected_system.h"
-#include "app/core/passcode_lock.h"
-#include "app/core/unit_step.h"
-#include "app/core/zephrindict.h"
-#include "gui/model/value_var.h"
+#include "app/connected_system.h"
+#include "app/passcode_lock.h"
+#include "app/unit_step.h"
+#include "app/zephrindict.h"
+#include "gui/value_var.h"
 
 namespace {
 

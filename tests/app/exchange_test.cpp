@@ -1,15 +1,18 @@
-// The shell's read loop and firmware check: against a scripted exchange for the counting rules,
-// and against the simulator over TCP for the firmware outcomes.
+// The shell's read loop and firmware check over the link's register exchange: against a
+// scripted serial port for the counting rules, and against the simulator over TCP for the
+// firmware outcomes and lost links.
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <deque>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "app/core/exchange.h"
+#include "../link/transport_fakes.h"
+#include "app/exchange.h"
 #include "link/transport/connection.h"
 #include "link/transport/errors.h"
 #include "sim/simulator.h"
@@ -19,26 +22,65 @@ namespace {
 using namespace std::chrono_literals;
 using mb::Bytes;
 
-// Replies in order; an empty optional is silence, a "throw" entry a lost link.
-struct Scripted {
-    std::deque<std::optional<Bytes>> replies;
+// The FTDI adapter as a scripted port: replies in order (an empty one is silence), a lost link
+// at one exchange, and the times the link cleaned the line before a request.
+class ScriptedPort : public transport::SerialPort {
+public:
+    const std::string& device() const override { return device_; }
+    bool isOpen() const override { return true; }
+    void close() override {}
+    void resetOutput() override {}
+    void resetInput() override {}
+    void write(std::span<const std::uint8_t> bytes) override {
+        sent.emplace_back(bytes.begin(), bytes.end());
+        if (static_cast<int>(sent.size()) - 1 == throwAt) throw transport::SerialError("Broken pipe");
+    }
+    void flush() override {}
+    Bytes read(std::size_t) override {
+        if (replies.empty()) return {};
+        Bytes r = replies.front();
+        replies.pop_front();
+        return r;
+    }
+    bool drainUntilQuiet(std::chrono::milliseconds, std::chrono::milliseconds) override {
+        ++drains;
+        return true;
+    }
+
+    std::deque<Bytes> replies;
     int throwAt = -1;  // exchange number (0-based) that raises
     std::vector<Bytes> sent;
-    std::vector<std::chrono::milliseconds> pauses;
+    int drains = 0;
 
-    app::Exchange exchange() {
-        return [this](std::span<const std::uint8_t> frame, std::size_t) -> std::optional<Bytes> {
-            sent.emplace_back(frame.begin(), frame.end());
-            if (static_cast<int>(sent.size()) - 1 == throwAt) throw transport::LinkError("Broken pipe");
-            if (replies.empty()) return std::nullopt;
-            auto r = replies.front();
-            replies.pop_front();
-            return r;
-        };
+private:
+    std::string device_ = "/dev/ttyUSB0";
+};
+
+class ScriptedOpener : public transport::SerialPortOpener {
+public:
+    std::unique_ptr<transport::SerialPort> open(const std::string&, const transport::SerialSettings&) override {
+        auto p = std::make_unique<ScriptedPort>();
+        port = p.get();
+        return p;
     }
+    ScriptedPort* port = nullptr;  // owned by the link
+};
+
+// A link over the scripted port, opened as connect opens it.
+struct Scripted {
+    Scripted() {
+        lister->ports = {linktest::port("/dev/ttyUSB0", "FTDI")};
+        link.setSelected(interface_USB_SERIAL);
+        EXPECT_TRUE(link.scanUsbSerial().isOpen());
+    }
+    ScriptedPort& port() { return *opener->port; }
     app::Pause pause() {
         return [this](std::chrono::milliseconds d) { pauses.push_back(d); };
     }
+    std::shared_ptr<linktest::FakeLister> lister = std::make_shared<linktest::FakeLister>();
+    std::shared_ptr<ScriptedOpener> opener = std::make_shared<ScriptedOpener>();
+    transport::Connection link{lister, opener};
+    std::vector<std::chrono::milliseconds> pauses;
 };
 
 // A valid RTU reply of slave 55 to a read of function fc carrying data.
@@ -58,79 +100,92 @@ Bytes rtuReply(int fc, const Bytes& data, int slave = 55) {
 TEST(ReadLoop, AValidReplyAtTheThirdAttemptEndsTheReadWithAPauseAfterEachExchange) {
     Scripted s;
     const Bytes data{0x04, 0xD2, 0x00, 0x01};
-    s.replies = {std::nullopt, rtuReply(3, data, 56), rtuReply(3, data), rtuReply(3, data)};
-    mb_MbClass mb;
-    const auto r = app::readRegisters(mb, mb_MB_TYPE_RTU, mb_RD_HD, 7235, 2, s.exchange(), s.pause());
+    s.port().replies = {Bytes{}, rtuReply(3, data, 56), rtuReply(3, data), rtuReply(3, data)};
+    const auto r = app::readRegisters(s.link, mb_RD_HD, 7235, 2, s.pause());
     EXPECT_EQ(r.status, app::RegisterRead::Status::Ok);
     EXPECT_EQ(r.payload, data);
     EXPECT_EQ(r.exchanges, 3);
     EXPECT_EQ(s.pauses, std::vector<std::chrono::milliseconds>(3, 12ms));
     // Slave 55, function 3, address 7235, 2 registers, CRC.
-    EXPECT_EQ(s.sent.at(0), (Bytes{55, 3, 0x1C, 0x43, 0x00, 0x02, s.sent[0][6], s.sent[0][7]}));
+    const Bytes& first = s.port().sent.at(0);
+    EXPECT_EQ(first, (Bytes{55, 3, 0x1C, 0x43, 0x00, 0x02, first[6], first[7]}));
 }
 
 TEST(ReadLoop, FourInvalidRepliesFailTheReadAfterExactlyFourRequests) {
     Scripted s;
     Bytes bad = rtuReply(4, Bytes(30, 'A'));
     bad.back() ^= 0xFF;
-    s.replies = {bad, std::nullopt, Bytes{55, 0x84, 2}, bad, rtuReply(4, Bytes(30, 'A'))};
-    mb_MbClass mb;
-    int rejected = 0;
-    const auto r =
-        app::readRegisters(mb, mb_MB_TYPE_RTU, mb_RD_IN, 125, 15, s.exchange(), s.pause(), [&] { ++rejected; });
+    s.port().replies = {bad, Bytes{}, Bytes{55, 0x84, 2}, bad, rtuReply(4, Bytes(30, 'A'))};
+    const auto r = app::readRegisters(s.link, mb_RD_IN, 125, 15, s.pause());
     EXPECT_EQ(r.status, app::RegisterRead::Status::Failed);
-    EXPECT_EQ(rejected, 4);  // the link hears of every rejected reply
+    // Every request after a rejected reply starts on a clean line.
+    EXPECT_EQ(s.port().drains, 3);
     EXPECT_EQ(r.exchanges, 4);
-    EXPECT_EQ(s.sent.size(), 4U);
+    EXPECT_EQ(s.port().sent.size(), 4U);
     EXPECT_EQ(s.pauses.size(), 4U);
     EXPECT_TRUE(r.payload.empty());
 }
 
 TEST(ReadLoop, ARaisedExchangeIsALostLinkAtOnceWithoutPauseOrRetry) {
     Scripted s;
-    s.throwAt = 1;
-    mb_MbClass mb;
-    const auto r = app::readRegisters(mb, mb_MB_TYPE_TCP, mb_RD_IN, 125, 15, s.exchange(), s.pause());
+    s.port().throwAt = 1;
+    const auto r = app::readRegisters(s.link, mb_RD_IN, 125, 15, s.pause());
     EXPECT_EQ(r.status, app::RegisterRead::Status::LinkLost);
-    EXPECT_EQ(r.linkError, "Broken pipe");
+    EXPECT_NE(r.linkError.find("Broken pipe"), std::string::npos) << r.linkError;
     EXPECT_EQ(r.exchanges, 2);
-    EXPECT_EQ(s.pauses, std::vector<std::chrono::milliseconds>{10ms});
+    EXPECT_EQ(s.pauses, std::vector<std::chrono::milliseconds>{12ms});
 }
 
-TEST(ReadLoop, FramingFollowsTheLinkChoice) {
-    EXPECT_EQ(app::framingFor(interface_USB_SERIAL), mb_MB_TYPE_RTU);
-    EXPECT_EQ(app::framingFor(interface_ETHERNET), mb_MB_TYPE_TCP);
-    EXPECT_EQ(app::framingFor(0), mb_MB_TYPE_TCP);
-}
-
-TEST(FirmwareCheck, ANoLinkChoiceReadsNothing) {
+// The framing is bound once per connection, when its transport opens: RTU for the serial port,
+// TCP for the socket, nothing before and after.
+TEST(ReadLoop, TheFramingIsBoundWhenTheTransportOpens) {
     Scripted s;
-    mb_MbClass mb;
-    for (int choice : {0, 3, -1}) {
-        const auto r = app::readFirmwareVersion(mb, choice, s.exchange());
+    ASSERT_TRUE(s.link.boundFraming());
+    EXPECT_TRUE(s.link.boundFraming()->rtu());
+    s.link.closeInterface();
+    EXPECT_FALSE(s.link.boundFraming());
+    EXPECT_EQ(s.link.framing(), -1);
+
+    sim::Simulator simulator;
+    transport::Connection tcp;
+    tcp.setSelected(interface_ETHERNET);
+    EXPECT_EQ(tcp.framing(), -1);
+    tcp.setEthAddress("127.0.0.1", simulator.startTcp());
+    ASSERT_TRUE(tcp.scanEthSocket());
+    EXPECT_EQ(tcp.framing(), mb_MB_TYPE_TCP);
+    tcp.closeInterface();
+    EXPECT_EQ(tcp.framing(), -1);
+    simulator.stop();
+}
+
+TEST(FirmwareCheck, ALinkWithNothingOpenReadsNothing) {
+    for (int choice : {0, 3, -1, interface_USB_SERIAL, interface_ETHERNET}) {
+        transport::Connection link;
+        link.setSelected(choice);
+        const auto r = app::readFirmwareVersion(link);
         EXPECT_EQ(r.outcome, app::FirmwareRead::Outcome::Absent);
         EXPECT_FALSE(r.version);
+        EXPECT_EQ(r.exchanges, 0);
     }
-    EXPECT_TRUE(s.sent.empty());
 }
 
 TEST(FirmwareCheck, OverRtuTheFallbackIsReadOnceAndALostLinkEndsAtOnce) {
-    mb_MbClass mb;
     {
         Scripted s;  // silent controller: two reads, no third
-        const auto r = app::readFirmwareVersion(mb, interface_USB_SERIAL, s.exchange());
+        const auto r = app::readFirmwareVersion(s.link);
         EXPECT_EQ(r.outcome, app::FirmwareRead::Outcome::Absent);
-        ASSERT_EQ(s.sent.size(), 2U);
-        EXPECT_EQ(s.sent[0][2] << 8 | s.sent[0][3], 688);
-        EXPECT_EQ(s.sent[1][2] << 8 | s.sent[1][3], 596);
+        const std::vector<Bytes>& sent = s.port().sent;
+        ASSERT_EQ(sent.size(), 2U);
+        EXPECT_EQ(sent[0][2] << 8 | sent[0][3], 688);
+        EXPECT_EQ(sent[1][2] << 8 | sent[1][3], 596);
         EXPECT_TRUE(s.pauses.empty());
     }
     {
         Scripted s;
-        s.throwAt = 0;
-        const auto r = app::readFirmwareVersion(mb, interface_USB_SERIAL, s.exchange());
+        s.port().throwAt = 0;
+        const auto r = app::readFirmwareVersion(s.link);
         EXPECT_EQ(r.outcome, app::FirmwareRead::Outcome::Absent);
-        EXPECT_EQ(s.sent.size(), 1U);
+        EXPECT_EQ(s.port().sent.size(), 1U);
     }
 }
 
@@ -146,11 +201,7 @@ protected:
         link.closeInterface();
         sim.stop();
     }
-    app::FirmwareRead check() {
-        return app::readFirmwareVersion(mb, interface_ETHERNET, [this](std::span<const std::uint8_t> f, std::size_t n) {
-            return link.SendAndReceive(f, n);
-        });
-    }
+    app::FirmwareRead check() { return app::readFirmwareVersion(link); }
     static transport::ConnectionSettings settings() {
         transport::ConnectionSettings s;
         s.tcp.timeout = 3s;  // a loaded machine never times out a good reply
@@ -159,7 +210,6 @@ protected:
     }
     sim::Simulator sim;
     transport::Connection link{settings()};
-    mb_MbClass mb;
 };
 
 TEST_F(FirmwareOverTcp, TheThreeOutcomes) {

@@ -6,8 +6,8 @@
 #include <tuple>
 #include <vector>
 
-#include "app/core/constants.h"
-#include "app/program_editor_side.h"
+#include "app/constants.h"
+#include "app/view/program_editor_side.h"
 #include "programs/view/progs_gui.h"
 #include "shell_fixture.h"
 #include "tk/widgets.h"
@@ -21,12 +21,12 @@ using tktest::cget;
 class Popups : public ShellTest {
 protected:
     wgui_GuiElement& optsField(const guiElementDictPtr& rec) {
-        return *shell->zephrin_Opts->optsWdgs.at(static_cast<std::size_t>(optsdict_indexOf(*rec)));
+        return *shell->settingsEditor()->optsWdgs.at(static_cast<std::size_t>(optsdict_indexOf(*rec)));
     }
     long long slot(const guiElementDictPtr& rec) { return std::get<long long>(setting(rec)); }
     void openSettings() {
-        tktest::click(shell->zephrin_BtnOpts);
-        ASSERT_TRUE(shell->zephrin_Opts);
+        tktest::click(shell->widgets().zephrin_BtnOpts);
+        ASSERT_TRUE(shell->settingsEditor());
         editor->calls.clear();
     }
     // Press on the arrow, leave it, release elsewhere: the arrow does not step.
@@ -50,30 +50,30 @@ TEST_F(Popups, TheSettingsPopupShowsTheStoreAndSaveStoresIt) {
     setSetting(optsdict_UnnitSelDict, 2LL);
     setSetting(optsdict_NrPrgDict, 7LL);
     openSettings();
-    const std::string w = shell->popup->path();
+    const std::string w = shell->openPopup()->path();
     EXPECT_EQ(optsField(optsdict_UnnitSelDict).updateVar->get(), "lbf.in");
     EXPECT_EQ(optsField(optsdict_NrPrgDict).updateVar->get(), "7");
-    EXPECT_EQ(tk::callText({"winfo", "toplevel", shell->zephrin_Opts->optsFrame}), w);
-    EXPECT_EQ(shell->zephrin_Opts->topLevel, ".");
+    EXPECT_EQ(tk::callText({"winfo", "toplevel", shell->settingsEditor()->optsFrame}), w);
+    EXPECT_EQ(shell->settingsEditor()->topLevel, ".");
     EXPECT_TRUE(fitsTheScreen(w, "settings-popup"));
 
     pauses.clear();
     optsField(optsdict_NrPrgDict).updateVar->set("12");
-    tktest::click(shell->zephrin_Opts->btnSave);
+    tktest::click(shell->settingsEditor()->btnSave);
     EXPECT_EQ(slot(optsdict_NrPrgDict), 12);
     EXPECT_EQ(editor->calls, std::vector<std::string>{"reload"});
     EXPECT_EQ(pauses, std::vector<std::chrono::milliseconds>(2, app::zephrin_SaveSleep));
-    EXPECT_EQ(cget(shell->zephrin_Opts->btnSave, "-background"), "grey");
-    EXPECT_TRUE(shell->popup->exists());  // Save leaves it open
-    tktest::focus(shell->zephrin_Opts->btnSave);
+    EXPECT_EQ(cget(shell->settingsEditor()->btnSave, "-background"), "grey");
+    EXPECT_TRUE(shell->openPopup());  // Save leaves it open
+    tktest::focus(shell->settingsEditor()->btnSave);
     tktest::focus(optsField(optsdict_NrPrgDict).widget);
-    EXPECT_EQ(cget(shell->zephrin_Opts->btnSave, "-background"), "steelblue");
+    EXPECT_EQ(cget(shell->settingsEditor()->btnSave, "-background"), "steelblue");
 
     // Changed without Save, then Close: the store keeps the saved value, the next opening shows it.
     optsField(optsdict_NrPrgDict).updateVar->set("20");
-    tktest::click(shell->zephrin_Opts->btnClose);
+    tktest::click(shell->settingsEditor()->btnClose);
     EXPECT_FALSE(tk::windowExists(w));
-    EXPECT_FALSE(shell->zephrin_Opts);
+    EXPECT_FALSE(shell->settingsEditor());
     EXPECT_EQ(tk::callText({"grab", "current"}), "");
     EXPECT_EQ(slot(optsdict_NrPrgDict), 12);
     openSettings();
@@ -91,7 +91,6 @@ TEST_F(Popups, TheUnitArrowsSwitchTheProgramEditorAtOnceAndOnlyWhenTheyStep) {
     };
     tktest::click(unit.btnInc);
     after({"showInUnit 1", "followDisplayUnit"}, "kgf.cm", 1);
-    EXPECT_EQ(shell->currMeasureUnit, "cNm");
     tktest::click(unit.btnInc);
     tktest::click(unit.btnInc);
     after({"showInUnit 2", "followDisplayUnit", "showInUnit 3", "followDisplayUnit"}, "in.oz", 3);
@@ -152,42 +151,42 @@ TEST_F(Popups, StepsTheProgramOnScreenThroughTheUnitsFromItsStoredTorque) {
 }
 
 TEST_F(Popups, TheSequencesPopupHostsTheEditorAndForgetsWhatWasNotSaved) {
-    tktest::click(shell->zephrin_BtnSeqs);
-    ASSERT_TRUE(shell->zephrin_Seqs);
-    const std::string w = shell->popup->path();
-    EXPECT_EQ(tk::callText({"winfo", "toplevel", shell->zephrin_Seqs->seqsFrame}), w);
-    EXPECT_EQ(shell->zephrin_Seqs->topLevel, ".");
+    tktest::click(shell->widgets().zephrin_BtnSeqs);
+    ASSERT_TRUE(shell->sequencesEditor());
+    const std::string w = shell->openPopup()->path();
+    EXPECT_EQ(tk::callText({"winfo", "toplevel", shell->sequencesEditor()->seqsFrame}), w);
+    EXPECT_EQ(shell->sequencesEditor()->topLevel, ".");
     EXPECT_TRUE(fitsTheScreen(w, "sequences-popup"));
     const seqs_SingleSequence stored = seqs_Sequences[0];
 
     // Changed, then closed with the title-bar button: the table keeps its sequence.
-    shell->zephrin_Seqs->seqsGuiElements.at(0)->prgWdg->updateVar->set("9");
+    shell->sequencesEditor()->seqsGuiElements.at(0)->prgWdg->updateVar->set("9");
     tk::call({"eval", tk::callText({"wm", "protocol", w, "WM_DELETE_WINDOW"})});
     tktest::update();
     EXPECT_FALSE(tk::windowExists(w));
-    EXPECT_FALSE(shell->zephrin_Seqs);
+    EXPECT_FALSE(shell->sequencesEditor());
     EXPECT_EQ(seqs_Sequences[0], stored);
 
-    tktest::click(shell->zephrin_BtnSeqs);
-    ASSERT_TRUE(shell->zephrin_Seqs);
-    wgui_GuiElement& program = *shell->zephrin_Seqs->seqsGuiElements.at(0)->prgWdg;
+    tktest::click(shell->widgets().zephrin_BtnSeqs);
+    ASSERT_TRUE(shell->sequencesEditor());
+    wgui_GuiElement& program = *shell->sequencesEditor()->seqsGuiElements.at(0)->prgWdg;
     EXPECT_EQ(program.updateVar->get(), seqs_ProgramText(stored.prgSeqs[0]));
     program.updateVar->set("9");
-    tktest::click(shell->zephrin_Seqs->btnSave);
+    tktest::click(shell->sequencesEditor()->btnSave);
     EXPECT_EQ(seqs_Sequences[0].prgSeqs[0], 9);
-    tktest::click(shell->zephrin_Seqs->btnClose);
-    EXPECT_FALSE(shell->popup->exists());
+    tktest::click(shell->sequencesEditor()->btnClose);
+    EXPECT_FALSE(shell->openPopup());
     EXPECT_EQ(tk::callText({"grab", "current"}), "");
 }
 
 TEST_F(Popups, EachOpeningBuildsAFreshEditorAndTheLastOneGoesWithItsWindow) {
     openSettings();
     shell->closePopup();
-    tktest::click(shell->zephrin_BtnSeqs);
-    EXPECT_FALSE(shell->zephrin_Opts);
-    EXPECT_TRUE(shell->zephrin_Seqs);
+    tktest::click(shell->widgets().zephrin_BtnSeqs);
+    EXPECT_FALSE(shell->settingsEditor());
+    EXPECT_TRUE(shell->sequencesEditor());
     shell->closePopup();
-    EXPECT_FALSE(shell->zephrin_Seqs);
+    EXPECT_FALSE(shell->sequencesEditor());
     shell->closePopup();
     EXPECT_TRUE(tktest::takeBackgroundErrors().empty());
 }
@@ -203,10 +202,10 @@ protected:
     }
     std::string shown(const guiElementDictPtr& rec) { return prgField(rec).updateVar->get(); }
     void useUnit(int unit) {
-        tktest::click(shell->zephrin_BtnOpts);
-        ASSERT_TRUE(shell->zephrin_Opts);
+        tktest::click(shell->widgets().zephrin_BtnOpts);
+        ASSERT_TRUE(shell->settingsEditor());
         wgui_GuiElement& field =
-            *shell->zephrin_Opts->optsWdgs.at(static_cast<std::size_t>(optsdict_indexOf(*optsdict_UnnitSelDict)));
+            *shell->settingsEditor()->optsWdgs.at(static_cast<std::size_t>(optsdict_indexOf(*optsdict_UnnitSelDict)));
         for (int k = 0; k < 3; ++k) tktest::click(field.btnDec);
         for (int k = 0; k < unit; ++k) tktest::click(field.btnInc);
         ASSERT_EQ(progs_TorqueLimitInd, unit);

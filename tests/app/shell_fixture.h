@@ -14,9 +14,9 @@
 #include "../link/pty_relay.h"
 #include "../link/pty_shim.h"
 #include "../link/transport_fakes.h"
-#include "app/program_table_side.h"
-#include "app/shell.h"
-#include "link/panel/interfacedict.h"
+#include "program_editor_stand_in.h"
+#include "app/view/shell.h"
+#include "link/view/interfacedict.h"
 #include "link/transport/libserialport_port.h"
 #include "programs/progs.h"
 #include "programs/view/progs_view.h"
@@ -90,7 +90,7 @@ protected:
         progs_SetProgramOnScreen(1);  // whatever program an earlier test left on screen
         progs_LoadProgramOnScreen();
         if (!realEditor) {
-            auto editorSide = std::make_unique<app::ProgramTableSide>();
+            auto editorSide = std::make_unique<apptest::ProgramTableSide>();
             editor = editorSide.get();
             o.programEditor = std::move(editorSide);
         }
@@ -123,7 +123,7 @@ protected:
         sim.stop();
     }
 
-    interface_InterfaceGui& panel() { return *shell->zephrin_InterfGui; }
+    interface_InterfaceGui& panel() { return shell->panel(); }
     void chooseEthernet(int port = -1) {
         tktest::click(panel().radioEthRadio);
         interfacedict_Eth_IpDict->updateVar->set("127.0.0.1");
@@ -140,10 +140,10 @@ protected:
     }
     std::vector<tk::DialogCall> boxes() { return tktest::dialogs().calls(); }
     bool transferButtonsEnabled() {
-        const bool upl = tktest::cget(shell->zephrin_BtnUpl, "-state") == "normal";
-        EXPECT_EQ(upl, tktest::cget(shell->zephrin_BtnDnwl, "-state") == "normal");
-        EXPECT_EQ(tktest::cget(shell->zephrin_BtnUpl, "-background"), upl ? "steelblue" : "grey");
-        EXPECT_EQ(tktest::cget(shell->zephrin_BtnDnwl, "-background"), upl ? "steelblue" : "grey");
+        const bool upl = tktest::cget(shell->widgets().zephrin_BtnUpl, "-state") == "normal";
+        EXPECT_EQ(upl, tktest::cget(shell->widgets().zephrin_BtnDnwl, "-state") == "normal");
+        EXPECT_EQ(tktest::cget(shell->widgets().zephrin_BtnUpl, "-background"), upl ? "steelblue" : "grey");
+        EXPECT_EQ(tktest::cget(shell->widgets().zephrin_BtnDnwl, "-background"), upl ? "steelblue" : "grey");
         return upl;
     }
     // Requests the simulator logged at one register address.
@@ -159,7 +159,7 @@ protected:
     std::shared_ptr<RelayOpener> opener;
     std::shared_ptr<transport::Connection> link;
     std::unique_ptr<app::Shell> shell;
-    app::NoProgramEditor* editor = nullptr;
+    apptest::NoProgramEditor* editor = nullptr;
     std::vector<std::chrono::milliseconds> pauses;
     int uploads = 0;
     int downloads = 0;

@@ -7,8 +7,8 @@
 #include <unistd.h>
 #include <vector>
 
-#include "app/core/constants.h"
-#include "app/program_editor_side.h"
+#include "app/constants.h"
+#include "app/view/program_editor_side.h"
 #include "shell_fixture.h"
 #include "tk/data_files.h"
 #include "tk/widgets.h"
@@ -30,18 +30,18 @@ TEST_F(MainWindow, StartsWithItsTitleFramesAndFourButtons) {
         std::string path, parent, column, row, padx, pady, sticky;
     };
     const std::vector<Place> places = {
-        {shell->zephrin_MainFrame, ".", "0", "1", "0", "1 0", ""},
-        {shell->zephrin_LeftFrame, shell->zephrin_MainFrame, "0", "0", "0", "0", "nesw"},
-        {shell->zephrin_RightFrame, shell->zephrin_MainFrame, "1", "0", "0", "0", "nesw"},
-        {shell->zephrin_rightFrame_ProgLblFrame, shell->zephrin_RightFrame, "0", "0", "10", "10", "nesw"},
-        {shell->zephrin_LeftFrame_Frame, shell->zephrin_LeftFrame, "0", "0", "10", "10", "nesw"},
-        {shell->zephrin_SettingsLabelFrame, shell->zephrin_LeftFrame, "0", "2", "10", "10", "esw"},
-        {shell->zeprhin_ActionsLabelFrame, shell->zephrin_LeftFrame, "0", "3", "10", "10", "esw"},
-        {shell->zephrin_LogoContainer, shell->zephrin_LeftFrame, "0", "4", "0", "10 30", ""},
-        {shell->zephrin_BtnOpts, shell->zephrin_SettingsLabelFrame, "0", "0", "4", "4", ""},
-        {shell->zephrin_BtnSeqs, shell->zephrin_SettingsLabelFrame, "1", "0", "7", "4", ""},
-        {shell->zephrin_BtnUpl, shell->zeprhin_ActionsLabelFrame, "0", "1", "4", "4", ""},
-        {shell->zephrin_BtnDnwl, shell->zeprhin_ActionsLabelFrame, "1", "1", "7", "4", ""},
+        {shell->widgets().zephrin_MainFrame, ".", "0", "1", "0", "1 0", ""},
+        {shell->widgets().zephrin_LeftFrame, shell->widgets().zephrin_MainFrame, "0", "0", "0", "0", "nesw"},
+        {shell->widgets().zephrin_RightFrame, shell->widgets().zephrin_MainFrame, "1", "0", "0", "0", "nesw"},
+        {shell->widgets().zephrin_rightFrame_ProgLblFrame, shell->widgets().zephrin_RightFrame, "0", "0", "10", "10", "nesw"},
+        {shell->widgets().zephrin_LeftFrame_Frame, shell->widgets().zephrin_LeftFrame, "0", "0", "10", "10", "nesw"},
+        {shell->widgets().zephrin_SettingsLabelFrame, shell->widgets().zephrin_LeftFrame, "0", "2", "10", "10", "esw"},
+        {shell->widgets().zeprhin_ActionsLabelFrame, shell->widgets().zephrin_LeftFrame, "0", "3", "10", "10", "esw"},
+        {shell->widgets().zephrin_LogoContainer, shell->widgets().zephrin_LeftFrame, "0", "4", "0", "10 30", ""},
+        {shell->widgets().zephrin_BtnOpts, shell->widgets().zephrin_SettingsLabelFrame, "0", "0", "4", "4", ""},
+        {shell->widgets().zephrin_BtnSeqs, shell->widgets().zephrin_SettingsLabelFrame, "1", "0", "7", "4", ""},
+        {shell->widgets().zephrin_BtnUpl, shell->widgets().zeprhin_ActionsLabelFrame, "0", "1", "4", "4", ""},
+        {shell->widgets().zephrin_BtnDnwl, shell->widgets().zeprhin_ActionsLabelFrame, "1", "1", "7", "4", ""},
     };
     for (const Place& p : places) {
         SCOPED_TRACE(p.path);
@@ -53,10 +53,10 @@ TEST_F(MainWindow, StartsWithItsTitleFramesAndFourButtons) {
         EXPECT_EQ(info["-pady"], p.pady);
         EXPECT_EQ(info["-sticky"], p.sticky);
     }
-    EXPECT_EQ(cget(shell->zephrin_MainFrame, "-background"), "grey");
-    EXPECT_EQ(cget(shell->zephrin_SettingsLabelFrame, "-text"), "SETTINGS");
-    EXPECT_EQ(cget(shell->zeprhin_ActionsLabelFrame, "-text"), "ACTIONS");
-    EXPECT_EQ(tk::callText({"winfo", "class", shell->zephrin_SettingsLabelFrame}), "TLabelframe");
+    EXPECT_EQ(cget(shell->widgets().zephrin_MainFrame, "-background"), "grey");
+    EXPECT_EQ(cget(shell->widgets().zephrin_SettingsLabelFrame, "-text"), "SETTINGS");
+    EXPECT_EQ(cget(shell->widgets().zeprhin_ActionsLabelFrame, "-text"), "ACTIONS");
+    EXPECT_EQ(tk::callText({"winfo", "class", shell->widgets().zephrin_SettingsLabelFrame}), "TLabelframe");
     // The style reaches every labelled frame, the panel's too.
     EXPECT_EQ(tk::callText({"ttk::style", "lookup", "TLabelframe.Label", "-foreground"}), "steelblue");
     EXPECT_EQ(tk::callText({"ttk::style", "lookup", "TLabelframe.Label", "-font"}), "Calibri 11");
@@ -66,10 +66,10 @@ TEST_F(MainWindow, StartsWithItsTitleFramesAndFourButtons) {
     struct Button {
         std::string path, text, background, state;
     };
-    for (const Button& b : std::vector<Button>{{shell->zephrin_BtnOpts, "GENERAL\nSETTINGS", "steelblue", "normal"},
-                                               {shell->zephrin_BtnSeqs, "SEQUENCE\nSETTINGS", "steelblue", "normal"},
-                                               {shell->zephrin_BtnUpl, "UPLOAD\nTO QXR-LX", "grey", "disabled"},
-                                               {shell->zephrin_BtnDnwl, "DOWNLOAD\nFROM QXR-LX", "grey", "disabled"}}) {
+    for (const Button& b : std::vector<Button>{{shell->widgets().zephrin_BtnOpts, "GENERAL\nSETTINGS", "steelblue", "normal"},
+                                               {shell->widgets().zephrin_BtnSeqs, "SEQUENCE\nSETTINGS", "steelblue", "normal"},
+                                               {shell->widgets().zephrin_BtnUpl, "UPLOAD\nTO QXR-LX", "grey", "disabled"},
+                                               {shell->widgets().zephrin_BtnDnwl, "DOWNLOAD\nFROM QXR-LX", "grey", "disabled"}}) {
         SCOPED_TRACE(b.text);
         EXPECT_EQ(cget(b.path, "-text"), b.text);
         EXPECT_EQ(cget(b.path, "-background"), b.background);
@@ -79,13 +79,13 @@ TEST_F(MainWindow, StartsWithItsTitleFramesAndFourButtons) {
         EXPECT_EQ(cget(b.path, "-width"), "22");
         EXPECT_EQ(cget(b.path, "-height"), "2");
     }
-    EXPECT_EQ(cget(shell->zephrin_BtnUpl, "-disabledforeground"), "white");
-    EXPECT_EQ(cget(shell->zephrin_BtnDnwl, "-disabledforeground"), "white");
+    EXPECT_EQ(cget(shell->widgets().zephrin_BtnUpl, "-disabledforeground"), "white");
+    EXPECT_EQ(cget(shell->widgets().zephrin_BtnDnwl, "-disabledforeground"), "white");
 
-    tktest::click(shell->zephrin_BtnUpl);
-    tktest::click(shell->zephrin_BtnDnwl);
+    tktest::click(shell->widgets().zephrin_BtnUpl);
+    tktest::click(shell->widgets().zephrin_BtnDnwl);
     EXPECT_EQ(uploads + downloads, 0);
-    EXPECT_TRUE(shell->zephrin_ConnectedSystemData.empty());
+    EXPECT_TRUE(shell->connectedSystem().empty());
     EXPECT_EQ(editor->model, "None Connected");
 }
 
@@ -105,9 +105,9 @@ TEST_F(MainWindow, ClosePopupClosesTheOpenPopupAndOtherwiseDoesNothing) {
     shell->closePopup();  // before any pop-up
     tk::call({"wm", "geometry", ".", "+35+47"});
     tktest::update();
-    tktest::click(shell->zephrin_BtnSeqs);
-    ASSERT_TRUE(shell->popup && shell->popup->exists());
-    const std::string w = shell->popup->path();
+    tktest::click(shell->widgets().zephrin_BtnSeqs);
+    ASSERT_TRUE(shell->openPopup());
+    const std::string w = shell->openPopup()->path();
     tktest::update();
     EXPECT_EQ(tk::callText({"wm", "title", w}), "Zephrin LX V1.2.1");
     EXPECT_EQ(tk::callText({"wm", "resizable", w}), "0 0");
@@ -119,8 +119,8 @@ TEST_F(MainWindow, ClosePopupClosesTheOpenPopupAndOtherwiseDoesNothing) {
     EXPECT_EQ(geometry.substr(geometry.find('+')), at);
 
     // The main window's buttons take no click meanwhile.
-    tktest::click(shell->zephrin_BtnOpts);
-    EXPECT_EQ(shell->popup->path(), w);
+    tktest::click(shell->widgets().zephrin_BtnOpts);
+    EXPECT_EQ(shell->openPopup()->path(), w);
 
     // The window manager's close button.
     tk::call({"eval", tk::callText({"wm", "protocol", w, "WM_DELETE_WINDOW"})});
@@ -139,9 +139,9 @@ TEST_F(MainWindow, TheSettingsPopupOpensBehindTheMaskedPasscodeLock) {
     // Enable Off (or any value but On): no question.
     for (const values::Value& off : {values::Value{0LL}, values::Value{2LL}, values::Value{std::string("1")}}) {
         setSetting(optsdict_GuestPwEnDict, off);
-        tktest::click(shell->zephrin_BtnOpts);
+        tktest::click(shell->widgets().zephrin_BtnOpts);
         EXPECT_TRUE(tktest::dialogs().calls().empty());
-        ASSERT_TRUE(shell->popup && shell->popup->exists());
+        ASSERT_TRUE(shell->openPopup());
         shell->closePopup();
     }
 
@@ -154,13 +154,13 @@ TEST_F(MainWindow, TheSettingsPopupOpensBehindTheMaskedPasscodeLock) {
     for (const Case& c : std::vector<Case>{{4321, true}, {1234, false}, {std::nullopt, false}, {0, false}}) {
         SCOPED_TRACE(c.answer.value_or(-1));
         tktest::dialogs().clear();
-        shell->popup.reset();
+        shell->closePopup();
         tktest::dialogs().answerInteger(c.answer);
-        tktest::click(shell->zephrin_BtnOpts);
+        tktest::click(shell->widgets().zephrin_BtnOpts);
         std::vector<DialogCall> want{prompt};
         if (!c.opens) want.push_back(refused);
         EXPECT_EQ(tktest::dialogs().calls(), want);
-        EXPECT_EQ(shell->popup && shell->popup->exists(), c.opens);
+        EXPECT_EQ(shell->openPopup() != nullptr, c.opens);
         shell->closePopup();
     }
 
@@ -169,10 +169,10 @@ TEST_F(MainWindow, TheSettingsPopupOpensBehindTheMaskedPasscodeLock) {
     chooseEthernet();
     connectEthernet();
     tktest::dialogs().clear();
-    shell->popup.reset();
+    shell->closePopup();
     tktest::dialogs().answerInteger(1111);
-    tktest::click(shell->zephrin_BtnOpts);
-    EXPECT_FALSE(shell->popup);
+    tktest::click(shell->widgets().zephrin_BtnOpts);
+    EXPECT_FALSE(shell->openPopup());
     EXPECT_EQ(tktest::dialogs().calls().back(), refused);
 }
 
@@ -181,11 +181,11 @@ TEST_F(MainWindow, OpeningTheSettingsSavesTheProgramOnDisplayAndNamesARefusedPar
     progs_Programs[2].LoadAllValues();
     const values::Value speed = progs_Programs[2].valuesArray[7];
     progsdict_SpeedTargDict->updateVar->set("");
-    tktest::click(shell->zephrin_BtnOpts);
+    tktest::click(shell->widgets().zephrin_BtnOpts);
     const tk::DialogCall refused{Kind::Error, "Error",
                                  "Invalid value for \" " + *progsdict_SpeedTargDict->labelTxt + "\", program: 3"};
     EXPECT_EQ(tktest::dialogs().calls(), std::vector<tk::DialogCall>{refused});
-    EXPECT_TRUE(shell->popup && shell->popup->exists());  // opens all the same
+    EXPECT_TRUE(shell->openPopup());  // opens all the same
     EXPECT_EQ(editor->calls, std::vector<std::string>{"save"});
     EXPECT_EQ(pauses, std::vector<std::chrono::milliseconds>{app::zephrin_SaveSleep});
     EXPECT_EQ(progs_Programs[2].valuesArray[7], speed);
@@ -195,8 +195,8 @@ TEST_F(MainWindow, OpeningTheSettingsSavesTheProgramOnDisplayAndNamesARefusedPar
     editor->calls.clear();
     setSetting(optsdict_GuestPwEnDict, 1LL);
     tktest::dialogs().clear();
-    tktest::click(shell->zephrin_BtnSeqs);
-    EXPECT_TRUE(shell->popup && shell->popup->exists());
+    tktest::click(shell->widgets().zephrin_BtnSeqs);
+    EXPECT_TRUE(shell->openPopup());
     EXPECT_TRUE(tktest::dialogs().calls().empty());
     EXPECT_TRUE(editor->calls.empty());
 }
@@ -271,9 +271,9 @@ TEST_F(MainWindowWithEditor, FitsTheSmallScreenAndShowsTheIdentifiedController) 
     chooseEthernet();
     tktest::dialogs().clear();
     connectEthernet();
-    ASSERT_TRUE(shell->zephrin_ConnectedSystemData.identified());
-    EXPECT_EQ(ed.ScrewdriverModel->updateVar->get(), app::displayText(*shell->zephrin_ConnectedSystemData.screwdriverModel));
-    EXPECT_EQ(ed.ScrewdriverSN->updateVar->get(), app::displayText(*shell->zephrin_ConnectedSystemData.screwdriverSN));
+    ASSERT_TRUE(shell->connectedSystem().identified());
+    EXPECT_EQ(ed.ScrewdriverModel->updateVar->get(), app::displayText(*shell->connectedSystem().screwdriverModel));
+    EXPECT_EQ(ed.ScrewdriverSN->updateVar->get(), app::displayText(*shell->connectedSystem().screwdriverSN));
     EXPECT_NE(ed.ControllerVersion->updateVar->get(), "0");
     EXPECT_EQ(progs_TorqueLimitInd, 1);
 

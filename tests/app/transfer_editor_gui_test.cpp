@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/program_editor_side.h"
+#include "app/view/program_editor_side.h"
 #include "programs/progsdict.h"
 #include "transfer/program_codec.h"
 #include "transfer/regmap.h"
@@ -106,14 +106,14 @@ protected:
     void upload() {
         tktest::dialogs().clear();
         tktest::dialogs().answerYesNo(true);
-        tktest::click(shell->zephrin_BtnUpl);
+        tktest::click(shell->widgets().zephrin_BtnUpl);
         finish();
         ASSERT_EQ(transfers->lastResult(), transfer::Result::Done);
         ASSERT_EQ(tktest::dialogs().calls().back(), (DialogCall{DialogCall::Kind::Info, "OK", std::string(text::kUploaded)}));
     }
     void download() {
         tktest::dialogs().clear();
-        tktest::click(shell->zephrin_BtnDnwl);
+        tktest::click(shell->widgets().zephrin_BtnDnwl);
         finish();
         ASSERT_EQ(transfers->lastResult(), transfer::Result::Done);
         ASSERT_EQ(tktest::dialogs().calls(),
@@ -196,9 +196,9 @@ TEST_F(EditorTransfer, DownloadEvaluatesEveryFieldThenRunsTheRulesOfALoadedProgr
 TEST_F(EditorTransfer, UploadStopsAtTheEditorsBoxWhenTheProgramOnScreenCannotBeSaved) {
     connect();
     // A text that is no number, written while the field does not have the focus.
-    tktest::focus(shell->zephrin_BtnOpts);
+    tktest::focus(shell->widgets().zephrin_BtnOpts);
     field(progsdict_AngleTargDict).updateVar->set("12x");
-    tktest::click(shell->zephrin_BtnUpl);
+    tktest::click(shell->widgets().zephrin_BtnUpl);
     EXPECT_EQ(tktest::dialogs().calls(),
               (std::vector<DialogCall>{{DialogCall::Kind::Error, "Error",
                                         "Invalid value in Angle Target: \"12x\" is not a number.\nSave Current "
@@ -248,28 +248,28 @@ TEST_F(EditorTransfer, AWholeCycleInKgfCmComesBackAndAnUnchangedUploadChangesNoR
     type(progsdict_MinTimeDict, "2.0");
 
     // Sequence A runs program 5 first.
-    tktest::click(shell->zephrin_BtnSeqs);
-    ASSERT_TRUE(shell->zephrin_Seqs);
-    const std::string stepOne = shell->zephrin_Seqs->seqsGuiElements.at(0)->prgWdg->widget;
+    tktest::click(shell->widgets().zephrin_BtnSeqs);
+    ASSERT_TRUE(shell->sequencesEditor());
+    const std::string stepOne = shell->sequencesEditor()->seqsGuiElements.at(0)->prgWdg->widget;
     tktest::focus(stepOne);
     tk::call({stepOne, "delete", 0, "end"});
     tktest::typeText(stepOne, "5");
     tktest::pressKey(stepOne, "Return");
-    tktest::click(shell->zephrin_Seqs->btnSave);
-    tktest::click(shell->zephrin_Seqs->btnClose);
+    tktest::click(shell->sequencesEditor()->btnSave);
+    tktest::click(shell->sequencesEditor()->btnClose);
     ASSERT_EQ(seqs_Sequences[0].prgSeqs[0], 5);
     // The reset type one step on.
-    tktest::click(shell->zephrin_BtnOpts);
-    ASSERT_TRUE(shell->zephrin_Opts);
+    tktest::click(shell->widgets().zephrin_BtnOpts);
+    ASSERT_TRUE(shell->settingsEditor());
     const auto optsField = [&](const guiElementDictPtr& rec) -> wgui_GuiElement& {
-        return *shell->zephrin_Opts->optsWdgs.at(static_cast<std::size_t>(optsdict_indexOf(*rec)));
+        return *shell->settingsEditor()->optsWdgs.at(static_cast<std::size_t>(optsdict_indexOf(*rec)));
     };
     const std::string resetTypeBefore = optsField(optsdict_RstModeDict).updateVar->get();
     tktest::click(optsField(optsdict_RstModeDict).btnInc);
     const std::string resetType = optsField(optsdict_RstModeDict).updateVar->get();
     ASSERT_NE(resetType, resetTypeBefore);
-    tktest::click(shell->zephrin_Opts->btnSave);
-    tktest::click(shell->zephrin_Opts->btnClose);
+    tktest::click(shell->settingsEditor()->btnSave);
+    tktest::click(shell->settingsEditor()->btnClose);
     const long long resetTypeSlot = std::get<long long>(setting(optsdict_RstModeDict));
 
     upload();
@@ -344,19 +344,19 @@ TEST_F(EditorTransfer, AWholeCycleInKgfCmComesBackAndAnUnchangedUploadChangesNoR
     EXPECT_EQ(shown(progsdict_RampDict), "1.2");
     EXPECT_EQ(shown(progsdict_DescProgDict), "Changed on unit");
     // The sequence editor.
-    tktest::click(shell->zephrin_BtnSeqs);
-    ASSERT_TRUE(shell->zephrin_Seqs);
-    EXPECT_EQ(shell->zephrin_Seqs->seqsGuiElements.at(0)->prgWdg->updateVar->get(), "5");
-    EXPECT_EQ(shell->zephrin_Seqs->seqsGuiElements.at(1)->prgWdg->updateVar->get(), "9");
-    EXPECT_EQ(tktest::cget(shell->zephrin_Seqs->seqsGuiElements.at(1)->prgWdg->widget, "-state"), "normal");
-    tktest::click(shell->zephrin_Seqs->btnClose);
+    tktest::click(shell->widgets().zephrin_BtnSeqs);
+    ASSERT_TRUE(shell->sequencesEditor());
+    EXPECT_EQ(shell->sequencesEditor()->seqsGuiElements.at(0)->prgWdg->updateVar->get(), "5");
+    EXPECT_EQ(shell->sequencesEditor()->seqsGuiElements.at(1)->prgWdg->updateVar->get(), "9");
+    EXPECT_EQ(tktest::cget(shell->sequencesEditor()->seqsGuiElements.at(1)->prgWdg->widget, "-state"), "normal");
+    tktest::click(shell->sequencesEditor()->btnClose);
     // The settings editor.
-    tktest::click(shell->zephrin_BtnOpts);
-    ASSERT_TRUE(shell->zephrin_Opts);
+    tktest::click(shell->widgets().zephrin_BtnOpts);
+    ASSERT_TRUE(shell->settingsEditor());
     EXPECT_EQ(optsField(optsdict_NrPrgDict).updateVar->get(), "12");
     EXPECT_EQ(optsField(optsdict_RstModeDict).updateVar->get(), resetType);
     EXPECT_EQ(optsField(optsdict_UnnitSelDict).updateVar->get(), "kgf.cm");
-    tktest::click(shell->zephrin_Opts->btnClose);
+    tktest::click(shell->settingsEditor()->btnClose);
 
     // Uploaded again as it is: every register the upload writes keeps its value.
     const auto written = [&] {

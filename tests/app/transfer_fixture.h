@@ -7,7 +7,7 @@
 #include <memory>
 #include <thread>
 
-#include "app/transfers.h"
+#include "app/view/transfers.h"
 #include "shell_fixture.h"
 
 namespace apptest {
@@ -36,7 +36,7 @@ protected:
         setSetting(optsdict_GuestPwSetDict, static_cast<long long>(passcode));
         chooseEthernet();
         connectEthernet();
-        ASSERT_TRUE(shell->zephrin_ConnectedSystemData.identified());
+        ASSERT_TRUE(shell->connectedSystem().identified());
         tktest::dialogs().clear();
         sim.clearLog();
     }
@@ -50,7 +50,7 @@ protected:
         for (const sim::LoggedRequest& r : sim.log()) n += r.function == 16;
         return n;
     }
-    bool progressOpen() { return shell->popup && shell->popup->exists(); }
+    bool progressOpen() { return shell->openPopup(); }
 
     std::unique_ptr<app::Transfers> transfers;
     std::atomic<bool> slow{false};

@@ -19,18 +19,18 @@ TEST_F(TransferGui, UploadAsksConfirmsShowsProgressAndEndsWithItsBox) {
     connect();
     tktest::dialogs().answerYesNo(true);
     slow = true;
-    tktest::click(shell->zephrin_BtnUpl);
+    tktest::click(shell->widgets().zephrin_BtnUpl);
     ASSERT_TRUE(transfers->running());
     ASSERT_TRUE(progressOpen());
-    const std::string window = shell->popup->path();
+    const std::string window = shell->openPopup()->path();
     EXPECT_EQ(tk::callText({"wm", "title", window}), "Uploading");
     EXPECT_EQ(tk::callText({"wm", "resizable", window}), "0 0");
     EXPECT_EQ(tk::callText({"grab", "current"}), window);
-    EXPECT_EQ(tktest::cget(shell->progress, "-maximum"), "73");
-    EXPECT_EQ(tktest::cget(shell->progress, "-length"), "250");
+    EXPECT_EQ(tktest::cget(shell->progressBar(), "-maximum"), "73");
+    EXPECT_EQ(tktest::cget(shell->progressBar(), "-length"), "250");
 
     // The bar moves; a person sees it.
-    ASSERT_TRUE(tktest::waitUntil([this] { return tk::callInt({"expr", "int([" + shell->progress + " cget -value])"}) >= 20; }, 20000));
+    ASSERT_TRUE(tktest::waitUntil([this] { return tk::callInt({"expr", "int([" + shell->progressBar() + " cget -value])"}) >= 20; }, 20000));
     const auto file = std::filesystem::temp_directory_path() / "zephrin-upload-progress.png";
     tktest::screenshot(file.string());
     EXPECT_TRUE(std::filesystem::exists(file));
@@ -41,7 +41,7 @@ TEST_F(TransferGui, UploadAsksConfirmsShowsProgressAndEndsWithItsBox) {
     transfers->zephrin_UploadToUnitPopup();
     transfers->zephrin_DownloadFromUnitPopup();
     shell->zephrin_ScanForScrewDriver(panel().btnEthScan);
-    EXPECT_TRUE(shell->zephrin_ConnectedSystemData.identified());
+    EXPECT_TRUE(shell->connectedSystem().identified());
     EXPECT_EQ(tktest::dialogs().calls().size(), 1u);  // the confirmation only
     for (const sim::LoggedRequest& r : sim.log()) EXPECT_NE(r.address, 125);  // no identity read
     slow = false;
@@ -53,8 +53,8 @@ TEST_F(TransferGui, UploadAsksConfirmsShowsProgressAndEndsWithItsBox) {
               (std::vector<DialogCall>{{DialogCall::Kind::YesNo, std::string(text::kConfirmTitle), std::string(text::kConfirm)},
                                        {DialogCall::Kind::Info, "OK", std::string(text::kUploaded)}}));
     EXPECT_EQ(writes(), 75);
-    EXPECT_TRUE(shell->zephrin_ConnectedSystemData.identified());
-    EXPECT_EQ(tktest::cget(shell->zephrin_BtnDnwl, "-state"), "normal");
+    EXPECT_TRUE(shell->connectedSystem().identified());
+    EXPECT_EQ(tktest::cget(shell->widgets().zephrin_BtnDnwl, "-state"), "normal");
 }
 
 TEST_F(TransferGui, RefusalsBeforeTheUploadSendNothing) {
@@ -69,8 +69,8 @@ TEST_F(TransferGui, RefusalsBeforeTheUploadSendNothing) {
     // Wrong passcode, then a cancelled prompt; the prompt masks what is typed.
     tktest::dialogs().answerInteger(4321);
     tktest::dialogs().answerInteger(std::nullopt);
-    tktest::click(shell->zephrin_BtnUpl);
-    tktest::click(shell->zephrin_BtnUpl);
+    tktest::click(shell->widgets().zephrin_BtnUpl);
+    tktest::click(shell->widgets().zephrin_BtnUpl);
     const DialogCall prompt{DialogCall::Kind::AskInteger, "Passcode Lock", std::string(text::kPasscodePrompt), true};
     const DialogCall wrong{DialogCall::Kind::Error, "Passcode Lock", std::string(text::kIncorrectPasscode)};
     EXPECT_EQ(tktest::dialogs().calls(), (std::vector<DialogCall>{prompt, wrong, prompt, wrong}));
@@ -80,7 +80,7 @@ TEST_F(TransferGui, RefusalsBeforeTheUploadSendNothing) {
     progs_Programs[2].valuesArray[43] = std::string("BC-1");
     progs_Programs[6].valuesArray[43] = std::string("BC-1");
     tktest::dialogs().answerInteger(1234);
-    tktest::click(shell->zephrin_BtnUpl);
+    tktest::click(shell->widgets().zephrin_BtnUpl);
     EXPECT_EQ(tktest::dialogs().calls().back(),
               (DialogCall{DialogCall::Kind::Error, "Error",
                           "Error: Programs 3, 7 have the same barcode set.\nUpload procedure aborted."}));
@@ -89,7 +89,7 @@ TEST_F(TransferGui, RefusalsBeforeTheUploadSendNothing) {
     // No in the confirmation.
     tktest::dialogs().answerInteger(1234);
     tktest::dialogs().answerYesNo(false);
-    tktest::click(shell->zephrin_BtnUpl);
+    tktest::click(shell->widgets().zephrin_BtnUpl);
     EXPECT_FALSE(progressOpen());
     EXPECT_FALSE(transfers->running());
     EXPECT_EQ(sim.requestCount(), 0u);
@@ -100,17 +100,17 @@ TEST_F(TransferGui, TheRecordTakesThePasscodeTheUploadWrote) {
     setSetting(optsdict_GuestPwSetDict, 2468LL);
     tktest::dialogs().answerInteger(1234);
     tktest::dialogs().answerYesNo(true);
-    tktest::click(shell->zephrin_BtnUpl);
+    tktest::click(shell->widgets().zephrin_BtnUpl);
     finish();
     ASSERT_EQ(transfers->lastResult(), transfer::Result::Done);
-    EXPECT_EQ(shell->zephrin_ConnectedSystemData.guestPwValue, 2468);
+    EXPECT_EQ(shell->connectedSystem().guestPwValue, 2468);
     EXPECT_EQ(sim.holding(7235), 2468);
 
     // The next upload asks for the new passcode and passes the worker's check.
     tktest::dialogs().clear();
     tktest::dialogs().answerInteger(2468);
     tktest::dialogs().answerYesNo(true);
-    tktest::click(shell->zephrin_BtnUpl);
+    tktest::click(shell->widgets().zephrin_BtnUpl);
     finish();
     EXPECT_EQ(transfers->lastResult(), transfer::Result::Done);
     EXPECT_EQ(tktest::dialogs().calls().back(), (DialogCall{DialogCall::Kind::Info, "OK", std::string(text::kUploaded)}));
@@ -123,9 +123,9 @@ TEST_F(TransferGui, DownloadFillsTheStoresAndShowsTheEditorInTheDownloadedUnit) 
     regs[1] = 0x5678;
     sim.setHoldings(0, regs);
     slow = true;
-    tktest::click(shell->zephrin_BtnDnwl);
+    tktest::click(shell->widgets().zephrin_BtnDnwl);
     ASSERT_TRUE(progressOpen());
-    EXPECT_EQ(tk::callText({"wm", "title", shell->popup->path()}), "Downloading");
+    EXPECT_EQ(tk::callText({"wm", "title", shell->openPopup()->path()}), "Downloading");
     slow = false;
     finish();
     EXPECT_EQ(transfers->lastResult(), transfer::Result::Done);
@@ -143,7 +143,7 @@ TEST_F(TransferGui, ClosingTheToolMidTransferEndsWithinASecond) {
     slow = true;
     // Every program read is answered slowly: the worker sits in a blocked read.
     sim.inject({.fault = sim::Fault::SplitReply, .times = 99, .function = 3, .splitDelay = std::chrono::milliseconds(400)});
-    tktest::click(shell->zephrin_BtnDnwl);
+    tktest::click(shell->widgets().zephrin_BtnDnwl);
     ASSERT_TRUE(transfers->running());
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     const auto start = std::chrono::steady_clock::now();

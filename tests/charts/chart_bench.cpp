@@ -4,7 +4,7 @@
 // it under xvfb-run -a.
 #include <benchmark/benchmark.h>
 
-#include "charts/chart.h"
+#include "charts/view/chart.h"
 #include "tk/interp.h"
 #include "tk/main_thread.h"
 

@@ -1,7 +1,7 @@
 // The chart on a real canvas: options and layout, the worked example's coordinates and labels,
 // the curve and markers, clearing, the refused inputs, and the tooltip moved by presses and the
 // arrow keys as a person would.
-#include "charts/chart.h"
+#include "charts/view/chart.h"
 #include "tktest.h"
 #include "tk/widgets.h"
 #include "values/diagnostics.h"

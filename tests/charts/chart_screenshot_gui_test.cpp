@@ -1,7 +1,7 @@
 // A sample chart as a person sees it: legend, grid, cross markers, the curve and a tooltip, in a
 // window that fits a 1366 x 768 screen. The PNG is kept when ZEPHRIN_SCREENSHOT_DIR names a
 // folder, to look at.
-#include "charts/chart.h"
+#include "charts/view/chart.h"
 #include "tktest.h"
 #include "tk/images.h"
 #include "tk/widgets.h"

@@ -1,7 +1,7 @@
 // The element's wiring under Xvfb: grid places, names, bindings, focus, boxes and states.
-#include "gui/element.h"
-#include "gui/model/palette.h"
-#include "gui/tk_value_var.h"
+#include "gui/view/element.h"
+#include "gui/palette.h"
+#include "gui/view/tk_value_var.h"
 #include "tk/command.h"
 #include "tk/interp.h"
 #include "tk/main_thread.h"

@@ -1,7 +1,7 @@
 // The element's keyboard pop-up under Xvfb, used key by key as an operator would.
-#include "gui/element.h"
-#include "gui/keyboard.h"
-#include "gui/tk_value_var.h"
+#include "gui/view/element.h"
+#include "gui/view/keyboard.h"
+#include "gui/view/tk_value_var.h"
 #include "tk/interp.h"
 #include "tk/popup.h"
 #include "tk/widgets.h"

@@ -1,6 +1,6 @@
 // The on-screen keyboards under Xvfb: every key is pressed as a person would press it.
-#include "gui/keyboard.h"
-#include "gui/tk_value_var.h"
+#include "gui/view/keyboard.h"
+#include "gui/view/tk_value_var.h"
 #include "tk/command.h"
 #include "tk/interp.h"
 #include "tk/popup.h"

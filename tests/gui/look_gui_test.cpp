@@ -1,8 +1,8 @@
 // The tool's look on X11: the keyboard pop-ups fit a 1366 x 768 screen with a window frame,
 // and buttons and radio buttons made by any later window carry no focus ring and a radio
 // indicator that shows on white.
-#include "gui/keyboard.h"
-#include "gui/tk_value_var.h"
+#include "gui/view/keyboard.h"
+#include "gui/view/tk_value_var.h"
 #include "tk/interp.h"
 #include "tk/popup.h"
 #include "tktest.h"

@@ -1,6 +1,6 @@
 // The tooltip: shows after a rest, follows or hides on motion, hides on leave and press, obeys
 // `enabled`, and leaves nothing behind (timers, bindings) once its widget or itself is gone.
-#include "gui/tooltip.h"
+#include "gui/view/tooltip.h"
 #include "tktest.h"
 #include "tk/widgets.h"
 
@@ -249,7 +249,7 @@ TEST_F(ToolTipTest, AFailedConstructionLeavesNothingBehind) {
 
 }  // namespace
 
-#include "gui/model/palette.h"
+#include "gui/palette.h"
 
 namespace {
 

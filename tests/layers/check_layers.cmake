@@ -2,8 +2,10 @@
 #  - every folder of SRC_DIR holding sources has a line;
 #  - every quoted include names a header of the file's own folder or of a folder it may include;
 #  - a Tcl-free folder includes no Tcl/Tk header and no header of a folder that is not Tcl-free;
-#  - with LINKS: no Tcl-free library (or its <folder>_tests binary) links Tcl/Tk, and every
-#    Tcl-free folder with sources has its library;
+#  - every folder with a line exists under SRC_DIR (a line left for a folder that is gone fails);
+#  - with LINKS: no Tcl-free library (or its <folder>_tests binary) links Tcl/Tk, every
+#    Tcl-free folder with sources has its library, and each library links directly exactly the
+#    libraries of the folders its sources include (no more, no fewer);
 #  - with ARTIFACTS and NM: no built Tcl-free library references a Tcl/Tk symbol.
 # With EXPECT, the faults found must be exactly the lines of that file (the check's own test).
 cmake_minimum_required(VERSION 3.25)
@@ -48,7 +50,11 @@ foreach(line IN LISTS lines)
     fault("rule: folder ${folder} has two lines")
   endif()
   list(APPEND folders ${folder})
+  if(NOT IS_DIRECTORY "${SRC_DIR}/${folder}")
+    fault("rule: folder ${folder} has a line, but there is no such folder")
+  endif()
   set(LIB_${folder} ${lib})
+  set(FOLDER_OF_${lib} ${folder})
   set(KIND_${folder} ${kind})
   set(LAYER_${folder} ${layer})
   set(ONLY_${folder} ${only})
@@ -121,8 +127,9 @@ foreach(src IN LISTS sources)
     set(bracket "${CMAKE_MATCH_1}")
     set(header "${CMAKE_MATCH_2}")
     # Tcl, Tk and the X11 headers tk.h pulls in.
-    if(header MATCHES "^(tcl|tk|ttk)[A-Za-z]*\\.h$" OR header MATCHES "^(tcl|tk)[0-9.]*/"
-       OR header MATCHES "^X11/")
+    # A quoted "tk/..." is our own Tk layer, checked as a folder below.
+    if(header MATCHES "^(tcl|tk|ttk)[A-Za-z]*\\.h$"
+       OR (bracket STREQUAL "<" AND (header MATCHES "^(tcl|tk)[0-9.]*/" OR header MATCHES "^X11/")))
       if(KIND_${dir} STREQUAL "free")
         fault("${src}: includes <${header}>, but ${dir} is Tcl-free")
       endif()
@@ -142,6 +149,9 @@ foreach(src IN LISTS sources)
         endif()
         continue()  # not one of ours
       endif()
+    endif()
+    if(NOT to STREQUAL dir)
+      list(APPEND INCLUDES_${dir} ${to})
     endif()
     may_include(${dir} ${to} ok)
     if(NOT ok)
@@ -165,6 +175,7 @@ foreach(dir IN LISTS source_folders)
 endforeach()
 
 # ---- Links ------------------------------------------------------------------------------------
+set(direct_targets)
 if(LINKS)
   file(STRINGS "${LINKS}" link_lines)
   set(tcl_files)
@@ -190,6 +201,16 @@ if(LINKS)
       if(cpp)
         fault("${folder}: the rule names library ${lib}, but CMake has no such target")
       endif()
+    elseif(what STREQUAL "direct")
+      list(GET parts 1 target)
+      list(LENGTH parts n)
+      set(direct)
+      if(n GREATER 2)
+        list(GET parts 2 direct)
+        string(REPLACE "," ";" direct "${direct}")
+      endif()
+      list(APPEND direct_targets ${target})
+      set(DIRECT_${target} ${direct})
     elseif(what STREQUAL "target")
       list(GET parts 1 target)
       list(LENGTH parts n)
@@ -207,6 +228,29 @@ if(LINKS)
     endif()
   endforeach()
 endif()
+
+# Each library links the libraries of the folders its sources include, and no other of ours.
+foreach(target IN LISTS direct_targets)
+  set(folder "${FOLDER_OF_${target}}")
+  if(folder STREQUAL "")
+    continue()
+  endif()
+  set(included ${INCLUDES_${folder}})
+  if(included)
+    list(REMOVE_DUPLICATES included)
+  endif()
+  foreach(to IN LISTS included)
+    if(LIB_${to} IN_LIST direct_targets AND NOT LIB_${to} IN_LIST DIRECT_${target})
+      fault("${target}: its sources include ${to}, but it does not link ${LIB_${to}}")
+    endif()
+  endforeach()
+  foreach(lib IN LISTS DIRECT_${target})
+    set(to "${FOLDER_OF_${lib}}")
+    if(NOT to STREQUAL "" AND NOT to STREQUAL folder AND NOT to IN_LIST included)
+      fault("${target}: links ${lib}, but its sources include nothing of ${to}")
+    endif()
+  endforeach()
+endforeach()
 
 if(ARTIFACTS AND NM)
   file(STRINGS "${ARTIFACTS}" artifact_lines)

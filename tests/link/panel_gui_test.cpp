@@ -8,11 +8,11 @@
 #include <memory>
 #include <string>
 
-#include "gui/keyboard.h"
-#include "gui/model/keyboard_kinds.h"
+#include "gui/view/keyboard.h"
+#include "gui/keyboard_kinds.h"
 #include "link/modbus.h"
-#include "link/panel/interface.h"
-#include "link/panel/interfacedict.h"
+#include "link/view/interface.h"
+#include "link/view/interfacedict.h"
 #include "record_table_check.h"
 #include "link/transport/connection.h"
 #include "sim/simulator.h"

@@ -2,7 +2,8 @@
 // Program data on plain value variables: the records are set up once per binary; every test
 // starts from fresh programs with program 1 on screen in cNm.
 
-#include "gui/model/value_var.h"
+#include "../support/progs_test_editor.h"
+#include "gui/value_var.h"
 #include "programs/progs.h"
 #include "values/stored_value.h"
 
@@ -25,10 +26,9 @@ protected:
 
     void SetUp() override {
         progs_TorqueLimitInd = 0;
-        progs_SetFocusEvaluator({});
-        progs_SetErrorBox([this](const std::string& title, const std::string& text) {
-            boxes.push_back({title, text});
-        });
+        testEditor.focus = {};
+        testEditor.box = [this](const std::string& title, const std::string& text) { boxes.push_back({title, text}); };
+        progs_SetEditor(&testEditor);
         for (const auto& rec : progsdict_Dictionaries) rec->updateVar->setValue(*rec->default_);
         progs_CurrentProgramUpdVar->set("1");
         progs_Programs.clear();
@@ -38,8 +38,7 @@ protected:
     }
 
     void TearDown() override {
-        progs_SetErrorBox({});
-        progs_SetFocusEvaluator({});
+        progs_SetEditor(nullptr);
     }
 
     static std::string field(int i) { return progsdict_Dictionaries.at(static_cast<std::size_t>(i))->updateVar->get(); }
@@ -49,6 +48,7 @@ protected:
     static progs_ProgData& prog(int number) { return progs_Programs.at(static_cast<std::size_t>(number - 1)); }
 
     std::vector<Box> boxes;
+    progs_TestEditor testEditor;
 };
 
 // Exact equality of kind and value.

@@ -1,8 +1,8 @@
 // The program editor under Xvfb, driven as a person would: the window as laid out, the arrows,
 // typed numbers and the number pad, and the cases that used to send one program's values into
 // another.
-#include "gui/model/palette.h"
-#include "link/panel/interface.h"
+#include "gui/palette.h"
+#include "link/view/interface.h"
 #include "programs/progs_limits.h"
 #include "programs/view/progs_gui.h"
 #include "programs/view/progs_rules_gui.h"

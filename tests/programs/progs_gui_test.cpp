@@ -1,7 +1,7 @@
 // The program data on Tk variables and real fields: the focused field is evaluated before a
 // save (also when a worker asks for the save), load errors reach the operator, and controller
 // text survives the Tk variables.
-#include "gui/element.h"
+#include "gui/view/element.h"
 #include "programs/view/progs_view.h"
 #include "tk/interp.h"
 #include "tk/main_thread.h"

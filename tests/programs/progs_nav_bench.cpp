@@ -11,8 +11,8 @@
 #include <memory>
 #include <string>
 
-#include "app/program_editor_side.h"
-#include "app/shell.h"
+#include "app/view/program_editor_side.h"
+#include "app/view/shell.h"
 #include "programs/progs.h"
 #include "tk/interp.h"
 #include "tk/look.h"

@@ -277,10 +277,10 @@ TEST_F(Save, TextThatIsNoNumberStopsTheSave) {
 // flag is reset once its torque is stored.
 TEST_F(Save, EvaluatesTheFocusedFieldFirstAndResetsTorqueChangeFlags) {
     std::vector<std::string> seen;
-    progs_SetFocusEvaluator([&] {
+    testEditor.focus = [&] {
         seen.push_back(field(7));
         type(7, "850");  // what the speed field's evaluation makes of "5000"
-    });
+    };
     type(7, "5000");
     gui::ElementModel torque(*progsdict_TorqueTargDict);
     torque.readContent(*progsdict_TorqueTargDict);

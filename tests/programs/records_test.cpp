@@ -1,7 +1,7 @@
 #include "fixture.h"
-#include "gui/model/element_model.h"
-#include "gui/model/keyboard_kinds.h"
-#include "gui/model/palette.h"
+#include "gui/element_model.h"
+#include "gui/keyboard_kinds.h"
+#include "gui/palette.h"
 #include "programs/progsdict.h"
 #include "record_table_check.h"
 

@@ -3,7 +3,7 @@
 // the rules through progs_ModelFields. Fresh fields and programs for every test.
 
 #include "fixture.h"
-#include "gui/model/element_model.h"
+#include "gui/element_model.h"
 #include "programs/progs_limits.h"
 #include "programs/progs_rules.h"
 

@@ -1,6 +1,6 @@
 // The parameter rules on real fields: clicks on the arrows move the widgets' states, values and
 // limits, typed limits move the targets, and a disabled arrow runs no rule.
-#include "gui/element.h"
+#include "gui/view/element.h"
 #include "programs/view/progs_rules_gui.h"
 #include "programs/view/progs_view.h"
 #include "tk/interp.h"

@@ -19,7 +19,7 @@
 #include <thread>
 #include <unistd.h>
 
-#include "app/core/constants.h"
+#include "values/version.h"
 #include "xdisplay.h"
 
 namespace {
@@ -98,7 +98,7 @@ TEST(InstalledTool, StartsFromAnyFolderAndFindsItsImages) {
 
     Display* display = XOpenDisplay(xserver.name().c_str());
     ASSERT_NE(display, nullptr);
-    const std::string title(app::zephrin_Title);
+    const std::string title(zephrin_Title);
     bool shown = false;
     bool exited = false;
     int status = 0;

@@ -1,6 +1,6 @@
 // The sequence editor under Xvfb, driven as a person would: chooser, steps, Save, double
 // clicks and the bar-code pop-up.
-#include "gui/model/palette.h"
+#include "gui/palette.h"
 #include "sequences/seqs.h"
 #include "sequences/seqsdict.h"
 #include "sequences/view/seqs_gui.h"

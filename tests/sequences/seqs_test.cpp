@@ -1,6 +1,6 @@
 // The sequence table, its conversions and the field records, without a display.
-#include "gui/model/keyboard_kinds.h"
-#include "gui/model/palette.h"
+#include "gui/keyboard_kinds.h"
+#include "gui/palette.h"
 #include "sequences/seqs.h"
 #include "sequences/seqsdict.h"
 

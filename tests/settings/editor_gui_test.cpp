@@ -1,7 +1,7 @@
 // The settings editor under Xvfb: its layout, loading and saving through real fields, the rule
 // handlers on real arrow clicks, the masked passcode, and a screenshot.
 
-#include "gui/keyboard.h"
+#include "gui/view/keyboard.h"
 #include "settings/view/opts_gui.h"
 #include "settings/opts.h"
 #include "settings/opts_loadsave.h"

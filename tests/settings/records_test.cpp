@@ -1,8 +1,8 @@
 // The general-setting records: their table, the option-text constants and controller codes, and
 // what optsdict_InitModule completes.
 
-#include "gui/model/keyboard_kinds.h"
-#include "gui/model/palette.h"
+#include "gui/keyboard_kinds.h"
+#include "gui/palette.h"
 #include "settings/optsdict.h"
 
 #include <gtest/gtest.h>

@@ -8,8 +8,8 @@
 // the message, else its position and labelTxt.
 #pragma once
 
-#include "gui/model/guielementdict.h"
-#include "gui/model/record_check.h"
+#include "gui/guielementdict.h"
+#include "gui/record_check.h"
 
 #include <gtest/gtest.h>
 

@@ -14,6 +14,7 @@
 //
 // Drive Tk as a person would: these helpers generate events and then process them (update).
 
+#include "recording_dialogs.h"
 #include "tk/dialogs.h"
 #include "tk/interp.h"
 #include "tk/main_thread.h"

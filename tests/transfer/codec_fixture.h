@@ -2,7 +2,8 @@
 // The stores on plain value variables: the program records are set up once per binary; every
 // test starts from 64 default programs and 8 default sequences, program 1 on screen in cNm.
 
-#include "gui/model/value_var.h"
+#include "../support/progs_test_editor.h"
+#include "gui/value_var.h"
 #include "programs/progs.h"
 #include "sequences/seqs.h"
 #include "transfer/program_codec.h"
@@ -22,8 +23,8 @@ protected:
 
     void SetUp() override {
         progs_TorqueLimitInd = 0;
-        progs_SetFocusEvaluator({});
-        progs_SetErrorBox([this](const std::string& title, const std::string& text) { boxes.push_back(title + ": " + text); });
+        testEditor.box = [this](const std::string& title, const std::string& text) { boxes.push_back(title + ": " + text); };
+        progs_SetEditor(&testEditor);
         for (const auto& rec : progsdict_Dictionaries) rec->updateVar->setValue(*rec->default_);
         progs_CurrentProgramUpdVar->set("1");
         progs_Programs.clear();
@@ -32,13 +33,14 @@ protected:
         boxes.clear();
     }
 
-    void TearDown() override { progs_SetErrorBox({}); }
+    void TearDown() override { progs_SetEditor(nullptr); }
 
     static std::vector<values::Value> defaults(int number = 1) {
         return progs_Programs.at(static_cast<std::size_t>(number - 1)).valuesArray;
     }
 
     std::vector<std::string> boxes;
+    progs_TestEditor testEditor;
 };
 
 // Registers of a text: one byte per character, zero-filled to `regs` registers.

@@ -27,7 +27,8 @@
 #include <string>
 #include <vector>
 
-#include "gui/model/value_var.h"
+#include "../support/progs_test_editor.h"
+#include "gui/value_var.h"
 #include "link_harness.h"
 #include "transfer/regmap.h"
 #include "worker_harness.h"
@@ -103,7 +104,7 @@ Floor uploadFloor(bool rtu, const transfer::Timing& t) {
     const std::chrono::milliseconds after = rtu ? t.rtuSleep : t.tcpSleep;
     Floor f;
     f.pauses = after * (1 + kPrograms + 1 + kSequences) + 2 * t.saveSleep + t.rtuSleep;
-    f.chars = readChars(app::kFirmwareRegs) + readChars(transfer_PASSCODE_REGS) +
+    f.chars = readChars(transfer_FIRMWARE_REGS) + readChars(transfer_PASSCODE_REGS) +
               kPrograms * writeChars(transfer_PROG_BLOCK_REGS) + writeChars(transfer_OPTS_UNIT_REGS) + writeChars(1) +
               writeChars(transfer_OPTS_MAIN_REGS) + kSequences * writeChars(transfer_SEQ_BLOCK_REGS);
     f.turnarounds = 2 + kPrograms + 3 + kSequences;
@@ -116,7 +117,7 @@ Floor downloadFloor(bool rtu, const transfer::Timing& t) {
     const std::chrono::milliseconds after = rtu ? t.rtuSleep : t.tcpSleep;
     Floor f;
     f.pauses = after * (1 + kPrograms + kSequences);
-    f.chars = readChars(app::kFirmwareRegs) + readChars(transfer_OPTS_BLOCK_REGS) +
+    f.chars = readChars(transfer_FIRMWARE_REGS) + readChars(transfer_OPTS_BLOCK_REGS) +
               kPrograms * readChars(transfer_PROG_BLOCK_REGS) + kSequences * readChars(transfer_SEQ_BLOCK_REGS);
     f.turnarounds = 2 + kPrograms + kSequences;
     return f;
@@ -130,7 +131,8 @@ double threadCpuMs() {
 
 void run(benchmark::State& state, bool upload, linktest::Over over) {
     progs_InitData([]() -> gui::ValueVarPtr { return std::make_shared<gui::PlainVar>(); });
-    progs_SetErrorBox([](const std::string&, const std::string&) {});
+    static progs_TestEditor silent;  // boxes of the program table go nowhere
+    progs_SetEditor(&silent);
     if (progs_Programs.empty()) progs_CreatePrograms();
     const std::uint16_t passcode =
         static_cast<std::uint16_t>(std::get<long long>(opts_Options.arrayValue.at(3)));

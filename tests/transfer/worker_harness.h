@@ -1,6 +1,6 @@
 #pragma once
 // A host for the transfer workers without a display: it records what the operator would see,
-// runs the firmware gate over the link as the shell does, and keeps the record's passcode.
+// records what the firmware gate read over the link, and keeps the record's passcode.
 
 #include <chrono>
 #include <cstdint>
@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "app/core/connected_system.h"
-#include "app/core/constants.h"
-#include "app/core/exchange.h"
+#include "app/configuration.h"
+#include "app/connected_system.h"
+#include "app/constants.h"
 #include "programs/progs.h"
 #include "programs/progs_limits.h"
 #include "sequences/seqs.h"
@@ -35,18 +35,7 @@ public:
     }
     void progress(int value) override { progressValues.push_back(value); }
     void closeProgress() override { ++progressClosed; }
-    Firmware checkFirmware() override {
-        mb_MbClass mb;
-        const app::FirmwareRead read = app::readFirmwareVersion(
-            mb, link_.selected(),
-            [this](std::span<const std::uint8_t> f, std::size_t n) { return link_.SendAndReceive(f, n); });
-        Firmware fw{read.version, {}};
-        if (!read.version)
-            fw.refusal = app::noVersionText();
-        else if (!app::isCompatibleVersion(*read.version))
-            fw.refusal = app::incompatibleVersionText(app::displayText(*read.version));
-        return fw;
-    }
+    void firmwareRead(const transfer::FirmwareRead& read) override { firmwareOutcomes.push_back(read.outcome); }
     void versionRead(const std::string& v) override { version = v; }
     void resetRecord() override {
         ++resets;
@@ -59,9 +48,16 @@ public:
         progs_checkAllProgramsValuesWithLimits();
         return p;
     }
+    transfer_EncodedConfiguration encodeUpload() override { return app::configuration::encodeForUpload(); }
     void uploadDone(std::uint16_t pw, std::uint16_t) override { passcode = pw; }
-    void stores(const std::function<void()>& fn) override { fn(); }
-    void refreshAfterDownload(int u) override { refreshedUnit = u; }
+    transfer_Snapshot current() override { return app::configuration::current(); }
+    Installed install(transfer_Snapshot snapshot) override {
+        const app::configuration::DownloadChecks checks =
+            app::configuration::install(std::move(snapshot), [this](int u) { refreshedUnit = u; });
+        return {checks.sockets, checks.barcodes, checks.optionsOk};
+    }
+    void keepRead(transfer_Snapshot snapshot) override { app::configuration::keepRead(std::move(snapshot)); }
+    void turnOffInvalidOptions() override { app::configuration::turnOffInvalidOptions(); }
 
     std::vector<ShownBox> boxes;
     std::vector<int> progressValues;
@@ -71,6 +67,7 @@ public:
     std::optional<std::string> version;
     std::optional<std::uint16_t> passcode;
     std::optional<int> refreshedUnit;
+    std::vector<transfer::FirmwareRead::Outcome> firmwareOutcomes;
 
 private:
     transport::Connection& link_;

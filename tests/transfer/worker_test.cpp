@@ -10,7 +10,8 @@
 #include <functional>
 #include <memory>
 
-#include "gui/model/value_var.h"
+#include "../support/progs_test_editor.h"
+#include "gui/value_var.h"
 #include "link_harness.h"
 #include "programs/progsdict.h"
 #include "settings/optsdict.h"
@@ -41,8 +42,7 @@ protected:
 
     void SetUp() override {
         progs_TorqueLimitInd = 0;
-        progs_SetFocusEvaluator({});
-        progs_SetErrorBox([](const std::string&, const std::string&) {});
+        progs_SetEditor(&testEditor);
         progs_CurrentProgramUpdVar->set("1");
         progs_Programs.clear();
         progs_CreatePrograms();
@@ -56,7 +56,8 @@ protected:
         host = std::make_unique<transfertest::RecordingHost>(sim->link);
         host->passcode = kFirstPasscode;  // as connect and identify left the record
     }
-    void TearDown() override { progs_SetErrorBox({}); }
+    void TearDown() override { progs_SetEditor(nullptr); }
+    progs_TestEditor testEditor;  // boxes of the program table go nowhere
 
     Result upload() { return transfer::zephrin_UploadToUnit(sim->link, *host, timing, pauses.pause()); }
     Result download() { return transfer::zephrin_DownloadFromUnit(sim->link, *host, timing, pauses.pause()); }

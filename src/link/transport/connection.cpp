@@ -40,9 +40,23 @@ const Connection::Backend* Connection::backendFor(int selected) {
   return nullptr;
 }
 
+std::optional<mb::Framing> Connection::boundFraming() const {
+  if (const mb::Backend* backend = bound_.load()) {
+    return mb::Framing(*backend);
+  }
+  return std::nullopt;
+}
+
 int Connection::framing() const {
-  const Backend* backend = backendFor(selected_.load());
-  return backend != nullptr ? backend->framing : -1;
+  const mb::Backend* backend = bound_.load();
+  return backend != nullptr ? backend->type : -1;
+}
+
+void Connection::unbind(int framing) {
+  const mb::Backend* backend = bound_.load();
+  if (backend != nullptr && backend->type == framing) {
+    bound_.store(nullptr);
+  }
 }
 
 void Connection::replyRejected() {
@@ -124,11 +138,13 @@ UsbScanResult Connection::scanUsbSerialLocked() {
     if (serial_ && serial_->isOpen()) {
       serial_->close();
     }
+    unbind(mb_MB_TYPE_RTU);
     serial_ = opener_->open(ftdiPorts_.front().device, settings_.serial);
     serial_->setCancel(&cancel_);
     suspect_ = false;
     if (serial_->isOpen()) {
       alive_ = true;
+      bind(&mb::backend(mb_MB_TYPE_RTU));
       return {UsbScanResult::Kind::Open, {}};
     }
     return {UsbScanResult::Kind::NotOpen, {}};
@@ -152,6 +168,7 @@ bool Connection::scanEthSocketLocked() {
     }
   }
   socket_.reset();
+  unbind(mb_MB_TYPE_TCP);
   try {
     cancel_.sleepFor(settings_.socketPause);
   } catch (const CancelledError& e) {
@@ -172,6 +189,9 @@ bool Connection::scanEthSocketLocked() {
   const bool connected = socket_->connect(ip, port);
   lastSocketError_ = socket_->lastError();
   alive_ = connected;
+  if (connected) {
+    bind(&mb::backend(mb_MB_TYPE_TCP));
+  }
   return connected;
 }
 
@@ -276,12 +296,14 @@ void Connection::closeInterface() {
 }
 
 void Connection::closeSerialLocked() {
+  unbind(mb_MB_TYPE_RTU);
   if (serial_ && serial_->isOpen()) {
     serial_->close();
   }
 }
 
 void Connection::closeTcpLocked() {
+  unbind(mb_MB_TYPE_TCP);
   if (socket_) {
     try {
       socket_->close();
@@ -316,6 +338,7 @@ bool Connection::tcpStatusLocked() {
 
 void Connection::closeSocketForSwitch() {
   const std::lock_guard lock(ioMutex_);
+  unbind(mb_MB_TYPE_TCP);
   if (socket_ && socket_->state() != TcpSocket::State::Closed) {
     socket_->close();
   }
@@ -323,6 +346,7 @@ void Connection::closeSocketForSwitch() {
 
 void Connection::closeSerialForSwitch() {
   const std::lock_guard lock(ioMutex_);
+  unbind(mb_MB_TYPE_RTU);
   if (serial_ && serial_->isOpen()) {
     serial_->close();
   }

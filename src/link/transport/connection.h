@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "link/modbus.h"
 #include "link/transport/cancel.h"
 #include "link/transport/serial_port.h"
 #include "link/transport/tcp_client.h"
@@ -106,8 +107,11 @@ class Connection {
   // The caller's check rejected the last reply: it may be followed by the rest of itself or be
   // an earlier one, so the next exchange starts on a clean line.
   void replyRejected();
-  // The framing of the selected transport: mb_MB_TYPE_RTU over USB serial, mb_MB_TYPE_TCP
-  // over Ethernet, -1 for any other selection.
+  // The framing bound to this connection when its transport opened (Modbus RTU for the serial
+  // port, Modbus TCP for the socket), as a libmodbus context is bound to its backend once;
+  // nothing while no transport is open. Every request on the link is framed through it.
+  std::optional<mb::Framing> boundFraming() const;
+  // Its type: mb_MB_TYPE_RTU or mb_MB_TYPE_TCP, -1 when none is bound.
   int framing() const;
   // Whether the selected transport is open and believed alive.
   bool checkInterfaceStatus();
@@ -151,7 +155,12 @@ class Connection {
   std::shared_ptr<SerialPortOpener> opener_;
   ConnectionSettings settings_;
 
+  // Binds (or, with nullptr, unbinds) the framing; under ioMutex_.
+  void bind(const mb::Backend* backend) { bound_.store(backend); }
+  void unbind(int framing);
+
   std::atomic<int> selected_{interface_USB_SERIAL};
+  std::atomic<const mb::Backend*> bound_{nullptr};
   std::atomic<bool> alive_{false};
   mutable std::mutex addressMutex_;
   std::string ip_;

@@ -19,19 +19,19 @@ void requireRange(const char* what, long long value, long long low, long long hi
   }
 }
 
-// Frames the request built in `mb`, exchanges it and checks the reply.
+// Frames the request built in `mb` with the link's bound framing, exchanges it and checks the
+// reply.
 RegisterReply exchange(Connection& link, mb_MbClass& mb, int fc, int count) {
-  const int framing = link.framing();
-  if (framing < 0) {
-    return failed(Failure::LinkLost, "no transport selected");
+  const std::optional<mb::Framing> framing = link.boundFraming();
+  if (!framing) {
+    return failed(Failure::LinkLost, "no transport open");
   }
-  const mb::Backend& backend = mb::backend(framing);
-  mb.prepareAdu(framing, mb::kRtuSlave);
-  const int expected = mb_MbClass::getResponseExpectedBytes(framing, fc, count);
+  framing->frame(mb);
+  const std::size_t expected = framing->expectedBytes(fc, count);
 
   std::optional<Bytes> received;
   try {
-    received = link.SendAndReceive(mb.aduBuf, static_cast<std::size_t>(expected));
+    received = link.SendAndReceive(mb.aduBuf, expected);
   } catch (const CancelledError&) {
     return failed(Failure::Cancelled, {});
   } catch (const TimeoutError& e) {
@@ -46,10 +46,7 @@ RegisterReply exchange(Connection& link, mb_MbClass& mb, int fc, int count) {
     return failed(Failure::NoReply, {});  // RTU: the read time-out passed in silence
   }
 
-  const bool good = fc == mb_WR_MULTI
-                        ? mb.CheckResponse(framing, fc, count, expected, mb::kRtuSlave, *received)
-                        : mb.checkMbResponse(framing, mb::kRtuSlave, fc, 2 * count, expected, *received);
-  if (!good) {
+  if (!framing->check(mb, fc, count, *received)) {
     if (mb.lastVerdict() == mb::Verdict::Exception) {
       RegisterReply reply = failed(Failure::Exception, "code " + std::to_string(*mb.lastException()));
       reply.verdict = mb::Verdict::Exception;
@@ -62,7 +59,7 @@ RegisterReply exchange(Connection& link, mb_MbClass& mb, int fc, int count) {
 
   RegisterReply reply;
   if (fc != mb_WR_MULTI) {
-    const auto payload = mb::readPayload(backend.type, *received);
+    const auto payload = framing->payload(*received);
     reply.registers.reserve(payload.size() / 2);
     for (std::size_t i = 0; i + 1 < payload.size(); i += 2) {
       reply.registers.push_back(static_cast<std::uint16_t>((payload[i] << 8) | payload[i + 1]));

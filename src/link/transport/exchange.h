@@ -1,7 +1,7 @@
 #pragma once
 // One register exchange with the controller on the selected transport: frames the request,
 // sends it, receives and checks the reply, and gives back the registers or why it failed.
-// Retries, reconnects and pauses stay with the caller (the transfer workers have their own).
+// Retries, reconnects and pauses are the one helper of link/transport/retry.h.
 
 #include <cstdint>
 #include <optional>

@@ -1,7 +1,7 @@
 #include "programs/view/progs_gui.h"
 
-#include "gui/model/keyboard_kinds.h"
-#include "gui/model/palette.h"
+#include "gui/keyboard_kinds.h"
+#include "gui/palette.h"
 #include "programs/progsdict.h"
 #include "tk/dialogs.h"
 #include "tk/interp.h"

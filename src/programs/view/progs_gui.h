@@ -16,25 +16,28 @@
 // to the parent frame; an editor that dies first leaves them disarmed.
 #pragma once
 
-#include "gui/element.h"
-#include "gui/keyboard.h"
-#include "gui/tooltip.h"
+#include "gui/view/element.h"
+#include "gui/view/keyboard.h"
+#include "gui/view/tooltip.h"
 #include "programs/progs.h"
 #include "programs/view/progs_rules_gui.h"
 #include "programs/view/progs_view.h"
 #include "tk/command.h"
 #include "tk/popup.h"
+#include "values/pause.h"
+#include "values/version.h"
 
 #include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The pause an arrow makes after its save and after its load (0.05 s each); tests and the
 // benchmark pass their own.
-using progs_Pause = std::function<void(std::chrono::milliseconds)>;
+using progs_Pause = values::Pause;
 inline constexpr std::chrono::milliseconds progs_NavigationPause{50};
 
 // Title of the number-pad pop-up and the texts of the navigation's boxes.
@@ -42,8 +45,7 @@ inline constexpr const char* progs_SelectProgramTitle = "Select Program";
 inline constexpr const char* progs_InvalidProgramText = "Invalid Program.\nPlease insert a program in range from 1 to 64.";
 inline constexpr const char* progs_SaveCurrentFailedText = "Invalid Program Number. Save Current Program failed.";
 // The version table of the firmware tooltip.
-inline constexpr const char* progs_VersionsText =
-    "Zephrin LX V1.2.1 - QXR-LX v. xx.00.14-19\nZephrin LX v1.0 - QXR-LX v. xx.00.13 and prior";
+inline constexpr std::string_view progs_VersionsText = ZEPHRIN_VERSIONS_STRING;
 
 class progs_ProgGui {
 public:

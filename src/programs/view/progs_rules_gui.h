@@ -7,7 +7,7 @@
 //
 // `fields` is always the editor's 55 parameter fields in record order (progsParamsWdg).
 
-#include "gui/element.h"
+#include "gui/view/element.h"
 #include "programs/progs_limits.h"
 #include "programs/progs_rules.h"
 #include "tk/command.h"

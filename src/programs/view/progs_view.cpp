@@ -1,6 +1,6 @@
 #include "programs/view/progs_view.h"
 
-#include "gui/tk_value_var.h"
+#include "gui/view/tk_value_var.h"
 #include "tk/dialogs.h"
 #include "tk/interp.h"
 #include "tk/main_thread.h"
@@ -11,15 +11,19 @@ progsdict_VarFactory progs_TkVarFactory() {
 
 progs_ViewHooks::progs_ViewHooks(std::vector<wgui_GuiElement*> fields) : fields_(std::move(fields)) {
     tk::MainThread::assertMainThread();
-    progs_SetErrorBox([](const std::string& title, const std::string& text) { tk::dialogs().error(title, text); });
-    progs_SetFocusEvaluator([this] {
-        if (wgui_GuiElement* field = focusedField()) field->entryEval();
-    });
+    progs_SetEditor(this);
 }
 
 progs_ViewHooks::~progs_ViewHooks() {
-    progs_SetFocusEvaluator({});
-    progs_SetErrorBox({});
+    progs_SetEditor(nullptr);
+}
+
+void progs_ViewHooks::showError(const std::string& title, const std::string& text) {
+    tk::dialogs().error(title, text);
+}
+
+void progs_ViewHooks::evaluateFocusedField() {
+    if (wgui_GuiElement* field = focusedField()) field->entryEval();
 }
 
 wgui_GuiElement* progs_ViewHooks::focusedField() const {

@@ -1,4 +1,4 @@
-#include "gui/model/palette.h"
+#include "gui/palette.h"
 #include "sequences/view/seqs_gui.h"
 #include "tk/interp.h"
 #include "tk/main_thread.h"

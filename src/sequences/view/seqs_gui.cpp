@@ -1,8 +1,8 @@
 #include "sequences/view/seqs_gui.h"
 
-#include "gui/model/keyboard_layout.h"
-#include "gui/model/palette.h"
-#include "gui/tk_value_var.h"
+#include "gui/keyboard_layout.h"
+#include "gui/palette.h"
+#include "gui/view/tk_value_var.h"
 #include "sequences/seqsdict.h"
 #include "tk/interp.h"
 #include "tk/main_thread.h"

@@ -13,8 +13,8 @@
 // to the parent frame; an editor that dies first leaves them disarmed.
 #pragma once
 
-#include "gui/element.h"
-#include "gui/keyboard.h"
+#include "gui/view/element.h"
+#include "gui/view/keyboard.h"
 #include "sequences/seqs.h"
 #include "tk/command.h"
 #include "tk/images.h"

@@ -1,7 +1,7 @@
 #include "settings/view/opts_gui.h"
 
-#include "gui/model/palette.h"
-#include "gui/tk_value_var.h"
+#include "gui/palette.h"
+#include "gui/view/tk_value_var.h"
 #include "settings/opts_loadsave.h"
 #include "settings/optsdict.h"
 #include "tk/dialogs.h"
@@ -220,4 +220,34 @@ void opts_OptsGui::Check_VnkxTarvioOnClick(std::string_view eventWidget) {
 
 void opts_OptsGui::Check_BarcodeOnClick(std::string_view eventWidget) {
     if (const auto arrow = opts_arrowOf(eventWidget)) apply(opts_barcodeClick(ruleTexts(), *arrow));
+}
+
+void opts_OptsGui::onUnitArrow(UnitArrowHandler handler) {
+    if (!handler || unitHandler_) return;
+    unitHandler_ = std::move(handler);
+    const wgui_GuiElement& unit = *optsWdgs.at(static_cast<std::size_t>(optsdict_indexOf(*optsdict_UnnitSelDict)));
+    unitIncCmd_ = tk::Command([this] { unitArrow(true); });
+    unitDecCmd_ = tk::Command([this] { unitArrow(false); });
+    unitIncStep_ = tk::call({unit.btnInc, "cget", "-command"});
+    unitDecStep_ = tk::call({unit.btnDec, "cget", "-command"});
+    tk::call({unit.btnInc, "configure", "-command", unitIncCmd_.callback()});
+    tk::call({unit.btnDec, "configure", "-command", unitDecCmd_.callback()});
+}
+
+void opts_OptsGui::unitArrow(bool right) {
+    const tk::Obj step = right ? unitIncStep_ : unitDecStep_;
+    const auto arrowsOwnStep = [&] {
+        std::vector<tk::Word> words;
+        for (const tk::Obj& w : step.elements()) words.emplace_back(w);
+        if (!words.empty()) tk::call(words);
+    };
+    try {
+        const wgui_GuiElement& unit =
+            *optsWdgs.at(static_cast<std::size_t>(optsdict_indexOf(*optsdict_UnnitSelDict)));
+        unitHandler_(right, unit.updateVar->get());
+    } catch (...) {
+        arrowsOwnStep();
+        throw;
+    }
+    arrowsOwnStep();
 }

@@ -11,11 +11,13 @@
 // Main thread only. Not copyable; the widgets belong to parentFrame (destroying the pop-up
 // destroys them); an editor that dies first leaves them without rule bindings.
 
-#include "gui/element.h"
+#include "gui/view/element.h"
+#include "gui/element_model.h"
 #include "settings/opts_rules.h"
 #include "tk/command.h"
 #include "values/stored_value.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -27,7 +29,7 @@ void optsdict_InitModule();
 
 // Title and text of the box a refused Save shows (the field's label follows the text).
 inline constexpr const char* OPTS_SAVE_ERROR_TITLE = "Error";
-inline constexpr const char* OPTS_SAVE_ERROR_TEXT = "Invalid value for ";
+inline constexpr const char* OPTS_SAVE_ERROR_TEXT = gui::kInvalidValueFor;
 inline constexpr const char* OPTS_SAVE_ERROR_TAIL = "\nNo setting was saved.";
 
 class opts_OptsGui {
@@ -58,6 +60,13 @@ public:
     void Check_VnkxTarvioOnClick(std::string_view eventWidget);
     void Check_BarcodeOnClick(std::string_view eventWidget);
 
+    // The Unit field's arrows: when one steps (a release over it, or the keyboard), the handler
+    // runs first with the unit shown until then (right: the right arrow), then the arrow's own
+    // step, also when the handler throws. What the owner does when the display unit changes.
+    // Installed once; null leaves the arrows as they are.
+    using UnitArrowHandler = std::function<void(bool right, const std::string& shownBefore)>;
+    void onUnitArrow(UnitArrowHandler handler);
+
     // The texts the rules read, as shown now.
     opts_RuleTexts ruleTexts() const;
     // Applies a rule's changes to the fields.
@@ -85,4 +94,8 @@ private:
     std::vector<tk::Command> ruleCommands_;
     std::vector<std::pair<std::string, std::size_t>> ruleBindings_;  // arrow path, command
     std::vector<std::string> loadedTexts_;  // what LoadAll (or the last Save) left in each field
+    void unitArrow(bool right);
+    UnitArrowHandler unitHandler_;
+    tk::Command unitIncCmd_, unitDecCmd_;
+    tk::Obj unitIncStep_, unitDecStep_;  // the Unit arrows' own commands
 };

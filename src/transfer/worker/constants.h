@@ -1,9 +1,7 @@
 #pragma once
-// The timing and retry defaults of a transfer, and the box texts that connecting to a controller
-// shows too (the shell takes them from here).
+// The timing and retry defaults of a transfer (the shell's pauses and retries take them too).
 
 #include <chrono>
-#include <string_view>
 
 namespace transfer {
 
@@ -18,14 +16,5 @@ struct Timing {
     milliseconds tcpSleep{10};     // after a TCP exchange
     milliseconds saveSleep{50};    // after the save and after the program blocks
 };
-
-namespace text {
-inline constexpr std::string_view kCommError = "Communication Error";
-inline constexpr std::string_view kError = "Error";
-inline constexpr std::string_view kOk = "OK";
-inline constexpr std::string_view kPasscodeLock = "Passcode Lock";
-inline constexpr std::string_view kLinkLost = "Connection interrupted, please check your connection.\nExiting now.";
-inline constexpr std::string_view kPasscodeReadFailed = "Failed to get Controller Data.\nPlease check your connection.";
-}  // namespace text
 
 }  // namespace transfer

@@ -1,17 +1,15 @@
 #include "transfer/worker/worker.h"
 
-#include <cmath>
 #include <exception>
 #include <span>
 #include <utility>
 #include <variant>
 
+#include "link/modbus.h"
 #include "link/transport/exchange.h"
+#include "link/transport/retry.h"
 #include "programs/progs.h"
-#include "programs/progs_limits.h"
 #include "sequences/seqs.h"
-#include "settings/opts.h"
-#include "settings/optsdict.h"
 #include "transfer/program_codec.h"
 #include "transfer/sequence_codec.h"
 #include "transfer/settings_codec.h"
@@ -38,9 +36,6 @@ std::string programReadFailed(int number) {
 }
 std::string sequenceReadFailed(int index) {
     return "Failed to get Sequence Data " + transfer_SequenceName(index) + ".\nExiting Now";
-}
-std::string invalidValue(std::string_view labelTxt, long long program) {
-    return "Invalid value for \" " + std::string(labelTxt) + "\", program: " + std::to_string(program);
 }
 std::string encodeRefused(const transfer_EncodeProblems& problems) {
     return "These values cannot be sent to the controller:\n" + transfer_ProblemsText(problems) +
@@ -100,31 +95,30 @@ public:
     Worker(transport::Connection& link, Host& host, const Timing& timing, const Pause& pause)
         : link_(link), host_(host), timing_(timing), pause_(pause), rtu_(link.framing() == mb_MB_TYPE_RTU) {}
 
-    // One request with up to tryMax reconnects after a lost link; the warning before the first.
-    transport::RegisterReply exchange(const std::function<transport::RegisterReply()>& send) {
-        int reconnects = 0;
-        for (;;) {
-            transport::RegisterReply reply = send();
-            check(reply);
-            if (!raised(reply)) return reply;
-            if (reconnects >= timing_.tryMax) throw LinkGone{};
-            if (reconnects == 0) host_.box(Box::Warning, text::kWarning, text::kReconnect);
-            ++reconnects;
+    // The retry rule of a block: up to `attempts` failed replies, up to tryMax reconnects after a
+    // lost link (the warning before the first), the pause after each exchange.
+    transport::Retry retry(int attempts) {
+        transport::Retry r;
+        r.rtu = rtu_;
+        r.attempts = attempts;
+        r.reconnects = timing_.tryMax;
+        r.afterExchange = [this] { pauseAfterExchange(); };
+        r.beforeReconnect = [this](int n) {
+            if (n == 1) host_.box(Box::Warning, text::kWarning, text::kReconnect);
             pause(timing_.trySleep);
-            link_.rescanInterface();
-        }
+        };
+        r.sent = [this](const transport::RegisterReply& reply) { check(reply); };
+        return r;
+    }
+    transport::RegisterReply request(int attempts, const std::function<transport::RegisterReply()>& send) {
+        const transport::Retried done = transport::retried(link_, retry(attempts), send);
+        if (done.gone) throw LinkGone{};
+        return done.reply;
     }
 
     // A block write: up to errMax failed attempts, each with its reconnects and the pause.
     bool writeBlock(int address, std::span<const std::uint16_t> registers) {
-        for (int failed = 0; failed < timing_.errMax;) {
-            const transport::RegisterReply reply =
-                exchange([&] { return transport::writeRegisters(link_, address, registers); });
-            pauseAfterExchange();
-            if (reply.ok()) return true;
-            ++failed;
-        }
-        return false;
+        return request(timing_.errMax, [&] { return transport::writeRegisters(link_, address, registers); }).ok();
     }
 
     // One write, no reconnect, no pause (the first two settings requests).
@@ -134,11 +128,20 @@ public:
         return reply.ok();
     }
 
-    transport::RegisterReply readBlock(int address, int count) {
-        transport::RegisterReply reply =
-            exchange([&] { return transport::readHoldingRegisters(link_, address, count); });
-        pauseAfterExchange();
-        return reply;
+    // A block read of `attempts` tries (the callers count their failures differently).
+    transport::RegisterReply readBlock(int address, int count, int attempts = 1) {
+        return request(attempts, [&] { return transport::readHoldingRegisters(link_, address, count); });
+    }
+
+    // The passcode read again: the rule of connecting (no reconnect; a lost link fails).
+    std::optional<std::uint16_t> readPasscode() {
+        transport::Retry r = retry(timing_.errMax);
+        r.reconnects = 0;
+        const transport::Retried done = transport::retried(
+            link_, r, [&] { return transport::readHoldingRegisters(link_, transfer_PASSCODE_ADDR, transfer_PASSCODE_REGS); });
+        if (done.gone) throw Failure{text::kCommError, std::string(text::kLinkLost)};
+        if (!done.reply.ok()) return std::nullopt;
+        return done.reply.registers.at(0);
     }
 
     void pause(milliseconds d) {
@@ -159,20 +162,20 @@ public:
         host_.closeProgress();
     }
 
-    // The firmware gate of both workers; false after its box.
+    // The firmware gate of both workers, over the link; false after its box.
     bool firmwareAccepted() {
-        const Host::Firmware fw = host_.checkFirmware();
+        const FirmwareRead read = readFirmwareVersion(link_);
         if (link_.cancelled()) throw Cancelled{};
-        if (!fw.version || !fw.refusal.empty()) {
-            host_.box(Box::Error, text::kCommError, fw.refusal);
+        host_.firmwareRead(read);
+        if (const std::string refusal = read.refusal(); !refusal.empty()) {
+            host_.box(Box::Error, text::kCommError, refusal);
             host_.closeProgress();
             return false;
         }
-        host_.versionRead(*fw.version);
+        host_.versionRead(*read.version);
         return true;
     }
 
-    bool rtu() const { return rtu_; }
     Host& host() { return host_; }
     transport::Connection& link() { return link_; }
     const Timing& timing() const { return timing_; }
@@ -180,11 +183,6 @@ public:
 private:
     void check(const transport::RegisterReply& reply) const {
         if (reply.failure == transport::Failure::Cancelled || link_.cancelled()) throw Cancelled{};
-    }
-    // What the exchange raised: a lost link, or, over TCP, a reply that never came.
-    bool raised(const transport::RegisterReply& reply) const {
-        return reply.failure == transport::Failure::LinkLost ||
-               (!rtu_ && reply.failure == transport::Failure::NoReply);
     }
 
     transport::Connection& link_;
@@ -223,17 +221,6 @@ Result guarded(Worker& w, std::string_view linkLostTitle, std::string_view gener
     }
 }
 
-long long whole(const values::Value& v) {
-    if (const auto* i = std::get_if<long long>(&v)) return *i;
-    if (const auto* d = std::get_if<double>(&v)) return std::isfinite(*d) ? static_cast<long long>(*d) : 0;
-    return 0;
-}
-
-int unitOf(const std::vector<values::Value>& settings) {
-    const long long u = whole(settings.at(opts_slotOf(*optsdict_UnnitSelDict)));
-    return u >= 1 && u <= 3 ? static_cast<int>(u) : 0;
-}
-
 }  // namespace
 
 Result zephrin_UploadToUnit(transport::Connection& link, Host& host, const Timing& timing, const Pause& pause) {
@@ -242,33 +229,17 @@ Result zephrin_UploadToUnit(transport::Connection& link, Host& host, const Timin
         if (!w.firmwareAccepted()) return Result::VersionRefused;
 
         // The controller's passcode, read again: no reconnect.
-        std::optional<std::uint16_t> controllerPasscode;
-        for (int failed = 0; failed < timing.errMax && !controllerPasscode;) {
-            const transport::RegisterReply reply = transport::readHoldingRegisters(link, transfer_PASSCODE_ADDR, transfer_PASSCODE_REGS);
-            if (reply.failure == transport::Failure::Cancelled) throw Cancelled{};
-            if (reply.failure == transport::Failure::LinkLost ||
-                (!w.rtu() && reply.failure == transport::Failure::NoReply))
-                throw Failure{text::kCommError, std::string(text::kLinkLost)};
-            w.pauseAfterExchange();
-            if (reply.ok() && reply.registers.size() == 2)
-                controllerPasscode = reply.registers[0];
-            else
-                ++failed;
-        }
+        const std::optional<std::uint16_t> controllerPasscode = w.readPasscode();
         if (!controllerPasscode) throw Failure{text::kCommError, std::string(text::kPasscodeReadFailed)};
         if (host.recordPasscode() != controllerPasscode)
             throw Failure{text::kPasscodeLock, std::string(text::kIncorrectPasscode)};
 
         const Host::Prepared prepared = host.prepareUpload();
         w.pause(timing.saveSleep);
-        if (!prepared.saved) host.box(Box::Error, text::kError, text::invalidValue(prepared.labelTxt, prepared.program));
+        if (!prepared.saved) host.box(Box::Error, text::kError, text::invalidValueText(prepared.labelTxt, prepared.program));
         // Each program is brought within its limits right before it is encoded, so the program
         // just saved goes out checked too.
-        transfer_EncodedConfiguration config;
-        host.stores([&] {
-            config = transfer_EncodeConfiguration(progs_Programs, seqs_Sequences, opts_Options.arrayValue,
-                                                  [](int position) { progs_checkSinglePrgValuesWithLimits(position); });
-        });
+        const transfer_EncodedConfiguration config = host.encodeUpload();
         if (!config.ok()) {
             // Nothing is written: the controller keeps its whole configuration.
             host.box(Box::Error, text::kError, text::encodeRefused(config.problems));
@@ -314,62 +285,56 @@ Result zephrin_DownloadFromUnit(transport::Connection& link, Host& host, const T
         if (!w.firmwareAccepted()) return Result::VersionRefused;
         int progress = 0;
 
-        // General settings: at most errMax reads.
-        transport::RegisterReply reply;
-        for (int failed = 0;; ++failed) {
-            if (failed >= timing.errMax) throw Failure{text::kComError, std::string(text::kSettingsReadFailed)};
-            reply = w.readBlock(transfer_OPTS_BLOCK_ADDR, transfer_OPTS_BLOCK_REGS);
-            if (reply.ok()) break;
-        }
-        int unit = 0;
-        host.stores([&] {
-            // Decoded into a copy, so the store takes the whole block or nothing of it.
-            std::vector<values::Value> settings = opts_Options.arrayValue;
-            transfer_DecodeSettingsBlock(reply.registers, settings);
-            unit = unitOf(settings);
-            opts_Options.arrayValue = std::move(settings);
-            progs_TorqueLimitInd = unit;
-        });
-        host.progress(++progress);
+        // Decoded into a snapshot that one call installs at the end; a download that stops
+        // part-way keeps the blocks it read.
+        transfer_Snapshot config = host.current();
 
-        // Programs: a block is read at most errMax + 1 times.
-        for (int p = 0; p < progs_ProgramsNum; ++p) {
-            for (int failed = 0;; ++failed) {
-                reply = w.readBlock(transfer_ProgBlockAddr(p), transfer_PROG_BLOCK_REGS);
-                if (reply.ok()) break;
-                if (failed >= timing.errMax) throw Failure{text::kComError, text::programReadFailed(p + 1)};
-            }
-            std::vector<values::Value> decoded = transfer_DecodeProgramBlock(reply.registers);
-            host.stores([&] { progs_Programs.at(static_cast<std::size_t>(p)).valuesArray = std::move(decoded); });
+        bool settingsRead = false;
+        try {
+            // General settings: at most errMax reads.
+            transport::RegisterReply reply = w.readBlock(transfer_OPTS_BLOCK_ADDR, transfer_OPTS_BLOCK_REGS, timing.errMax);
+            if (!reply.ok()) throw Failure{text::kComError, std::string(text::kSettingsReadFailed)};
+            transfer_DecodeSettingsBlock(reply.registers, config.settings);
+            settingsRead = true;
             host.progress(++progress);
-        }
 
-        // Sequences: one error count for the eight blocks.
-        int failed = 0;
-        for (int s = 0; s < seqs_SeqsNum; ++s) {
-            for (;;) {
-                reply = w.readBlock(transfer_SeqBlockAddr(s), transfer_SEQ_BLOCK_REGS);
-                if (reply.ok()) break;
-                if (++failed >= timing.errMax) throw Failure{text::kComError, text::sequenceReadFailed(s)};
+            // Programs: a block is read at most errMax + 1 times.
+            for (int p = 0; p < progs_ProgramsNum; ++p) {
+                reply = w.readBlock(transfer_ProgBlockAddr(p), transfer_PROG_BLOCK_REGS, timing.errMax + 1);
+                if (!reply.ok()) throw Failure{text::kComError, text::programReadFailed(p + 1)};
+                config.programs.at(static_cast<std::size_t>(p)) = transfer_DecodeProgramBlock(reply.registers);
+                host.progress(++progress);
             }
-            host.stores([&] {
-                seqs_SingleSequence seq = seqs_Sequences.at(static_cast<std::size_t>(s));
-                transfer_DecodeSequenceBlock(reply.registers, seq);
-                seqs_Sequences.at(static_cast<std::size_t>(s)) = seq;
-            });
-            host.progress(++progress);
+
+            // Sequences: one error count for the eight blocks.
+            int failed = 0;
+            for (int s = 0; s < seqs_SeqsNum; ++s) {
+                for (;;) {
+                    reply = w.readBlock(transfer_SeqBlockAddr(s), transfer_SEQ_BLOCK_REGS);
+                    if (reply.ok()) break;
+                    if (++failed >= timing.errMax) throw Failure{text::kComError, text::sequenceReadFailed(s)};
+                }
+                transfer_DecodeSequenceBlock(reply.registers, config.sequences.at(static_cast<std::size_t>(s)));
+                host.progress(++progress);
+            }
+        } catch (...) {
+            // As far as it went: the blocks read are kept, as each block was stored once read.
+            if (settingsRead) {
+                try {
+                    host.keepRead(std::move(config));
+                } catch (...) {
+                    // the tool is closing
+                }
+            }
+            throw;
         }
 
-        host.refreshAfterDownload(unit);
+        const Host::Installed installed = host.install(std::move(config));
         host.closeProgress();
 
-        std::vector<int> sockets, barcodes;
-        bool optionsOk = true;
-        host.stores([&] {
-            sockets = progs_PrgSocket_Check();
-            barcodes = progs_PrgBarcode_Check();
-            optionsOk = opts_Options.Check_RemoteSeq_RemotePrg_VNKX_BarcodeMode();
-        });
+        const std::vector<int>& sockets = installed.sockets;
+        const std::vector<int>& barcodes = installed.barcodes;
+        const bool optionsOk = installed.optionsOk;
         if (!sockets.empty()) {
             host.box(Box::Warning, text::kWarning, text::downloadSocketClash(sockets));
             return Result::Warned;
@@ -380,7 +345,7 @@ Result zephrin_DownloadFromUnit(transport::Connection& link, Host& host, const T
         }
         if (!optionsOk) {
             host.box(Box::Warning, text::kWarning, text::kInvalidOptions);
-            host.stores([] { opts_Options.TurnOff_RemoteSeq_RemotePrg_VNKX_BarCodeMode(); });
+            host.turnOffInvalidOptions();
             return Result::Warned;
         }
         host.box(Box::Info, text::kOk, text::kDownloaded);

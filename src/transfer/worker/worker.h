@@ -1,8 +1,8 @@
 #pragma once
 // The upload and download workers. They run on a thread of their own and touch no Tcl: message
-// boxes, the progress bar, the connected-system record, the editors and the stores are reached
-// through a Host, in coarse calls (one to prepare the upload, one to refresh the editor after a
-// download, one per block for the stores).
+// boxes, the progress bar, the connected-system record, the editors and the configuration are
+// reached through a Host, in coarse calls: the upload takes one prepared, encoded configuration;
+// the download decodes into a snapshot of its own and installs it in one call.
 
 #include <chrono>
 #include <cstdint>
@@ -12,16 +12,19 @@
 #include <string_view>
 
 #include "link/transport/connection.h"
-#include "transfer/worker/constants.h"
 #include "transfer/configuration_codec.h"
+#include "transfer/snapshot.h"
+#include "transfer/texts.h"
+#include "transfer/worker/constants.h"
+#include "transfer/worker/firmware.h"
+#include "values/pause.h"
 
 namespace transfer {
 
 using std::chrono::milliseconds;
 
-
 // A pause of the worker. Production: the link's pause, which a cancel cuts short.
-using Pause = std::function<void(milliseconds)>;
+using values::Pause;
 
 namespace text {
 inline constexpr std::string_view kComError = "Comunication Error";  // the other spelling, kept
@@ -49,7 +52,6 @@ inline constexpr std::string_view kInvalidOptions =
 std::string programWriteFailed(int number);  // "Failed To Write Program 10"
 std::string programReadFailed(int number);   // "Failed to get Program Data 7.\nExiting Now"
 std::string sequenceReadFailed(int index);   // "Failed to get Sequence Data C.\nExiting Now"
-std::string invalidValue(std::string_view labelTxt, long long program);
 std::string encodeRefused(const transfer_EncodeProblems& problems);
 std::string uploadSocketClash(const std::vector<int>& programs);
 std::string uploadBarcodeClash(const std::vector<int>& programs);
@@ -70,12 +72,9 @@ public:
     // Closes the progress window (nothing when it is closed already).
     virtual void closeProgress() = 0;
 
-    // The firmware gate: the text read (nullopt: none) and, when it is refused, the box text.
-    struct Firmware {
-        std::optional<std::string> version;
-        std::string refusal;  // empty: compatible
-    };
-    virtual Firmware checkFirmware() = 0;
+    // The firmware gate has read over the link: the version field's colour and hint, UPLOAD and
+    // DOWNLOAD follow the outcome.
+    virtual void firmwareRead(const FirmwareRead& read) = 0;
     // The record's controllerVersion and the editor's version field.
     virtual void versionRead(const std::string& version) = 0;
     virtual void resetRecord() = 0;
@@ -90,13 +89,28 @@ public:
         long long program = 0;
     };
     virtual Prepared prepareUpload() = 0;
+    // The prepared configuration, encoded: each program brought within its limits right before
+    // it is encoded.
+    virtual transfer_EncodedConfiguration encodeUpload() = 0;
     // Upload written: the program on display shown again, the record takes the passcode written.
     virtual void uploadDone(std::uint16_t passcode, std::uint16_t enable) = 0;
 
-    // Runs fn where the stores may be written (the main thread in the tool).
-    virtual void stores(const std::function<void()>& fn) = 0;
-    // Download read: the editor refreshed in the display unit (0..3).
-    virtual void refreshAfterDownload(int unit) = 0;
+    // The configuration as it is now: what a download decodes over (blocks keep what they do
+    // not carry).
+    virtual transfer_Snapshot current() = 0;
+    // Download read: the snapshot installed in one call (the stores, the display unit its Unit
+    // setting selects, the editor refreshed in it), then the checks of what is now stored.
+    struct Installed {
+        std::vector<int> sockets;   // programs with clashing sockets
+        std::vector<int> barcodes;  // programs sharing a bar code
+        bool optionsOk = true;      // remote selection, switch box and bar-code mode consistent
+    };
+    virtual Installed install(transfer_Snapshot snapshot) = 0;
+    // A download that stopped after its settings block: what was read is kept (the snapshot
+    // holds the configuration's own values elsewhere); nothing refreshed, nothing checked.
+    virtual void keepRead(transfer_Snapshot snapshot) = 0;
+    // The invalid combination of a download switched off.
+    virtual void turnOffInvalidOptions() = 0;
 };
 
 // How a worker ended.

@@ -1,6 +1,6 @@
 // The chart's arithmetic without a display: number texts, the value scale, tick positions and
 // values, the curve's points, the press hit test, the tooltip's place and the arrow-key steps.
-#include "charts/model/chart_model.h"
+#include "charts/chart_model.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "gui/model/element_model.h"
-#include "gui/model/keyboard_kinds.h"
+#include "gui/element_model.h"
+#include "gui/keyboard_kinds.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Layout and key rules of the on-screen keyboards, without a display.
-#include "gui/model/keyboard_layout.h"
+#include "gui/keyboard_layout.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The palette: twelve named Tk colours, in order.
-#include "gui/model/palette.h"
+#include "gui/palette.h"
 
 #include <gtest/gtest.h>
 

@@ -1,3 +1,3 @@
 #include "orphan/thing.h"
-#include "charts/chart.h"
+#include "charts/view/chart.h"
 #include "a/a.h"

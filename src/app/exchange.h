@@ -1,0 +1,33 @@
+#pragma once
+// Connect and identify's reads over the link: the read loop and the firmware check. Plain C++
+// over the link's register exchange and its one retry rule (link/transport/retry.h), so they
+// run on the Tk thread and are tested without a display.
+
+#include <optional>
+#include <string>
+
+#include "app/constants.h"
+#include "link/modbus.h"
+#include "link/transport/connection.h"
+#include "transfer/worker/firmware.h"
+
+namespace app {
+
+struct RegisterRead {
+    enum class Status { Ok, Failed, LinkLost };
+    Status status = Status::Failed;
+    mb::Bytes payload;      // the data bytes of the valid reply (2 per register)
+    int exchanges = 0;      // frames sent
+    std::string linkError;  // what the lost link raised
+};
+
+// Reads `count` registers with function fc (mb_RD_HD or mb_RD_IN) from `addr`: up to
+// zephrin_ERRMAX failed replies, a pause after every answered exchange (RTU or TCP), and no
+// retry after a raised failure (the link lost; over TCP no reply).
+RegisterRead readRegisters(transport::Connection& link, int fc, int addr, int count, const Pause& pause);
+
+// The firmware check's read (see transfer/worker/firmware.h), the one the workers make too.
+using transfer::FirmwareRead;
+using transfer::readFirmwareVersion;
+
+}  // namespace app

@@ -1,0 +1,55 @@
+#include "app/view/callback_errors.h"
+
+#include <exception>
+
+#include "tk/dialogs.h"
+#include "values/diagnostics.h"
+
+namespace app {
+
+namespace {
+
+// One line: the message's line ends become " / ".
+std::string oneLine(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '\n') {
+            out += " / ";
+        } else if (c != '\r') {
+            out += c;
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string callbackErrorText(const std::string& message) {
+    const std::string what = message.empty() ? std::string("an unknown error") : message;
+    return "The last action could not be completed:\n" + what +
+           "\n\nWhat was done before it is kept. You can go on working.";
+}
+
+void reportCallbackError(const std::string& message) noexcept {
+    values::writeDiagnosticLine("Error in a callback: " + oneLine(message));
+    try {
+        tk::dialogs().error(kCallbackErrorTitle, callbackErrorText(message));
+    } catch (const std::exception& e) {
+        values::writeDiagnosticLine(std::string("The error box could not be shown: ") + e.what());
+    } catch (...) {
+        values::writeDiagnosticLine("The error box could not be shown.");
+    }
+}
+
+CallbackErrors::CallbackErrors()
+    : replaced_(tk::setBackgroundErrorHandler([](const std::string& message) { reportCallbackError(message); })) {}
+
+CallbackErrors::~CallbackErrors() {
+    try {
+        tk::setBackgroundErrorHandler(std::move(replaced_));
+    } catch (...) {
+        // The interpreter is going away: no handler is needed any more.
+    }
+}
+
+}  // namespace app

@@ -1,0 +1,18 @@
+// Names in a field record that the element does not know: a widget type or content kind outside
+// the lists, a keyboard kind that is none of the four, a relief or anchor Tk does not take, an
+// "Entry" or "SelectH" without its content kind. The element handles each quietly (builds
+// nothing, skips the check, fails at build time); tables of records are checked with this in
+// their tests (tests/support/record_table_check.h).
+#pragma once
+
+#include "gui/guielementdict.h"
+
+#include <string>
+#include <vector>
+
+namespace gui {
+
+// One text per fault, naming the key and the value; empty for a sound record.
+std::vector<std::string> recordNameFaults(const guiElementDict& rec);
+
+}  // namespace gui
