@@ -19,55 +19,53 @@ enum class Over { Tcp, Rtu };
 inline std::string name(Over over) { return over == Over::Tcp ? "TCP" : "RTU"; }
 
 class PtyAsFtdi : public transport::PortLister {
- public:
-  std::vector<transport::PortInfo> listPorts() override {
-    return {{"/dev/ptmx", "FTDI", "FT232R USB UART", "pty"}};
-  }
+public:
+    std::vector<transport::PortInfo> listPorts() override { return {{"/dev/ptmx", "FTDI", "FT232R USB UART", "pty"}}; }
 };
 
 // The link is open when the constructor returns (opened() says whether it could be).
 struct SimLink {
-  // lister, opener: for RTU tests that pull the adapter and plug it back.
-  SimLink(Over how, transport::ConnectionSettings settings,
-          std::shared_ptr<transport::PortLister> lister = std::make_shared<PtyAsFtdi>(),
-          std::shared_ptr<transport::SerialPortOpener> opener = std::make_shared<transport::LibSerialPortOpener>())
-      : over(how), link(std::move(lister), std::move(opener), settings) {
-    if (over == Over::Tcp) {
-      const int port = sim.startTcp();
-      link.setSelected(interface_ETHERNET);
-      link.setEthAddress("127.0.0.1", port);
-      ok = link.scanEthSocket();
-    } else {
-      ptyshim::forget();
-      ok = link.scanUsbSerial().isOpen() && ptyshim::lastMaster() >= 0;
-      if (ok) {
-        relay = std::make_unique<PtyRelay>(ptyshim::lastMaster(), std::chrono::milliseconds(5));
-        sim.startRtuDevice(relay->simulatorPath());
-      }
+    // lister, opener: for RTU tests that pull the adapter and plug it back.
+    SimLink(Over how, transport::ConnectionSettings settings,
+            std::shared_ptr<transport::PortLister> lister = std::make_shared<PtyAsFtdi>(),
+            std::shared_ptr<transport::SerialPortOpener> opener = std::make_shared<transport::LibSerialPortOpener>())
+        : over(how), link(std::move(lister), std::move(opener), settings) {
+        if (over == Over::Tcp) {
+            const int port = sim.startTcp();
+            link.setSelected(interface_ETHERNET);
+            link.setEthAddress("127.0.0.1", port);
+            ok = link.scanEthSocket();
+        } else {
+            ptyshim::forget();
+            ok = link.scanUsbSerial().isOpen() && ptyshim::lastMaster() >= 0;
+            if (ok) {
+                relay = std::make_unique<PtyRelay>(ptyshim::lastMaster(), std::chrono::milliseconds(5));
+                sim.startRtuDevice(relay->simulatorPath());
+            }
+        }
     }
-  }
-  ~SimLink() {
-    link.resetCancel();
-    link.closeInterface();
-    sim.stop();
-  }
-  SimLink(const SimLink&) = delete;
-  SimLink& operator=(const SimLink&) = delete;
+    ~SimLink() {
+        link.resetCancel();
+        link.closeInterface();
+        sim.stop();
+    }
+    SimLink(const SimLink&) = delete;
+    SimLink& operator=(const SimLink&) = delete;
 
-  Over over;
-  sim::Simulator sim;
-  transport::Connection link;
-  std::unique_ptr<PtyRelay> relay;
-  bool ok = false;
+    Over over;
+    sim::Simulator sim;
+    transport::Connection link;
+    std::unique_ptr<PtyRelay> relay;
+    bool ok = false;
 };
 
 // Short time-outs, so faults cost little test time.
 inline transport::ConnectionSettings quickSettings(std::chrono::milliseconds timeout) {
-  transport::ConnectionSettings s;
-  s.serial.readTimeout = timeout;
-  s.tcp.timeout = timeout;
-  s.socketPause = std::chrono::milliseconds(0);
-  return s;
+    transport::ConnectionSettings s;
+    s.serial.readTimeout = timeout;
+    s.tcp.timeout = timeout;
+    s.socketPause = std::chrono::milliseconds(0);
+    return s;
 }
 
 }  // namespace linktest

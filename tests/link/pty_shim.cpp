@@ -22,23 +22,23 @@ std::atomic<int> lastMasterFd{-1};
 using IoctlFn = int (*)(int, unsigned long, ...);
 
 IoctlFn realIoctl() {
-  static const IoctlFn real = [] {
-    void* symbol = dlsym(RTLD_NEXT, "ioctl");
-    IoctlFn fn = nullptr;
-    static_assert(sizeof fn == sizeof symbol);
-    __builtin_memcpy(&fn, &symbol, sizeof fn);
-    return fn;
-  }();
-  return real;
+    static const IoctlFn real = [] {
+        void* symbol = dlsym(RTLD_NEXT, "ioctl");
+        IoctlFn fn = nullptr;
+        static_assert(sizeof fn == sizeof symbol);
+        __builtin_memcpy(&fn, &symbol, sizeof fn);
+        return fn;
+    }();
+    return real;
 }
 
 bool isModemRequest(unsigned long request) {
-  return request == TIOCMGET || request == TIOCMSET || request == TIOCMBIS || request == TIOCMBIC;
+    return request == TIOCMGET || request == TIOCMSET || request == TIOCMBIS || request == TIOCMBIC;
 }
 
 bool isPtyMaster(int fd) {
-  char name[64];
-  return ptsname_r(fd, name, sizeof name) == 0;
+    char name[64];
+    return ptsname_r(fd, name, sizeof name) == 0;
 }
 
 }  // namespace
@@ -51,22 +51,22 @@ void forget() { lastMasterFd.store(-1); }
 }  // namespace ptyshim
 
 extern "C" int ioctl(int fd, unsigned long request, ...) noexcept {
-  va_list args;
-  va_start(args, request);
-  void* argument = va_arg(args, void*);
-  va_end(args);
-  const int saved = errno;
-  const int result = realIoctl()(fd, request, argument);
-  if (result == 0 || !isModemRequest(request) || (errno != ENOTTY && errno != EINVAL)) {
-    return result;
-  }
-  if (!isPtyMaster(fd)) {
-    return result;
-  }
-  lastMasterFd.store(fd);
-  if (request == TIOCMGET && argument != nullptr) {
-    *static_cast<int*>(argument) = TIOCM_RTS | TIOCM_DTR | TIOCM_CTS | TIOCM_DSR;
-  }
-  errno = saved;
-  return 0;
+    va_list args;
+    va_start(args, request);
+    void* argument = va_arg(args, void*);
+    va_end(args);
+    const int saved = errno;
+    const int result = realIoctl()(fd, request, argument);
+    if (result == 0 || !isModemRequest(request) || (errno != ENOTTY && errno != EINVAL)) {
+        return result;
+    }
+    if (!isPtyMaster(fd)) {
+        return result;
+    }
+    lastMasterFd.store(fd);
+    if (request == TIOCMGET && argument != nullptr) {
+        *static_cast<int*>(argument) = TIOCM_RTS | TIOCM_DTR | TIOCM_CTS | TIOCM_DSR;
+    }
+    errno = saved;
+    return 0;
 }

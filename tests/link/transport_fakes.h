@@ -15,103 +15,103 @@ namespace linktest {
 
 // Shared record of what the fakes were asked to do, in order.
 struct SerialLog {
-  std::vector<std::string> calls;
-  std::vector<transport::Bytes> written;
+    std::vector<std::string> calls;
+    std::vector<transport::Bytes> written;
 };
 
 class FakeSerialPort : public transport::SerialPort {
- public:
-  FakeSerialPort(std::string device, std::shared_ptr<SerialLog> log)
-      : device_(std::move(device)), log_(std::move(log)) {}
+public:
+    FakeSerialPort(std::string device, std::shared_ptr<SerialLog> log)
+        : device_(std::move(device)), log_(std::move(log)) {}
 
-  const std::string& device() const override { return device_; }
-  bool isOpen() const override { return open_; }
-  void close() override {
-    log_->calls.push_back("close " + device_);
-    open_ = false;
-    if (failClose) {
-      throw transport::SerialError(device_ + ": Input/output error");
+    const std::string& device() const override { return device_; }
+    bool isOpen() const override { return open_; }
+    void close() override {
+        log_->calls.push_back("close " + device_);
+        open_ = false;
+        if (failClose) {
+            throw transport::SerialError(device_ + ": Input/output error");
+        }
     }
-  }
-  void resetOutput() override { step("resetOutput"); }
-  void resetInput() override { step("resetInput"); }
-  void write(std::span<const std::uint8_t> bytes) override {
-    step("write");
-    log_->written.emplace_back(bytes.begin(), bytes.end());
-  }
-  void flush() override { step("flush"); }
-  transport::Bytes read(std::size_t count) override {
-    step("read " + std::to_string(count));
-    if (replies.empty()) {
-      return {};
+    void resetOutput() override { step("resetOutput"); }
+    void resetInput() override { step("resetInput"); }
+    void write(std::span<const std::uint8_t> bytes) override {
+        step("write");
+        log_->written.emplace_back(bytes.begin(), bytes.end());
     }
-    transport::Bytes reply = std::move(replies.front());
-    replies.pop_front();
-    if (reply.size() > count) {
-      reply.resize(count);
+    void flush() override { step("flush"); }
+    transport::Bytes read(std::size_t count) override {
+        step("read " + std::to_string(count));
+        if (replies.empty()) {
+            return {};
+        }
+        transport::Bytes reply = std::move(replies.front());
+        replies.pop_front();
+        if (reply.size() > count) {
+            reply.resize(count);
+        }
+        return reply;
     }
-    return reply;
-  }
 
-  std::deque<transport::Bytes> replies;
-  std::string failOn;  // the call that raises the library's error
-  bool failClose = false;
+    std::deque<transport::Bytes> replies;
+    std::string failOn;  // the call that raises the library's error
+    bool failClose = false;
 
- private:
-  void step(const std::string& call) {
-    log_->calls.push_back(call);
-    if (call.rfind(failOn, 0) == 0 && !failOn.empty()) {
-      throw transport::SerialError(device_ + ": Input/output error");
+private:
+    void step(const std::string& call) {
+        log_->calls.push_back(call);
+        if (call.rfind(failOn, 0) == 0 && !failOn.empty()) {
+            throw transport::SerialError(device_ + ": Input/output error");
+        }
     }
-  }
 
-  std::string device_;
-  std::shared_ptr<SerialLog> log_;
-  bool open_ = true;
+    std::string device_;
+    std::shared_ptr<SerialLog> log_;
+    bool open_ = true;
 };
 
 class FakeOpener : public transport::SerialPortOpener {
- public:
-  explicit FakeOpener(std::shared_ptr<SerialLog> log) : log_(std::move(log)) {}
+public:
+    explicit FakeOpener(std::shared_ptr<SerialLog> log) : log_(std::move(log)) {}
 
-  std::unique_ptr<transport::SerialPort> open(const std::string& device,
-                                              const transport::SerialSettings& settings) override {
-    log_->calls.push_back("open " + device);
-    lastSettings = settings;
-    if (!failWith.empty()) {
-      throw transport::SerialError(failWith);
+    std::unique_ptr<transport::SerialPort> open(const std::string& device,
+                                                const transport::SerialSettings& settings) override {
+        log_->calls.push_back("open " + device);
+        lastSettings = settings;
+        if (!failWith.empty()) {
+            throw transport::SerialError(failWith);
+        }
+        auto port = std::make_unique<FakeSerialPort>(device, log_);
+        last = port.get();
+        if (prepare) {
+            prepare(*port);
+        }
+        return port;
     }
-    auto port = std::make_unique<FakeSerialPort>(device, log_);
-    last = port.get();
-    if (prepare) {
-      prepare(*port);
-    }
-    return port;
-  }
 
-  std::string failWith;
-  std::function<void(FakeSerialPort&)> prepare;
-  FakeSerialPort* last = nullptr;  // owned by the connection
-  transport::SerialSettings lastSettings;
+    std::string failWith;
+    std::function<void(FakeSerialPort&)> prepare;
+    FakeSerialPort* last = nullptr;  // owned by the connection
+    transport::SerialSettings lastSettings;
 
- private:
-  std::shared_ptr<SerialLog> log_;
+private:
+    std::shared_ptr<SerialLog> log_;
 };
 
 class FakeLister : public transport::PortLister {
- public:
-  std::vector<transport::PortInfo> listPorts() override {
-    if (!failWith.empty()) {
-      throw transport::SerialError(failWith);
+public:
+    std::vector<transport::PortInfo> listPorts() override {
+        if (!failWith.empty()) {
+            throw transport::SerialError(failWith);
+        }
+        return ports;
     }
-    return ports;
-  }
-  std::vector<transport::PortInfo> ports;
-  std::string failWith;
+    std::vector<transport::PortInfo> ports;
+    std::string failWith;
 };
 
 inline transport::PortInfo port(std::string device, std::optional<std::string> manufacturer) {
-  return {std::move(device), std::move(manufacturer), std::nullopt, "USB serial"};
+    return {std::move(device), std::move(manufacturer), std::nullopt, "USB serial"};
 }
 
 }  // namespace linktest

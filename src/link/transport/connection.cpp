@@ -13,84 +13,78 @@ namespace {
 // Whether a TCP reply ended where its own header says: an exception reply is shorter than the
 // reply asked for and still whole.
 bool wholeTcpFrame(const Bytes& reply, std::size_t expectedBytes) {
-  if (reply.size() == expectedBytes) {
-    return true;
-  }
-  return reply.size() >= 8 && reply.size() == 6 + ((std::size_t{reply[4]} << 8U) | reply[5]);
+    if (reply.size() == expectedBytes) {
+        return true;
+    }
+    return reply.size() >= 8 && reply.size() == 6 + ((std::size_t{reply[4]} << 8U) | reply[5]);
 }
 
 }  // namespace
 
 const Connection::Backend Connection::kSerial{mb_MB_TYPE_RTU, &Connection::rescanSerialLocked,
-                                              &Connection::exchangeSerialLocked,
-                                              &Connection::closeSerialLocked,
+                                              &Connection::exchangeSerialLocked, &Connection::closeSerialLocked,
                                               &Connection::serialStatusLocked};
 const Connection::Backend Connection::kTcp{mb_MB_TYPE_TCP, &Connection::scanEthSocketLocked,
-                                           &Connection::exchangeTcpLocked,
-                                           &Connection::closeTcpLocked,
+                                           &Connection::exchangeTcpLocked, &Connection::closeTcpLocked,
                                            &Connection::tcpStatusLocked};
 
 const Connection::Backend* Connection::backendFor(int selected) {
-  if (selected == interface_USB_SERIAL) {
-    return &kSerial;
-  }
-  if (selected == interface_ETHERNET) {
-    return &kTcp;
-  }
-  return nullptr;
+    if (selected == interface_USB_SERIAL) {
+        return &kSerial;
+    }
+    if (selected == interface_ETHERNET) {
+        return &kTcp;
+    }
+    return nullptr;
 }
 
 std::optional<mb::Framing> Connection::boundFraming() const {
-  if (const mb::Backend* backend = bound_.load()) {
-    return mb::Framing(*backend);
-  }
-  return std::nullopt;
+    if (const mb::Backend* backend = bound_.load()) {
+        return mb::Framing(*backend);
+    }
+    return std::nullopt;
 }
 
 int Connection::framing() const {
-  const mb::Backend* backend = bound_.load();
-  return backend != nullptr ? backend->type : -1;
+    const mb::Backend* backend = bound_.load();
+    return backend != nullptr ? backend->type : -1;
 }
 
 void Connection::unbind(int framing) {
-  const mb::Backend* backend = bound_.load();
-  if (backend != nullptr && backend->type == framing) {
-    bound_.store(nullptr);
-  }
+    const mb::Backend* backend = bound_.load();
+    if (backend != nullptr && backend->type == framing) {
+        bound_.store(nullptr);
+    }
 }
 
 void Connection::replyRejected() {
-  const std::lock_guard lock(ioMutex_);
-  suspect_ = true;
+    const std::lock_guard lock(ioMutex_);
+    suspect_ = true;
 }
 
 std::optional<PortInfo> firstFtdiPort(const std::vector<PortInfo>& ports) {
-  for (const PortInfo& port : ports) {
-    if (port.manufacturer && *port.manufacturer == "FTDI") {
-      return port;
+    for (const PortInfo& port : ports) {
+        if (port.manufacturer && *port.manufacturer == "FTDI") {
+            return port;
+        }
     }
-  }
-  return std::nullopt;
+    return std::nullopt;
 }
 
 std::string UsbScanResult::text() const {
-  switch (kind) {
-    case Kind::Open:
-      return "True";
-    case Kind::Message:
-      return message;
-    case Kind::NotOpen:
-      break;
-  }
-  return "False";
+    switch (kind) {
+        case Kind::Open: return "True";
+        case Kind::Message: return message;
+        case Kind::NotOpen: break;
+    }
+    return "False";
 }
 
 Connection::Connection(ConnectionSettings settings)
-    : Connection(std::make_shared<LibSerialPortLister>(), std::make_shared<LibSerialPortOpener>(),
-                 settings) {}
+    : Connection(std::make_shared<LibSerialPortLister>(), std::make_shared<LibSerialPortOpener>(), settings) {}
 
-Connection::Connection(std::shared_ptr<PortLister> lister,
-                       std::shared_ptr<SerialPortOpener> opener, ConnectionSettings settings)
+Connection::Connection(std::shared_ptr<PortLister> lister, std::shared_ptr<SerialPortOpener> opener,
+                       ConnectionSettings settings)
     : lister_(std::move(lister)), opener_(std::move(opener)), settings_(settings) {}
 
 Connection::~Connection() = default;
@@ -100,284 +94,283 @@ void Connection::setSelected(int selected) { selected_.store(selected); }
 int Connection::selected() const { return selected_.load(); }
 
 void Connection::setEthAddress(std::string ipv4, long long port) {
-  const std::lock_guard lock(addressMutex_);
-  ip_ = std::move(ipv4);
-  port_ = port;
+    const std::lock_guard lock(addressMutex_);
+    ip_ = std::move(ipv4);
+    port_ = port;
 }
 
 std::string Connection::ethIp() const {
-  const std::lock_guard lock(addressMutex_);
-  return ip_;
+    const std::lock_guard lock(addressMutex_);
+    return ip_;
 }
 
 long long Connection::ethPort() const {
-  const std::lock_guard lock(addressMutex_);
-  return port_;
+    const std::lock_guard lock(addressMutex_);
+    return port_;
 }
 
 UsbScanResult Connection::scanUsbSerial() {
-  const std::lock_guard lock(ioMutex_);
-  return scanUsbSerialLocked();
+    const std::lock_guard lock(ioMutex_);
+    return scanUsbSerialLocked();
 }
 
 UsbScanResult Connection::scanUsbSerialLocked() {
-  alive_ = false;
-  ftdiPorts_.clear();
-  try {
-    if (auto port = firstFtdiPort(lister_->listPorts())) {
-      ftdiPorts_.push_back(std::move(*port));
+    alive_ = false;
+    ftdiPorts_.clear();
+    try {
+        if (auto port = firstFtdiPort(lister_->listPorts())) {
+            ftdiPorts_.push_back(std::move(*port));
+        }
+    } catch (const LinkError& e) {
+        // The operator sees the reason in the connect error box instead of nothing at all.
+        return {UsbScanResult::Kind::Message, e.what()};
     }
-  } catch (const LinkError& e) {
-    // The operator sees the reason in the connect error box instead of nothing at all.
-    return {UsbScanResult::Kind::Message, e.what()};
-  }
-  if (ftdiPorts_.empty()) {
-    return {UsbScanResult::Kind::Message, kNoFtdiPortText};
-  }
-  try {
-    if (serial_ && serial_->isOpen()) {
-      serial_->close();
+    if (ftdiPorts_.empty()) {
+        return {UsbScanResult::Kind::Message, kNoFtdiPortText};
     }
-    unbind(mb_MB_TYPE_RTU);
-    serial_ = opener_->open(ftdiPorts_.front().device, settings_.serial);
-    serial_->setCancel(&cancel_);
-    suspect_ = false;
-    if (serial_->isOpen()) {
-      alive_ = true;
-      bind(&mb::backend(mb_MB_TYPE_RTU));
-      return {UsbScanResult::Kind::Open, {}};
+    try {
+        if (serial_ && serial_->isOpen()) {
+            serial_->close();
+        }
+        unbind(mb_MB_TYPE_RTU);
+        serial_ = opener_->open(ftdiPorts_.front().device, settings_.serial);
+        serial_->setCancel(&cancel_);
+        suspect_ = false;
+        if (serial_->isOpen()) {
+            alive_ = true;
+            bind(&mb::backend(mb_MB_TYPE_RTU));
+            return {UsbScanResult::Kind::Open, {}};
+        }
+        return {UsbScanResult::Kind::NotOpen, {}};
+    } catch (const SerialError& e) {
+        return {UsbScanResult::Kind::Message, e.what()};
     }
-    return {UsbScanResult::Kind::NotOpen, {}};
-  } catch (const SerialError& e) {
-    return {UsbScanResult::Kind::Message, e.what()};
-  }
 }
 
 bool Connection::scanEthSocket() {
-  const std::lock_guard lock(ioMutex_);
-  return scanEthSocketLocked();
+    const std::lock_guard lock(ioMutex_);
+    return scanEthSocketLocked();
 }
 
 bool Connection::scanEthSocketLocked() {
-  alive_ = false;
-  if (socket_) {
-    try {
-      socket_->close();
-    } catch (const LinkError&) {
-      // The descriptor is gone either way; a new socket follows.
+    alive_ = false;
+    if (socket_) {
+        try {
+            socket_->close();
+        } catch (const LinkError&) {
+            // The descriptor is gone either way; a new socket follows.
+        }
     }
-  }
-  socket_.reset();
-  unbind(mb_MB_TYPE_TCP);
-  try {
-    cancel_.sleepFor(settings_.socketPause);
-  } catch (const CancelledError& e) {
-    lastSocketError_ = e.what();
-    return false;
-  }
+    socket_.reset();
+    unbind(mb_MB_TYPE_TCP);
+    try {
+        cancel_.sleepFor(settings_.socketPause);
+    } catch (const CancelledError& e) {
+        lastSocketError_ = e.what();
+        return false;
+    }
 
-  std::string ip;
-  long long port = 0;
-  {
-    const std::lock_guard lock(addressMutex_);
-    ip = ip_;
-    port = port_;
-  }
-  socket_ = std::make_unique<TcpSocket>(settings_.tcp);
-  socket_->setCancel(&cancel_);
-  suspect_ = false;
-  const bool connected = socket_->connect(ip, port);
-  lastSocketError_ = socket_->lastError();
-  alive_ = connected;
-  if (connected) {
-    bind(&mb::backend(mb_MB_TYPE_TCP));
-  }
-  return connected;
+    std::string ip;
+    long long port = 0;
+    {
+        const std::lock_guard lock(addressMutex_);
+        ip = ip_;
+        port = port_;
+    }
+    socket_ = std::make_unique<TcpSocket>(settings_.tcp);
+    socket_->setCancel(&cancel_);
+    suspect_ = false;
+    const bool connected = socket_->connect(ip, port);
+    lastSocketError_ = socket_->lastError();
+    alive_ = connected;
+    if (connected) {
+        bind(&mb::backend(mb_MB_TYPE_TCP));
+    }
+    return connected;
 }
 
 bool Connection::rescanInterface() {
-  if (cancel_.raised()) {
-    return false;
-  }
-  const std::lock_guard lock(ioMutex_);
-  const Backend* backend = backendFor(selected_.load());
-  return backend != nullptr && (this->*backend->rescan)();
+    if (cancel_.raised()) {
+        return false;
+    }
+    const std::lock_guard lock(ioMutex_);
+    const Backend* backend = backendFor(selected_.load());
+    return backend != nullptr && (this->*backend->rescan)();
 }
 
 bool Connection::rescanSerialLocked() { return scanUsbSerialLocked().isOpen(); }
 
-std::optional<Bytes> Connection::SendAndReceive(std::span<const std::uint8_t> sendBuffer,
-                                                std::size_t expectedBytes) {
-  // Checked before the lock too: a cancelled worker does not queue behind a running exchange.
-  cancel_.check();
-  const std::lock_guard lock(ioMutex_);
-  cancel_.check();
-  const Backend* backend = backendFor(selected_.load());
-  if (backend == nullptr) {
-    return std::nullopt;
-  }
-  return (this->*backend->exchange)(sendBuffer, expectedBytes);
+std::optional<Bytes> Connection::SendAndReceive(std::span<const std::uint8_t> sendBuffer, std::size_t expectedBytes) {
+    // Checked before the lock too: a cancelled worker does not queue behind a running exchange.
+    cancel_.check();
+    const std::lock_guard lock(ioMutex_);
+    cancel_.check();
+    const Backend* backend = backendFor(selected_.load());
+    if (backend == nullptr) {
+        return std::nullopt;
+    }
+    return (this->*backend->exchange)(sendBuffer, expectedBytes);
 }
 
 std::optional<Bytes> Connection::exchangeSerialLocked(std::span<const std::uint8_t> sendBuffer,
                                                       std::size_t expectedBytes) {
-  if (!serial_) {
-    throw LinkError("No serial port has been opened");
-  }
-  if (!serial_->isOpen()) {
-    return std::nullopt;
-  }
-  Bytes reply;
-  try {
-    if (suspect_) {
-      // The rest of a failed exchange's reply may still be on its way: let the line go quiet.
-      serial_->drainUntilQuiet(settings_.rtuQuiet, settings_.serial.readTimeout);
-      suspect_ = false;
+    if (!serial_) {
+        throw LinkError("No serial port has been opened");
     }
-    serial_->resetOutput();
-    // Drops whatever came in before this request, e.g. a late answer to an earlier one. Before
-    // the write, not after it: the reply may be back before this thread runs again once the
-    // request has left (a loaded machine), and would be dropped with the rest.
-    serial_->resetInput();
-    serial_->write(sendBuffer);
-    serial_->flush();
-    reply = serial_->read(expectedBytes);
-    serial_->resetInput();
-  } catch (const LinkError&) {
-    suspect_ = true;
-    throw;
-  }
-  alive_ = true;
-  if (reply.size() < expectedBytes) {
-    suspect_ = true;
-  }
-  return reply;
+    if (!serial_->isOpen()) {
+        return std::nullopt;
+    }
+    Bytes reply;
+    try {
+        if (suspect_) {
+            // The rest of a failed exchange's reply may still be on its way: let the line go quiet.
+            serial_->drainUntilQuiet(settings_.rtuQuiet, settings_.serial.readTimeout);
+            suspect_ = false;
+        }
+        serial_->resetOutput();
+        // Drops whatever came in before this request, e.g. a late answer to an earlier one. Before
+        // the write, not after it: the reply may be back before this thread runs again once the
+        // request has left (a loaded machine), and would be dropped with the rest.
+        serial_->resetInput();
+        serial_->write(sendBuffer);
+        serial_->flush();
+        reply = serial_->read(expectedBytes);
+        serial_->resetInput();
+    } catch (const LinkError&) {
+        suspect_ = true;
+        throw;
+    }
+    alive_ = true;
+    if (reply.size() < expectedBytes) {
+        suspect_ = true;
+    }
+    return reply;
 }
 
 std::optional<Bytes> Connection::exchangeTcpLocked(std::span<const std::uint8_t> sendBuffer,
                                                    std::size_t expectedBytes) {
-  if (!socket_) {
-    throw LinkError("No connection to the controller has been made");
-  }
-  if (suspect_ && socket_->state() == TcpSocket::State::Connected) {
-    // The transaction id is always 1, so a late reply on the old connection would look like
-    // the answer to this request: this one goes out on a fresh connection.
-    const bool connected = socket_->reconnect();
-    lastSocketError_ = socket_->lastError();
-    if (!connected) {
-      cancel_.check();
-      throw LinkError("Connection to the controller lost: " + lastSocketError_);
+    if (!socket_) {
+        throw LinkError("No connection to the controller has been made");
     }
-    suspect_ = false;
-  }
-  Bytes reply;
-  try {
-    reply = socket_->exchange(sendBuffer, expectedBytes);
-  } catch (const TimeoutError&) {
-    suspect_ = true;
-    throw;
-  } catch (const CancelledError&) {
-    suspect_ = true;
-    throw;
-  }
-  alive_ = true;
-  if (!wholeTcpFrame(reply, expectedBytes)) {
-    suspect_ = true;
-  }
-  return reply;
+    if (suspect_ && socket_->state() == TcpSocket::State::Connected) {
+        // The transaction id is always 1, so a late reply on the old connection would look like
+        // the answer to this request: this one goes out on a fresh connection.
+        const bool connected = socket_->reconnect();
+        lastSocketError_ = socket_->lastError();
+        if (!connected) {
+            cancel_.check();
+            throw LinkError("Connection to the controller lost: " + lastSocketError_);
+        }
+        suspect_ = false;
+    }
+    Bytes reply;
+    try {
+        reply = socket_->exchange(sendBuffer, expectedBytes);
+    } catch (const TimeoutError&) {
+        suspect_ = true;
+        throw;
+    } catch (const CancelledError&) {
+        suspect_ = true;
+        throw;
+    }
+    alive_ = true;
+    if (!wholeTcpFrame(reply, expectedBytes)) {
+        suspect_ = true;
+    }
+    return reply;
 }
 
 void Connection::closeInterface() {
-  const std::lock_guard lock(ioMutex_);
-  alive_ = false;
-  if (const Backend* backend = backendFor(selected_.load())) {
-    (this->*backend->close)();
-  }
+    const std::lock_guard lock(ioMutex_);
+    alive_ = false;
+    if (const Backend* backend = backendFor(selected_.load())) {
+        (this->*backend->close)();
+    }
 }
 
 void Connection::closeSerialLocked() {
-  unbind(mb_MB_TYPE_RTU);
-  if (serial_ && serial_->isOpen()) {
-    serial_->close();
-  }
+    unbind(mb_MB_TYPE_RTU);
+    if (serial_ && serial_->isOpen()) {
+        serial_->close();
+    }
 }
 
 void Connection::closeTcpLocked() {
-  unbind(mb_MB_TYPE_TCP);
-  if (socket_) {
-    try {
-      socket_->close();
-    } catch (const LinkError&) {
-      // Ignored: the socket is dropped whatever close() said.
+    unbind(mb_MB_TYPE_TCP);
+    if (socket_) {
+        try {
+            socket_->close();
+        } catch (const LinkError&) {
+            // Ignored: the socket is dropped whatever close() said.
+        }
     }
-  }
-  socket_.reset();
+    socket_.reset();
 }
 
 bool Connection::checkInterfaceStatus() {
-  const std::lock_guard lock(ioMutex_);
-  const Backend* backend = backendFor(selected_.load());
-  return backend != nullptr && (this->*backend->status)();
+    const std::lock_guard lock(ioMutex_);
+    const Backend* backend = backendFor(selected_.load());
+    return backend != nullptr && (this->*backend->status)();
 }
 
 bool Connection::serialStatusLocked() {
-  if (serial_ && serial_->isOpen()) {
-    return alive_;
-  }
-  alive_ = false;
-  return false;
+    if (serial_ && serial_->isOpen()) {
+        return alive_;
+    }
+    alive_ = false;
+    return false;
 }
 
 bool Connection::tcpStatusLocked() {
-  if (socket_ && socket_->state() != TcpSocket::State::Closed) {
-    return alive_;
-  }
-  alive_ = false;
-  return false;
+    if (socket_ && socket_->state() != TcpSocket::State::Closed) {
+        return alive_;
+    }
+    alive_ = false;
+    return false;
 }
 
 void Connection::closeSocketForSwitch() {
-  const std::lock_guard lock(ioMutex_);
-  unbind(mb_MB_TYPE_TCP);
-  if (socket_ && socket_->state() != TcpSocket::State::Closed) {
-    socket_->close();
-  }
+    const std::lock_guard lock(ioMutex_);
+    unbind(mb_MB_TYPE_TCP);
+    if (socket_ && socket_->state() != TcpSocket::State::Closed) {
+        socket_->close();
+    }
 }
 
 void Connection::closeSerialForSwitch() {
-  const std::lock_guard lock(ioMutex_);
-  unbind(mb_MB_TYPE_RTU);
-  if (serial_ && serial_->isOpen()) {
-    serial_->close();
-  }
+    const std::lock_guard lock(ioMutex_);
+    unbind(mb_MB_TYPE_RTU);
+    if (serial_ && serial_->isOpen()) {
+        serial_->close();
+    }
 }
 
 std::vector<PortInfo> Connection::ftdiPorts() const {
-  const std::lock_guard lock(ioMutex_);
-  return ftdiPorts_;
+    const std::lock_guard lock(ioMutex_);
+    return ftdiPorts_;
 }
 
 bool Connection::hasSerialPort() const {
-  const std::lock_guard lock(ioMutex_);
-  return serial_ != nullptr;
+    const std::lock_guard lock(ioMutex_);
+    return serial_ != nullptr;
 }
 
 bool Connection::serialPortOpen() const {
-  const std::lock_guard lock(ioMutex_);
-  return serial_ && serial_->isOpen();
+    const std::lock_guard lock(ioMutex_);
+    return serial_ && serial_->isOpen();
 }
 
 std::optional<TcpSocket::State> Connection::socketState() const {
-  const std::lock_guard lock(ioMutex_);
-  if (!socket_) {
-    return std::nullopt;
-  }
-  return socket_->state();
+    const std::lock_guard lock(ioMutex_);
+    if (!socket_) {
+        return std::nullopt;
+    }
+    return socket_->state();
 }
 
 std::string Connection::lastSocketError() const {
-  const std::lock_guard lock(ioMutex_);
-  return lastSocketError_;
+    const std::lock_guard lock(ioMutex_);
+    return lastSocketError_;
 }
 
 }  // namespace transport

@@ -34,22 +34,22 @@ std::optional<PortInfo> firstFtdiPort(const std::vector<PortInfo>& ports);
 // What scanUsbSerial answers: the port is open (true), the opened port does not report itself
 // open (false), or a message for the operator.
 struct UsbScanResult {
-  enum class Kind { Open, NotOpen, Message };
-  Kind kind = Kind::NotOpen;
-  std::string message;
+    enum class Kind { Open, NotOpen, Message };
+    Kind kind = Kind::NotOpen;
+    std::string message;
 
-  bool isOpen() const { return kind == Kind::Open; }
-  // Text for an error box: the message, or "True" / "False".
-  std::string text() const;
+    bool isOpen() const { return kind == Kind::Open; }
+    // Text for an error box: the message, or "True" / "False".
+    std::string text() const;
 };
 
 struct ConnectionSettings {
-  SerialSettings serial;  // 9600 8N1, no flow control, 2 s read time-out
-  TcpSettings tcp;        // 3 s connect, send and receive time-out
-  std::chrono::milliseconds socketPause{100};  // before a new socket is made
-  // After an RTU exchange that failed, the line is drained until it has been quiet this long
-  // before the next request (at most the read time-out in all).
-  std::chrono::milliseconds rtuQuiet{100};
+    SerialSettings serial;                       // 9600 8N1, no flow control, 2 s read time-out
+    TcpSettings tcp;                             // 3 s connect, send and receive time-out
+    std::chrono::milliseconds socketPause{100};  // before a new socket is made
+    // After an RTU exchange that failed, the line is drained until it has been quiet this long
+    // before the next request (at most the read time-out in all).
+    std::chrono::milliseconds rtuQuiet{100};
 };
 
 // All operations are safe to call from any thread; they take one lock, so an exchange, a scan
@@ -62,118 +62,117 @@ struct ConnectionSettings {
 // on a fresh connection to the same address, and the next RTU request waits until the line
 // has been quiet for rtuQuiet.
 class Connection {
- public:
-  // Production: libserialport for listing and opening ports.
-  explicit Connection(ConnectionSettings settings = {});
-  Connection(std::shared_ptr<PortLister> lister, std::shared_ptr<SerialPortOpener> opener,
-             ConnectionSettings settings = {});
-  ~Connection();
-  Connection(const Connection&) = delete;
-  Connection& operator=(const Connection&) = delete;
+public:
+    // Production: libserialport for listing and opening ports.
+    explicit Connection(ConnectionSettings settings = {});
+    Connection(std::shared_ptr<PortLister> lister, std::shared_ptr<SerialPortOpener> opener,
+               ConnectionSettings settings = {});
+    ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
 
-  // Copies of the panel's choice and Ethernet fields, written on the Tk thread.
-  void setSelected(int selected);
-  int selected() const;
-  void setEthAddress(std::string ipv4, long long port);
-  std::string ethIp() const;
-  long long ethPort() const;
+    // Copies of the panel's choice and Ethernet fields, written on the Tk thread.
+    void setSelected(int selected);
+    int selected() const;
+    void setEthAddress(std::string ipv4, long long port);
+    std::string ethIp() const;
+    long long ethPort() const;
 
-  // Finds the first FTDI port and opens it (closing the port of an earlier scan first).
-  // Listing and opening errors come back as message texts, never raised.
-  UsbScanResult scanUsbSerial();
-  // Closes any socket, pauses, connects to the address copy. False on any failure.
-  bool scanEthSocket();
-  // Scans the selected transport again. True only when it is open afterwards.
-  bool rescanInterface();
-  // Sends one frame and returns the reply: up to expectedBytes bytes (fewer when the controller
-  // stays silent on the serial link, or sends a short frame). nullopt when the serial link is
-  // selected and its port is closed. Raises LinkError for any failure of the port or socket;
-  // TimeoutError when a TCP reply does not come.
-  std::optional<Bytes> SendAndReceive(std::span<const std::uint8_t> sendBuffer,
-                                       std::size_t expectedBytes);
-  // Closes the selected transport. A serial close error is raised; a socket's is ignored.
-  void closeInterface();
+    // Finds the first FTDI port and opens it (closing the port of an earlier scan first).
+    // Listing and opening errors come back as message texts, never raised.
+    UsbScanResult scanUsbSerial();
+    // Closes any socket, pauses, connects to the address copy. False on any failure.
+    bool scanEthSocket();
+    // Scans the selected transport again. True only when it is open afterwards.
+    bool rescanInterface();
+    // Sends one frame and returns the reply: up to expectedBytes bytes (fewer when the controller
+    // stays silent on the serial link, or sends a short frame). nullopt when the serial link is
+    // selected and its port is closed. Raises LinkError for any failure of the port or socket;
+    // TimeoutError when a TCP reply does not come.
+    std::optional<Bytes> SendAndReceive(std::span<const std::uint8_t> sendBuffer, std::size_t expectedBytes);
+    // Closes the selected transport. A serial close error is raised; a socket's is ignored.
+    void closeInterface();
 
-  // Wakes a blocked connect, send, receive or pause on either transport at once, without
-  // waiting for the running operation; from then on every exchange, rescan and pause fails at
-  // once with CancelledError (scans answer false or "cancelled") until resetCancel(). Safe from
-  // any thread, at any time.
-  void cancel() { cancel_.raise(); }
-  void resetCancel() { cancel_.clear(); }
-  bool cancelled() const { return cancel_.raised(); }
-  // A pause between exchanges that a cancel cuts short (CancelledError).
-  void pause(std::chrono::milliseconds duration) const { cancel_.sleepFor(duration); }
+    // Wakes a blocked connect, send, receive or pause on either transport at once, without
+    // waiting for the running operation; from then on every exchange, rescan and pause fails at
+    // once with CancelledError (scans answer false or "cancelled") until resetCancel(). Safe from
+    // any thread, at any time.
+    void cancel() { cancel_.raise(); }
+    void resetCancel() { cancel_.clear(); }
+    bool cancelled() const { return cancel_.raised(); }
+    // A pause between exchanges that a cancel cuts short (CancelledError).
+    void pause(std::chrono::milliseconds duration) const { cancel_.sleepFor(duration); }
 
-  // The caller's check rejected the last reply: it may be followed by the rest of itself or be
-  // an earlier one, so the next exchange starts on a clean line.
-  void replyRejected();
-  // The framing bound to this connection when its transport opened (Modbus RTU for the serial
-  // port, Modbus TCP for the socket), as a libmodbus context is bound to its backend once;
-  // nothing while no transport is open. Every request on the link is framed through it.
-  std::optional<mb::Framing> boundFraming() const;
-  // Its type: mb_MB_TYPE_RTU or mb_MB_TYPE_TCP, -1 when none is bound.
-  int framing() const;
-  // Whether the selected transport is open and believed alive.
-  bool checkInterfaceStatus();
+    // The caller's check rejected the last reply: it may be followed by the rest of itself or be
+    // an earlier one, so the next exchange starts on a clean line.
+    void replyRejected();
+    // The framing bound to this connection when its transport opened (Modbus RTU for the serial
+    // port, Modbus TCP for the socket), as a libmodbus context is bound to its backend once;
+    // nothing while no transport is open. Every request on the link is framed through it.
+    std::optional<mb::Framing> boundFraming() const;
+    // Its type: mb_MB_TYPE_RTU or mb_MB_TYPE_TCP, -1 when none is bound.
+    int framing() const;
+    // Whether the selected transport is open and believed alive.
+    bool checkInterfaceStatus();
 
-  // The radio switch closes the transport that is left; the object stays.
-  void closeSocketForSwitch();  // raises LinkError with the OS text when close() fails
-  void closeSerialForSwitch();  // raises SerialError when the library's close fails
+    // The radio switch closes the transport that is left; the object stays.
+    void closeSocketForSwitch();  // raises LinkError with the OS text when close() fails
+    void closeSerialForSwitch();  // raises SerialError when the library's close fails
 
-  std::vector<PortInfo> ftdiPorts() const;
-  bool MbConnAlive() const { return alive_.load(); }
-  bool hasSerialPort() const;
-  bool serialPortOpen() const;
-  std::optional<TcpSocket::State> socketState() const;
-  std::string lastSocketError() const;
+    std::vector<PortInfo> ftdiPorts() const;
+    bool MbConnAlive() const { return alive_.load(); }
+    bool hasSerialPort() const;
+    bool serialPortOpen() const;
+    std::optional<TcpSocket::State> socketState() const;
+    std::string lastSocketError() const;
 
- private:
-  // One transport: its scan, exchange, close and status, chosen once per operation from the
-  // selection (nullptr for a selection that is neither).
-  struct Backend {
-    int framing;
-    bool (Connection::*rescan)();
-    std::optional<Bytes> (Connection::*exchange)(std::span<const std::uint8_t>, std::size_t);
-    void (Connection::*close)();
-    bool (Connection::*status)();
-  };
-  static const Backend* backendFor(int selected);
-  static const Backend kSerial;
-  static const Backend kTcp;
+private:
+    // One transport: its scan, exchange, close and status, chosen once per operation from the
+    // selection (nullptr for a selection that is neither).
+    struct Backend {
+        int framing;
+        bool (Connection::*rescan)();
+        std::optional<Bytes> (Connection::*exchange)(std::span<const std::uint8_t>, std::size_t);
+        void (Connection::*close)();
+        bool (Connection::*status)();
+    };
+    static const Backend* backendFor(int selected);
+    static const Backend kSerial;
+    static const Backend kTcp;
 
-  UsbScanResult scanUsbSerialLocked();
-  bool scanEthSocketLocked();
-  bool rescanSerialLocked();
-  std::optional<Bytes> exchangeSerialLocked(std::span<const std::uint8_t> frame, std::size_t expectedBytes);
-  std::optional<Bytes> exchangeTcpLocked(std::span<const std::uint8_t> frame, std::size_t expectedBytes);
-  void closeSerialLocked();
-  void closeTcpLocked();
-  bool serialStatusLocked();
-  bool tcpStatusLocked();
+    UsbScanResult scanUsbSerialLocked();
+    bool scanEthSocketLocked();
+    bool rescanSerialLocked();
+    std::optional<Bytes> exchangeSerialLocked(std::span<const std::uint8_t> frame, std::size_t expectedBytes);
+    std::optional<Bytes> exchangeTcpLocked(std::span<const std::uint8_t> frame, std::size_t expectedBytes);
+    void closeSerialLocked();
+    void closeTcpLocked();
+    bool serialStatusLocked();
+    bool tcpStatusLocked();
 
-  std::shared_ptr<PortLister> lister_;
-  std::shared_ptr<SerialPortOpener> opener_;
-  ConnectionSettings settings_;
+    std::shared_ptr<PortLister> lister_;
+    std::shared_ptr<SerialPortOpener> opener_;
+    ConnectionSettings settings_;
 
-  // Binds (or, with nullptr, unbinds) the framing; under ioMutex_.
-  void bind(const mb::Backend* backend) { bound_.store(backend); }
-  void unbind(int framing);
+    // Binds (or, with nullptr, unbinds) the framing; under ioMutex_.
+    void bind(const mb::Backend* backend) { bound_.store(backend); }
+    void unbind(int framing);
 
-  std::atomic<int> selected_{interface_USB_SERIAL};
-  std::atomic<const mb::Backend*> bound_{nullptr};
-  std::atomic<bool> alive_{false};
-  mutable std::mutex addressMutex_;
-  std::string ip_;
-  long long port_ = 502;
+    std::atomic<int> selected_{interface_USB_SERIAL};
+    std::atomic<const mb::Backend*> bound_{nullptr};
+    std::atomic<bool> alive_{false};
+    mutable std::mutex addressMutex_;
+    std::string ip_;
+    long long port_ = 502;
 
-  CancelSignal cancel_;
+    CancelSignal cancel_;
 
-  mutable std::mutex ioMutex_;  // guards everything below
-  bool suspect_ = false;        // the last exchange failed: clean the line before the next
-  std::unique_ptr<SerialPort> serial_;
-  std::unique_ptr<TcpSocket> socket_;
-  std::vector<PortInfo> ftdiPorts_;
-  std::string lastSocketError_;
+    mutable std::mutex ioMutex_;  // guards everything below
+    bool suspect_ = false;        // the last exchange failed: clean the line before the next
+    std::unique_ptr<SerialPort> serial_;
+    std::unique_ptr<TcpSocket> socket_;
+    std::vector<PortInfo> ftdiPorts_;
+    std::string lastSocketError_;
 };
 
 }  // namespace transport

@@ -15,25 +15,25 @@
 namespace transport {
 
 enum class Failure {
-  None,
-  NoReply,    // nothing came: a silent controller (RTU: an empty read; TCP: the time-out)
-  BadFrame,   // something came that is not the reply (length, CRC, header, slave, echo...)
-  Exception,  // the controller answered with a Modbus exception; its code is in `exception`
-  LinkLost,   // the port or socket failed, or the selected transport is not open
-  Cancelled,  // Connection::cancel() was called
+    None,
+    NoReply,    // nothing came: a silent controller (RTU: an empty read; TCP: the time-out)
+    BadFrame,   // something came that is not the reply (length, CRC, header, slave, echo...)
+    Exception,  // the controller answered with a Modbus exception; its code is in `exception`
+    LinkLost,   // the port or socket failed, or the selected transport is not open
+    Cancelled,  // Connection::cancel() was called
 };
 
 // "no reply", "bad frame", "exception reply", "link lost", "cancelled" ("ok" for None).
 std::string describe(Failure failure);
 
 struct RegisterReply {
-  Failure failure = Failure::None;
-  std::vector<std::uint16_t> registers;  // a read's values; empty for a write
-  mb::Verdict verdict = mb::Verdict::Ok;  // BadFrame: what the check found
-  std::optional<std::uint8_t> exception;  // Exception: the controller's code
-  std::string detail;                     // text for logs: the reason and what caused it
+    Failure failure = Failure::None;
+    std::vector<std::uint16_t> registers;   // a read's values; empty for a write
+    mb::Verdict verdict = mb::Verdict::Ok;  // BadFrame: what the check found
+    std::optional<std::uint8_t> exception;  // Exception: the controller's code
+    std::string detail;                     // text for logs: the reason and what caused it
 
-  bool ok() const { return failure == Failure::None; }
+    bool ok() const { return failure == Failure::None; }
 };
 
 // Function 3 and 4: `count` registers (1..125) from `address` (0..65535).

@@ -15,23 +15,23 @@ namespace transport {
 bool raisedFailure(const RegisterReply& reply, bool rtu);
 
 struct Retry {
-  // The connection's framing when its user began (a failed rescan unbinds it; the rule stays).
-  bool rtu = false;
-  int attempts = 1;    // exchanges whose reply fails, before the request fails
-  int reconnects = 0;  // rescans of the link after a raised failure, within one attempt
-  // After every exchange that ended its attempt (answered, or failed without being raised).
-  std::function<void()> afterExchange;
-  // Before rescan n (1..reconnects), e.g. a warning on the first and a pause.
-  std::function<void(int n)> beforeReconnect;
-  // After every exchange, before anything else looks at it (the workers leave here when the
-  // tool is closing).
-  std::function<void(const RegisterReply&)> sent;
+    // The connection's framing when its user began (a failed rescan unbinds it; the rule stays).
+    bool rtu = false;
+    int attempts = 1;    // exchanges whose reply fails, before the request fails
+    int reconnects = 0;  // rescans of the link after a raised failure, within one attempt
+    // After every exchange that ended its attempt (answered, or failed without being raised).
+    std::function<void()> afterExchange;
+    // Before rescan n (1..reconnects), e.g. a warning on the first and a pause.
+    std::function<void(int n)> beforeReconnect;
+    // After every exchange, before anything else looks at it (the workers leave here when the
+    // tool is closing).
+    std::function<void(const RegisterReply&)> sent;
 };
 
 struct Retried {
-  RegisterReply reply;  // the good reply, or the last failed one
-  int exchanges = 0;    // requests sent
-  bool gone = false;    // ended on a raised failure that no reconnect mended
+    RegisterReply reply;  // the good reply, or the last failed one
+    int exchanges = 0;    // requests sent
+    bool gone = false;    // ended on a raised failure that no reconnect mended
 };
 
 // Sends `send()` until a reply is good, at most retry.attempts failures; a raised failure is

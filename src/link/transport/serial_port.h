@@ -19,65 +19,64 @@ using Bytes = std::vector<std::uint8_t>;
 
 // One serial port as the platform lists it.
 struct PortInfo {
-  std::string device;                        // e.g. "/dev/ttyUSB0"
-  std::optional<std::string> manufacturer;   // USB manufacturer string, when the port has one
-  std::optional<std::string> product;        // USB product string, when the port has one
-  std::string description;                   // the library's human-readable description
+    std::string device;                       // e.g. "/dev/ttyUSB0"
+    std::optional<std::string> manufacturer;  // USB manufacturer string, when the port has one
+    std::optional<std::string> product;       // USB product string, when the port has one
+    std::string description;                  // the library's human-readable description
 };
 
 class PortLister {
- public:
-  virtual ~PortLister() = default;
-  // Every serial port, in the platform's order. Throws SerialError when listing fails.
-  virtual std::vector<PortInfo> listPorts() = 0;
+public:
+    virtual ~PortLister() = default;
+    // Every serial port, in the platform's order. Throws SerialError when listing fails.
+    virtual std::vector<PortInfo> listPorts() = 0;
 };
 
 enum class Parity { None, Odd, Even };
 
 struct SerialSettings {
-  int baudRate = 9600;
-  int dataBits = 8;
-  Parity parity = Parity::None;
-  int stopBits = 1;
-  bool rtsCts = false;
-  bool dsrDtr = false;
-  // A read returns once the requested bytes are in, or after this long with what arrived.
-  std::chrono::milliseconds readTimeout{2000};
+    int baudRate = 9600;
+    int dataBits = 8;
+    Parity parity = Parity::None;
+    int stopBits = 1;
+    bool rtsCts = false;
+    bool dsrDtr = false;
+    // A read returns once the requested bytes are in, or after this long with what arrived.
+    std::chrono::milliseconds readTimeout{2000};
 };
 
 // An opened port. Every operation but isOpen throws SerialError on failure.
 class SerialPort {
- public:
-  virtual ~SerialPort() = default;
-  virtual const std::string& device() const = 0;
-  virtual bool isOpen() const = 0;
-  virtual void close() = 0;        // no-op when already closed
-  virtual void resetOutput() = 0;  // discard what waits to be sent
-  virtual void resetInput() = 0;   // discard what was received and not read
-  virtual void write(std::span<const std::uint8_t> bytes) = 0;  // blocks until handed over
-  virtual void flush() = 0;        // waits until written bytes have left
-  // Up to `count` bytes under the read time-out; fewer (possibly none) when it runs out.
-  virtual Bytes read(std::size_t count) = 0;
+public:
+    virtual ~SerialPort() = default;
+    virtual const std::string& device() const = 0;
+    virtual bool isOpen() const = 0;
+    virtual void close() = 0;                                     // no-op when already closed
+    virtual void resetOutput() = 0;                               // discard what waits to be sent
+    virtual void resetInput() = 0;                                // discard what was received and not read
+    virtual void write(std::span<const std::uint8_t> bytes) = 0;  // blocks until handed over
+    virtual void flush() = 0;                                     // waits until written bytes have left
+    // Up to `count` bytes under the read time-out; fewer (possibly none) when it runs out.
+    virtual Bytes read(std::size_t count) = 0;
 
-  // Every blocking wait (write, read, drain) also wakes on this signal and then fails with
-  // CancelledError. nullptr: no cancel. A port that cannot be woken ignores it.
-  virtual void setCancel(const CancelSignal* cancel) { static_cast<void>(cancel); }
-  // Reads and drops whatever arrives until nothing has come for `quiet`, for at most `limit`
-  // in all: the rest of a late reply then cannot answer the next request. True when the line
-  // went quiet. A port that cannot do it answers true at once.
-  virtual bool drainUntilQuiet(std::chrono::milliseconds quiet, std::chrono::milliseconds limit) {
-    static_cast<void>(quiet);
-    static_cast<void>(limit);
-    return true;
-  }
+    // Every blocking wait (write, read, drain) also wakes on this signal and then fails with
+    // CancelledError. nullptr: no cancel. A port that cannot be woken ignores it.
+    virtual void setCancel(const CancelSignal* cancel) { static_cast<void>(cancel); }
+    // Reads and drops whatever arrives until nothing has come for `quiet`, for at most `limit`
+    // in all: the rest of a late reply then cannot answer the next request. True when the line
+    // went quiet. A port that cannot do it answers true at once.
+    virtual bool drainUntilQuiet(std::chrono::milliseconds quiet, std::chrono::milliseconds limit) {
+        static_cast<void>(quiet);
+        static_cast<void>(limit);
+        return true;
+    }
 };
 
 class SerialPortOpener {
- public:
-  virtual ~SerialPortOpener() = default;
-  // Opens `device` with `settings`. Throws SerialError when the port cannot be opened.
-  virtual std::unique_ptr<SerialPort> open(const std::string& device,
-                                           const SerialSettings& settings) = 0;
+public:
+    virtual ~SerialPortOpener() = default;
+    // Opens `device` with `settings`. Throws SerialError when the port cannot be opened.
+    virtual std::unique_ptr<SerialPort> open(const std::string& device, const SerialSettings& settings) = 0;
 };
 
 }  // namespace transport

@@ -13,60 +13,59 @@ namespace transport {
 class CancelSignal;
 
 struct TcpSettings {
-  // Limit for the connection attempt and for every send and receive.
-  std::chrono::milliseconds timeout{3000};
+    // Limit for the connection attempt and for every send and receive.
+    std::chrono::milliseconds timeout{3000};
 };
 
 class TcpSocket {
- public:
-  enum class State { NotConnected, Connected, Closed };
+public:
+    enum class State { NotConnected, Connected, Closed };
 
-  explicit TcpSocket(TcpSettings settings = {});
-  ~TcpSocket();
-  TcpSocket(const TcpSocket&) = delete;
-  TcpSocket& operator=(const TcpSocket&) = delete;
+    explicit TcpSocket(TcpSettings settings = {});
+    ~TcpSocket();
+    TcpSocket(const TcpSocket&) = delete;
+    TcpSocket& operator=(const TcpSocket&) = delete;
 
-  // Connects to a numeric IPv4 address ("192.168.1.10"). Host names are refused without a
-  // lookup: a name lookup could hang the caller far beyond the time-out. False on any failure;
-  // lastError() then says why.
-  bool connect(const std::string& ipv4, long long port);
+    // Connects to a numeric IPv4 address ("192.168.1.10"). Host names are refused without a
+    // lookup: a name lookup could hang the caller far beyond the time-out. False on any failure;
+    // lastError() then says why.
+    bool connect(const std::string& ipv4, long long port);
 
-  // Connects again to the address of the last connect() (a fresh connection, so nothing that
-  // was on its way on the old one can arrive on it). False on failure, as connect().
-  bool reconnect();
+    // Connects again to the address of the last connect() (a fresh connection, so nothing that
+    // was on its way on the old one can arrive on it). False on failure, as connect().
+    bool reconnect();
 
-  // Every wait of connect, send and receive also wakes on this signal and then fails with
-  // CancelledError (connect: false, lastError() "cancelled"). nullptr: no cancel.
-  void setCancel(const CancelSignal* cancel) { cancel_ = cancel; }
+    // Every wait of connect, send and receive also wakes on this signal and then fails with
+    // CancelledError (connect: false, lastError() "cancelled"). nullptr: no cancel.
+    void setCancel(const CancelSignal* cancel) { cancel_ = cancel; }
 
-  State state() const { return state_; }
-  const std::string& lastError() const { return lastError_; }
+    State state() const { return state_; }
+    const std::string& lastError() const { return lastError_; }
 
-  // Closes the socket; no-op when it holds no descriptor. Throws LinkError with the OS text
-  // when close() reports an error (the descriptor is released all the same).
-  void close();
+    // Closes the socket; no-op when it holds no descriptor. Throws LinkError with the OS text
+    // when close() reports an error (the descriptor is released all the same).
+    void close();
 
-  // One request and its reply: drops bytes left over from an earlier exchange, sends the whole
-  // frame and reads until `expectedBytes` bytes, the end of the Modbus TCP frame announced by
-  // the reply's header, or the time-out. Returns what arrived (possibly fewer bytes).
-  // Throws TimeoutError when nothing arrived in time, LinkError when the peer closed the
-  // connection or the socket failed, or when the socket is not connected.
-  std::vector<std::uint8_t> exchange(std::span<const std::uint8_t> frame,
-                                     std::size_t expectedBytes);
+    // One request and its reply: drops bytes left over from an earlier exchange, sends the whole
+    // frame and reads until `expectedBytes` bytes, the end of the Modbus TCP frame announced by
+    // the reply's header, or the time-out. Returns what arrived (possibly fewer bytes).
+    // Throws TimeoutError when nothing arrived in time, LinkError when the peer closed the
+    // connection or the socket failed, or when the socket is not connected.
+    std::vector<std::uint8_t> exchange(std::span<const std::uint8_t> frame, std::size_t expectedBytes);
 
- private:
-  void requireConnected() const;
-  void discardPending();
-  void sendAll(std::span<const std::uint8_t> frame);
-  std::vector<std::uint8_t> receive(std::size_t expectedBytes);
+private:
+    void requireConnected() const;
+    void discardPending();
+    void sendAll(std::span<const std::uint8_t> frame);
+    std::vector<std::uint8_t> receive(std::size_t expectedBytes);
 
-  TcpSettings settings_;
-  const CancelSignal* cancel_ = nullptr;
-  std::string lastIp_;
-  long long lastPort_ = 0;
-  int fd_ = -1;
-  State state_ = State::NotConnected;
-  std::string lastError_;
+    TcpSettings settings_;
+    const CancelSignal* cancel_ = nullptr;
+    std::string lastIp_;
+    long long lastPort_ = 0;
+    int fd_ = -1;
+    State state_ = State::NotConnected;
+    std::string lastError_;
 };
 
 }  // namespace transport

@@ -23,70 +23,69 @@
 #include "tk/var.h"
 
 class interface_InterfaceGui {
- public:
-  // Builds the panel in parentFrame (gridded at row 0, column 0). toplevelWdg is the window the
-  // Ip Address field's on-screen keyboard is placed against. The link defaults to libserialport
-  // and POSIX sockets; tests hand in their own.
-  explicit interface_InterfaceGui(std::string parentFrame,
-                                  std::optional<std::string> toplevelWdg = std::nullopt,
-                                  std::shared_ptr<transport::Connection> link = nullptr);
-  ~interface_InterfaceGui();
-  interface_InterfaceGui(const interface_InterfaceGui&) = delete;
-  interface_InterfaceGui& operator=(const interface_InterfaceGui&) = delete;
+public:
+    // Builds the panel in parentFrame (gridded at row 0, column 0). toplevelWdg is the window the
+    // Ip Address field's on-screen keyboard is placed against. The link defaults to libserialport
+    // and POSIX sockets; tests hand in their own.
+    explicit interface_InterfaceGui(std::string parentFrame, std::optional<std::string> toplevelWdg = std::nullopt,
+                                    std::shared_ptr<transport::Connection> link = nullptr);
+    ~interface_InterfaceGui();
+    interface_InterfaceGui(const interface_InterfaceGui&) = delete;
+    interface_InterfaceGui& operator=(const interface_InterfaceGui&) = delete;
 
-  // The radio buttons' command: shows and enables the chosen link's fields and Connect button,
-  // removes and disables the other's, and closes the other link (a failing close is shown in a
-  // box titled "Error" and the switch completes). Main thread.
-  void activateInterface();
+    // The radio buttons' command: shows and enables the chosen link's fields and Connect button,
+    // removes and disables the other's, and closes the other link (a failing close is shown in a
+    // box titled "Error" and the switch completes). Main thread.
+    void activateInterface();
 
-  // The link (see transport::Connection). Any thread.
-  transport::UsbScanResult scanUsbSerial() { return link_->scanUsbSerial(); }
-  bool scanEthSocket() { return link_->scanEthSocket(); }
-  bool rescanInterface() { return link_->rescanInterface(); }
-  std::optional<transport::Bytes> SendAndReceive(std::span<const std::uint8_t> sendBuffer,
-                                                 std::size_t expectedBytes) {
-    return link_->SendAndReceive(sendBuffer, expectedBytes);
-  }
-  void closeInterface() { link_->closeInterface(); }
-  bool checkInterfaceStatus() { return link_->checkInterfaceStatus(); }
-  bool MbConnAlive() const { return link_->MbConnAlive(); }
-  std::vector<transport::PortInfo> ftdiPorts() const { return link_->ftdiPorts(); }
-  // The link choice (interface_USB_SERIAL or interface_ETHERNET) as last written to `selected`;
-  // what a worker reads instead of the Tk variable.
-  int selectedLink() const { return link_->selected(); }
-  transport::Connection& link() { return *link_; }
+    // The link (see transport::Connection). Any thread.
+    transport::UsbScanResult scanUsbSerial() { return link_->scanUsbSerial(); }
+    bool scanEthSocket() { return link_->scanEthSocket(); }
+    bool rescanInterface() { return link_->rescanInterface(); }
+    std::optional<transport::Bytes> SendAndReceive(std::span<const std::uint8_t> sendBuffer,
+                                                   std::size_t expectedBytes) {
+        return link_->SendAndReceive(sendBuffer, expectedBytes);
+    }
+    void closeInterface() { link_->closeInterface(); }
+    bool checkInterfaceStatus() { return link_->checkInterfaceStatus(); }
+    bool MbConnAlive() const { return link_->MbConnAlive(); }
+    std::vector<transport::PortInfo> ftdiPorts() const { return link_->ftdiPorts(); }
+    // The link choice (interface_USB_SERIAL or interface_ETHERNET) as last written to `selected`;
+    // what a worker reads instead of the Tk variable.
+    int selectedLink() const { return link_->selected(); }
+    transport::Connection& link() { return *link_; }
 
-  // Widgets and state. Paths are Tk widget paths.
-  std::vector<std::unique_ptr<wgui_GuiElement>> usbWdgs;  // Port, Model
-  std::vector<std::unique_ptr<wgui_GuiElement>> ethWdgs;  // Ip Address, Port
-  std::shared_ptr<tk::Var> selected;  // Tk integer variable: 1 USB serial, 2 Ethernet
-  std::string interfaceSelectionFrame;
-  std::string interfaceRadioFrame;
-  std::string radioUsbRadio;
-  std::string radioEthRadio;
-  std::string interfaceSelectedFrame;
-  int rtuAddr = mb::kRtuSlave;
-  std::string btnUsbScan;  // last component "btnUsbScan"
-  std::string btnEthScan;  // last component "btnEthScan"
-  std::string fakeKeyBoardtn;
+    // Widgets and state. Paths are Tk widget paths.
+    std::vector<std::unique_ptr<wgui_GuiElement>> usbWdgs;  // Port, Model
+    std::vector<std::unique_ptr<wgui_GuiElement>> ethWdgs;  // Ip Address, Port
+    std::shared_ptr<tk::Var> selected;                      // Tk integer variable: 1 USB serial, 2 Ethernet
+    std::string interfaceSelectionFrame;
+    std::string interfaceRadioFrame;
+    std::string radioUsbRadio;
+    std::string radioEthRadio;
+    std::string interfaceSelectedFrame;
+    int rtuAddr = mb::kRtuSlave;
+    std::string btnUsbScan;  // last component "btnUsbScan"
+    std::string btnEthScan;  // last component "btnEthScan"
+    std::string fakeKeyBoardtn;
 
- private:
-  void syncSelected();
-  void syncAddress();
-  // Holds the Ip Address variable to the field's rule, whoever wrote it.
-  void holdIpRule();
-  // Grids the chosen link's labels, fields and buttons and takes the other link's away.
-  void showLink(bool usb);
-  // Moves the keyboard focus off the link just hidden, to the chosen link's radio button.
-  void keepFocusOnScreen(bool usb);
+private:
+    void syncSelected();
+    void syncAddress();
+    // Holds the Ip Address variable to the field's rule, whoever wrote it.
+    void holdIpRule();
+    // Grids the chosen link's labels, fields and buttons and takes the other link's away.
+    void showLink(bool usb);
+    // Moves the keyboard focus off the link just hidden, to the chosen link's radio button.
+    void keepFocusOnScreen(bool usb);
 
-  std::shared_ptr<transport::Connection> link_;
-  tk::Command activateCmd_;
-  tk::Command ipValidateCmd_;
-  tk::Command ipKeyCmd_;
-  tk::Command ipRefreshCmd_;
-  std::string ipKeyTag_;
-  std::string lastGoodIp_;
-  std::string ipRefreshId_;
-  std::vector<tk::TraceHandle> traces_;
+    std::shared_ptr<transport::Connection> link_;
+    tk::Command activateCmd_;
+    tk::Command ipValidateCmd_;
+    tk::Command ipKeyCmd_;
+    tk::Command ipRefreshCmd_;
+    std::string ipKeyTag_;
+    std::string lastGoodIp_;
+    std::string ipRefreshId_;
+    std::vector<tk::TraceHandle> traces_;
 };
