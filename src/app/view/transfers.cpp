@@ -76,8 +76,8 @@ public:
     transfer_Snapshot current() override {
         return main_.invoke([] { return configuration::current(); });
     }
-    transfer_EncodedConfiguration encodeUpload() override {
-        return main_.invoke([] { return configuration::encodeForUpload(); });
+    transfer_Snapshot uploadSnapshot() override {
+        return main_.invoke([] { return configuration::uploadSnapshot(); });
     }
     Installed install(transfer_Snapshot snapshot) override {
         return main_.invoke([&] {
