@@ -109,8 +109,11 @@ protected:
     void SetUp() override { start(); }
     // The configuration as the program starts with it, through its owner.
     static void freshStores() { app::configuration::reset(); }
-    static void setSetting(const guiElementDictPtr& rec, values::Value v) {
-        app::configuration::setSetting(*rec, std::move(v));
+    // The value is made where the owner takes it: a Value moved through here trips GCC's
+    // maybe-uninitialized warning under the sanitizers.
+    template <class T>
+    static void setSetting(const guiElementDictPtr& rec, T v) {
+        app::configuration::setSetting(*rec, values::Value(std::move(v)));
     }
     static const values::Value& setting(const guiElementDictPtr& rec) { return app::configuration::setting(*rec); }
     void TearDown() override {
