@@ -27,7 +27,7 @@ int main(int, char** argv)
             options.download = [&transfers] { if (transfers) transfers->zephrin_DownloadFromUnitPopup(); };
             options.busy = [&transfers] { return transfers && transfers->running(); };
             app::Shell shell(std::move(options));
-            transfers = std::make_unique<app::Transfers>(shell);
+            transfers = std::make_unique<app::Transfers>(shell.transferSide());
             // However the loop ends, a transfer still running is cancelled and joined while the
             // shell and its link still stand.
             struct Shutdown {

@@ -84,9 +84,16 @@ DownloadChecks install(transfer_Snapshot snapshot, const std::function<void(int 
 
 void turnOffInvalidOptions() { opts_Options.TurnOff_RemoteSeq_RemotePrg_VNKX_BarCodeMode(); }
 
-transfer_EncodedConfiguration encodeForUpload() {
-    return transfer_EncodeConfiguration(progs_Programs, seqs_Sequences, opts_Options.arrayValue,
-                                        [](int position) { progs_checkSinglePrgValuesWithLimits(position); });
+transfer_Snapshot uploadSnapshot() {
+    transfer_Snapshot s;
+    s.programs.reserve(progs_Programs.size());
+    for (std::size_t p = 0; p < progs_Programs.size(); ++p) {
+        progs_checkSinglePrgValuesWithLimits(static_cast<int>(p));
+        s.programs.push_back(progs_Programs[p].valuesArray);
+    }
+    s.sequences = seqs_Sequences;
+    s.settings = opts_Options.arrayValue;
+    return s;
 }
 
 void reset() {

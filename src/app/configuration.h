@@ -61,9 +61,9 @@ void keepRead(transfer_Snapshot snapshot);
 // Remote selection, switch box and bar-code mode switched off (an invalid download).
 void turnOffInvalidOptions();
 
-// The upload's snapshot, encoded: each program brought within its limits right before it is
-// encoded. Reads the stores otherwise.
-transfer_EncodedConfiguration encodeForUpload();
+// The upload's snapshot: each program brought within its limits right before it is taken into
+// the snapshot; the stores as they are otherwise. The upload encodes exactly this.
+transfer_Snapshot uploadSnapshot();
 
 // Everything back to its defaults: the 64 programs, the 8 sequences, the settings, the unit.
 void reset();

@@ -16,12 +16,15 @@ gui::ValueVarPtr progs_CurrentProgramUpdVar;
 std::atomic<int> progs_TorqueLimitInd{0};
 
 namespace {
-std::atomic<int> g_programOnScreen{1};
-}
 
-namespace {
-
-progs_Editor* g_editor = nullptr;
+// The editor on screen while none is installed: it only holds the program on screen.
+class NoEditor final : public progs_Editor {
+public:
+    void showError(const std::string&, const std::string&) override {}
+    void evaluateFocusedField() override {}
+};
+NoEditor g_noEditor;
+std::atomic<progs_Editor*> g_editor{&g_noEditor};
 
 // What the last load wrote into a torque or text field, and the stored value it came from.
 // A field still showing that text (in that unit) saves the stored value unchanged.
@@ -180,15 +183,9 @@ progs_ProgData* progs_CurrentProgram() {
     return &progs_Programs[static_cast<std::size_t>(*n - 1)];
 }
 
-int progs_ProgramOnScreen() { return g_programOnScreen.load(); }
+int progs_ProgramOnScreen() { return g_editor.load()->programOnScreen(); }
 
-void progs_SetProgramOnScreen(int number) {
-    if (number < 1 || number > progs_ProgramsNum) {
-        throw std::out_of_range("program " + std::to_string(number) + " is outside 1.." +
-                                std::to_string(progs_ProgramsNum));
-    }
-    g_programOnScreen = number;
-}
+void progs_SetProgramOnScreen(int number) { g_editor.load()->setProgramOnScreen(number); }
 
 namespace {
 progs_ProgData* programOnScreen() {
@@ -295,7 +292,7 @@ std::vector<progs_FieldText> progs_DisplayValues(const std::vector<values::Value
 
 std::vector<int> progs_ProgData::LoadAllValues(const progs_ParamElements&) {
     // From here on the fields belong to this program: the next save goes here.
-    if (progNumber >= 1 && progNumber <= progs_ProgramsNum) g_programOnScreen = progNumber;
+    if (progNumber >= 1 && progNumber <= progs_ProgramsNum) progs_SetProgramOnScreen(progNumber);
     const int unitInd = progs_TorqueLimitInd.load();
     const std::vector<progs_FieldText> shown = progs_DisplayValues(valuesArray, unitInd);
     std::vector<int> badIndexes;
@@ -440,12 +437,22 @@ void progs_ResetToDefaultData() {
 
 // ---- The editor on screen -------------------------------------------------------------------
 
-progs_Editor* progs_SetEditor(progs_Editor* editor) { return std::exchange(g_editor, editor); }
-
-void progs_ShowError(const std::string& title, const std::string& text) {
-    if (g_editor) g_editor->showError(title, text);
+void progs_Editor::setProgramOnScreen(int number) {
+    if (number < 1 || number > progs_ProgramsNum) {
+        throw std::out_of_range("program " + std::to_string(number) + " is outside 1.." +
+                                std::to_string(progs_ProgramsNum));
+    }
+    programOnScreen_ = number;
 }
 
-void progs_EvaluateFocusedField() {
-    if (g_editor) g_editor->evaluateFocusedField();
+progs_Editor* progs_SetEditor(progs_Editor* editor) {
+    progs_Editor* next = editor ? editor : &g_noEditor;
+    progs_Editor* previous = g_editor.load();
+    if (next != previous) next->setProgramOnScreen(previous->programOnScreen());
+    g_editor = next;
+    return previous == &g_noEditor ? nullptr : previous;
 }
+
+void progs_ShowError(const std::string& title, const std::string& text) { g_editor.load()->showError(title, text); }
+
+void progs_EvaluateFocusedField() { g_editor.load()->evaluateFocusedField(); }

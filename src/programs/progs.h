@@ -115,11 +115,11 @@ void progs_InitData(const progsdict_VarFactory& newVar);
 // ---- The program on screen ------------------------------------------------------------------
 // The selector's text (progs_CurrentProgramUpdVar) is only what the operator asks to see: it can
 // hold a number being typed, or one the selector's own evaluation changed. The program whose
-// values the fields show is kept apart, here: every LoadAllValues of a program of the table
-// makes it the program on screen, and every save of the fields goes into it, whatever the
-// selector's text says. Program 1 until the first load.
+// values the fields show is kept apart, by the editor on screen (progs_Editor, below): every
+// LoadAllValues of a program of the table makes it the program on screen, and every save of the
+// fields goes into it, whatever the selector's text says. Program 1 until the first load.
 
-// Number (1..64) of the program on screen. Any thread.
+// Number (1..64) of the program on screen, as the editor on screen holds it. Any thread.
 int progs_ProgramOnScreen();
 // Marks `number` as the program on screen (LoadAllValues does this itself). Throws
 // std::out_of_range outside 1..64.
@@ -178,13 +178,23 @@ void progs_ResetToDefaultData();
 std::vector<values::Value> progs_DefaultValues(int progNumber);
 
 // ---- The editor on screen -------------------------------------------------------------------
-// What the plain program table asks of the editor that shows it, in one interface: its error box
-// and the evaluation of the field that has the keyboard focus. The editor's view installs itself
-// for as long as its fields stand (progs_ViewHooks); without one, no box is shown and nothing is
-// evaluated. Which program the fields show is the table's own (the program on screen, above).
+// What the plain program table asks of the editor that shows it, in one interface: which program
+// its fields show (the program on screen), its error box and the evaluation of the field that has
+// the keyboard focus. The editor's view installs itself for as long as its fields stand
+// (progs_ViewHooks); without one, a silent stand-in holds the program on screen, no box is shown
+// and nothing is evaluated. Installing an editor hands the program on screen over to it.
 class progs_Editor {
 public:
+    progs_Editor() = default;
     virtual ~progs_Editor() = default;
+    progs_Editor(const progs_Editor&) = delete;
+    progs_Editor& operator=(const progs_Editor&) = delete;
+
+    // Number (1..64) of the program on screen. Any thread.
+    int programOnScreen() const { return programOnScreen_.load(); }
+    // Throws std::out_of_range outside 1..64.
+    void setProgramOnScreen(int number);
+
     // A modal error box (title, text).
     virtual void showError(const std::string& title, const std::string& text) = 0;
     // Evaluates the field that has the keyboard focus against its limits, so a value still
@@ -192,8 +202,12 @@ public:
     // goes through it (SaveAllValues calls it); the editor, the shell and the transfer call
     // progs_EvaluateFocusedField before any other save of theirs. Main thread.
     virtual void evaluateFocusedField() = 0;
+
+private:
+    std::atomic<int> programOnScreen_{1};
 };
-// Installs the editor on screen (null: none) and returns the one it replaces.
+// Installs the editor on screen (null: none), hands it the program on screen, and returns the one
+// it replaces (null: none).
 progs_Editor* progs_SetEditor(progs_Editor* editor);
 // Through the editor on screen; nothing without one.
 void progs_ShowError(const std::string& title, const std::string& text);

@@ -2,13 +2,16 @@
 
 #include <stdexcept>
 
-transfer_EncodedConfiguration transfer_EncodeConfiguration(const std::vector<progs_ProgData>& programs,
-                                                           const seqs_SeqArray& sequences,
-                                                           const std::vector<values::Value>& settings,
-                                                           const transfer_BeforeProgram& beforeProgram) {
-    if (programs.size() != static_cast<std::size_t>(progs_ProgramsNum)) {
+namespace {
+
+// valuesOf(p): the value list of the program at position p, read right after beforeProgram(p).
+template <class ValuesOf>
+transfer_EncodedConfiguration encode(std::size_t count, const ValuesOf& valuesOf, const seqs_SeqArray& sequences,
+                                     const std::vector<values::Value>& settings,
+                                     const transfer_BeforeProgram& beforeProgram) {
+    if (count != static_cast<std::size_t>(progs_ProgramsNum)) {
         throw std::invalid_argument("an upload needs " + std::to_string(progs_ProgramsNum) + " programs, not " +
-                                    std::to_string(programs.size()));
+                                    std::to_string(count));
     }
     transfer_EncodedConfiguration out;
     const auto take = [&out](transfer_EncodedBlock&& block, int address, std::vector<transfer_WriteRequest>& into) {
@@ -18,10 +21,10 @@ transfer_EncodedConfiguration transfer_EncodeConfiguration(const std::vector<pro
             out.problems.insert(out.problems.end(), block.problems.begin(), block.problems.end());
         }
     };
-    for (std::size_t p = 0; p < programs.size(); ++p) {
+    for (std::size_t p = 0; p < count; ++p) {
         const int n = static_cast<int>(p) + 1;
         if (beforeProgram) beforeProgram(static_cast<int>(p));
-        take(transfer_EncodeProgramBlock(programs[p].valuesArray, n), transfer_ProgBlockAddr(n - 1), out.programs);
+        take(transfer_EncodeProgramBlock(valuesOf(p), n), transfer_ProgBlockAddr(n - 1), out.programs);
     }
     auto s = transfer_EncodeSettings(settings);
     out.problems.insert(out.problems.end(), s.problems.begin(), s.problems.end());
@@ -36,4 +39,22 @@ transfer_EncodedConfiguration transfer_EncodeConfiguration(const std::vector<pro
         out.sequences.clear();
     }
     return out;
+}
+
+}  // namespace
+
+transfer_EncodedConfiguration transfer_EncodeConfiguration(const std::vector<progs_ProgData>& programs,
+                                                           const seqs_SeqArray& sequences,
+                                                           const std::vector<values::Value>& settings,
+                                                           const transfer_BeforeProgram& beforeProgram) {
+    return encode(
+        programs.size(), [&](std::size_t p) -> const std::vector<values::Value>& { return programs[p].valuesArray; },
+        sequences, settings, beforeProgram);
+}
+
+transfer_EncodedConfiguration transfer_EncodeConfiguration(const transfer_Snapshot& snapshot) {
+    return encode(
+        snapshot.programs.size(),
+        [&](std::size_t p) -> const std::vector<values::Value>& { return snapshot.programs[p]; },
+        snapshot.sequences, snapshot.settings, {});
 }

@@ -8,6 +8,7 @@
 #include "transfer/program_codec.h"
 #include "transfer/sequence_codec.h"
 #include "transfer/settings_codec.h"
+#include "transfer/snapshot.h"
 
 #include <functional>
 #include <vector>
@@ -32,3 +33,6 @@ transfer_EncodedConfiguration transfer_EncodeConfiguration(const std::vector<pro
                                                            const seqs_SeqArray& sequences,
                                                            const std::vector<values::Value>& settings,
                                                            const transfer_BeforeProgram& beforeProgram = {});
+// The same from a snapshot (the upload's, prepared by the configuration owner). Throws
+// std::invalid_argument unless it holds 64 programs and 21 settings slots.
+transfer_EncodedConfiguration transfer_EncodeConfiguration(const transfer_Snapshot& snapshot);

@@ -15,6 +15,7 @@
 #include "../link/pty_shim.h"
 #include "../link/transport_fakes.h"
 #include "program_editor_stand_in.h"
+#include "app/configuration.h"
 #include "app/view/shell.h"
 #include "link/view/interfacedict.h"
 #include "link/transport/libserialport_port.h"
@@ -85,7 +86,6 @@ protected:
         o.link = link;
         o.pause = [this](std::chrono::milliseconds d) { pauses.push_back(d); };
         progs_InitData(progs_TkVarFactory());
-        progs_TorqueLimitInd = 0;
         progs_CurrentProgramUpdVar->set("1");
         progs_SetProgramOnScreen(1);  // whatever program an earlier test left on screen
         progs_LoadProgramOnScreen();
@@ -107,17 +107,15 @@ protected:
         tktest::update();
     }
     void SetUp() override { start(); }
-    // The stores as the program starts with them.
-    static void freshStores() {
-        opts_Options.ResetToDefault();
-        seqs_Sequences = seqs_SeqArray{};
+    // The configuration as the program starts with it, through its owner.
+    static void freshStores() { app::configuration::reset(); }
+    // The value is made where the owner takes it: a Value moved through here trips GCC's
+    // maybe-uninitialized warning under the sanitizers.
+    template <class T>
+    static void setSetting(const guiElementDictPtr& rec, T v) {
+        app::configuration::setSetting(*rec, values::Value(std::move(v)));
     }
-    static void setSetting(const guiElementDictPtr& rec, values::Value v) {
-        opts_Options.arrayValue.at(opts_slotOf(*rec)) = std::move(v);
-    }
-    static const values::Value& setting(const guiElementDictPtr& rec) {
-        return opts_Options.arrayValue.at(opts_slotOf(*rec));
-    }
+    static const values::Value& setting(const guiElementDictPtr& rec) { return app::configuration::setting(*rec); }
     void TearDown() override {
         shell.reset();
         sim.stop();

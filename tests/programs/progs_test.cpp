@@ -324,6 +324,27 @@ TEST_F(Save, TheProgramOnScreenIsTheLastOneLoaded) {
     EXPECT_EQ(progs_ProgramOnScreen(), 64);
 }
 
+// The editor on screen holds the program on screen: a new editor takes it over, a load marks it
+// there, and with no editor the table keeps the last one, so saves never move to program 1.
+TEST_F(Save, TheEditorOnScreenHoldsTheProgramOnScreen) {
+    prog(12).LoadAllValues();
+    EXPECT_EQ(testEditor.programOnScreen(), 12);
+    progs_TestEditor next;
+    EXPECT_EQ(progs_SetEditor(&next), &testEditor);
+    EXPECT_EQ(next.programOnScreen(), 12);
+    prog(30).LoadAllValues();
+    EXPECT_EQ(next.programOnScreen(), 30);
+    EXPECT_EQ(testEditor.programOnScreen(), 12);  // the replaced editor no longer follows
+    EXPECT_EQ(progs_SetEditor(nullptr), &next);
+    EXPECT_EQ(progs_ProgramOnScreen(), 30);
+    EXPECT_EQ(progs_SetEditor(nullptr), nullptr);
+    type(45, "77");
+    EXPECT_EQ(progs_SaveProgramOnScreen(), progs_SaveValueOk);
+    EXPECT_TRUE(sameValue(77LL, prog(30).valuesArray[45]));
+    progs_SetEditor(&testEditor);
+    EXPECT_EQ(testEditor.programOnScreen(), 30);
+}
+
 // ---- Checks ----------------------------------------------------------------------------------
 
 TEST_F(Checks, BarCodes) {

@@ -48,4 +48,45 @@ TEST_F(CodecTest, WholeConfigurationRefusedWithEveryProblem) {
     EXPECT_THROW(transfer_EncodeConfiguration(fewer, seqs_Sequences, settings.arrayValue), std::invalid_argument);
 }
 
+// The upload encodes a snapshot: the same requests and problems as from the stores it was taken
+// from, and a snapshot that is not whole is refused before anything is encoded.
+TEST_F(CodecTest, SnapshotEncodesAsTheStores) {
+    opts_OptsData settings;
+    progs_Programs[7].valuesArray[46] = std::string("Eight");
+    seqs_Sequences[2].seqBarCode = std::string("AB12");
+    const auto snapshotOf = [&] {
+        transfer_Snapshot s;
+        for (const progs_ProgData& p : progs_Programs) s.programs.push_back(p.valuesArray);
+        s.sequences = seqs_Sequences;
+        s.settings = settings.arrayValue;
+        return s;
+    };
+    const auto same = [](const transfer_EncodedConfiguration& a, const transfer_EncodedConfiguration& b) {
+        ASSERT_EQ(a.programs.size(), b.programs.size());
+        for (std::size_t p = 0; p < a.programs.size(); ++p) {
+            EXPECT_EQ(a.programs[p].address, b.programs[p].address) << p;
+            EXPECT_EQ(a.programs[p].registers, b.programs[p].registers) << p;
+        }
+        ASSERT_EQ(a.sequences.size(), b.sequences.size());
+        for (std::size_t q = 0; q < a.sequences.size(); ++q) EXPECT_EQ(a.sequences[q].registers, b.sequences[q].registers);
+        EXPECT_EQ(a.settings.main.registers, b.settings.main.registers);
+        EXPECT_EQ(a.settings.selected.registers, b.settings.selected.registers);
+        EXPECT_EQ(a.settings.unitModes.registers, b.settings.unitModes.registers);
+        EXPECT_EQ(transfer_ProblemsText(a.problems), transfer_ProblemsText(b.problems));
+    };
+    const auto good = transfer_EncodeConfiguration(snapshotOf());
+    ASSERT_TRUE(good.ok()) << transfer_ProblemsText(good.problems);
+    same(good, transfer_EncodeConfiguration(progs_Programs, seqs_Sequences, settings.arrayValue));
+
+    progs_Programs[4].valuesArray[46] = std::string(31, 'd');
+    settings.arrayValue[opts_slotOf(*optsdict_GuestPwSetDict)] = 100000LL;
+    const auto bad = transfer_EncodeConfiguration(snapshotOf());
+    EXPECT_FALSE(bad.ok());
+    same(bad, transfer_EncodeConfiguration(progs_Programs, seqs_Sequences, settings.arrayValue));
+
+    transfer_Snapshot fewer = snapshotOf();
+    fewer.programs.pop_back();
+    EXPECT_THROW(transfer_EncodeConfiguration(fewer), std::invalid_argument);
+}
+
 }  // namespace

@@ -48,7 +48,7 @@ public:
         progs_checkAllProgramsValuesWithLimits();
         return p;
     }
-    transfer_EncodedConfiguration encodeUpload() override { return app::configuration::encodeForUpload(); }
+    transfer_Snapshot uploadSnapshot() override { return app::configuration::uploadSnapshot(); }
     void uploadDone(std::uint16_t pw, std::uint16_t) override { passcode = pw; }
     transfer_Snapshot current() override { return app::configuration::current(); }
     Installed install(transfer_Snapshot snapshot) override {

@@ -41,7 +41,7 @@ protected:
     }
 
     void SetUp() override {
-        progs_TorqueLimitInd = 0;
+        app::configuration::setDisplayUnit(0);
         progs_SetEditor(&testEditor);
         progs_CurrentProgramUpdVar->set("1");
         progs_Programs.clear();

@@ -18,6 +18,7 @@
 #include "app/exchange.h"
 #include "app/passcode_lock.h"
 #include "app/view/program_side.h"
+#include "app/view/transfer_side.h"
 #include "link/view/interface.h"
 #include "sequences/view/seqs_gui.h"
 #include "settings/view/opts_gui.h"
@@ -48,12 +49,12 @@ struct ShellOptions {
 inline constexpr int kProgramEditorWidth = 800;
 inline constexpr int kProgramEditorHeight = 640;
 
-class Shell {
+class Shell : public ProgressWindow, public ControllerMarks {
 public:
     // Start-up: builds the main window in "." in the fixed order. Throws (and leaves no window
     // behind) when an image cannot be read or Tk fails.
     explicit Shell(ShellOptions options = {});
-    ~Shell();
+    ~Shell() override;
     Shell(const Shell&) = delete;
     Shell& operator=(const Shell&) = delete;
 
@@ -64,13 +65,13 @@ public:
     // already) does nothing.
     void closePopup();
     // Empties the record; the panel back to "None Connected", 0, 0; UPLOAD and DOWNLOAD off.
-    void resetConnectedSystemData();
+    void resetConnectedSystemData() override;
     // The firmware check: reads the version text and sets UPLOAD and DOWNLOAD and the version
     // field's colour and hint. nullopt when no version could be read.
     std::optional<std::string> zephrin_getIOfwVersionFromController(int addr = transfer_FIRMWARE_ADDR);
     // The marks of a firmware read (the version field's colour and hint, UPLOAD and DOWNLOAD).
     // Any thread.
-    void showFirmwareRead(const FirmwareRead& read);
+    void showFirmwareRead(const FirmwareRead& read) override;
     // Connect and identify, for the Connect button `widget` (nullopt: only the reset).
     void zephrin_ScanForScrewDriver(const std::optional<std::string>& widget);
     // GENERAL SETTINGS and SEQUENCE SETTINGS.
@@ -116,9 +117,12 @@ public:
 
     // The progress window of a transfer, in the pop-up's place: opened (any pop-up open before
     // is closed), moved, closed (nothing when it is closed already). Main thread.
-    void openProgress(const std::string& title);
-    void setProgress(int value);
-    void closeProgress();
+    void openProgress(const std::string& title) override;
+    void setProgress(int value) override;
+    void closeProgress() override;
+    // What the transfer actions reach: the progress window, the controller's marks, the record,
+    // the program editor's side and the link.
+    TransferSide transferSide() { return {*this, *this, zephrin_ConnectedSystemData, *programEditor_, link()}; }
     // The path of its progress bar; empty while it is closed.
     const std::string& progressBar() const { return progress; }
 

@@ -5,7 +5,6 @@
 
 #include "app/configuration.h"
 #include "app/constants.h"
-#include "app/view/shell.h"
 #include "programs/progs.h"
 #include "tk/dialogs.h"
 #include "tk/interp.h"
@@ -16,10 +15,10 @@ namespace app {
 
 namespace {
 
-// The worker's view of the shell: every call runs on the main thread and waits for it.
+// The worker's view of the tool: every call runs on the main thread and waits for it.
 class ShellHost : public transfer::Host {
 public:
-    ShellHost(Shell& shell, tk::MainThread& main) : shell_(shell), main_(main) {}
+    ShellHost(const TransferSide& side, tk::MainThread& main) : side_(side), main_(main) {}
 
     void box(transfer::Box kind, std::string_view title, std::string_view text) override {
         main_.invoke([&] {
@@ -32,28 +31,28 @@ public:
         });
     }
     void progress(int value) override {
-        main_.invoke([&] { shell_.setProgress(value); });
+        main_.invoke([&] { side_.progress.setProgress(value); });
     }
     void closeProgress() override {
-        main_.invoke([&] { shell_.closeProgress(); });
+        main_.invoke([&] { side_.progress.closeProgress(); });
     }
-    void firmwareRead(const transfer::FirmwareRead& read) override { shell_.showFirmwareRead(read); }
+    void firmwareRead(const transfer::FirmwareRead& read) override { side_.marks.showFirmwareRead(read); }
     void versionRead(const std::string& version) override {
         main_.invoke([&] {
-            shell_.connectedSystem().controllerVersion = version;
-            shell_.programEditor().showControllerVersion(displayText(version));
+            side_.record.controllerVersion = version;
+            side_.editor.showControllerVersion(displayText(version));
         });
     }
     void resetRecord() override {
-        main_.invoke([&] { shell_.resetConnectedSystemData(); });
+        main_.invoke([&] { side_.marks.resetConnectedSystemData(); });
     }
     std::optional<std::uint16_t> recordPasscode() override {
-        return main_.invoke([&] { return shell_.connectedSystem().guestPwValue; });
+        return main_.invoke([&] { return side_.record.guestPwValue; });
     }
     Prepared prepareUpload() override {
         return main_.invoke([&] {
             Prepared p;
-            ProgramEditorSide& editor = shell_.programEditor();
+            ProgramEditorSide& editor = side_.editor;
             // The limits, every stored program within them, then the program on screen saved.
             editor.useTorqueUnit(configuration::displayUnit());
             const ProgramEditorSide::Saved saved = editor.saveDisplayedProgram();
@@ -65,9 +64,9 @@ public:
     }
     void uploadDone(std::uint16_t passcode, std::uint16_t enable) override {
         main_.invoke([&] {
-            shell_.programEditor().reloadDisplayedProgram();
+            side_.editor.reloadDisplayedProgram();
             // The controller now holds the passcode just written: the next upload checks it.
-            ConnectedSystemData& record = shell_.connectedSystem();
+            ConnectedSystemData& record = side_.record;
             if (record.identified()) {
                 record.guestPwValue = passcode;
                 record.guestPwEnable = enable;
@@ -77,13 +76,13 @@ public:
     transfer_Snapshot current() override {
         return main_.invoke([] { return configuration::current(); });
     }
-    transfer_EncodedConfiguration encodeUpload() override {
-        return main_.invoke([] { return configuration::encodeForUpload(); });
+    transfer_Snapshot uploadSnapshot() override {
+        return main_.invoke([] { return configuration::uploadSnapshot(); });
     }
     Installed install(transfer_Snapshot snapshot) override {
         return main_.invoke([&] {
             const configuration::DownloadChecks checks = configuration::install(
-                std::move(snapshot), [&](int unit) { shell_.programEditor().showDownloaded(unit); });
+                std::move(snapshot), [&](int unit) { side_.editor.showDownloaded(unit); });
             return Installed{checks.sockets, checks.barcodes, checks.optionsOk};
         });
     }
@@ -95,14 +94,14 @@ public:
     }
 
 private:
-    Shell& shell_;
+    const TransferSide& side_;
     tk::MainThread& main_;
 };
 
 }  // namespace
 
-Transfers::Transfers(Shell& shell, transfer::Timing timing, transfer::Pause pause)
-    : shell_(shell), timing_(timing), pause_(std::move(pause)) {}
+Transfers::Transfers(TransferSide side, transfer::Timing timing, transfer::Pause pause)
+    : side_(side), timing_(timing), pause_(std::move(pause)) {}
 
 Transfers::~Transfers() { shutdown(); }
 
@@ -118,7 +117,7 @@ void Transfers::join() {
 
 void Transfers::shutdown() {
     if (!worker_.joinable()) return;
-    transport::Connection& link = shell_.link();
+    transport::Connection& link = side_.link;
     if (running_) {
         // The worker's blocked exchange or pause ends at once; what it still asks of the main
         // thread is served here, so it leaves through its error path.
@@ -143,7 +142,7 @@ void Transfers::shutdown() {
 void Transfers::zephrin_UploadToUnitPopup() {
     if (running_) return;
     tk::Dialogs& boxes = tk::dialogs();
-    const ConnectedSystemData& record = shell_.connectedSystem();
+    const ConnectedSystemData& record = side_.record;
     if (!record.identified()) {
         boxes.error(transfer::text::kComError, transfer::text::kNoController);
         return;
@@ -157,7 +156,7 @@ void Transfers::zephrin_UploadToUnitPopup() {
         }
     }
     // The editor shows its own box when the program on screen cannot be saved.
-    if (!shell_.programEditor().saveCurrent()) return;
+    if (!side_.editor.saveCurrent()) return;
     if (const std::vector<int> clash = progs_PrgSocket_Check(); !clash.empty()) {
         boxes.error(transfer::text::kError, transfer::text::uploadSocketClash(clash));
         return;
@@ -167,29 +166,29 @@ void Transfers::zephrin_UploadToUnitPopup() {
         return;
     }
     if (!boxes.yesNo(transfer::text::kConfirmTitle, transfer::text::kConfirm)) return;
-    shell_.openProgress("Uploading");
+    side_.progress.openProgress("Uploading");
     start(true);
 }
 
 void Transfers::zephrin_DownloadFromUnitPopup() {
     if (running_) return;
-    if (!shell_.connectedSystem().identified()) {
+    if (!side_.record.identified()) {
         tk::dialogs().error(transfer::text::kComError, transfer::text::kNoController);
         return;
     }
-    shell_.openProgress("Downloading");
+    side_.progress.openProgress("Downloading");
     start(false);
 }
 
 void Transfers::start(bool upload) {
     if (worker_.joinable()) worker_.join();  // the last one has ended: running_ is false
     running_ = true;
-    transport::Connection& link = shell_.link();
+    transport::Connection& link = side_.link;
     transfer::Pause pause = pause_ ? pause_ : transfer::linkPause(link);
     tk::MainThread& main = tk::MainThread::current();
     try {
         worker_ = std::thread([this, upload, &link, &main, pause = std::move(pause)] {
-            ShellHost host(shell_, main);
+            ShellHost host(side_, main);
             const transfer::Result r = upload ? transfer::zephrin_UploadToUnit(link, host, timing_, pause)
                                               : transfer::zephrin_DownloadFromUnit(link, host, timing_, pause);
             lastResult_ = static_cast<int>(r);
@@ -197,7 +196,7 @@ void Transfers::start(bool upload) {
         });
     } catch (...) {
         running_ = false;
-        shell_.closeProgress();
+        side_.progress.closeProgress();
         throw;
     }
 }

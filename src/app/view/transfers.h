@@ -1,7 +1,8 @@
 #pragma once
 // UPLOAD and DOWNLOAD: the actions on the Tk main thread (checks, passcode prompt, confirmation,
-// progress window) and the worker thread they start. The worker reaches the shell, the editor
-// and the stores only through the main-thread invoker, in coarse calls.
+// progress window) and the worker thread they start. They reach the tool only through a
+// TransferSide; the worker reaches it and the stores only through the main-thread invoker, in
+// coarse calls.
 //
 // One transfer at a time: while one runs, UPLOAD, DOWNLOAD and Connect refuse to start and the
 // progress window refuses to close, whatever the grab does. Closing the tool cancels the link,
@@ -12,16 +13,15 @@
 #include <optional>
 #include <thread>
 
+#include "app/view/transfer_side.h"
 #include "transfer/worker/worker.h"
 
 namespace app {
 
-class Shell;
-
 class Transfers {
 public:
     // pause null: the link's own pause, which a cancel cuts short.
-    explicit Transfers(Shell& shell, transfer::Timing timing = {}, transfer::Pause pause = {});
+    explicit Transfers(TransferSide side, transfer::Timing timing = {}, transfer::Pause pause = {});
     ~Transfers();
     Transfers(const Transfers&) = delete;
     Transfers& operator=(const Transfers&) = delete;
@@ -40,7 +40,7 @@ public:
 private:
     void start(bool upload);
 
-    Shell& shell_;
+    TransferSide side_;
     transfer::Timing timing_;
     transfer::Pause pause_;
     std::thread worker_;

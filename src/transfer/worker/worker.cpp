@@ -237,9 +237,9 @@ Result zephrin_UploadToUnit(transport::Connection& link, Host& host, const Timin
         const Host::Prepared prepared = host.prepareUpload();
         w.pause(timing.saveSleep);
         if (!prepared.saved) host.box(Box::Error, text::kError, text::invalidValueText(prepared.labelTxt, prepared.program));
-        // Each program is brought within its limits right before it is encoded, so the program
-        // just saved goes out checked too.
-        const transfer_EncodedConfiguration config = host.encodeUpload();
+        // Each program is brought within its limits right before it is taken into the snapshot,
+        // so the program just saved goes out checked too.
+        const transfer_EncodedConfiguration config = transfer_EncodeConfiguration(host.uploadSnapshot());
         if (!config.ok()) {
             // Nothing is written: the controller keeps its whole configuration.
             host.box(Box::Error, text::kError, text::encodeRefused(config.problems));

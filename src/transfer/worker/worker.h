@@ -1,7 +1,7 @@
 #pragma once
 // The upload and download workers. They run on a thread of their own and touch no Tcl: message
 // boxes, the progress bar, the connected-system record, the editors and the configuration are
-// reached through a Host, in coarse calls: the upload takes one prepared, encoded configuration;
+// reached through a Host, in coarse calls: the upload takes one prepared snapshot and encodes it;
 // the download decodes into a snapshot of its own and installs it in one call.
 
 #include <chrono>
@@ -82,16 +82,16 @@ public:
     virtual std::optional<std::uint16_t> recordPasscode() = 0;
 
     // Upload: the limits installed, every program brought within them, then the program on
-    // display saved. The worker checks each program once more right before it encodes it.
+    // display saved. Each program is checked once more as the snapshot takes it.
     struct Prepared {
         bool saved = true;
         std::string labelTxt;  // the refused parameter's label when !saved
         long long program = 0;
     };
     virtual Prepared prepareUpload() = 0;
-    // The prepared configuration, encoded: each program brought within its limits right before
-    // it is encoded.
-    virtual transfer_EncodedConfiguration encodeUpload() = 0;
+    // The prepared configuration as one snapshot, which the worker encodes: each program brought
+    // within its limits right before it is taken into the snapshot.
+    virtual transfer_Snapshot uploadSnapshot() = 0;
     // Upload written: the program on display shown again, the record takes the passcode written.
     virtual void uploadDone(std::uint16_t passcode, std::uint16_t enable) = 0;
 
