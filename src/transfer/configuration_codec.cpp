@@ -4,11 +4,10 @@
 
 namespace {
 
-// valuesOf(p): the value list of the program at position p, read right after beforeProgram(p).
+// valuesOf(p): the value list of the program at position p.
 template <class ValuesOf>
 transfer_EncodedConfiguration encode(std::size_t count, const ValuesOf& valuesOf, const seqs_SeqArray& sequences,
-                                     const std::vector<values::Value>& settings,
-                                     const transfer_BeforeProgram& beforeProgram) {
+                                     const std::vector<values::Value>& settings) {
     if (count != static_cast<std::size_t>(progs_ProgramsNum)) {
         throw std::invalid_argument("an upload needs " + std::to_string(progs_ProgramsNum) + " programs, not " +
                                     std::to_string(count));
@@ -23,7 +22,6 @@ transfer_EncodedConfiguration encode(std::size_t count, const ValuesOf& valuesOf
     };
     for (std::size_t p = 0; p < count; ++p) {
         const int n = static_cast<int>(p) + 1;
-        if (beforeProgram) beforeProgram(static_cast<int>(p));
         take(transfer_EncodeProgramBlock(valuesOf(p), n), transfer_ProgBlockAddr(n - 1), out.programs);
     }
     auto s = transfer_EncodeSettings(settings);
@@ -45,16 +43,15 @@ transfer_EncodedConfiguration encode(std::size_t count, const ValuesOf& valuesOf
 
 transfer_EncodedConfiguration transfer_EncodeConfiguration(const std::vector<progs_ProgData>& programs,
                                                            const seqs_SeqArray& sequences,
-                                                           const std::vector<values::Value>& settings,
-                                                           const transfer_BeforeProgram& beforeProgram) {
+                                                           const std::vector<values::Value>& settings) {
     return encode(
         programs.size(), [&](std::size_t p) -> const std::vector<values::Value>& { return programs[p].valuesArray; },
-        sequences, settings, beforeProgram);
+        sequences, settings);
 }
 
 transfer_EncodedConfiguration transfer_EncodeConfiguration(const transfer_Snapshot& snapshot) {
     return encode(
         snapshot.programs.size(),
         [&](std::size_t p) -> const std::vector<values::Value>& { return snapshot.programs[p]; },
-        snapshot.sequences, snapshot.settings, {});
+        snapshot.sequences, snapshot.settings);
 }

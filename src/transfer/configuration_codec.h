@@ -10,7 +10,6 @@
 #include "transfer/settings_codec.h"
 #include "transfer/snapshot.h"
 
-#include <functional>
 #include <vector>
 
 struct transfer_EncodedConfiguration {
@@ -23,16 +22,11 @@ struct transfer_EncodedConfiguration {
     bool ok() const { return problems.empty(); }
 };
 
-// Called with a program's position (0..63) right before that program is encoded; the upload
-// brings the program within its limits there.
-using transfer_BeforeProgram = std::function<void(int position)>;
-
-// Reads the stores only (beforeProgram may change a program before it is read). Throws
+// Reads the stores only. Throws
 // std::invalid_argument unless there are 64 programs and the settings array has 21 slots.
 transfer_EncodedConfiguration transfer_EncodeConfiguration(const std::vector<progs_ProgData>& programs,
                                                            const seqs_SeqArray& sequences,
-                                                           const std::vector<values::Value>& settings,
-                                                           const transfer_BeforeProgram& beforeProgram = {});
+                                                           const std::vector<values::Value>& settings);
 // The same from a snapshot (the upload's, prepared by the configuration owner). Throws
 // std::invalid_argument unless it holds 64 programs and 21 settings slots.
 transfer_EncodedConfiguration transfer_EncodeConfiguration(const transfer_Snapshot& snapshot);
