@@ -1,5 +1,6 @@
 #include "link/modbus.h"
 
+#include <algorithm>
 #include <string>
 
 namespace mb {
@@ -59,9 +60,9 @@ bool crcMatches(std::span<const std::uint8_t> reply)
     return mb_MbClass::Crc16(reply, n - 2) == received;
 }
 
-bool tcpHeaderMatches(std::span<const std::uint8_t> reply)
+bool tcpHeaderMatches(std::span<const std::uint8_t> reply, std::uint16_t transaction)
 {
-    return reply.size() >= 8 && word(reply, 0) == kTransactionId && word(reply, 2) == 0 &&
+    return reply.size() >= 8 && word(reply, 0) == transaction && word(reply, 2) == 0 &&
            word(reply, 4) == reply.size() - 6 && reply[6] == kUnitId;
 }
 
@@ -71,7 +72,7 @@ int exceptionFunction(int fc)
 }
 
 // RTU: slave address, PDU, CRC low byte first.
-Bytes rtuFrame(std::span<const std::uint8_t> pdu, std::optional<int> rtuAddr)
+Bytes rtuFrame(std::span<const std::uint8_t> pdu, std::optional<int> rtuAddr, std::uint16_t /*transaction*/)
 {
     Bytes adu;
     if (!rtuAddr) {
@@ -86,7 +87,7 @@ Bytes rtuFrame(std::span<const std::uint8_t> pdu, std::optional<int> rtuAddr)
     return adu;
 }
 
-Verdict rtuFraming(std::span<const std::uint8_t> reply, std::optional<int> rtuAddr)
+Verdict rtuFraming(std::span<const std::uint8_t> reply, std::optional<int> rtuAddr, std::uint16_t /*transaction*/)
 {
     if (!crcMatches(reply)) {
         return Verdict::BadCrc;
@@ -97,7 +98,8 @@ Verdict rtuFraming(std::span<const std::uint8_t> reply, std::optional<int> rtuAd
     return Verdict::Ok;
 }
 
-std::optional<std::uint8_t> rtuException(int fc, std::optional<int> rtuAddr, std::span<const std::uint8_t> reply)
+std::optional<std::uint8_t> rtuException(int fc, std::optional<int> rtuAddr, std::uint16_t /*transaction*/,
+                                         std::span<const std::uint8_t> reply)
 {
     if (reply.size() == 5 && rtuAddr && reply[0] == *rtuAddr && reply[1] == exceptionFunction(fc) &&
         crcMatches(reply)) {
@@ -106,12 +108,12 @@ std::optional<std::uint8_t> rtuException(int fc, std::optional<int> rtuAddr, std
     return std::nullopt;
 }
 
-// TCP: transaction 1, protocol 0, the length of what follows, unit 7, then the PDU.
-Bytes tcpFrame(std::span<const std::uint8_t> pdu, std::optional<int> /*rtuAddr*/)
+// TCP: the transaction identifier, protocol 0, the length of what follows, unit 7, then the PDU.
+Bytes tcpFrame(std::span<const std::uint8_t> pdu, std::optional<int> /*rtuAddr*/, std::uint16_t transaction)
 {
     const std::size_t length = pdu.size() + 1;  // the unit identifier and the PDU
-    Bytes adu{static_cast<std::uint8_t>(kTransactionId >> 8),
-              static_cast<std::uint8_t>(kTransactionId & 0xFF),
+    Bytes adu{static_cast<std::uint8_t>(transaction >> 8),
+              static_cast<std::uint8_t>(transaction & 0xFF),
               0,
               0,
               static_cast<std::uint8_t>((length & 0xFF00) >> 8),
@@ -121,14 +123,15 @@ Bytes tcpFrame(std::span<const std::uint8_t> pdu, std::optional<int> /*rtuAddr*/
     return adu;
 }
 
-Verdict tcpFraming(std::span<const std::uint8_t> reply, std::optional<int> /*rtuAddr*/)
+Verdict tcpFraming(std::span<const std::uint8_t> reply, std::optional<int> /*rtuAddr*/, std::uint16_t transaction)
 {
-    return tcpHeaderMatches(reply) ? Verdict::Ok : Verdict::BadHeader;
+    return tcpHeaderMatches(reply, transaction) ? Verdict::Ok : Verdict::BadHeader;
 }
 
-std::optional<std::uint8_t> tcpException(int fc, std::optional<int> /*rtuAddr*/, std::span<const std::uint8_t> reply)
+std::optional<std::uint8_t> tcpException(int fc, std::optional<int> /*rtuAddr*/, std::uint16_t transaction,
+                                         std::span<const std::uint8_t> reply)
 {
-    if (reply.size() == 9 && tcpHeaderMatches(reply) && reply[7] == exceptionFunction(fc)) {
+    if (reply.size() == 9 && tcpHeaderMatches(reply, transaction) && reply[7] == exceptionFunction(fc)) {
         return reply[8];
     }
     return std::nullopt;
@@ -197,9 +200,10 @@ long long replyPduLength(int fc, long long nElems)
 }
 
 Verdict checkFrame(const Backend& b, int fc, long long expectedBytes, std::optional<int> rtuAddr,
-                   std::span<const std::uint8_t> reply, std::optional<std::uint8_t>& exceptionCode)
+                   std::uint16_t transaction, std::span<const std::uint8_t> reply,
+                   std::optional<std::uint8_t>& exceptionCode)
 {
-    exceptionCode = b.exception(fc, rtuAddr, reply);
+    exceptionCode = b.exception(fc, rtuAddr, transaction, reply);
     if (exceptionCode) {
         return Verdict::Exception;
     }
@@ -207,13 +211,69 @@ Verdict checkFrame(const Backend& b, int fc, long long expectedBytes, std::optio
     if (static_cast<long long>(reply.size()) != expectedBytes || reply.size() < b.header + 2 + b.trailer) {
         return Verdict::WrongLength;
     }
-    if (const Verdict framing = b.checkFraming(reply, rtuAddr); framing != Verdict::Ok) {
+    if (const Verdict framing = b.checkFraming(reply, rtuAddr, transaction); framing != Verdict::Ok) {
         return framing;
     }
     if (reply[b.header] != fc) {
         return Verdict::WrongFunction;
     }
     return Verdict::Ok;
+}
+
+std::optional<std::size_t> rtuReplyLength(std::span<const std::uint8_t> head)
+{
+    if (head.size() < 2) {
+        return std::nullopt;
+    }
+    const int fc = head[1];
+    if ((fc & 0x80) != 0) {
+        return isKnown(fc & 0x7F) ? std::optional<std::size_t>(5) : std::optional<std::size_t>(0);
+    }
+    if (isRead(fc)) {
+        if (head.size() < 3) {
+            return std::nullopt;
+        }
+        return 5 + std::size_t{head[2]};
+    }
+    return isWrite(fc) ? std::optional<std::size_t>(8) : std::optional<std::size_t>(0);
+}
+
+bool rtuReplyAlike(std::span<const std::uint8_t> reply, std::span<const std::uint8_t> request,
+                   std::size_t expectedBytes)
+{
+    if (reply.size() < 2 || request.size() < 6) {
+        return false;
+    }
+    const int fc = request[1];
+    if (reply[1] == exceptionFunction(fc)) {
+        return reply.size() == 5;
+    }
+    if (reply[1] != fc || reply.size() != expectedBytes) {
+        return false;
+    }
+    // A write's reply echoes the address and the count (function 6: the value) written.
+    return !isWrite(fc) || std::equal(request.begin() + 2, request.begin() + 6, reply.begin() + 2);
+}
+
+bool rtuRequestsAlike(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b)
+{
+    if (a.size() < 6 || b.size() < 6 || a[1] != b[1]) {
+        return false;
+    }
+    const int fc = a[1];
+    if (isWrite(fc)) {
+        return std::equal(a.begin() + 2, a.begin() + 6, b.begin() + 2);
+    }
+    // Reads: the same count gives replies of one length.
+    return a[4] == b[4] && a[5] == b[5];
+}
+
+std::optional<std::uint16_t> tcpTransaction(std::span<const std::uint8_t> frame)
+{
+    if (frame.size() < 2) {
+        return std::nullopt;
+    }
+    return word(frame, 0);
 }
 
 std::span<const std::uint8_t> readPayload(int mbType, std::span<const std::uint8_t> reply)
@@ -285,14 +345,15 @@ void mb_MbClass::preparePdu(int fc, long long startAddr, long long nElems, const
     pduBuf = std::move(pdu);
 }
 
-void mb_MbClass::prepareAdu(int mbType, std::optional<int> rtuAddr)
+void mb_MbClass::prepareAdu(int mbType, std::optional<int> rtuAddr, std::uint16_t transaction)
 {
     aduBuf.clear();
     if (!mb::wholeRequest(pduBuf)) {
         throw mb::FramingError("no whole Modbus request to frame");
     }
     // Framing, unlike the lengths and checks, takes every transport but TCP for RTU.
-    aduBuf = mb::backend(mbType == mb_MB_TYPE_TCP ? mb_MB_TYPE_TCP : mb_MB_TYPE_RTU).frame(pduBuf, rtuAddr);
+    aduBuf = mb::backend(mbType == mb_MB_TYPE_TCP ? mb_MB_TYPE_TCP : mb_MB_TYPE_RTU).frame(pduBuf, rtuAddr, transaction);
+    transaction_ = transaction;
 }
 
 int mb_MbClass::getResponseExpectedBytes(int mbType, int fc, long long nElems)
@@ -329,7 +390,8 @@ bool mb_MbClass::CheckResponse(int mbType, int fc, long long nElems, long long e
     const mb::Backend& b = mb::backend(mbType);
     const std::span<const std::uint8_t> r(recvBuf);
     std::optional<std::uint8_t> code;
-    if (const mb::Verdict v = mb::checkFrame(b, fc, expectedBytes, rtuAddr, r, code); v != mb::Verdict::Ok) {
+    if (const mb::Verdict v = mb::checkFrame(b, fc, expectedBytes, rtuAddr, transaction_, r, code);
+        v != mb::Verdict::Ok) {
         return record(v, code);
     }
     const std::size_t p = b.header;
@@ -374,7 +436,8 @@ bool mb_MbClass::checkMbResponse(int mbType, int rtuAddr, int cmd, int byteCnt, 
     const mb::Backend& b = mb::backend(mbType);
     const std::span<const std::uint8_t> r(recvBuf);
     std::optional<std::uint8_t> code;
-    if (const mb::Verdict v = mb::checkFrame(b, cmd, expectedRecvBytes, rtuAddr, r, code); v != mb::Verdict::Ok) {
+    if (const mb::Verdict v = mb::checkFrame(b, cmd, expectedRecvBytes, rtuAddr, transaction_, r, code);
+        v != mb::Verdict::Ok) {
         return record(v, code);
     }
     // The byte count asked for, and the data bytes the reply really carries.

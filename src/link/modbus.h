@@ -33,6 +33,8 @@ namespace mb {
 using Bytes = std::vector<std::uint8_t>;
 
 // What the request header carries on Modbus TCP, and the RTU slave the controller answers as.
+// The link gives every request a transaction identifier of its own, so a copied or late reply is
+// told from the answer; a request framed without one carries kTransactionId.
 inline constexpr std::uint16_t kTransactionId = 1;
 inline constexpr std::uint8_t kUnitId = 7;
 inline constexpr std::uint8_t kRtuSlave = 55;
@@ -75,13 +77,15 @@ struct Backend {
     int type;                 // mb_MB_TYPE_RTU or mb_MB_TYPE_TCP
     std::size_t header;       // bytes in front of the PDU: RTU slave address; TCP MBAP header
     std::size_t trailer;      // bytes behind it: RTU CRC
-    // The frame of a whole PDU. RTU without an address gives an empty frame.
-    Bytes (*frame)(std::span<const std::uint8_t> pdu, std::optional<int> rtuAddr);
-    // The framing of a reply (CRC and slave; MBAP header and unit): Ok, BadCrc, WrongAddress or
-    // BadHeader. The reply holds at least header + 2 + trailer bytes.
-    Verdict (*checkFraming)(std::span<const std::uint8_t> reply, std::optional<int> rtuAddr);
+    // The frame of a whole PDU. RTU without an address gives an empty frame; TCP ignores the
+    // address and writes the transaction identifier.
+    Bytes (*frame)(std::span<const std::uint8_t> pdu, std::optional<int> rtuAddr, std::uint16_t transaction);
+    // The framing of a reply (CRC and slave; MBAP header, transaction and unit): Ok, BadCrc,
+    // WrongAddress or BadHeader. The reply holds at least header + 2 + trailer bytes.
+    Verdict (*checkFraming)(std::span<const std::uint8_t> reply, std::optional<int> rtuAddr,
+                            std::uint16_t transaction);
     // An exception reply to function fc with its framing intact: its code.
-    std::optional<std::uint8_t> (*exception)(int fc, std::optional<int> rtuAddr,
+    std::optional<std::uint8_t> (*exception)(int fc, std::optional<int> rtuAddr, std::uint16_t transaction,
                                              std::span<const std::uint8_t> reply);
 };
 // mb_MB_TYPE_RTU gives the RTU backend; any other transport is TCP (prepareAdu alone frames
@@ -95,7 +99,24 @@ long long replyPduLength(int fc, long long nElems);
 // The checks of a reply to function fc that both reply checks share: exception, length,
 // framing, function. Ok when the reply may be looked at further.
 Verdict checkFrame(const Backend& b, int fc, long long expectedBytes, std::optional<int> rtuAddr,
-                   std::span<const std::uint8_t> reply, std::optional<std::uint8_t>& exceptionCode);
+                   std::uint16_t transaction, std::span<const std::uint8_t> reply,
+                   std::optional<std::uint8_t>& exceptionCode);
+
+// Modbus RTU replies on a byte stream: the length of the reply frame that starts with `head`, as
+// its header announces it (5 for an exception, 5 + byte count for a read, 8 for a write);
+// nullopt while too few bytes are there to tell; 0 when they cannot start a reply.
+std::optional<std::size_t> rtuReplyLength(std::span<const std::uint8_t> head);
+
+// Whether the RTU frame `reply` could pass as the reply to the RTU request `request` (whose reply
+// is `expectedBytes` long): its function and length, and for a write the address and count it
+// echoes. A reply of another request that passes this cannot be told from the answer.
+bool rtuReplyAlike(std::span<const std::uint8_t> reply, std::span<const std::uint8_t> request,
+                   std::size_t expectedBytes);
+// Whether two RTU requests can get replies that pass as each other's.
+bool rtuRequestsAlike(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b);
+
+// The transaction identifier of a Modbus TCP frame (request or reply); nullopt when too short.
+std::optional<std::uint16_t> tcpTransaction(std::span<const std::uint8_t> frame);
 
 // Standard CRC-16/MODBUS table (reflected 0xA001): entry i is i after eight shift steps.
 constexpr std::array<std::uint16_t, 256> makeCrcTable()
@@ -152,18 +173,20 @@ public:
         preparePdu(fc, startAddr, nElems, bytes);
     }
 
-    // Fills aduBuf from pduBuf: TCP puts the MBAP header in front (transaction 1, unit 7);
-    // any other transport is RTU: slave address, PDU, CRC low byte first. RTU without an
-    // address leaves aduBuf empty. Throws mb::FramingError, with aduBuf empty, for a PDU that
-    // is not a whole request (empty, unknown function, data not matching its byte count) or an
-    // address that is not a byte.
-    void prepareAdu(int mbType, std::optional<int> rtuAddr = std::nullopt);
+    // Fills aduBuf from pduBuf: TCP puts the MBAP header in front (the transaction identifier
+    // given, unit 7); any other transport is RTU: slave address, PDU, CRC low byte first. RTU
+    // without an address leaves aduBuf empty. Throws mb::FramingError, with aduBuf empty, for a
+    // PDU that is not a whole request (empty, unknown function, data not matching its byte
+    // count) or an address that is not a byte. The TCP checks then want that identifier back.
+    void prepareAdu(int mbType, std::optional<int> rtuAddr = std::nullopt,
+                    std::uint16_t transaction = mb::kTransactionId);
 
     // Length in bytes of the reply to a request (3 + PDU on RTU, 7 + PDU on TCP).
     static int getResponseExpectedBytes(int mbType, int fc, long long nElems);
 
     // Reply checks. They answer true or false and never throw for a bad reply.
-    // Beyond length, slave/unit, function and CRC they check the MBAP header on TCP, the byte
+    // Beyond length, slave/unit, function and CRC they check the MBAP header on TCP (with the
+    // transaction identifier of the request framed last), the byte
     // count of a read reply (2 x nElems for registers), and that a write reply echoes the
     // address (when pduBuf holds the request of this function) and the count written.
     bool CheckResponse(int mbType, int fc, long long nElems, long long expectedBytes,
@@ -203,6 +226,7 @@ private:
 
     mb::Verdict lastVerdict_ = mb::Verdict::Ok;
     std::optional<std::uint8_t> lastException_;
+    std::uint16_t transaction_ = mb::kTransactionId;
 };
 
 namespace mb {
@@ -218,8 +242,11 @@ public:
     int type() const { return backend_->type; }
     bool rtu() const { return backend_->type == mb_MB_TYPE_RTU; }
 
-    // Frames the request held in mb.pduBuf into mb.aduBuf (see mb_MbClass::prepareAdu).
-    void frame(mb_MbClass& mb) const { mb.prepareAdu(backend_->type, kRtuSlave); }
+    // Frames the request held in mb.pduBuf into mb.aduBuf (see mb_MbClass::prepareAdu), with
+    // the transaction identifier the connection gave it (TCP).
+    void frame(mb_MbClass& mb, std::uint16_t transaction) const {
+        mb.prepareAdu(backend_->type, kRtuSlave, transaction);
+    }
     // Length in bytes of the reply to a request of fc over nElems registers.
     std::size_t expectedBytes(int fc, long long nElems) const {
         return static_cast<std::size_t>(mb_MbClass::getResponseExpectedBytes(backend_->type, fc, nElems));

@@ -9,6 +9,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "../link/transport_fakes.h"
@@ -22,32 +23,33 @@ namespace {
 using namespace std::chrono_literals;
 using mb::Bytes;
 
-// The FTDI adapter as a scripted port: replies in order (an empty one is silence), a lost link
-// at one exchange, and the times the link cleaned the line before a request.
+// The FTDI adapter as a scripted port: each request brings the next reply (an empty one is
+// silence), a lost link at one exchange, and the times the link cleaned the line before a request.
 class ScriptedPort : public transport::SerialPort {
 public:
     const std::string& device() const override { return device_; }
     bool isOpen() const override { return true; }
     void close() override {}
     void resetOutput() override {}
-    void resetInput() override {}
+    void resetInput() override { line.clear(); }
     void write(std::span<const std::uint8_t> bytes) override {
         sent.emplace_back(bytes.begin(), bytes.end());
         if (static_cast<int>(sent.size()) - 1 == throwAt) throw transport::SerialError("Broken pipe");
+        if (!replies.empty()) {
+            line = replies.front();
+            replies.pop_front();
+        }
     }
     void flush() override {}
-    Bytes read(std::size_t) override {
-        if (replies.empty()) return {};
-        Bytes r = replies.front();
-        replies.pop_front();
-        return r;
-    }
-    bool drainUntilQuiet(std::chrono::milliseconds, std::chrono::milliseconds) override {
+    Bytes read(std::size_t) override { return std::exchange(line, {}); }
+    Bytes readAvailable(std::size_t, std::chrono::steady_clock::time_point) override { return std::exchange(line, {}); }
+    std::size_t drainUntilQuiet(std::chrono::milliseconds, std::chrono::milliseconds) override {
         ++drains;
-        return true;
+        return std::exchange(line, {}).size();
     }
 
     std::deque<Bytes> replies;
+    Bytes line;        // what waits on the line
     int throwAt = -1;  // exchange number (0-based) that raises
     std::vector<Bytes> sent;
     int drains = 0;
@@ -225,7 +227,8 @@ TEST_F(FirmwareOverTcp, TheThreeOutcomes) {
     const std::vector<Case> cases = {
         {good, "", 0, O::Compatible, good, 1},
         {"02.01.03  ", "", 0, O::Incompatible, "02.01.03  ", 1},
-        {std::string("\xE9\x00\xFF[exit]\x01", 10), "", 0, O::Incompatible, std::string("\xE9\x00\xFF[exit]\x01", 10), 1},
+        {std::string("\xE9\x00\xFF[exit]\x01", 10), "", 0, O::Incompatible, std::string("\xE9\x00\xFF[exit]\x01", 10),
+         1},
         {"02.01.03  ", "03.00.14xy", 1, O::Compatible, "03.00.14xy", 2},
         {good, good, 2, O::Absent, std::nullopt, 2},
     };

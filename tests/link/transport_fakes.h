@@ -1,6 +1,8 @@
 #pragma once
 // Scripted serial ports and port lists for the link's exchange tests.
 
+#include <algorithm>
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -34,23 +36,31 @@ public:
         }
     }
     void resetOutput() override { step("resetOutput"); }
-    void resetInput() override { step("resetInput"); }
+    void resetInput() override {
+        step("resetInput");
+        incoming_.clear();
+    }
+    // Each request brings the next scripted reply onto the line (an empty one: silence).
     void write(std::span<const std::uint8_t> bytes) override {
         step("write");
         log_->written.emplace_back(bytes.begin(), bytes.end());
+        if (!replies.empty()) {
+            incoming_.insert(incoming_.end(), replies.front().begin(), replies.front().end());
+            replies.pop_front();
+        }
     }
     void flush() override { step("flush"); }
     transport::Bytes read(std::size_t count) override {
         step("read " + std::to_string(count));
-        if (replies.empty()) {
-            return {};
-        }
-        transport::Bytes reply = std::move(replies.front());
-        replies.pop_front();
-        if (reply.size() > count) {
-            reply.resize(count);
-        }
-        return reply;
+        return take(count);
+    }
+    transport::Bytes readAvailable(std::size_t count, std::chrono::steady_clock::time_point) override {
+        step("readAvailable");
+        return take(count);
+    }
+    std::size_t drainUntilQuiet(std::chrono::milliseconds, std::chrono::milliseconds) override {
+        step("drain");
+        return take(incoming_.size()).size();
     }
 
     std::deque<transport::Bytes> replies;
@@ -58,6 +68,12 @@ public:
     bool failClose = false;
 
 private:
+    transport::Bytes take(std::size_t count) {
+        const std::size_t n = std::min(count, incoming_.size());
+        transport::Bytes out(incoming_.begin(), incoming_.begin() + static_cast<std::ptrdiff_t>(n));
+        incoming_.erase(incoming_.begin(), incoming_.begin() + static_cast<std::ptrdiff_t>(n));
+        return out;
+    }
     void step(const std::string& call) {
         log_->calls.push_back(call);
         if (call.rfind(failOn, 0) == 0 && !failOn.empty()) {
@@ -68,6 +84,7 @@ private:
     std::string device_;
     std::shared_ptr<SerialLog> log_;
     bool open_ = true;
+    transport::Bytes incoming_;
 };
 
 class FakeOpener : public transport::SerialPortOpener {

@@ -154,6 +154,8 @@ std::string_view faultName(Fault f)
     case Fault::ShortReply: return "short reply";
     case Fault::SplitReply: return "split reply";
     case Fault::DropConnection: return "dropped connection";
+    case Fault::LateReply: return "late reply";
+    case Fault::DoubleReply: return "double reply";
     }
     return "?";
 }
@@ -171,6 +173,14 @@ Simulator::Simulator()
     }
     wakeRead_ = fds[0];
     wakeWrite_ = fds[1];
+    if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) {
+        close(wakeRead_);
+        close(wakeWrite_);
+        modbus_mapping_free(map(mapping_));
+        throw sysError("pipe");
+    }
+    releaseRead_ = fds[0];
+    releaseWrite_ = fds[1];
     resetRegisters();
 }
 
@@ -179,29 +189,35 @@ Simulator::~Simulator()
     stop();
     close(wakeRead_);
     close(wakeWrite_);
+    close(releaseRead_);
+    close(releaseWrite_);
     modbus_mapping_free(map(mapping_));
 }
 
 bool Simulator::releaseHeldReply(std::chrono::milliseconds limit)
 {
     std::unique_lock lock(holdMutex_);
-    if (!holdChanged_.wait_for(lock, limit, [this] { return held_ == Held::Waiting; })) {
+    if (!holdChanged_.wait_for(lock, limit, [this] { return held_ == Held::Waiting || held_ == Held::Sent; })) {
         return false;
     }
-    held_ = Held::Released;
-    holdChanged_.notify_all();
+    if (held_ == Held::Waiting) {
+        const char c = 1;
+        (void)!write(releaseWrite_, &c, 1);
+        held_ = Held::Releasing;
+    }
     const bool sent = holdChanged_.wait_for(lock, limit, [this] { return held_ == Held::Sent; });
     held_ = Held::None;
     return sent;
 }
 
+bool Simulator::holding() const
+{
+    const std::lock_guard lock(holdMutex_);
+    return held_ == Held::Waiting;
+}
+
 void Simulator::stop()
 {
-    {
-        const std::lock_guard lock(holdMutex_);
-        stopping_ = true;
-        holdChanged_.notify_all();
-    }
     if (tcpThread_.joinable() || rtuThread_.joinable()) {
         const char c = 1;
         (void)!write(wakeWrite_, &c, 1);
@@ -222,7 +238,6 @@ void Simulator::stop()
         }
     }
     const std::lock_guard lock(holdMutex_);
-    stopping_ = false;
     held_ = Held::None;
 }
 
@@ -575,30 +590,69 @@ std::vector<std::uint8_t> Simulator::capture(Endpoint& ep, int fd, const std::ui
 
 void Simulator::sendReply(Link link, int fd, std::vector<std::uint8_t> bytes, const std::optional<FaultPlan>& fault)
 {
-    if (fault && fault->fault == Fault::SplitReply && bytes.size() > 1) {
+    const Fault kind = fault ? fault->fault : Fault::Silence;
+    if (kind == Fault::LateReply) {
+        sendHeld(link, fd, {}, bytes);
+        return;
+    }
+    if (kind == Fault::DoubleReply) {
+        sendHeld(link, fd, bytes, bytes);
+        return;
+    }
+    if (kind == Fault::SplitReply && bytes.size() > 1) {
         std::size_t first = fault->splitAt != 0 ? std::min(fault->splitAt, bytes.size() - 1) : bytes.size() / 2;
-        writeAll(link, fd, bytes.data(), first);
-        if (!fault->holdRest) {
-            std::this_thread::sleep_for(fault->splitDelay);
-        } else {
-            std::unique_lock lock(holdMutex_);
-            held_ = Held::Waiting;
-            holdChanged_.notify_all();
-            holdChanged_.wait(lock, [this] { return held_ == Held::Released || stopping_; });
-            if (stopping_) {
-                held_ = Held::None;
-                return;
-            }
-        }
-        writeAll(link, fd, bytes.data() + first, bytes.size() - first);
+        const std::span<const std::uint8_t> all(bytes);
         if (fault->holdRest) {
-            const std::lock_guard lock(holdMutex_);
-            held_ = Held::Sent;
-            holdChanged_.notify_all();
+            sendHeld(link, fd, all.first(first), all.subspan(first));
+        } else {
+            writeAll(link, fd, bytes.data(), first);
+            std::this_thread::sleep_for(fault->splitDelay);
+            writeAll(link, fd, bytes.data() + first, bytes.size() - first);
         }
         return;
     }
     writeAll(link, fd, bytes.data(), bytes.size());
+}
+
+void Simulator::sendHeld(Link link, int fd, std::span<const std::uint8_t> now, std::span<const std::uint8_t> held)
+{
+    {
+        const std::lock_guard lock(holdMutex_);
+        // A release that met a hold already ended by a request left its byte behind.
+        char junk[16];
+        while (read(releaseRead_, junk, sizeof junk) > 0) {
+        }
+        held_ = Held::Waiting;
+    }
+    holdChanged_.notify_all();
+    writeAll(link, fd, now.data(), now.size());
+    bool stopped = false;
+    for (;;) {
+        // The stop byte is left in its pipe: the serving loop ends on it next.
+        pollfd fds[3] = {{wakeRead_, POLLIN, 0}, {releaseRead_, POLLIN, 0}, {fd, POLLIN, 0}};
+        if (poll(fds, 3, -1) < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            stopped = true;
+            break;
+        }
+        if (fds[0].revents != 0) {
+            stopped = true;
+            break;
+        }
+        if (fds[1].revents != 0 || fds[2].revents != 0) {
+            break;  // released, or the next request (or a hang-up) is there
+        }
+    }
+    if (!stopped) {
+        writeAll(link, fd, held.data(), held.size());
+    }
+    {
+        const std::lock_guard lock(holdMutex_);
+        held_ = stopped ? Held::None : Held::Sent;
+    }
+    holdChanged_.notify_all();
 }
 
 std::optional<FaultPlan> Simulator::takeFault(int function, int address)

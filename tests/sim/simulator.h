@@ -53,8 +53,10 @@ enum class Fault {
     Exception,      // a Modbus exception reply (FaultPlan::exceptionCode); the request is not applied
     ShortReply,      // the reply without its last byte
     SplitReply,      // the reply in two parts (two TCP segments), FaultPlan::splitDelay apart,
-                     // or the second held until releaseHeldReply() (FaultPlan::holdRest)
+                     // or the second held back (FaultPlan::holdRest)
     DropConnection,  // TCP: the connection is closed instead of replying; RTU: silence
+    LateReply,       // the whole reply held back: a controller that answers after the time-out
+    DoubleReply,     // the reply sent at once, and a copy of it held back (a gateway that repeats)
 };
 
 std::string_view faultName(Fault f);
@@ -69,9 +71,12 @@ struct FaultPlan {
     std::uint8_t exceptionCode = 4;  // Exception: 4 is "server device failure"
     std::size_t splitAt = 0;         // SplitReply: bytes in the first part (0: half)
     std::chrono::milliseconds splitDelay{50};
-    // SplitReply: the second part waits for releaseHeldReply() instead of splitDelay, so a test
-    // decides when it comes (after the tool's time-out, however slow the machine).
+    // SplitReply: the second part is held back instead of waiting splitDelay.
     bool holdRest = false;
+    // Held-back bytes (the rest of a split reply, a late reply, a copy) go out when
+    // releaseHeldReply() is called or when the next request arrives on that line, whichever comes
+    // first, and always before the reply to that request: a test decides when they come without
+    // racing a timer. Meanwhile the serving thread answers nothing else.
 };
 
 enum class Link { Tcp, Rtu };
@@ -131,9 +136,11 @@ public:
     std::size_t pendingFaults() const;
     // The next n TCP connections are reset as soon as they are accepted.
     void refuseConnections(int n);
-    // Sends the held second part of a split reply (FaultPlan::holdRest) once the first part
-    // has gone, and returns when it is written; false when no reply was held within the limit.
+    // Sends what is held back (see FaultPlan) and returns when it is written: at once when it
+    // went out already, on the next request. False when nothing was held within the limit.
     bool releaseHeldReply(std::chrono::milliseconds limit = std::chrono::seconds(30));
+    // Whether bytes are held back now.
+    bool holding() const;
     // After the next reply that carries register 7235, the passcode becomes newValue.
     void changePasscodeAfterRead(std::uint16_t newValue);
 
@@ -157,17 +164,22 @@ private:
     std::vector<std::uint8_t> capture(Endpoint& ep, int fd, const std::uint8_t* req, int len,
                                       std::optional<std::uint8_t> exceptionCode);
     void sendReply(Link link, int fd, std::vector<std::uint8_t> bytes, const std::optional<FaultPlan>& fault);
+    // Sends `now` (holding already), waits until releaseHeldReply(), the next request on fd, or
+    // stop(); then sends `held` (not on stop).
+    void sendHeld(Link link, int fd, std::span<const std::uint8_t> now, std::span<const std::uint8_t> held);
     std::optional<FaultPlan> takeFault(int function, int address);
     void countFramingError();
 
     mutable std::mutex mutex_;
     mutable std::condition_variable logChanged_;
-    // A held second part (FaultPlan::holdRest): its own lock, as the serving thread waits.
-    enum class Held { None, Waiting, Released, Sent };
-    std::mutex holdMutex_;
+    // Held-back bytes: their own lock, as the serving thread waits. Releasing: the release
+    // pipe has its byte. Sent: out, not yet seen by releaseHeldReply().
+    enum class Held { None, Waiting, Releasing, Sent };
+    mutable std::mutex holdMutex_;
     std::condition_variable holdChanged_;
+    int releaseRead_ = -1;
+    int releaseWrite_ = -1;
     Held held_ = Held::None;
-    bool stopping_ = false;  // guarded by holdMutex_: a held part is dropped
     void* mapping_ = nullptr;  // modbus_mapping_t, guarded by mutex_
     std::deque<FaultPlan> faults_;
     std::vector<LoggedRequest> log_;

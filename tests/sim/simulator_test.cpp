@@ -293,6 +293,41 @@ TEST_P(SimFaultTest, PasscodeChangesAfterItWasRead)
     EXPECT_EQ(r[head() + 2] << 8 | r[head() + 3], 4321);
 }
 
+// A late reply goes out when the test releases it or, at the latest, right before the reply to
+// the next request; so does the copy of a double reply.
+TEST_P(SimFaultTest, HeldRepliesGoOutOnReleaseOrBeforeTheNextReply)
+{
+    const Bytes normal = exchange(kReadPasscode, readLen());
+    ASSERT_EQ(normal.size(), readLen());
+
+    simulator.inject(sim::Fault::LateReply);
+    EXPECT_TRUE(exchange(kReadPasscode, readLen(), 300ms).empty());
+    EXPECT_TRUE(simulator.holding());
+    ASSERT_TRUE(simulator.releaseHeldReply());
+    EXPECT_FALSE(simulator.holding());
+    EXPECT_EQ(client->receive(readLen(), 2s), normal);
+
+    simulator.inject(sim::Fault::LateReply);
+    EXPECT_TRUE(exchange(kReadPasscode, readLen(), 300ms).empty());
+    client->send(request(GetParam(), kWrite7244));
+    EXPECT_EQ(client->receive(readLen(), 2s), normal);
+    EXPECT_EQ(client->receive(writeLen(), 2s).size(), writeLen());
+    EXPECT_TRUE(simulator.releaseHeldReply());  // it went out already
+
+    simulator.inject(sim::Fault::DoubleReply);
+    EXPECT_EQ(exchange(kReadPasscode, readLen()), normal);
+    EXPECT_TRUE(simulator.holding());
+    client->send(request(GetParam(), kReadPasscode));
+    EXPECT_EQ(client->receive(readLen(), 2s), normal);  // the copy
+    EXPECT_EQ(client->receive(readLen(), 2s), normal);  // the answer
+
+    const auto log = simulator.log();
+    ASSERT_EQ(log.size(), 6U);
+    EXPECT_EQ(log[1].fault, sim::Fault::LateReply);
+    EXPECT_TRUE(log[1].answered);
+    EXPECT_EQ(log[4].fault, sim::Fault::DoubleReply);
+}
+
 std::string linkName(const ::testing::TestParamInfo<sim::Link>& p)
 {
     return p.param == sim::Link::Tcp ? "Tcp" : "Rtu";
@@ -312,6 +347,33 @@ TEST(SimTcp, UnsoundMbapHeaderIsNotAnswered)
     EXPECT_EQ(simulator.framingErrors(), 1);
     ASSERT_EQ(simulator.log().size(), 1U);
     EXPECT_FALSE(simulator.log()[0].answered);
+}
+
+// Every reply carries the transaction identifier of its request, a held copy too.
+TEST(SimTcp, RepliesEchoTheTransactionIdentifier)
+{
+    sim::Simulator simulator;
+    sim::RawTcpClient client(simulator.startTcp());
+    const Bytes read{0x12, 0x34, 0, 0, 0, 6, 7, 3, 0x1C, 0x43, 0, 2};
+    client.send(read);
+    Bytes r = client.receive(13, 2s);
+    ASSERT_EQ(r.size(), 13U);
+    EXPECT_EQ(r[0], 0x12);
+    EXPECT_EQ(r[1], 0x34);
+
+    simulator.inject({.fault = sim::Fault::Exception, .exceptionCode = 2});
+    client.send(Bytes{0xAB, 0xCD, 0, 0, 0, 6, 7, 3, 0x1C, 0x43, 0, 2});
+    r = client.receive(9, 2s);
+    ASSERT_EQ(r.size(), 9U);
+    EXPECT_EQ(r[0], 0xAB);
+    EXPECT_EQ(r[1], 0xCD);
+
+    simulator.inject(sim::Fault::DoubleReply);
+    client.send(read);
+    EXPECT_EQ(client.receive(13, 2s).at(1), 0x34);
+    client.send(Bytes{0, 9, 0, 0, 0, 6, 7, 3, 0x1C, 0x43, 0, 2});
+    EXPECT_EQ(client.receive(13, 2s).at(1), 0x34);  // the copy, as it was
+    EXPECT_EQ(client.receive(13, 2s).at(1), 9);
 }
 
 TEST(SimTcp, RefusedConnectionsThenAccepted)

@@ -47,8 +47,9 @@ struct ConnectionSettings {
     SerialSettings serial;                       // 9600 8N1, no flow control, 2 s read time-out
     TcpSettings tcp;                             // 3 s connect, send and receive time-out
     std::chrono::milliseconds socketPause{100};  // before a new socket is made
-    // After an RTU exchange that failed, the line is drained until it has been quiet this long
-    // before the next request (at most the read time-out in all).
+    // After an RTU exchange that left part of a reply or bytes that are no reply, the line is
+    // drained until it has been quiet this long before the next request (at most the read
+    // time-out in all).
     std::chrono::milliseconds rtuQuiet{100};
 };
 
@@ -57,10 +58,20 @@ struct ConnectionSettings {
 // cancel() takes no lock: it wakes whatever waits and makes the waiter leave at once.
 // Raised errors are transport::LinkError (or its TimeoutError, SerialError and CancelledError).
 //
-// A reply that comes after its request failed never answers a later request: after a time-out,
-// a short reply, a cancel or a rejected reply (replyRejected), the next TCP exchange goes out
-// on a fresh connection to the same address, and the next RTU request waits until the line
-// has been quiet for rtuQuiet.
+// A reply that comes after its exchange ended never answers a later request.
+// TCP: every request carries a transaction identifier of its own (nextTransaction) and only a
+// reply that echoes it is taken; after a time-out, a short reply, a cancel or a rejected reply
+// (replyRejected) the next exchange goes out on a fresh connection to the same address.
+// RTU: replies carry nothing that ties them to their request. After an exchange that ended
+// without a whole reply, the link owes that reply for one more read time-out after the
+// time-out, and keeps count of the frames that come:
+//   - a request made again gets whichever of its replies comes first;
+//   - a frame that cannot pass as the reply asked for is dropped;
+//   - before a request that an owed reply could pass for, the link waits until the owed frames
+//     have come and been dropped, or their time is over. When nothing at all has come since the
+//     failure (a silent controller), it asks at once instead and takes the frame that follows
+//     the owed ones; when fewer come, so that it cannot tell which frame is which, it asks once
+//     more when their time is over.
 class Connection {
 public:
     // Production: libserialport for listing and opening ports.
@@ -85,10 +96,11 @@ public:
     bool scanEthSocket();
     // Scans the selected transport again. True only when it is open afterwards.
     bool rescanInterface();
-    // Sends one frame and returns the reply: up to expectedBytes bytes (fewer when the controller
-    // stays silent on the serial link, or sends a short frame). nullopt when the serial link is
-    // selected and its port is closed. Raises LinkError for any failure of the port or socket;
-    // TimeoutError when a TCP reply does not come.
+    // Sends one frame and returns the reply: on the serial link up to expectedBytes bytes (fewer
+    // when the controller stays silent or sends a short frame); on TCP the reply frame with the
+    // request's transaction identifier. nullopt when the serial link is selected and its port is
+    // closed. Raises LinkError for any failure of the port or socket; TimeoutError when a TCP
+    // reply does not come.
     std::optional<Bytes> SendAndReceive(std::span<const std::uint8_t> sendBuffer, std::size_t expectedBytes);
     // Closes the selected transport. A serial close error is raised; a socket's is ignored.
     void closeInterface();
@@ -106,6 +118,8 @@ public:
     // The caller's check rejected the last reply: it may be followed by the rest of itself or be
     // an earlier one, so the next exchange starts on a clean line.
     void replyRejected();
+    // The transaction identifier of the next Modbus TCP request: one more each time.
+    std::uint16_t nextTransaction() { return ++transaction_; }
     // The framing bound to this connection when its transport opened (Modbus RTU for the serial
     // port, Modbus TCP for the socket), as a libmodbus context is bound to its backend once;
     // nothing while no transport is open. Every request on the link is framed through it.
@@ -140,6 +154,26 @@ private:
     static const Backend kSerial;
     static const Backend kTcp;
 
+    // RTU replies still owed by the controller (see the class comment); under ioMutex_.
+    struct LateReplies {
+        std::vector<Bytes> owed;                      // the request of each, oldest first
+        std::chrono::steady_clock::time_point until;  // none is waited for after this
+        bool heard = false;                           // something came since the first of them failed
+        Bytes carry;                                  // read past the last frame: the start of the next
+        void clear() {
+            owed.clear();
+            heard = false;
+            carry.clear();
+        }
+    };
+    struct Piece;
+    Bytes plainSerialExchange(std::span<const std::uint8_t> frame, std::size_t expectedBytes);
+    Bytes lateAwareSerialExchange(std::span<const std::uint8_t> frame, std::size_t expectedBytes);
+    Piece nextPiece(std::chrono::steady_clock::time_point deadline);
+    void owe(std::span<const std::uint8_t> frame, std::chrono::steady_clock::time_point sent, bool heard);
+    bool dropOwedFor(const Bytes& reply);
+    void sendSerial(std::span<const std::uint8_t> frame);
+
     UsbScanResult scanUsbSerialLocked();
     bool scanEthSocketLocked();
     bool rescanSerialLocked();
@@ -167,8 +201,11 @@ private:
 
     CancelSignal cancel_;
 
+    std::atomic<std::uint16_t> transaction_{0};
+
     mutable std::mutex ioMutex_;  // guards everything below
     bool suspect_ = false;        // the last exchange failed: clean the line before the next
+    LateReplies late_;
     std::unique_ptr<SerialPort> serial_;
     std::unique_ptr<TcpSocket> socket_;
     std::vector<PortInfo> ftdiPorts_;

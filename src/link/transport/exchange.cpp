@@ -26,7 +26,7 @@ RegisterReply exchange(Connection& link, mb_MbClass& mb, int fc, int count) {
     if (!framing) {
         return failed(Failure::LinkLost, "no transport open");
     }
-    framing->frame(mb);
+    framing->frame(mb, link.nextTransaction());
     const std::size_t expected = framing->expectedBytes(fc, count);
 
     std::optional<Bytes> received;

@@ -139,18 +139,33 @@ public:
 
     void setCancel(const CancelSignal* cancel) override { cancel_ = cancel; }
 
-    bool drainUntilQuiet(std::chrono::milliseconds quiet, std::chrono::milliseconds limit) override {
+    Bytes readAvailable(std::size_t count, Clock::time_point deadline) override {
+        requireOpen();
+        Bytes buffer(count);
+        if (count == 0 || !wait(POLLIN, deadline)) {
+            return {};
+        }
+        const sp_return n = sp_nonblocking_read(port_, buffer.data(), count);
+        check(n);
+        buffer.resize(static_cast<std::size_t>(n));
+        return buffer;
+    }
+
+    std::size_t drainUntilQuiet(std::chrono::milliseconds quiet, std::chrono::milliseconds limit) override {
         requireOpen();
         const auto end = Clock::now() + limit;
         std::array<std::uint8_t, 256> scratch{};
+        std::size_t dropped = 0;
         for (;;) {
-            const auto quietEnd = std::min(Clock::now() + quiet, end);
-            if (!wait(POLLIN, quietEnd)) {
-                return Clock::now() < end || quiet.count() == 0;
+            if (!wait(POLLIN, std::min(Clock::now() + quiet, end))) {
+                return dropped;
             }
-            check(sp_nonblocking_read(port_, scratch.data(), scratch.size()));
-            if (Clock::now() >= end) {
-                return false;
+            const sp_return n = sp_nonblocking_read(port_, scratch.data(), scratch.size());
+            check(n);
+            dropped += static_cast<std::size_t>(n);
+            // Nothing to read although the port woke: a hang-up, which the next request meets.
+            if (n == 0 || Clock::now() >= end) {
+                return dropped;
             }
         }
     }

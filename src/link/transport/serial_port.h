@@ -58,18 +58,17 @@ public:
     virtual void flush() = 0;                                     // waits until written bytes have left
     // Up to `count` bytes under the read time-out; fewer (possibly none) when it runs out.
     virtual Bytes read(std::size_t count) = 0;
+    // What has arrived, up to `count` bytes, as soon as anything has; none once the deadline
+    // has passed with nothing (or at once when the deadline is past).
+    virtual Bytes readAvailable(std::size_t count, std::chrono::steady_clock::time_point deadline) = 0;
 
     // Every blocking wait (write, read, drain) also wakes on this signal and then fails with
     // CancelledError. nullptr: no cancel. A port that cannot be woken ignores it.
     virtual void setCancel(const CancelSignal* cancel) { static_cast<void>(cancel); }
     // Reads and drops whatever arrives until nothing has come for `quiet`, for at most `limit`
-    // in all: the rest of a late reply then cannot answer the next request. True when the line
-    // went quiet. A port that cannot do it answers true at once.
-    virtual bool drainUntilQuiet(std::chrono::milliseconds quiet, std::chrono::milliseconds limit) {
-        static_cast<void>(quiet);
-        static_cast<void>(limit);
-        return true;
-    }
+    // in all: the rest of a broken reply then cannot mix into the next one. Returns the bytes
+    // dropped.
+    virtual std::size_t drainUntilQuiet(std::chrono::milliseconds quiet, std::chrono::milliseconds limit) = 0;
 };
 
 class SerialPortOpener {

@@ -60,7 +60,8 @@ timeval toTimeval(std::chrono::milliseconds ms) {
 
 // A Modbus TCP header announces the length of what follows its sixth byte.
 constexpr std::size_t kMbapLengthEnd = 6;
-constexpr std::size_t kShortestFrame = 8;  // header, unit id and function code
+constexpr std::size_t kShortestFrame = 8;   // header, unit id and function code
+constexpr std::size_t kLongestFrame = 260;  // the longest Modbus TCP frame
 
 }  // namespace
 
@@ -163,14 +164,14 @@ void TcpSocket::close() {
     }
 }
 
-std::vector<std::uint8_t> TcpSocket::exchange(std::span<const std::uint8_t> frame, std::size_t expectedBytes) {
+std::vector<std::uint8_t> TcpSocket::exchange(std::span<const std::uint8_t> frame) {
     if (cancel_ != nullptr) {
         cancel_->check();
     }
     requireConnected();
-    discardPending();
     sendAll(frame);
-    return receive(expectedBytes);
+    const auto transaction = frame.size() >= 2 ? static_cast<std::uint16_t>((frame[0] << 8) | frame[1]) : 0;
+    return receive(transaction);
 }
 
 void TcpSocket::requireConnected() const {
@@ -180,26 +181,6 @@ void TcpSocket::requireConnected() const {
         case State::NotConnected: break;
     }
     throw LinkError("Transport endpoint is not connected");
-}
-
-void TcpSocket::discardPending() {
-    std::array<std::uint8_t, 512> scratch{};
-    for (;;) {
-        const ssize_t got = ::recv(fd_, scratch.data(), scratch.size(), MSG_DONTWAIT);
-        if (got > 0) {
-            continue;
-        }
-        if (got == 0) {
-            throw LinkError("Connection closed by the controller");
-        }
-        if (errno == EINTR) {
-            continue;
-        }
-        if (errno == EAGAIN || errno == EWOULDBLOCK) {
-            return;
-        }
-        throw LinkError(osText(errno));
-    }
 }
 
 void TcpSocket::sendAll(std::span<const std::uint8_t> frame) {
@@ -226,16 +207,16 @@ void TcpSocket::sendAll(std::span<const std::uint8_t> frame) {
     }
 }
 
-std::vector<std::uint8_t> TcpSocket::receive(std::size_t expectedBytes) {
-    std::vector<std::uint8_t> reply(expectedBytes);
-    std::size_t target = expectedBytes;
-    std::size_t got = 0;
-    const auto deadline = Clock::now() + settings_.timeout;
-    while (got < target) {
+bool TcpSocket::readUpTo(std::vector<std::uint8_t>& buffer, std::size_t size, Clock::time_point deadline) {
+    std::size_t got = buffer.size();
+    buffer.resize(size);
+    while (got < size) {
         if (!waitFor(fd_, POLLIN, deadline, cancel_)) {
-            break;
+            buffer.resize(got);
+            return false;
         }
-        const ssize_t n = ::recv(fd_, reply.data() + got, target - got, MSG_DONTWAIT);
+        // Never past the frame being read: what follows it is the next frame.
+        const ssize_t n = ::recv(fd_, buffer.data() + got, size - got, MSG_DONTWAIT);
         if (n == 0) {
             throw LinkError("Connection closed by the controller");
         }
@@ -245,21 +226,31 @@ std::vector<std::uint8_t> TcpSocket::receive(std::size_t expectedBytes) {
             }
             throw LinkError(osText(errno));
         }
-        const bool headerWasShort = got < kMbapLengthEnd;
         got += static_cast<std::size_t>(n);
-        if (headerWasShort && got >= kMbapLengthEnd) {
-            // A shorter frame (an exception reply) ends where its header says, not at the time-out.
-            const std::size_t announced = kMbapLengthEnd + (std::size_t{reply[4]} << 8U) + reply[5];
-            if (announced >= kShortestFrame && announced < target) {
-                target = std::max(announced, got);
+    }
+    return true;
+}
+
+std::vector<std::uint8_t> TcpSocket::receive(std::uint16_t transaction) {
+    const auto deadline = Clock::now() + settings_.timeout;
+    std::vector<std::uint8_t> frame;
+    for (;;) {
+        frame.clear();
+        if (readUpTo(frame, kMbapLengthEnd, deadline)) {
+            const std::size_t announced = kMbapLengthEnd + ((std::size_t{frame[4]} << 8U) | frame[5]);
+            if (announced < kShortestFrame || announced > kLongestFrame) {
+                return frame;  // not a frame: the caller's check refuses it and the link starts afresh
+            }
+            if (readUpTo(frame, announced, deadline) && ((frame[0] << 8) | frame[1]) != transaction) {
+                ++staleDropped_;
+                continue;
             }
         }
+        if (frame.empty()) {
+            throw TimeoutError("timed out");
+        }
+        return frame;
     }
-    if (got == 0 && expectedBytes > 0) {
-        throw TimeoutError("timed out");
-    }
-    reply.resize(got);
-    return reply;
 }
 
 }  // namespace transport

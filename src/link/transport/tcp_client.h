@@ -46,18 +46,24 @@ public:
     // when close() reports an error (the descriptor is released all the same).
     void close();
 
-    // One request and its reply: drops bytes left over from an earlier exchange, sends the whole
-    // frame and reads until `expectedBytes` bytes, the end of the Modbus TCP frame announced by
-    // the reply's header, or the time-out. Returns what arrived (possibly fewer bytes).
-    // Throws TimeoutError when nothing arrived in time, LinkError when the peer closed the
-    // connection or the socket failed, or when the socket is not connected.
-    std::vector<std::uint8_t> exchange(std::span<const std::uint8_t> frame, std::size_t expectedBytes);
+    // One request and its reply: sends the whole frame and reads Modbus TCP frames, each as
+    // long as its header announces, until one carries the request's transaction identifier or
+    // the time-out passes. A frame with another identifier is a stale copy or a late reply to an
+    // earlier request: it is dropped. Returns the reply frame (of any length, for the check to
+    // judge), or what arrived of it by the time-out, or bytes that cannot start a frame.
+    // Throws TimeoutError when nothing of the reply arrived in time, LinkError when the peer
+    // closed the connection or the socket failed, or when the socket is not connected.
+    std::vector<std::uint8_t> exchange(std::span<const std::uint8_t> frame);
+
+    // Frames dropped for another transaction identifier, since the socket was made.
+    int staleFramesDropped() const { return staleDropped_; }
 
 private:
     void requireConnected() const;
-    void discardPending();
     void sendAll(std::span<const std::uint8_t> frame);
-    std::vector<std::uint8_t> receive(std::size_t expectedBytes);
+    std::vector<std::uint8_t> receive(std::uint16_t transaction);
+    // Reads into `buffer` until it holds `size` bytes; false when the deadline came first.
+    bool readUpTo(std::vector<std::uint8_t>& buffer, std::size_t size, std::chrono::steady_clock::time_point deadline);
 
     TcpSettings settings_;
     const CancelSignal* cancel_ = nullptr;
@@ -66,6 +72,7 @@ private:
     int fd_ = -1;
     State state_ = State::NotConnected;
     std::string lastError_;
+    int staleDropped_ = 0;
 };
 
 }  // namespace transport

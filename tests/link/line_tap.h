@@ -1,0 +1,117 @@
+#pragma once
+// The real serial port with a tap on what the link does with it, for a test that must act at one
+// point of an exchange: release a held reply once the link has read a reply and goes on (to wait
+// for a late one, or to write the next request), without racing a timer.
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+
+#include "link/transport/serial_port.h"
+
+namespace linktest {
+
+enum class LineCall { Write, Read, ReadAvailable, Drain };
+
+struct LineTap {
+    // Before a write or a read of the link.
+    std::function<void(LineCall)> before;
+    // After it, with the bytes written or read.
+    std::function<void(LineCall, std::span<const std::uint8_t>)> after;
+};
+
+class TappedPort : public transport::SerialPort {
+public:
+    TappedPort(std::unique_ptr<transport::SerialPort> inner, std::shared_ptr<LineTap> tap)
+        : inner_(std::move(inner)), tap_(std::move(tap)) {}
+
+    const std::string& device() const override { return inner_->device(); }
+    bool isOpen() const override { return inner_->isOpen(); }
+    void close() override { inner_->close(); }
+    void resetOutput() override { inner_->resetOutput(); }
+    void resetInput() override { inner_->resetInput(); }
+    void write(std::span<const std::uint8_t> bytes) override {
+        notifyBefore(LineCall::Write);
+        inner_->write(bytes);
+        notifyAfter(LineCall::Write, bytes);
+    }
+    void flush() override { inner_->flush(); }
+    transport::Bytes read(std::size_t count) override {
+        notifyBefore(LineCall::Read);
+        transport::Bytes got = inner_->read(count);
+        notifyAfter(LineCall::Read, got);
+        return got;
+    }
+    transport::Bytes readAvailable(std::size_t count, std::chrono::steady_clock::time_point deadline) override {
+        notifyBefore(LineCall::ReadAvailable);
+        transport::Bytes got = inner_->readAvailable(count, deadline);
+        notifyAfter(LineCall::ReadAvailable, got);
+        return got;
+    }
+    std::size_t drainUntilQuiet(std::chrono::milliseconds quiet, std::chrono::milliseconds limit) override {
+        notifyBefore(LineCall::Drain);
+        const std::size_t dropped = inner_->drainUntilQuiet(quiet, limit);
+        notifyAfter(LineCall::Drain, {});
+        return dropped;
+    }
+    void setCancel(const transport::CancelSignal* cancel) override { inner_->setCancel(cancel); }
+
+private:
+    void notifyBefore(LineCall call) {
+        if (tap_->before) tap_->before(call);
+    }
+    void notifyAfter(LineCall call, std::span<const std::uint8_t> bytes) {
+        if (tap_->after) tap_->after(call, bytes);
+    }
+
+    std::unique_ptr<transport::SerialPort> inner_;
+    std::shared_ptr<LineTap> tap_;
+};
+
+class TappedOpener : public transport::SerialPortOpener {
+public:
+    TappedOpener(std::shared_ptr<transport::SerialPortOpener> inner, std::shared_ptr<LineTap> tap)
+        : inner_(std::move(inner)), tap_(std::move(tap)) {}
+    std::unique_ptr<transport::SerialPort> open(const std::string& device,
+                                                const transport::SerialSettings& settings) override {
+        return std::make_unique<TappedPort>(inner_->open(device, settings), tap_);
+    }
+
+private:
+    std::shared_ptr<transport::SerialPortOpener> inner_;
+    std::shared_ptr<LineTap> tap_;
+};
+
+// Releases the simulator's held reply once the link, after writing the request `armedBy`, has
+// read a whole reply (`replyBytes`) and makes its next move: a write, or a read that waits for
+// a late frame. `release` is called once.
+inline std::shared_ptr<LineTap> releaseAfterTheAnswer(std::function<bool(std::span<const std::uint8_t>)> armedBy,
+                                                      std::size_t replyBytes, std::function<void()> release) {
+    auto tap = std::make_shared<LineTap>();
+    struct State {
+        bool armed = false;
+        bool done = false;
+        std::size_t read = 0;
+    };
+    auto state = std::make_shared<State>();
+    tap->before = [state, replyBytes, release](LineCall call) {
+        if (state->armed && !state->done && state->read >= replyBytes &&
+            (call == LineCall::Write || call == LineCall::ReadAvailable)) {
+            state->done = true;
+            release();
+        }
+    };
+    tap->after = [state, armedBy](LineCall call, std::span<const std::uint8_t> bytes) {
+        if (call == LineCall::Write && !state->done && armedBy(bytes)) {
+            state->armed = true;
+            state->read = 0;
+        } else if (call == LineCall::Read || call == LineCall::ReadAvailable) {
+            state->read += bytes.size();
+        }
+    };
+    return tap;
+}
+
+}  // namespace linktest

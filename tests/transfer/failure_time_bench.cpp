@@ -1,0 +1,133 @@
+// How long an operator waits for the failure box when the controller stops answering, and what one
+// time-out costs a whole download, with the tool's own time-outs and pauses (2 s serial read,
+// 3 s TCP, real sleeps) against the simulator; RTU through a relay paced as a 9600-baud line.
+//   Silent*     the controller answers nothing: the time from Connect (the identity read) or
+//               from the start of an upload or download to its failure box;
+//   Mute*       it answered the firmware gate and the passcode, then stops: the first block
+//               fails;
+//   OneTimeOut  a download in which one program block's first request goes unanswered, beside
+//               a clean download.
+// Reports only; it never fails on time.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <memory>
+
+#include "../support/progs_test_editor.h"
+#include "app/exchange.h"
+#include "gui/value_var.h"
+#include "link_harness.h"
+#include "transfer/regmap.h"
+#include "worker_harness.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+using linktest::Over;
+
+enum class Flow { Connect, Upload, Download };
+enum class Silence { FromStart, AfterTheGate, OneTimeOut, None };
+
+// A link as the tool makes it (production time-outs) to the in-process simulator.
+struct Rig {
+    explicit Rig(Over how)
+        : over(how),
+          link(std::make_shared<linktest::PtyAsFtdi>(), std::make_shared<transport::LibSerialPortOpener>(),
+               transport::ConnectionSettings{}) {
+        if (over == Over::Tcp) {
+            const int port = sim.startTcp();
+            link.setSelected(interface_ETHERNET);
+            link.setEthAddress("127.0.0.1", port);
+            ok = link.scanEthSocket();
+        } else {
+            ptyshim::forget();
+            ok = link.scanUsbSerial().isOpen() && ptyshim::lastMaster() >= 0;
+            if (ok) {
+                relay = std::make_unique<linktest::PtyRelay>(ptyshim::lastMaster(), 0ms, linktest::LinePace{9600});
+                sim.startRtuDevice(relay->simulatorPath());
+            }
+        }
+    }
+    ~Rig() {
+        link.closeInterface();
+        sim.stop();
+    }
+    Over over;
+    sim::Simulator sim;
+    transport::Connection link;
+    std::unique_ptr<linktest::PtyRelay> relay;
+    bool ok = false;
+};
+
+void run(benchmark::State& state, Flow flow, Over over, Silence silence) {
+    progs_InitData([]() -> gui::ValueVarPtr { return std::make_shared<gui::PlainVar>(); });
+    static progs_TestEditor quiet;  // boxes of the program table go nowhere
+    progs_SetEditor(&quiet);
+    if (progs_Programs.empty()) progs_CreatePrograms();
+    const std::uint16_t passcode = static_cast<std::uint16_t>(std::get<long long>(opts_Options.arrayValue.at(3)));
+    Rig rig(over);
+    if (!rig.ok) {
+        state.SkipWithError("no simulator");
+        return;
+    }
+    rig.sim.setPasscode(passcode, 0);
+    const transfer::Timing timing;
+    const transfer::Pause pause = transfer::linkPause(rig.link);
+    for (auto _ : state) {
+        rig.sim.clearFaults();
+        switch (silence) {
+            case Silence::FromStart: rig.sim.inject(sim::Fault::Silence, 1000); break;
+            case Silence::AfterTheGate:
+                // The firmware read and, for an upload, the passcode read are answered.
+                rig.sim.inject(
+                    sim::FaultPlan{.fault = sim::Fault::Silence, .times = 1000, .skip = flow == Flow::Upload ? 2 : 1});
+                break;
+            case Silence::OneTimeOut:
+                rig.sim.inject(sim::FaultPlan{.fault = sim::Fault::Silence, .address = transfer_ProgBlockAddr(6)});
+                break;
+            case Silence::None: break;
+        }
+        transfertest::RecordingHost host(rig.link);
+        host.passcode = passcode;
+        const auto start = Clock::now();
+        if (flow == Flow::Connect) {
+            const app::RegisterRead read =
+                app::readRegisters(rig.link, mb_RD_IN, transfer_IDENTITY_ADDR, transfer_IDENTITY_REGS, pause);
+            if (read.status == app::RegisterRead::Status::Ok) state.SkipWithError("the identity was read");
+        } else {
+            const transfer::Result r = flow == Flow::Upload
+                                           ? transfer::zephrin_UploadToUnit(rig.link, host, timing, pause)
+                                           : transfer::zephrin_DownloadFromUnit(rig.link, host, timing, pause);
+            const bool done = r == transfer::Result::Done;
+            if (done != (silence == Silence::OneTimeOut || silence == Silence::None))
+                state.SkipWithError(transfer::name(r));
+        }
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+        // A lost link (TCP) is opened again for the next round.
+        if (!rig.link.checkInterfaceStatus()) rig.link.rescanInterface();
+    }
+}
+
+#define FAILURE_BENCH(name, ...)                                         \
+    void BM_##name(benchmark::State& state) { run(state, __VA_ARGS__); } \
+    BENCHMARK(BM_##name)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime()
+
+FAILURE_BENCH(SilentConnectRtu, Flow::Connect, Over::Rtu, Silence::FromStart);
+FAILURE_BENCH(SilentConnectTcp, Flow::Connect, Over::Tcp, Silence::FromStart);
+FAILURE_BENCH(SilentUploadRtu, Flow::Upload, Over::Rtu, Silence::FromStart);
+FAILURE_BENCH(SilentUploadTcp, Flow::Upload, Over::Tcp, Silence::FromStart);
+FAILURE_BENCH(SilentDownloadRtu, Flow::Download, Over::Rtu, Silence::FromStart);
+FAILURE_BENCH(SilentDownloadTcp, Flow::Download, Over::Tcp, Silence::FromStart);
+FAILURE_BENCH(MuteUploadRtu, Flow::Upload, Over::Rtu, Silence::AfterTheGate);
+FAILURE_BENCH(MuteUploadTcp, Flow::Upload, Over::Tcp, Silence::AfterTheGate);
+FAILURE_BENCH(MuteDownloadRtu, Flow::Download, Over::Rtu, Silence::AfterTheGate);
+FAILURE_BENCH(MuteDownloadTcp, Flow::Download, Over::Tcp, Silence::AfterTheGate);
+FAILURE_BENCH(CleanDownloadRtu, Flow::Download, Over::Rtu, Silence::None);
+FAILURE_BENCH(OneTimeOutDownloadRtu, Flow::Download, Over::Rtu, Silence::OneTimeOut);
+FAILURE_BENCH(CleanDownloadTcp, Flow::Download, Over::Tcp, Silence::None);
+FAILURE_BENCH(OneTimeOutDownloadTcp, Flow::Download, Over::Tcp, Silence::OneTimeOut);
+
+}  // namespace
+
+BENCHMARK_MAIN();
