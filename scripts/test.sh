@@ -4,7 +4,8 @@
 #   build       plain: the tool, the simulator, the benchmarks and every test
 #   build-asan  AddressSanitizer and UndefinedBehaviorSanitizer: every test binary
 #   build-tsan  ThreadSanitizer: the tests of the libraries that run threads (the link and its
-#               cancel, the transfer worker, the main-thread invoker)
+#               cancel, the transfer worker, the main-thread invoker) and the application's GUI
+#               tests, where the real worker, the shell's host, progress and boxes cross threads
 # The sanitizer builds compile at -O1 with line tables only (-g1): about half the compile time
 # of -O2 -g, and the reports still name file and line. The plain build keeps -O2 (the benchmarks
 # and the tool run from it) with line tables only.
@@ -19,7 +20,7 @@ export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/te
 jobs=$(nproc)
 status=0
 sanitizer_flags=-DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG"
-tsan_targets=(link_tests transfer_worker_tests tk_gui_tests)
+tsan_targets=(link_tests transfer_worker_tests tk_gui_tests app_gui_tests)
 
 bash scripts/build.sh build -DZEPHRIN_SANITIZE=OFF -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" || exit 1
 bash scripts/build.sh build-asan -DZEPHRIN_SANITIZE=ON -DZEPHRIN_BENCHMARKS=OFF -DZEPHRIN_TOOL=OFF \

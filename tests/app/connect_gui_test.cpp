@@ -289,4 +289,21 @@ TEST_F(ConnectRtu, IdentityFailuresAndAnIncompatibleControllerOverTheSerialLink)
     EXPECT_FALSE(link->serialPortOpen());
 }
 
+// The controller answers the firmware read at 688 only after the time-out, just after the
+// fallback read at 596 went out (the simulator holds the reply until that request comes). The
+// fallback read gets 596's own text: this controller is incompatible.
+TEST_F(ConnectRtu, ALateFirmwareReplyNeverAnswersTheFallbackRead) {
+    sim.setFirmware("01.00.15");
+    sim.setFallbackFirmware("02.01.03");
+    sim.inject(sim::FaultPlan{.fault = sim::Fault::LateReply, .function = 4, .address = sim::kFirmwareAddr});
+    connectUsb();
+    const std::string version("02.01.03\0\0", 10);
+    EXPECT_EQ(boxes(), (std::vector<DialogCall>{error("Communication Error", app::incompatibleVersionText("02.01.03")),
+                                                info("OK", "FTDI Serial Port Open")}));
+    EXPECT_EQ(shell->connectedSystem().controllerVersion, version);
+    EXPECT_TRUE(editor->incompatible);
+    EXPECT_FALSE(transferButtonsEnabled());
+    EXPECT_EQ(requestsAt(596), 1);
+}
+
 }  // namespace

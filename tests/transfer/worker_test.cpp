@@ -12,6 +12,7 @@
 
 #include "../support/progs_test_editor.h"
 #include "gui/value_var.h"
+#include "line_tap.h"
 #include "link_harness.h"
 #include "programs/progsdict.h"
 #include "settings/optsdict.h"
@@ -50,7 +51,10 @@ protected:
         opts_Options = opts_OptsData();
         opts_Options.arrayValue.at(opts_slotOf(*optsdict_GuestPwSetDict)) = static_cast<long long>(kFirstPasscode);
 
-        sim = std::make_unique<linktest::SimLink>(GetParam(), linktest::quickSettings(kReplyTimeout));
+        // The real serial code, tapped for the tests that act at one point of an exchange.
+        sim = std::make_unique<linktest::SimLink>(
+            GetParam(), linktest::quickSettings(kReplyTimeout), std::make_shared<linktest::PtyAsFtdi>(),
+            std::make_shared<linktest::TappedOpener>(std::make_shared<transport::LibSerialPortOpener>(), tap));
         ASSERT_TRUE(sim->ok);
         sim->sim.setPasscode(kFirstPasscode, 0);
         host = std::make_unique<transfertest::RecordingHost>(sim->link);
@@ -100,6 +104,7 @@ protected:
 
     transfer::Timing timing;
     transfertest::RecordedPauses pauses;
+    std::shared_ptr<linktest::LineTap> tap = std::make_shared<linktest::LineTap>();
     std::unique_ptr<linktest::SimLink> sim;
     std::unique_ptr<transfertest::RecordingHost> host;
 };
@@ -434,6 +439,101 @@ TEST_P(RtuTransfer, AdapterGoneForGoodFailsAfterThreeReconnects) {
     EXPECT_EQ(host->progressValues, upTo(9));
     EXPECT_EQ(host->resets, 1);
     EXPECT_FALSE(linkOpen());
+}
+
+// Replies that come late or twice never answer a later request: every block of a download
+// lands where it belongs, and a late echo costs an upload no attempt.
+class StaleReplies : public Transfer {
+protected:
+    // Every program differs from every other, so a block in the wrong place shows.
+    static void everyProgramDistinct() {
+        for (int p = 0; p < 64; ++p) {
+            auto& v = progs_Programs.at(static_cast<std::size_t>(p)).valuesArray;
+            v.at(0) = 100000LL + p * 1000;                               // target torque
+            v.at(46) = std::string("Program ") + std::to_string(p + 1);  // description
+        }
+    }
+    // Uploads a configuration of distinct programs, puts the tool's stores back to their
+    // defaults and answers what was uploaded.
+    transfer_EncodedConfiguration uploadDistinct() {
+        everyProgramDistinct();
+        editStores();
+        EXPECT_EQ(upload(), Result::Done);
+        const auto uploaded = transfer_EncodeConfiguration(progs_Programs, seqs_Sequences, opts_Options.arrayValue);
+        progs_Programs.clear();
+        progs_CreatePrograms();
+        seqs_Sequences = seqs_SeqsData().seqArray;
+        opts_Options = opts_OptsData();
+        host->boxes.clear();
+        sim->sim.clearLog();
+        return uploaded;
+    }
+    void expectDownloaded(const transfer_EncodedConfiguration& uploaded) {
+        const auto downloaded = transfer_EncodeConfiguration(progs_Programs, seqs_Sequences, opts_Options.arrayValue);
+        ASSERT_TRUE(downloaded.ok());
+        for (std::size_t p = 0; p < 64; ++p) EXPECT_EQ(downloaded.programs.at(p), uploaded.programs.at(p)) << p;
+        EXPECT_EQ(downloaded.settings.main, uploaded.settings.main);
+        EXPECT_EQ(downloaded.sequences, uploaded.sequences);
+    }
+};
+INSTANTIATE_TEST_SUITE_P(Links, StaleReplies, ::testing::Values(Over::Tcp, Over::Rtu),
+                         [](const auto& p) { return linktest::name(p.param); });
+
+// RTU: program 7's first read times out and its reply comes after the retry went out, so the
+// retry is answered by it; the retry's own reply comes once the link has read that answer and
+// goes on (over TCP the time-out reconnects, and the late reply dies with the old connection).
+TEST_P(StaleReplies, ADownloadWithAReadAnsweredLateKeepsEveryBlockInItsPlace) {
+    const auto uploaded = uploadDistinct();
+    const int at = transfer_ProgBlockAddr(6);
+    int reads = 0;
+    *tap = *linktest::releaseAfterTheAnswer(
+        [&](std::span<const std::uint8_t> frame) {
+            return frame.size() > 3 && frame[1] == 3 && ((frame[2] << 8) | frame[3]) == at && ++reads == 2;
+        },
+        5 + 2 * transfer_PROG_BLOCK_REGS, [this] { EXPECT_TRUE(sim->sim.releaseHeldReply()); });
+    const bool tcp = GetParam() == Over::Tcp;
+    sim->sim.inject({.fault = sim::Fault::LateReply, .times = tcp ? 1 : 2, .function = 3, .address = at});
+    ASSERT_EQ(download(), Result::Done);
+    std::vector<ShownBox> boxes{{Box::Info, "OK", std::string(text::kDownloaded)}};
+    if (tcp) boxes.insert(boxes.begin(), {Box::Warning, "Warning", std::string(text::kReconnect)});
+    EXPECT_EQ(host->boxes, boxes);
+    EXPECT_EQ(requestsAt(3, at), 2);
+    EXPECT_EQ(requestsAt(3, transfer_ProgBlockAddr(7)), 1);
+    expectDownloaded(uploaded);
+}
+
+// TCP: a controller or gateway that sends every reply twice, the copy after the next request
+// went out (the transaction identifier tells them apart; an RTU reply carries none).
+class CopiedReplies : public StaleReplies {};
+INSTANTIATE_TEST_SUITE_P(Links, CopiedReplies, ::testing::Values(Over::Tcp),
+                         [](const auto& p) { return linktest::name(p.param); });
+
+TEST_P(CopiedReplies, ADownloadWithEveryReplySentTwiceKeepsEveryBlockInItsPlace) {
+    const auto uploaded = uploadDistinct();
+    sim->sim.inject({.fault = sim::Fault::DoubleReply, .times = 99, .function = 3});
+    ASSERT_EQ(download(), Result::Done);
+    EXPECT_EQ(host->boxes, (std::vector<ShownBox>{{Box::Info, "OK", std::string(text::kDownloaded)}}));
+    EXPECT_EQ(requestsAt(3, transfer_ProgBlockAddr(0)), 1);
+    expectDownloaded(uploaded);
+}
+
+// The echo of program 10's write comes late, and over RTU so does the echo of its retry, after
+// the next write went out: that write goes through at its first request and every block reaches
+// the controller.
+TEST_P(StaleReplies, AnUploadWithALateWriteEchoWritesEveryBlockOnce) {
+    everyProgramDistinct();
+    const int at = transfer_ProgBlockAddr(9);
+    const bool tcp = GetParam() == Over::Tcp;
+    sim->sim.inject({.fault = sim::Fault::LateReply, .times = tcp ? 1 : 2, .function = 16, .address = at});
+    ASSERT_EQ(upload(), Result::Done);
+    std::vector<ShownBox> boxes{{Box::Info, "OK", std::string(text::kUploaded)}};
+    if (tcp) boxes.insert(boxes.begin(), {Box::Warning, "Warning", std::string(text::kReconnect)});
+    EXPECT_EQ(host->boxes, boxes);
+    EXPECT_EQ(requestsAt(16, transfer_ProgBlockAddr(10)), 1);
+    EXPECT_EQ(requestsAt(16, at), 2);
+    EXPECT_EQ(writes(), 64 + 3 + 8 + 1);
+    const auto sent = transfer_EncodeConfiguration(progs_Programs, seqs_Sequences, opts_Options.arrayValue);
+    for (int p = 0; p < 64; ++p) EXPECT_EQ(sim->sim.program(p), sent.programs.at(static_cast<std::size_t>(p)).registers) << p;
 }
 
 }  // namespace

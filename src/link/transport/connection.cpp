@@ -277,9 +277,11 @@ Bytes Connection::plainSerialExchange(std::span<const std::uint8_t> frame, std::
     const auto sent = Clock::now();
     Bytes reply = serial_->read(expectedBytes);
     if (reply.size() < expectedBytes) {
-        suspect_ = true;
+        // A short frame may be followed by the rest of itself; after silence or a part of a
+        // reply, the reply is owed (whole frames are counted where they come).
+        suspect_ = !reply.empty();
         if (!wholeRtuFrame(reply)) {
-            owe(frame, sent, !reply.empty());  // silence, or a part: the reply may come yet
+            owe(frame, sent, !reply.empty());
         }
     } else {
         serial_->resetInput();  // nothing but bytes beyond the reply
