@@ -423,3 +423,84 @@ TEST(ModbusFraming, HugeCountsAreRefusedWithoutOverflow)
     m.preparePdu(mb_WR_MULTI_COILS, 0, 2040, Bytes(255, 1));
     EXPECT_EQ(m.pduBuf[5], 255);
 }
+
+// A request framed with a transaction identifier of its own wants that identifier back.
+TEST(ModbusReplies, TcpReplyMustEchoTheRequestsTransaction)
+{
+    mb_MbClass m;
+    m.preparePdu(mb_RD_HD, 7235, 2);
+    m.prepareAdu(mb_MB_TYPE_TCP, std::nullopt, 0x1234);
+    EXPECT_EQ(Bytes(m.aduBuf.begin(), m.aduBuf.begin() + 2), (Bytes{0x12, 0x34}));
+    EXPECT_EQ(mb::tcpTransaction(m.aduBuf), 0x1234);
+    const Bytes answer{0x12, 0x34, 0, 0, 0, 7, 7, 0x03, 0x04, 0x00, 0x01, 0x00, 0x02};
+    EXPECT_TRUE(m.checkMbResponse(mb_MB_TYPE_TCP, 55, mb_RD_HD, 4, 13, answer));
+    Bytes stale = answer;
+    stale[1] = 0x33;  // the reply to the request before
+    EXPECT_FALSE(m.checkMbResponse(mb_MB_TYPE_TCP, 55, mb_RD_HD, 4, 13, stale));
+    EXPECT_EQ(m.lastVerdict(), mb::Verdict::BadHeader);
+    EXPECT_FALSE(m.CheckResponse(mb_MB_TYPE_TCP, mb_RD_HD, 2, 9, 55, Bytes{0x12, 0x34, 0, 0, 0, 3, 7, 0x83, 0x02}));
+    EXPECT_EQ(m.lastVerdict(), mb::Verdict::Exception);
+    EXPECT_FALSE(m.CheckResponse(mb_MB_TYPE_TCP, mb_RD_HD, 2, 9, 55, Bytes{0x12, 0x35, 0, 0, 0, 3, 7, 0x83, 0x02}));
+    EXPECT_NE(m.lastVerdict(), mb::Verdict::Exception);
+}
+
+// Replies on an RTU byte stream: where a frame ends, and which frames could pass as the reply to
+// a request.
+TEST(ModbusRtuStream, FrameLengthsFromTheHeader)
+{
+    struct Case {
+        const char* name;
+        Bytes head;
+        std::optional<std::size_t> length;
+    };
+    const std::vector<Case> cases = {
+        {"nothing", {}, std::nullopt},
+        {"the address alone", {0x37}, std::nullopt},
+        {"read, no byte count yet", {0x37, 0x03}, std::nullopt},
+        {"read of 2 registers", {0x37, 0x03, 0x04}, 9},
+        {"read of 99 registers", {0x37, 0x03, 198, 0, 0}, 203},
+        {"input read of 5", {0x37, 0x04, 10}, 15},
+        {"write reply", {0x37, 0x10}, 8},
+        {"exception", {0x37, 0x83}, 5},
+        {"exception to an unknown function", {0x37, 0x85 + 0x10}, 0},
+        {"no function", {0x37, 0x00}, 0},
+        {"unknown function", {0x37, 0x2B, 0x0E}, 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(mb::rtuReplyLength(c.head), c.length) << c.name;
+    }
+}
+
+TEST(ModbusRtuStream, RepliesAndRequestsThatPassForEachOther)
+{
+    const auto frame = [](int fc, int addr, int count) {
+        mb_MbClass m;
+        if (fc == mb_WR_MULTI) {
+            m.preparePdu(fc, addr, count, Bytes(static_cast<std::size_t>(2 * count), 1));
+        } else {
+            m.preparePdu(fc, addr, count);
+        }
+        m.prepareAdu(mb_MB_TYPE_RTU, 55);
+        return m.aduBuf;
+    };
+    const Bytes read688 = frame(mb_RD_IN, 688, 5);
+    const Bytes read596 = frame(mb_RD_IN, 596, 5);
+    const Bytes read125 = frame(mb_RD_IN, 125, 15);
+    const Bytes hold596 = frame(mb_RD_HD, 596, 5);
+    const Bytes write0 = frame(mb_WR_MULTI, 0, 99);
+    const Bytes write113 = frame(mb_WR_MULTI, 113, 99);
+    EXPECT_TRUE(mb::rtuRequestsAlike(read688, read596));
+    EXPECT_FALSE(mb::rtuRequestsAlike(read688, read125));
+    EXPECT_FALSE(mb::rtuRequestsAlike(read596, hold596));
+    EXPECT_FALSE(mb::rtuRequestsAlike(write0, write113));
+    EXPECT_TRUE(mb::rtuRequestsAlike(write0, frame(mb_WR_MULTI, 0, 99)));
+
+    const Bytes version = withCrc({0x37, 0x04, 10, '0', '1', '.', '0', '0', '.', '1', '5', 0, 0});
+    EXPECT_TRUE(mb::rtuReplyAlike(version, read596, 15));
+    EXPECT_FALSE(mb::rtuReplyAlike(version, read125, 35));
+    EXPECT_FALSE(mb::rtuReplyAlike(version, hold596, 15));
+    EXPECT_TRUE(mb::rtuReplyAlike(withCrc({0x37, 0x84, 0x02}), read125, 35));  // an exception to function 4
+    const Bytes echo0 = withCrc({0x37, 0x10, 0x00, 0x00, 0x00, 99});
+    EXPECT_TRUE(mb::rtuReplyAlike(echo0, write0, 8));
+    EXPECT_FALSE(mb::rtuReplyAlike(echo0, write113, 8));
+}
