@@ -12,8 +12,7 @@
 #include "tk/look.h"
 #include "tk/main_thread.h"
 
-int main(int, char** argv)
-{
+int main(int, char** argv) {
     try {
         tk::Interp interp(tk::Interp::Mode::Tk, argv[0]);
         tk::MainThread mainThread;
@@ -23,8 +22,12 @@ int main(int, char** argv)
             const app::CallbackErrors callbackErrors;
             std::unique_ptr<app::Transfers> transfers;
             app::ShellOptions options;
-            options.upload = [&transfers] { if (transfers) transfers->zephrin_UploadToUnitPopup(); };
-            options.download = [&transfers] { if (transfers) transfers->zephrin_DownloadFromUnitPopup(); };
+            options.upload = [&transfers] {
+                if (transfers) transfers->zephrin_UploadToUnitPopup();
+            };
+            options.download = [&transfers] {
+                if (transfers) transfers->zephrin_DownloadFromUnitPopup();
+            };
             options.busy = [&transfers] { return transfers && transfers->running(); };
             app::Shell shell(std::move(options));
             transfers = std::make_unique<app::Transfers>(shell.transferSide());

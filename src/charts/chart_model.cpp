@@ -64,8 +64,8 @@ std::optional<double> scaleOffset(double val, double maxVal, double pixelMax) {
 double tickValue(double maxVal, long long nTicks, long long tickCnt) {
     if (nTicks == 0) throw std::invalid_argument("a chart axis needs at least one tick interval, not 0");
     const double v = (maxVal / static_cast<double>(nTicks)) * static_cast<double>(tickCnt);
-    if (!std::isfinite(v)) throw std::range_error("tick value out of range for the largest value " +
-                                                  values::formatDouble(maxVal));
+    if (!std::isfinite(v))
+        throw std::range_error("tick value out of range for the largest value " + values::formatDouble(maxVal));
     return values::roundTo(v, 2);
 }
 
@@ -76,9 +76,7 @@ Point Frame::origin() const {
     return {static_cast<double>(yAxisHorizontalMargin), static_cast<double>(height) - xAxisVerticalMargin};
 }
 
-double Frame::mirrorYPixel(double yVal) const {
-    return static_cast<double>(height) - xAxisVerticalMargin - yVal;
-}
+double Frame::mirrorYPixel(double yVal) const { return static_cast<double>(height) - xAxisVerticalMargin - yVal; }
 
 std::vector<double> Frame::tickPositions(int axis, long long nTicks) const {
     std::vector<double> out;

@@ -37,9 +37,8 @@ bool validNumberText(std::string_view content, std::string_view text) {
 }
 
 std::size_t charCount(std::string_view text) {
-    return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
-        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-    }));
+    return static_cast<std::size_t>(
+        std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
 
 std::string firstChars(std::string_view text, std::size_t n) {
@@ -60,8 +59,7 @@ std::string firstChars(std::string_view text, std::size_t n) {
 ElementModel::ElementModel(const guiElementDict& rec)
     : GUIELEMENTDICT_KEYS(GUI_RESOLVE_KEY, GUI_RESOLVE_HELD, GUI_RESOLVE_NONE, GUI_RESOLVE_NONE)
       // Without a list of its own every element gets a fresh one.
-      opts(rec.opts ? rec.opts
-                    : std::make_shared<OptionList>(OptionList{"Option-1", "Option-2", "Option-3"})) {
+      opts(rec.opts ? rec.opts : std::make_shared<OptionList>(OptionList{"Option-1", "Option-2", "Option-3"})) {
     if (!onlyLabel) {
         widgetType = widgetTypeOf(rec.wdgType);
         if (!rec.updateVar) throw MissingKey("updateVar");
@@ -88,17 +86,14 @@ void ElementModel::readContent(const guiElementDict& rec) {
     widgetContent = contentKindOf(rec.wdgContent);
 }
 
-bool ElementModel::isNumeric() const {
-    return widgetContent && isNumber(*widgetContent);
-}
+bool ElementModel::isNumeric() const { return widgetContent && isNumber(*widgetContent); }
 
 Number ElementModel::roundIfFloat(const Number& n) const {
     if (widgetContent == ContentKind::Float) return roundDecimals(toDouble(n), decVals);
     return n;
 }
 
-std::optional<Number> ElementModel::linkedLimit(const ValueVarPtr& var, const Number& offset,
-                                                const char* side) const {
+std::optional<Number> ElementModel::linkedLimit(const ValueVarPtr& var, const Number& offset, const char* side) const {
     const std::string text = var->get();
     const bool whole = widgetContent == ContentKind::Int;
     const auto n = readNumber(whole ? ContentKind::Int : ContentKind::Float, text);

@@ -125,8 +125,7 @@ public:
 private:
     // updateVar, or std::logic_error for a caption (it has none).
     ValueVar& var() const;
-    std::optional<Number> linkedLimit(const ValueVarPtr& var, const Number& offset,
-                                      const char* side) const;
+    std::optional<Number> linkedLimit(const ValueVarPtr& var, const Number& offset, const char* side) const;
     Number roundIfFloat(const Number& n) const;
     std::optional<Number> keptWithin(const Number& v, const std::optional<Number>& min,
                                      const std::optional<Number>& max) const;

@@ -65,7 +65,7 @@ const std::shared_ptr<T>& requireKey(const std::shared_ptr<T>& v, const char* ke
 //   GUI_UNREAD(type, key): read by editors, stores and the transfer, or by nobody; the element
 //       never reads it.
 // Comments inside the list are /* */: a // comment would swallow the line continuation.
-#define GUIELEMENTDICT_KEYS(GUI_KEY, GUI_HELD, GUI_OWN, GUI_UNREAD)                                   \
+#define GUIELEMENTDICT_KEYS(GUI_KEY, GUI_HELD, GUI_OWN, GUI_UNREAD)                                  \
     /* Look and place. */                                                                            \
     GUI_KEY(std::optional<std::string>, wdgName, wdgName, "")                                        \
     GUI_KEY(std::optional<long long>, colSpanLabel, colSpanLabel, 1LL)                               \
@@ -105,10 +105,10 @@ const std::shared_ptr<T>& requireKey(const std::shared_ptr<T>& v, const char* ke
     GUI_KEY(std::optional<long long>, btnsHeight, btnsHeight, 18LL)                                  \
     GUI_KEY(std::optional<long long>, btnEnterWidth, btnEnterWidth, 34LL)                            \
     GUI_KEY(std::optional<bool>, withEnter, withEnter, false)                                        \
-    GUI_HELD(std::optional<int>, withKeyboard) /* keyboard kind (gui/keyboard_kinds.h) */      \
+    GUI_HELD(std::optional<int>, withKeyboard)   /* keyboard kind (gui/keyboard_kinds.h) */          \
     GUI_OWN(std::optional<std::string>, wdgType) /* widgetType, not for a caption */                 \
     /* Value, limits and stepping. */                                                                \
-    GUI_OWN(gui::ValueVarPtr, updateVar) /* required but for a caption */                           \
+    GUI_OWN(gui::ValueVarPtr, updateVar) /* required but for a caption */                            \
     GUI_HELD(gui::ValueVarPtr, maxUpdateVar)                                                         \
     GUI_HELD(std::optional<gui::Number>, maxVal)                                                     \
     GUI_HELD(gui::ValueVarPtr, minUpdateVar)                                                         \
@@ -122,12 +122,12 @@ const std::shared_ptr<T>& requireKey(const std::shared_ptr<T>& v, const char* ke
     GUI_HELD(std::shared_ptr<gui::AfterEvalCallback>, afterEvalCB)                                   \
     GUI_KEY(std::optional<long long>, NoDefaultCB, NoDefaultCB, 0LL)                                 \
     GUI_OWN(std::optional<std::string>, wdgContent) /* widgetContent, read while built */            \
-    /* Read by editors, stores and the transfer, never by the element. */                           \
+    /* Read by editors, stores and the transfer, never by the element. */                            \
     GUI_UNREAD(std::optional<long long>, index)                                                      \
     GUI_UNREAD(std::optional<long long>, span)                                                       \
     GUI_UNREAD(std::optional<long long>, bit)                                                        \
     GUI_UNREAD(std::optional<long long>, eepByteSpan)                                                \
-    /* Carried by some records and read by nobody; they change nothing. */                          \
+    /* Carried by some records and read by nobody; they change nothing. */                           \
     GUI_UNREAD(std::optional<long long>, eepSpan)                                                    \
     GUI_UNREAD(std::optional<values::Value>, fullPrecisionVal)                                       \
     GUI_UNREAD(gui::ValueVarPtr, labelTxtVar)                                                        \

@@ -6,27 +6,21 @@ namespace keyboard {
 
 namespace {
 
-bool isPad(int keyboardType) {
-    return keyboardType == keyboard_NUMPAD || keyboardType == keyboard_NUMPAD_MULTIPOINT;
-}
+bool isPad(int keyboardType) { return keyboardType == keyboard_NUMPAD || keyboardType == keyboard_NUMPAD_MULTIPOINT; }
 
 // Captions whose press is not a plain append.
 bool isSpecial(std::string_view chr, PointRule rule) {
     static constexpr std::array<std::string_view, 10> words{"Esc", "ESC",   "Ok",    "OK",    "Del",
-                                                             "DEL", "Space", "SPACE", "SHIFT", "Shift"};
+                                                            "DEL", "Space", "SPACE", "SHIFT", "Shift"};
     if (chr == "." && rule == PointRule::OnePoint) return true;
     return std::find(words.begin(), words.end(), chr) != words.end();
 }
 
 }  // namespace
 
-bool buildsKeys(int keyboardType) {
-    return isPad(keyboardType) || keyboardType == keyboard_QWERTY;
-}
+bool buildsKeys(int keyboardType) { return isPad(keyboardType) || keyboardType == keyboard_QWERTY; }
 
-int entryWidth(int keyboardType) {
-    return keyboardType == keyboard_QWERTY ? qwertyEntryWidth : numpadEntryWidth;
-}
+int entryWidth(int keyboardType) { return keyboardType == keyboard_QWERTY ? qwertyEntryWidth : numpadEntryWidth; }
 
 std::vector<KeyPlacement> layout(int keyboardType, std::string_view valueType) {
     return layout(keyboardType, gui::contentKindNamed(valueType));
@@ -42,16 +36,16 @@ std::vector<KeyPlacement> layout(int keyboardType, gui::ContentKind valueType) {
         for (int r = 0; r < static_cast<int>(numpadLayout.size()); ++r) {
             for (int c = 0; c < static_cast<int>(numpadLayout[r].size()); ++c) {
                 const std::string_view caption = numpadLayout[r][c];
-                keys.push_back({r, c, r, c, &keyDict, caption, caption == "Del" ? "darkorange" : keyDict.fg,
-                                true, valueType == gui::ContentKind::Int && caption == ".", gridRule});
+                keys.push_back({r, c, r, c, &keyDict, caption, caption == "Del" ? "darkorange" : keyDict.fg, true,
+                                valueType == gui::ContentKind::Int && caption == ".", gridRule});
             }
         }
         // Esc and Ok stand one column right of the grid, leaving column 3 empty.
         const int specialCol = static_cast<int>(numpadLayout[0].size()) + 1;
         keys.push_back({-1, keyboard_ESC_NUMPAD_IND, 0, specialCol, &specialKeyDict, "Esc", "red", false, false,
                         PointRule::OnePoint});
-        keys.push_back({-1, keyboard_OK_NUMPAD_IND, 2, specialCol, &specialKeyDict, "Ok", "darkgreen", false,
-                        false, PointRule::OnePoint});
+        keys.push_back({-1, keyboard_OK_NUMPAD_IND, 2, specialCol, &specialKeyDict, "Ok", "darkgreen", false, false,
+                        PointRule::OnePoint});
     } else if (keyboardType == keyboard_QWERTY) {
         for (int r = 0; r < static_cast<int>(qwertyLayout.size()); ++r) {
             for (int c = 0; c < static_cast<int>(qwertyLayout[r].size()); ++c) {
@@ -93,10 +87,9 @@ std::string withoutLastChar(std::string_view value) {
 std::string withoutTrailingWhitespace(std::string_view text) {
     // UTF-8 forms of the white-space characters beyond ASCII.
     static constexpr std::array<std::string_view, 19> wide{
-        "\xC2\x85",     "\xC2\xA0",     "\xE1\x9A\x80", "\xE2\x80\x80", "\xE2\x80\x81",
-        "\xE2\x80\x82", "\xE2\x80\x83", "\xE2\x80\x84", "\xE2\x80\x85", "\xE2\x80\x86",
-        "\xE2\x80\x87", "\xE2\x80\x88", "\xE2\x80\x89", "\xE2\x80\x8A", "\xE2\x80\xA8",
-        "\xE2\x80\xA9", "\xE2\x80\xAF", "\xE2\x81\x9F", "\xE3\x80\x80"};
+        "\xC2\x85",     "\xC2\xA0",     "\xE1\x9A\x80", "\xE2\x80\x80", "\xE2\x80\x81", "\xE2\x80\x82", "\xE2\x80\x83",
+        "\xE2\x80\x84", "\xE2\x80\x85", "\xE2\x80\x86", "\xE2\x80\x87", "\xE2\x80\x88", "\xE2\x80\x89", "\xE2\x80\x8A",
+        "\xE2\x80\xA8", "\xE2\x80\xA9", "\xE2\x80\xAF", "\xE2\x81\x9F", "\xE3\x80\x80"};
     while (!text.empty()) {
         const unsigned char last = static_cast<unsigned char>(text.back());
         if ((last >= 0x09 && last <= 0x0D) || (last >= 0x1C && last <= 0x20)) {

@@ -72,8 +72,8 @@ enum class PointRule { OnePoint, AnyPoints };
 
 // One key as the view builds it.
 struct KeyPlacement {
-    int listRow;        // numpadKeys / rows index; -1 for specialNumpadKeys
-    int listPos;        // position inside that list
+    int listRow;  // numpadKeys / rows index; -1 for specialNumpadKeys
+    int listPos;  // position inside that list
     int gridRow;
     int gridCol;
     const KeyStyle* style;

@@ -49,10 +49,10 @@ int compare(const Number& a, const Number& b) {
         return (x > y) - (x < y);
     }
     // long double holds every long long exactly, and every double.
-    const long double x = isWhole(a) ? static_cast<long double>(std::get<long long>(a))
-                                     : static_cast<long double>(std::get<double>(a));
-    const long double y = isWhole(b) ? static_cast<long double>(std::get<long long>(b))
-                                     : static_cast<long double>(std::get<double>(b));
+    const long double x =
+        isWhole(a) ? static_cast<long double>(std::get<long long>(a)) : static_cast<long double>(std::get<double>(a));
+    const long double y =
+        isWhole(b) ? static_cast<long double>(std::get<long long>(b)) : static_cast<long double>(std::get<double>(b));
     return (x > y) - (x < y);
 }
 

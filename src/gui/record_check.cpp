@@ -47,7 +47,8 @@ std::vector<std::string> recordNameFaults(const guiElementDict& rec) {
     if (contentKindOf(rec.wdgContent) == ContentKind::Unknown) {
         faults.push_back("wdgContent '" + *rec.wdgContent + "' is none of " + listed(kContentKindNames));
     }
-    if ((type == WidgetType::Entry || type == WidgetType::SelectH) && !rec.wdgContent && !rec.onlyLabel.value_or(false)) {
+    if ((type == WidgetType::Entry || type == WidgetType::SelectH) && !rec.wdgContent &&
+        !rec.onlyLabel.value_or(false)) {
         faults.push_back("wdgType '" + *rec.wdgType + "' needs a wdgContent");
     }
     if (rec.withKeyboard && *rec.withKeyboard != keyboard_QWERTY && *rec.withKeyboard != keyboard_NUMPAD &&

@@ -6,30 +6,17 @@
 namespace mb {
 namespace {
 
-bool isRead(int fc)
-{
-    return fc == mb_RD_COILS || fc == mb_RD_DISC_IN || fc == mb_RD_HD || fc == mb_RD_IN;
-}
+bool isRead(int fc) { return fc == mb_RD_COILS || fc == mb_RD_DISC_IN || fc == mb_RD_HD || fc == mb_RD_IN; }
 
-bool isWrite(int fc)
-{
-    return fc == mb_WR_SINGLE || fc == mb_WR_MULTI_COILS || fc == mb_WR_MULTI;
-}
+bool isWrite(int fc) { return fc == mb_WR_SINGLE || fc == mb_WR_MULTI_COILS || fc == mb_WR_MULTI; }
 
-bool isKnown(int fc)
-{
-    return isRead(fc) || isWrite(fc);
-}
+bool isKnown(int fc) { return isRead(fc) || isWrite(fc); }
 
-long long bitsToBytes(long long n)
-{
-    return n / 8 + (n % 8 != 0 ? 1 : 0);
-}
+long long bitsToBytes(long long n) { return n / 8 + (n % 8 != 0 ? 1 : 0); }
 
 // A PDU as preparePdu builds it: a known function code, address and count, and for writes
 // of several elements a byte count that matches both the count and the data that follows.
-bool wholeRequest(std::span<const std::uint8_t> pdu)
-{
+bool wholeRequest(std::span<const std::uint8_t> pdu) {
     if (pdu.empty() || !isKnown(pdu[0])) {
         return false;
     }
@@ -45,13 +32,11 @@ bool wholeRequest(std::span<const std::uint8_t> pdu)
     return pdu[5] == byteCount && pdu.size() == 6 + static_cast<std::size_t>(byteCount);
 }
 
-std::uint16_t word(std::span<const std::uint8_t> b, std::size_t at)
-{
+std::uint16_t word(std::span<const std::uint8_t> b, std::size_t at) {
     return static_cast<std::uint16_t>((b[at] << 8) | b[at + 1]);
 }
 
-bool crcMatches(std::span<const std::uint8_t> reply)
-{
+bool crcMatches(std::span<const std::uint8_t> reply) {
     const std::size_t n = reply.size();
     if (n < 2) {
         return false;
@@ -60,20 +45,15 @@ bool crcMatches(std::span<const std::uint8_t> reply)
     return mb_MbClass::Crc16(reply, n - 2) == received;
 }
 
-bool tcpHeaderMatches(std::span<const std::uint8_t> reply, std::uint16_t transaction)
-{
+bool tcpHeaderMatches(std::span<const std::uint8_t> reply, std::uint16_t transaction) {
     return reply.size() >= 8 && word(reply, 0) == transaction && word(reply, 2) == 0 &&
            word(reply, 4) == reply.size() - 6 && reply[6] == kUnitId;
 }
 
-int exceptionFunction(int fc)
-{
-    return (fc | 0x80) & 0xFF;
-}
+int exceptionFunction(int fc) { return (fc | 0x80) & 0xFF; }
 
 // RTU: slave address, PDU, CRC low byte first.
-Bytes rtuFrame(std::span<const std::uint8_t> pdu, std::optional<int> rtuAddr, std::uint16_t /*transaction*/)
-{
+Bytes rtuFrame(std::span<const std::uint8_t> pdu, std::optional<int> rtuAddr, std::uint16_t /*transaction*/) {
     Bytes adu;
     if (!rtuAddr) {
         return adu;
@@ -87,8 +67,7 @@ Bytes rtuFrame(std::span<const std::uint8_t> pdu, std::optional<int> rtuAddr, st
     return adu;
 }
 
-Verdict rtuFraming(std::span<const std::uint8_t> reply, std::optional<int> rtuAddr, std::uint16_t /*transaction*/)
-{
+Verdict rtuFraming(std::span<const std::uint8_t> reply, std::optional<int> rtuAddr, std::uint16_t /*transaction*/) {
     if (!crcMatches(reply)) {
         return Verdict::BadCrc;
     }
@@ -99,8 +78,7 @@ Verdict rtuFraming(std::span<const std::uint8_t> reply, std::optional<int> rtuAd
 }
 
 std::optional<std::uint8_t> rtuException(int fc, std::optional<int> rtuAddr, std::uint16_t /*transaction*/,
-                                         std::span<const std::uint8_t> reply)
-{
+                                         std::span<const std::uint8_t> reply) {
     if (reply.size() == 5 && rtuAddr && reply[0] == *rtuAddr && reply[1] == exceptionFunction(fc) &&
         crcMatches(reply)) {
         return reply[2];
@@ -109,28 +87,21 @@ std::optional<std::uint8_t> rtuException(int fc, std::optional<int> rtuAddr, std
 }
 
 // TCP: the transaction identifier, protocol 0, the length of what follows, unit 7, then the PDU.
-Bytes tcpFrame(std::span<const std::uint8_t> pdu, std::optional<int> /*rtuAddr*/, std::uint16_t transaction)
-{
+Bytes tcpFrame(std::span<const std::uint8_t> pdu, std::optional<int> /*rtuAddr*/, std::uint16_t transaction) {
     const std::size_t length = pdu.size() + 1;  // the unit identifier and the PDU
-    Bytes adu{static_cast<std::uint8_t>(transaction >> 8),
-              static_cast<std::uint8_t>(transaction & 0xFF),
-              0,
-              0,
-              static_cast<std::uint8_t>((length & 0xFF00) >> 8),
-              static_cast<std::uint8_t>(length & 0xFF),
-              kUnitId};
+    Bytes adu{
+        static_cast<std::uint8_t>(transaction >> 8),       static_cast<std::uint8_t>(transaction & 0xFF), 0,      0,
+        static_cast<std::uint8_t>((length & 0xFF00) >> 8), static_cast<std::uint8_t>(length & 0xFF),      kUnitId};
     adu.insert(adu.end(), pdu.begin(), pdu.end());
     return adu;
 }
 
-Verdict tcpFraming(std::span<const std::uint8_t> reply, std::optional<int> /*rtuAddr*/, std::uint16_t transaction)
-{
+Verdict tcpFraming(std::span<const std::uint8_t> reply, std::optional<int> /*rtuAddr*/, std::uint16_t transaction) {
     return tcpHeaderMatches(reply, transaction) ? Verdict::Ok : Verdict::BadHeader;
 }
 
 std::optional<std::uint8_t> tcpException(int fc, std::optional<int> /*rtuAddr*/, std::uint16_t transaction,
-                                         std::span<const std::uint8_t> reply)
-{
+                                         std::span<const std::uint8_t> reply) {
     if (reply.size() == 9 && tcpHeaderMatches(reply, transaction) && reply[7] == exceptionFunction(fc)) {
         return reply[8];
     }
@@ -142,8 +113,7 @@ constexpr Backend kTcp{mb_MB_TYPE_TCP, 7, 0, tcpFrame, tcpFraming, tcpException}
 
 // Register reads: the byte count a correct reply carries. A count whose double does not fit a
 // byte can never match (and is not doubled, so no count can overflow).
-long long wantedByteCount(int fc, long long nElems)
-{
+long long wantedByteCount(int fc, long long nElems) {
     if (nElems < 0 || nElems > 0xFFFF) {
         return -1;
     }
@@ -152,38 +122,32 @@ long long wantedByteCount(int fc, long long nElems)
 
 }  // namespace
 
-std::string describe(Verdict v)
-{
+std::string describe(Verdict v) {
     switch (v) {
-    case Verdict::Ok: return "reply accepted";
-    case Verdict::Missing: return "no reply";
-    case Verdict::WrongLength: return "reply of the wrong length";
-    case Verdict::BadCrc: return "bad CRC";
-    case Verdict::BadHeader: return "bad MBAP header";
-    case Verdict::WrongAddress: return "reply from another slave";
-    case Verdict::WrongFunction: return "reply to another function";
-    case Verdict::WrongByteCount: return "wrong byte count";
-    case Verdict::WrongEcho: return "write not echoed";
-    case Verdict::Exception: return "exception reply";
+        case Verdict::Ok: return "reply accepted";
+        case Verdict::Missing: return "no reply";
+        case Verdict::WrongLength: return "reply of the wrong length";
+        case Verdict::BadCrc: return "bad CRC";
+        case Verdict::BadHeader: return "bad MBAP header";
+        case Verdict::WrongAddress: return "reply from another slave";
+        case Verdict::WrongFunction: return "reply to another function";
+        case Verdict::WrongByteCount: return "wrong byte count";
+        case Verdict::WrongEcho: return "write not echoed";
+        case Verdict::Exception: return "exception reply";
     }
     return "unknown";
 }
 
-std::uint8_t toByte(long long value)
-{
+std::uint8_t toByte(long long value) {
     if (value < 0 || value > 255) {
         throw FramingError("Modbus frame element " + std::to_string(value) + " is not a byte");
     }
     return static_cast<std::uint8_t>(value);
 }
 
-const Backend& backend(int mbType)
-{
-    return mbType == mb_MB_TYPE_RTU ? kRtu : kTcp;
-}
+const Backend& backend(int mbType) { return mbType == mb_MB_TYPE_RTU ? kRtu : kTcp; }
 
-long long replyPduLength(int fc, long long nElems)
-{
+long long replyPduLength(int fc, long long nElems) {
     if (nElems < 0 || nElems > 0xFFFF) {
         throw FramingError("Modbus element count " + std::to_string(nElems) + " out of range");
     }
@@ -201,8 +165,7 @@ long long replyPduLength(int fc, long long nElems)
 
 Verdict checkFrame(const Backend& b, int fc, long long expectedBytes, std::optional<int> rtuAddr,
                    std::uint16_t transaction, std::span<const std::uint8_t> reply,
-                   std::optional<std::uint8_t>& exceptionCode)
-{
+                   std::optional<std::uint8_t>& exceptionCode) {
     exceptionCode = b.exception(fc, rtuAddr, transaction, reply);
     if (exceptionCode) {
         return Verdict::Exception;
@@ -220,8 +183,7 @@ Verdict checkFrame(const Backend& b, int fc, long long expectedBytes, std::optio
     return Verdict::Ok;
 }
 
-std::optional<std::size_t> rtuReplyLength(std::span<const std::uint8_t> head)
-{
+std::optional<std::size_t> rtuReplyLength(std::span<const std::uint8_t> head) {
     if (head.size() < 2) {
         return std::nullopt;
     }
@@ -239,8 +201,7 @@ std::optional<std::size_t> rtuReplyLength(std::span<const std::uint8_t> head)
 }
 
 bool rtuReplyAlike(std::span<const std::uint8_t> reply, std::span<const std::uint8_t> request,
-                   std::size_t expectedBytes)
-{
+                   std::size_t expectedBytes) {
     if (reply.size() < 2 || request.size() < 6) {
         return false;
     }
@@ -255,8 +216,7 @@ bool rtuReplyAlike(std::span<const std::uint8_t> reply, std::span<const std::uin
     return !isWrite(fc) || std::equal(request.begin() + 2, request.begin() + 6, reply.begin() + 2);
 }
 
-bool rtuRequestsAlike(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b)
-{
+bool rtuRequestsAlike(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b) {
     if (a.size() < 6 || b.size() < 6 || a[1] != b[1]) {
         return false;
     }
@@ -268,16 +228,14 @@ bool rtuRequestsAlike(std::span<const std::uint8_t> a, std::span<const std::uint
     return a[4] == b[4] && a[5] == b[5];
 }
 
-std::optional<std::uint16_t> tcpTransaction(std::span<const std::uint8_t> frame)
-{
+std::optional<std::uint16_t> tcpTransaction(std::span<const std::uint8_t> frame) {
     if (frame.size() < 2) {
         return std::nullopt;
     }
     return word(frame, 0);
 }
 
-std::span<const std::uint8_t> readPayload(int mbType, std::span<const std::uint8_t> reply)
-{
+std::span<const std::uint8_t> readPayload(int mbType, std::span<const std::uint8_t> reply) {
     if (mbType == mb_MB_TYPE_RTU) {
         return reply.size() >= 5 ? reply.subspan(3, reply.size() - 5) : std::span<const std::uint8_t>{};
     }
@@ -286,23 +244,20 @@ std::span<const std::uint8_t> readPayload(int mbType, std::span<const std::uint8
 
 }  // namespace mb
 
-void mb_MbClass::refuse(const std::string& why)
-{
+void mb_MbClass::refuse(const std::string& why) {
     pduBuf.clear();
     aduBuf.clear();
     throw mb::FramingError(why);
 }
 
-void mb_MbClass::preparePdu(int fc, long long startAddr, long long nElems)
-{
+void mb_MbClass::preparePdu(int fc, long long startAddr, long long nElems) {
     if (mb::isWrite(fc)) {
         refuse("Modbus write request without data bytes");
     }
     preparePdu(fc, startAddr, nElems, mb::Bytes{});
 }
 
-void mb_MbClass::preparePdu(int fc, long long startAddr, long long nElems, const mb::Bytes& bytesToSend)
-{
+void mb_MbClass::preparePdu(int fc, long long startAddr, long long nElems, const mb::Bytes& bytesToSend) {
     if (!mb::isKnown(fc)) {
         refuse("Modbus function code " + std::to_string(fc) + " is not supported");
     }
@@ -345,39 +300,35 @@ void mb_MbClass::preparePdu(int fc, long long startAddr, long long nElems, const
     pduBuf = std::move(pdu);
 }
 
-void mb_MbClass::prepareAdu(int mbType, std::optional<int> rtuAddr, std::uint16_t transaction)
-{
+void mb_MbClass::prepareAdu(int mbType, std::optional<int> rtuAddr, std::uint16_t transaction) {
     aduBuf.clear();
     if (!mb::wholeRequest(pduBuf)) {
         throw mb::FramingError("no whole Modbus request to frame");
     }
     // Framing, unlike the lengths and checks, takes every transport but TCP for RTU.
-    aduBuf = mb::backend(mbType == mb_MB_TYPE_TCP ? mb_MB_TYPE_TCP : mb_MB_TYPE_RTU).frame(pduBuf, rtuAddr, transaction);
+    aduBuf =
+        mb::backend(mbType == mb_MB_TYPE_TCP ? mb_MB_TYPE_TCP : mb_MB_TYPE_RTU).frame(pduBuf, rtuAddr, transaction);
     transaction_ = transaction;
 }
 
-int mb_MbClass::getResponseExpectedBytes(int mbType, int fc, long long nElems)
-{
+int mb_MbClass::getResponseExpectedBytes(int mbType, int fc, long long nElems) {
     const mb::Backend& b = mb::backend(mbType);
     return static_cast<int>(mb::replyPduLength(fc, nElems) + static_cast<long long>(b.header + b.trailer));
 }
 
-bool mb_MbClass::record(mb::Verdict v, std::optional<std::uint8_t> exceptionCode)
-{
+bool mb_MbClass::record(mb::Verdict v, std::optional<std::uint8_t> exceptionCode) {
     lastVerdict_ = v;
     lastException_ = exceptionCode;
     return v == mb::Verdict::Ok;
 }
 
 bool mb_MbClass::CheckResponse(int /*mbType*/, int /*fc*/, long long /*nElems*/, long long /*expectedBytes*/,
-                               std::optional<int> /*rtuAddr*/)
-{
+                               std::optional<int> /*rtuAddr*/) {
     return record(mb::Verdict::Missing);  // no reply
 }
 
 bool mb_MbClass::CheckResponse(int mbType, int fc, long long nElems, long long expectedBytes,
-                               std::optional<int> rtuAddr, const std::optional<mb::Bytes>& recvBuf)
-{
+                               std::optional<int> rtuAddr, const std::optional<mb::Bytes>& recvBuf) {
     if (!recvBuf) {
         return record(mb::Verdict::Missing);
     }
@@ -385,8 +336,7 @@ bool mb_MbClass::CheckResponse(int mbType, int fc, long long nElems, long long e
 }
 
 bool mb_MbClass::CheckResponse(int mbType, int fc, long long nElems, long long expectedBytes,
-                               std::optional<int> rtuAddr, const mb::Bytes& recvBuf)
-{
+                               std::optional<int> rtuAddr, const mb::Bytes& recvBuf) {
     const mb::Backend& b = mb::backend(mbType);
     const std::span<const std::uint8_t> r(recvBuf);
     std::optional<std::uint8_t> code;
@@ -422,8 +372,7 @@ bool mb_MbClass::CheckResponse(int mbType, int fc, long long nElems, long long e
 }
 
 bool mb_MbClass::checkMbResponse(int mbType, int rtuAddr, int cmd, int byteCnt, long long expectedRecvBytes,
-                                 const std::optional<mb::Bytes>& recvBuf)
-{
+                                 const std::optional<mb::Bytes>& recvBuf) {
     if (!recvBuf) {
         return record(mb::Verdict::Missing);
     }
@@ -431,8 +380,7 @@ bool mb_MbClass::checkMbResponse(int mbType, int rtuAddr, int cmd, int byteCnt, 
 }
 
 bool mb_MbClass::checkMbResponse(int mbType, int rtuAddr, int cmd, int byteCnt, long long expectedRecvBytes,
-                                 const mb::Bytes& recvBuf)
-{
+                                 const mb::Bytes& recvBuf) {
     const mb::Backend& b = mb::backend(mbType);
     const std::span<const std::uint8_t> r(recvBuf);
     std::optional<std::uint8_t> code;
@@ -449,22 +397,19 @@ bool mb_MbClass::checkMbResponse(int mbType, int rtuAddr, int cmd, int byteCnt, 
     return record(mb::Verdict::Ok);
 }
 
-std::uint16_t mb_MbClass::calcByteCrc(int ch, std::uint16_t crc)
-{
+std::uint16_t mb_MbClass::calcByteCrc(int ch, std::uint16_t crc) {
     const std::uint8_t byte = mb::toByte(ch);
     return static_cast<std::uint16_t>((crc >> 8) ^ mb_RtuCrcTable[(crc ^ byte) & 0xFF]);
 }
 
-std::uint16_t mb_MbClass::calcByteCrc(std::string_view ch, std::uint16_t crc)
-{
+std::uint16_t mb_MbClass::calcByteCrc(std::string_view ch, std::uint16_t crc) {
     if (ch.size() != 1) {
         throw mb::FramingError("CRC of a text that is not one character");
     }
     return calcByteCrc(static_cast<unsigned char>(ch[0]), crc);
 }
 
-std::uint16_t mb_MbClass::Crc16(std::span<const std::uint8_t> buffer, std::size_t bufferSize)
-{
+std::uint16_t mb_MbClass::Crc16(std::span<const std::uint8_t> buffer, std::size_t bufferSize) {
     if (bufferSize > buffer.size()) {
         throw std::out_of_range("CRC range beyond the buffer");
     }
@@ -475,8 +420,7 @@ std::uint16_t mb_MbClass::Crc16(std::span<const std::uint8_t> buffer, std::size_
     return crc;
 }
 
-std::uint16_t mb_MbClass::Crc16(std::string_view buffer, std::size_t bufferSize)
-{
+std::uint16_t mb_MbClass::Crc16(std::string_view buffer, std::size_t bufferSize) {
     if (bufferSize > buffer.size()) {
         throw std::out_of_range("CRC range beyond the buffer");
     }
@@ -491,9 +435,9 @@ namespace mb {
 
 bool Framing::check(mb_MbClass& mb, int fc, long long nElems, const Bytes& reply) const {
     const auto expected = static_cast<long long>(expectedBytes(fc, nElems));
-    return fc == mb_WR_MULTI ? mb.CheckResponse(backend_->type, fc, nElems, expected, kRtuSlave, reply)
-                             : mb.checkMbResponse(backend_->type, kRtuSlave, fc, static_cast<int>(2 * nElems), expected,
-                                                  reply);
+    return fc == mb_WR_MULTI
+               ? mb.CheckResponse(backend_->type, fc, nElems, expected, kRtuSlave, reply)
+               : mb.checkMbResponse(backend_->type, kRtuSlave, fc, static_cast<int>(2 * nElems), expected, reply);
 }
 
 }  // namespace mb

@@ -74,16 +74,15 @@ std::span<const std::uint8_t> readPayload(int mbType, std::span<const std::uint8
 // backends): what goes around the PDU, how a request is framed and how a reply's framing is
 // checked. Chosen once per request; the framing object's functions dispatch through it.
 struct Backend {
-    int type;                 // mb_MB_TYPE_RTU or mb_MB_TYPE_TCP
-    std::size_t header;       // bytes in front of the PDU: RTU slave address; TCP MBAP header
-    std::size_t trailer;      // bytes behind it: RTU CRC
+    int type;             // mb_MB_TYPE_RTU or mb_MB_TYPE_TCP
+    std::size_t header;   // bytes in front of the PDU: RTU slave address; TCP MBAP header
+    std::size_t trailer;  // bytes behind it: RTU CRC
     // The frame of a whole PDU. RTU without an address gives an empty frame; TCP ignores the
     // address and writes the transaction identifier.
     Bytes (*frame)(std::span<const std::uint8_t> pdu, std::optional<int> rtuAddr, std::uint16_t transaction);
     // The framing of a reply (CRC and slave; MBAP header, transaction and unit): Ok, BadCrc,
     // WrongAddress or BadHeader. The reply holds at least header + 2 + trailer bytes.
-    Verdict (*checkFraming)(std::span<const std::uint8_t> reply, std::optional<int> rtuAddr,
-                            std::uint16_t transaction);
+    Verdict (*checkFraming)(std::span<const std::uint8_t> reply, std::optional<int> rtuAddr, std::uint16_t transaction);
     // An exception reply to function fc with its framing intact: its code.
     std::optional<std::uint8_t> (*exception)(int fc, std::optional<int> rtuAddr, std::uint16_t transaction,
                                              std::span<const std::uint8_t> reply);
@@ -119,8 +118,7 @@ bool rtuRequestsAlike(std::span<const std::uint8_t> a, std::span<const std::uint
 std::optional<std::uint16_t> tcpTransaction(std::span<const std::uint8_t> frame);
 
 // Standard CRC-16/MODBUS table (reflected 0xA001): entry i is i after eight shift steps.
-constexpr std::array<std::uint16_t, 256> makeCrcTable()
-{
+constexpr std::array<std::uint16_t, 256> makeCrcTable() {
     std::array<std::uint16_t, 256> table{};
     for (unsigned i = 0; i < 256; ++i) {
         unsigned crc = i;
@@ -153,10 +151,9 @@ public:
     // Data held in another integer type: every element must be 0..255 (a char counts as its
     // code, 0..255, as in calcByteCrc).
     template <std::ranges::input_range R>
-        requires std::integral<std::ranges::range_value_t<R>> &&
-                 (!std::same_as<std::remove_cvref_t<R>, mb::Bytes>)
-    void preparePdu(int fc, long long startAddr, long long nElems, const R& bytesToSend)
-    {
+    requires std::integral<std::ranges::range_value_t<R>> &&
+        (!std::same_as<std::remove_cvref_t<R>, mb::Bytes>)void preparePdu(int fc, long long startAddr, long long nElems,
+                                                                          const R& bytesToSend) {
         mb::Bytes bytes;
         for (const auto& v : bytesToSend) {
             long long value = 0;
@@ -189,10 +186,10 @@ public:
     // transaction identifier of the request framed last), the byte
     // count of a read reply (2 x nElems for registers), and that a write reply echoes the
     // address (when pduBuf holds the request of this function) and the count written.
-    bool CheckResponse(int mbType, int fc, long long nElems, long long expectedBytes,
-                       std::optional<int> rtuAddr, const std::optional<mb::Bytes>& recvBuf);
-    bool CheckResponse(int mbType, int fc, long long nElems, long long expectedBytes,
-                       std::optional<int> rtuAddr, const mb::Bytes& recvBuf);
+    bool CheckResponse(int mbType, int fc, long long nElems, long long expectedBytes, std::optional<int> rtuAddr,
+                       const std::optional<mb::Bytes>& recvBuf);
+    bool CheckResponse(int mbType, int fc, long long nElems, long long expectedBytes, std::optional<int> rtuAddr,
+                       const mb::Bytes& recvBuf);
     bool CheckResponse(int mbType, int fc, long long nElems, long long expectedBytes,
                        std::optional<int> rtuAddr = std::nullopt);
 
@@ -210,8 +207,7 @@ public:
     static std::uint16_t calcByteCrc(int ch, std::uint16_t crc);
     // A char counts as its code 0..255 (a plain char may be signed).
     template <std::same_as<char> C>
-    static std::uint16_t calcByteCrc(C ch, std::uint16_t crc)
-    {
+    static std::uint16_t calcByteCrc(C ch, std::uint16_t crc) {
         return calcByteCrc(static_cast<int>(static_cast<unsigned char>(ch)), crc);
     }
     static std::uint16_t calcByteCrc(std::string_view ch, std::uint16_t crc);  // one character

@@ -99,7 +99,8 @@ values::Value progs_DefaultShown(const guiElementDict& r, long long i, int unitI
 namespace {
 
 // Entry i of a program built from field texts (program creation).
-std::vector<values::Value> valuesFromTexts(int progNumber, const std::function<std::string(const guiElementDict&)>& text) {
+std::vector<values::Value> valuesFromTexts(int progNumber,
+                                           const std::function<std::string(const guiElementDict&)>& text) {
     std::vector<values::Value> out;
     out.reserve(progsdict_Dictionaries.size());
     for (std::size_t i = 0; i < progsdict_Dictionaries.size(); ++i) {
@@ -107,8 +108,8 @@ std::vector<values::Value> valuesFromTexts(int progNumber, const std::function<s
         const std::string c = content(r);
         const std::string t = text(r);
         const auto bad = [&](const char* what) {
-            return std::runtime_error("program " + std::to_string(progNumber) + ", " + labelOf(r) + ": \"" + t +
-                                      "\" " + what);
+            return std::runtime_error("program " + std::to_string(progNumber) + ", " + labelOf(r) + ": \"" + t + "\" " +
+                                      what);
         };
         values::Value v{0LL};
         if (c == "Float") {
@@ -221,8 +222,8 @@ values::Value progs_CombineTorqueVal(const values::Value& val, long long valInd)
 values::Value progs_UncombineTorqueVal(const values::Value& value, long long valInd) {
     if (!progsdict_IsValATorque(valInd)) return value;
     if (std::holds_alternative<std::string>(value)) {
-        throw std::invalid_argument("a stored torque needs a number, not the text \"" +
-                                    std::get<std::string>(value) + "\"");
+        throw std::invalid_argument("a stored torque needs a number, not the text \"" + std::get<std::string>(value) +
+                                    "\"");
     }
     return asDouble(value) / 10000.0;
 }
@@ -316,9 +317,8 @@ std::vector<int> progs_ProgData::LoadAllValues(const progs_ParamElements&) {
     if (!badIndexes.empty()) {
         values::writeDiagnosticLine("LoadAllValues: program " + std::to_string(progNumber) +
                                     " holds values that cannot be shown:" + diag);
-        progs_ShowError("Error", "Program " + std::to_string(progNumber) +
-                                     " holds values that cannot be shown:" + lines +
-                                     "\nThese fields show their default values.");
+        progs_ShowError("Error", "Program " + std::to_string(progNumber) + " holds values that cannot be shown:" +
+                                     lines + "\nThese fields show their default values.");
     }
     return badIndexes;
 }
@@ -329,13 +329,15 @@ int progs_ProgData::SaveValue(const guiElementDict& dictionary, gui::ElementMode
         throw std::out_of_range("record index " + std::to_string(ind) + " is outside the value list");
     }
     const auto i = static_cast<std::size_t>(ind);
-    if (valuesArray.size() < progsdict_Dictionaries.size()) valuesArray.resize(progsdict_Dictionaries.size(), std::string());
+    if (valuesArray.size() < progsdict_Dictionaries.size())
+        valuesArray.resize(progsdict_Dictionaries.size(), std::string());
     const std::string c = content(dictionary);
     const std::string text = varOf(dictionary).get();
     const int unitInd = progs_TorqueLimitInd.load();
     const auto notNumber = [&]() {
-        return progs_SaveError(static_cast<int>(ind), text, "program " + std::to_string(progNumber) + ", " +
-                                                          labelOf(dictionary) + ": \"" + text + "\" is not a number");
+        return progs_SaveError(static_cast<int>(ind), text,
+                               "program " + std::to_string(progNumber) + ", " + labelOf(dictionary) + ": \"" + text +
+                                   "\" is not a number");
     };
     const std::optional<Loaded>& loaded = g_loaded[i];
     const bool unchanged = loaded && loaded->text == text && loaded->unitInd == unitInd;

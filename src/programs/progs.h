@@ -34,8 +34,8 @@ inline constexpr int progs_ProgramsNum = 64;
 // Status of a save: every field stored. Any other status is a parameter index 0..54.
 inline constexpr int progs_SaveValueOk = 100;
 // Display-unit index (progs_TorqueLimitInd) to unit code.
-inline constexpr std::array<int, 4> progs_UnitMeasures = {UTILITY_UNIT_CNM, UTILITY_UNIT_KGFCM,
-                                                          UTILITY_UNIT_LBFIN, UTILITY_UNIT_OZIN};
+inline constexpr std::array<int, 4> progs_UnitMeasures = {UTILITY_UNIT_CNM, UTILITY_UNIT_KGFCM, UTILITY_UNIT_LBFIN,
+                                                          UTILITY_UNIT_OZIN};
 
 // The editor's parameter fields in record order (element k belongs to record k). An element
 // may be null; an empty list is allowed where an operation does not need the elements.
@@ -154,9 +154,9 @@ values::Value progs_GetTorqueValFromCombnined(const values::Value& value);
 
 // What a load writes into one field, worked out without writing anything.
 struct progs_FieldText {
-    values::Value value;       // written with ValueVar::setValue
-    bool bad = false;          // the entry could not be shown: value is the record's default
-    std::string reason;        // why, for the diagnostic line and the box
+    values::Value value;  // written with ValueVar::setValue
+    bool bad = false;     // the entry could not be shown: value is the record's default
+    std::string reason;   // why, for the diagnostic line and the box
 };
 // The record's default as its field shows it in the display unit `unitInd` (torque defaults
 // are held in cNm); record i sits at position i.

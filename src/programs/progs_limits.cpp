@@ -29,7 +29,7 @@ ModelLimits::ModelLimits(const std::map<std::string, long long>& row)
 }
 
 const std::map<std::string, long long> NrdNull_Dict = {
-    {"Model", MODEL_NRDNULL},  {"TorqueMinLimit", 0}, {"TorqueMaxLimit", 170},
+    {"Model", MODEL_NRDNULL}, {"TorqueMinLimit", 0}, {"TorqueMaxLimit", 170},
     {"TorqueTargLimit", 140}, {"SpeedMinLimit", 20}, {"SpeedMaxLimit", 850},
 };
 
@@ -64,12 +64,37 @@ constexpr auto NO = progs_TaTest::None;
 
 // Record indexes (position in progsdict_Dictionaries).
 enum : int {
-    TorqueTarg = 0, TorqueMax = 1, TorqueMin = 2, AngleTarg = 3, AngleMax = 4, AngleMin = 5, StartAtVal = 6,
-    SpeedTarg = 7, DownshiftSpeed = 8, DownshiftTorque = 9, DownshiftAngle = 10, TAControl = 12,
-    RunTimeOnOff = 15, Ramp = 25, RunTime = 26, MinTime = 27, MaxTime = 28, PreValTime = 30,
-    PreValAngle = 31, RevSpeed = 32, RevTorque = 33, PreTightTime = 35, PreTightAngle = 36,
-    PreTightDelay = 37, AutoRevTime = 39, AutoRevAngle = 40, AutoRevDelay = 41, RtAngleMin = 51,
-    RtAngleMax = 52, RtTorqueMin = 53, RtTorqueMax = 54,
+    TorqueTarg = 0,
+    TorqueMax = 1,
+    TorqueMin = 2,
+    AngleTarg = 3,
+    AngleMax = 4,
+    AngleMin = 5,
+    StartAtVal = 6,
+    SpeedTarg = 7,
+    DownshiftSpeed = 8,
+    DownshiftTorque = 9,
+    DownshiftAngle = 10,
+    TAControl = 12,
+    RunTimeOnOff = 15,
+    Ramp = 25,
+    RunTime = 26,
+    MinTime = 27,
+    MaxTime = 28,
+    PreValTime = 30,
+    PreValAngle = 31,
+    RevSpeed = 32,
+    RevTorque = 33,
+    PreTightTime = 35,
+    PreTightAngle = 36,
+    PreTightDelay = 37,
+    AutoRevTime = 39,
+    AutoRevAngle = 40,
+    AutoRevDelay = 41,
+    RtAngleMin = 51,
+    RtAngleMax = 52,
+    RtTorqueMin = 53,
+    RtTorqueMax = 54,
 };
 
 const Number I0{0LL}, I1{1LL}, Im1{-1LL};
@@ -127,16 +152,16 @@ namespace {
 
 std::size_t unitPos(int unitInd) {
     return unitInd >= 0 && unitInd < static_cast<int>(progs_UnitMeasures.size()) ? static_cast<std::size_t>(unitInd)
-                                                                                   : 0;
+                                                                                 : 0;
 }
 
 void setFixed(std::optional<Number>& bound, const progs_FixedBound& b, int unitInd) {
     switch (b.kind) {
-    case K::Keep: return;
-    case K::Clear: bound.reset(); return;
-    case K::Value: bound = b.value; return;
-    case K::ModelTorqueMin: bound = NrdNull_LimitsObj._Torques_Min[unitPos(unitInd)]; return;
-    case K::ModelTorqueMax: bound = NrdNull_LimitsObj._Torques_Max[unitPos(unitInd)]; return;
+        case K::Keep: return;
+        case K::Clear: bound.reset(); return;
+        case K::Value: bound = b.value; return;
+        case K::ModelTorqueMin: bound = NrdNull_LimitsObj._Torques_Min[unitPos(unitInd)]; return;
+        case K::ModelTorqueMax: bound = NrdNull_LimitsObj._Torques_Max[unitPos(unitInd)]; return;
     }
 }
 

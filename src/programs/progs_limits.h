@@ -118,12 +118,11 @@ double progs_TorqueInUnit(double cNm, int unitInd);
 
 // Installs the fixed bounds, links and offsets of the limits table and of the time group into
 // the 55 elements, for the display unit `unitInd` and the TA Control and Run Time On/Off
-// values the fields show, and gives each torque element its default in that unit. With an event widget of an arrow: "btnDec" installs the Run Time
-// "Off" configuration and "btnInc" the "On" one (the state the switch is about to take), any
-// other button changes no time bound. Writes Max Time 20 ("On") or Run Time 0.0 ("Off") into
-// the fields. A null element is skipped, and so is a link to one. Throws
-// std::invalid_argument unless there are 55 elements. Main thread when the value variables are
-// Tk variables.
+// values the fields show, and gives each torque element its default in that unit. With an event widget of an arrow:
+// "btnDec" installs the Run Time "Off" configuration and "btnInc" the "On" one (the state the switch is about to take),
+// any other button changes no time bound. Writes Max Time 20 ("On") or Run Time 0.0 ("Off") into the fields. A null
+// element is skipped, and so is a link to one. Throws std::invalid_argument unless there are 55 elements. Main thread
+// when the value variables are Tk variables.
 void progs_setPrgLimits(const progs_ParamElements& elems, int unitInd,
                         std::optional<std::string_view> eventWidget = std::nullopt);
 
@@ -132,8 +131,7 @@ void progs_setPrgLimits(const progs_ParamElements& elems, int unitInd,
 // Entry `paramInd` of program position `prgInd`: below minVal it becomes minVal, otherwise
 // above maxVal it becomes maxVal (the bound as given). Throws std::out_of_range for a position
 // or index outside the table and std::invalid_argument when the entry is not a number.
-void progs_checkSimpleValueWithLimits(int prgInd, int paramInd, const gui::Number& minVal,
-                                      const gui::Number& maxVal);
+void progs_checkSimpleValueWithLimits(int prgInd, int paramInd, const gui::Number& minVal, const gui::Number& maxVal);
 
 // Brings the stored ramp, min, max, run and PVT times and the PVT angle of one value list
 // within their limits, each program by its own Run Time switch (see the time group above).

@@ -17,9 +17,7 @@ constexpr S D = S::Disabled;
 long long indexOf(const guiElementDictPtr& r) { return gui::requireKey(r->index, "index"); }
 int idx(const guiElementDictPtr& r) { return static_cast<int>(indexOf(r)); }
 
-std::string nameOf(int rec) {
-    return progsdict_Dictionaries.at(static_cast<std::size_t>(rec))->wdgName.value_or("");
-}
+std::string nameOf(int rec) { return progsdict_Dictionaries.at(static_cast<std::size_t>(rec))->wdgName.value_or(""); }
 
 bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
 
@@ -68,10 +66,10 @@ std::string progs_ModelFields::label(int index) const {
 
 std::string progs_TorqueUnitSuffix(int unitInd) {
     switch (unitInd) {
-    case 1: return "[kgf.cm]";
-    case 2: return "[lbf.in]";
-    case 3: return "[ozf.in]";
-    default: return "[cNm]";
+        case 1: return "[kgf.cm]";
+        case 2: return "[lbf.in]";
+        case 3: return "[ozf.in]";
+        default: return "[cNm]";
     }
 }
 
@@ -83,8 +81,8 @@ std::string progs_LabelWithUnit(std::string_view label, int unitInd) {
 
 const std::vector<int>& progs_TorqueLabelIndexes() {
     static const std::vector<int> order = {
-        idx(progsdict_TorqueTargDict),      idx(progsdict_TorqueMaxDict),       idx(progsdict_TorqueMinDict),
-        idx(progsdict_StartAtValDict),      idx(progsdict_RevTorqueDict),       idx(progsdict_DownshiftTorqueDict),
+        idx(progsdict_TorqueTargDict),       idx(progsdict_TorqueMaxDict),        idx(progsdict_TorqueMinDict),
+        idx(progsdict_StartAtValDict),       idx(progsdict_RevTorqueDict),        idx(progsdict_DownshiftTorqueDict),
         idx(progsdict_RunningTorqueMinDict), idx(progsdict_RunningTorqueMaxDict),
     };
     return order;
@@ -119,7 +117,8 @@ void switchField(progs_RuleFields& fields, const progs_OnOffRow& row, bool on) {
 
 void progs_manageWdgWithOnOff(progs_RuleFields& fields, std::optional<std::string_view> eventWidget, int unitInd) {
     if (!eventWidget) {
-        for (const progs_OnOffRow& row : progs_OnOffTable()) switchField(fields, row, fields.text(row.switchRec) == "On");
+        for (const progs_OnOffRow& row : progs_OnOffTable())
+            switchField(fields, row, fields.text(row.switchRec) == "On");
         return;
     }
     const progs_WidgetName w = progs_SplitWidgetName(*eventWidget);
@@ -127,7 +126,8 @@ void progs_manageWdgWithOnOff(progs_RuleFields& fields, std::optional<std::strin
         if (nameOf(row.switchRec) != w.element) continue;
         if (w.btnType == PROGS_BTN_INC) switchField(fields, row, true);
         if (w.btnType == PROGS_BTN_DEC) switchField(fields, row, false);
-        if (row.switchRec == idx(progsdict_RunTimeOnOffDict)) progs_setPrgLimits(fields.elements(), unitInd, eventWidget);
+        if (row.switchRec == idx(progsdict_RunTimeOnOffDict))
+            progs_setPrgLimits(fields.elements(), unitInd, eventWidget);
         return;
     }
 }
@@ -191,7 +191,9 @@ const std::vector<progs_ModeSelector>& progs_ModeSelectors() {
          {idx(progsdict_RunningTorqueWindowMinTimeDict), idx(progsdict_RunningTorqueWindowMaxTimeDict)},
          {idx(progsdict_RunningTorqueWindowAngleMinDict), idx(progsdict_RunningTorqueWindowAngleMaxDict)},
          {idx(progsdict_RunningTorqueMinDict), idx(progsdict_RunningTorqueMaxDict)}},
-        {idx(progsdict_DownshiftModeDict), {idx(progsdict_DownshiftTorqueDict)}, {idx(progsdict_DownshiftAngleDict)},
+        {idx(progsdict_DownshiftModeDict),
+         {idx(progsdict_DownshiftTorqueDict)},
+         {idx(progsdict_DownshiftAngleDict)},
          {idx(progsdict_DownshiftSpeedDict)}},
     };
     return selectors;
@@ -204,17 +206,23 @@ constexpr const char* R = PROGS_BTN_INC;
 constexpr std::optional<bool> any = std::nullopt;
 
 const std::vector<progs_ModeStep> timeAngleOffSteps = {
-    {"Time", L, any, E, D, U},  {"Time", R, any, D, E, U},  {"Angle", L, any, E, D, U},
-    {"Angle", R, any, D, D, U}, {"Off", L, any, D, E, U},   {"Off", R, any, D, D, U},
+    {"Time", L, any, E, D, U},  {"Time", R, any, D, E, U}, {"Angle", L, any, E, D, U},
+    {"Angle", R, any, D, D, U}, {"Off", L, any, D, E, U},  {"Off", R, any, D, D, U},
 };
 
 const std::vector<progs_ModeStep> runningTorqueSteps = {
-    {"Off", L, any, U, U, U},          {"Off", R, any, E, U, E},
-    {"Time - Avg", L, false, D, D, D}, {"Time - Avg", L, true, D, E, U},
-    {"Time - Avg", R, any, U, U, U},   {"Time - Peak", L, any, U, U, U},
-    {"Time - Peak", R, any, D, E, U},  {"Angle - Avg", L, any, E, D, U},
-    {"Angle - Avg", R, any, U, U, U},  {"Angle - Peak", L, any, U, U, U},
-    {"Angle - Peak", R, false, E, D, U}, {"Angle - Peak", R, true, U, U, U},
+    {"Off", L, any, U, U, U},
+    {"Off", R, any, E, U, E},
+    {"Time - Avg", L, false, D, D, D},
+    {"Time - Avg", L, true, D, E, U},
+    {"Time - Avg", R, any, U, U, U},
+    {"Time - Peak", L, any, U, U, U},
+    {"Time - Peak", R, any, D, E, U},
+    {"Angle - Avg", L, any, E, D, U},
+    {"Angle - Avg", R, any, U, U, U},
+    {"Angle - Peak", L, any, U, U, U},
+    {"Angle - Peak", R, false, E, D, U},
+    {"Angle - Peak", R, true, U, U, U},
 };
 
 const std::vector<progs_ModeStep> downshiftSteps = {
@@ -315,10 +323,10 @@ void progs_clampTargetsOnLmitsChange(progs_RuleFields& fields, std::string_view 
     }
     auto& stored = progs_Programs[static_cast<std::size_t>(*programOnScreen - 1)].valuesArray;
     const progs_WidgetName w = progs_SplitWidgetName(eventWidget);
-    const bool isTorque = w.element == nameOf(idx(progsdict_TorqueMaxDict)) ||
-                          w.element == nameOf(idx(progsdict_TorqueMinDict));
-    const bool isAngle = w.element == nameOf(idx(progsdict_AngleMaxDict)) ||
-                         w.element == nameOf(idx(progsdict_AngleMinDict));
+    const bool isTorque =
+        w.element == nameOf(idx(progsdict_TorqueMaxDict)) || w.element == nameOf(idx(progsdict_TorqueMinDict));
+    const bool isAngle =
+        w.element == nameOf(idx(progsdict_AngleMaxDict)) || w.element == nameOf(idx(progsdict_AngleMinDict));
     if (!isTorque && !isAngle) return;
     const bool dec = w.btnType == PROGS_BTN_DEC;
     const bool inc = w.btnType == PROGS_BTN_INC;

@@ -15,8 +15,7 @@ using gui::OptionList;
 // Builds one parameter record with the keys every parameter carries.
 class Param {
 public:
-    Param(const char* name, const char* label, const char* type, const char* content,
-          values::Value def)
+    Param(const char* name, const char* label, const char* type, const char* content, values::Value def)
         : r_(std::make_shared<guiElementDict>()) {
         r_->wdgName = name;
         r_->labelTxt = label;
@@ -29,18 +28,55 @@ public:
         r_->padYWdg = 2;
         r_->padYLabel = 2;
     }
-    Param& min(Number v) { r_->minVal = v; return *this; }
-    Param& max(Number v) { r_->maxVal = v; return *this; }
-    Param& dec(long long v) { r_->decVals = v; return *this; }
-    Param& step(Number v) { r_->step = v; return *this; }
-    Param& mult(Number v) { r_->multiplier = v; return *this; }
-    Param& span(long long v) { r_->span = v; return *this; }
-    Param& bit(long long v) { r_->bit = v; return *this; }
-    Param& lowStep(Number v) { r_->lowerLimitStep = v; return *this; }
-    Param& upStep(Number v) { r_->upperLimitStep = v; return *this; }
-    Param& border(long long v) { r_->borderWidthWdg = v; return *this; }
-    Param& pad(long long v) { r_->padYWdg = v; r_->padYLabel = v; return *this; }
-    Param& opts(OptionList list) { r_->opts = std::make_shared<OptionList>(std::move(list)); return *this; }
+    Param& min(Number v) {
+        r_->minVal = v;
+        return *this;
+    }
+    Param& max(Number v) {
+        r_->maxVal = v;
+        return *this;
+    }
+    Param& dec(long long v) {
+        r_->decVals = v;
+        return *this;
+    }
+    Param& step(Number v) {
+        r_->step = v;
+        return *this;
+    }
+    Param& mult(Number v) {
+        r_->multiplier = v;
+        return *this;
+    }
+    Param& span(long long v) {
+        r_->span = v;
+        return *this;
+    }
+    Param& bit(long long v) {
+        r_->bit = v;
+        return *this;
+    }
+    Param& lowStep(Number v) {
+        r_->lowerLimitStep = v;
+        return *this;
+    }
+    Param& upStep(Number v) {
+        r_->upperLimitStep = v;
+        return *this;
+    }
+    Param& border(long long v) {
+        r_->borderWidthWdg = v;
+        return *this;
+    }
+    Param& pad(long long v) {
+        r_->padYWdg = v;
+        r_->padYLabel = v;
+        return *this;
+    }
+    Param& opts(OptionList list) {
+        r_->opts = std::make_shared<OptionList>(std::move(list));
+        return *this;
+    }
     operator guiElementDictPtr() const { return r_; }
 
 private:
@@ -60,13 +96,11 @@ Param time1(const char* name, const char* label, double def, long long span = 2)
 Param integer(const char* name, const char* label, long long def) {
     return std::move(Param(name, label, "SelectH", "Int", def).mult(I1).span(2));
 }
-Param options(const char* name, const char* label, values::Value def, OptionList list,
-              long long span) {
+Param options(const char* name, const char* label, values::Value def, OptionList list, long long span) {
     return std::move(Param(name, label, "SelectH", "Values", std::move(def)).opts(std::move(list)).span(span));
 }
 // The eleven on/off switches: two registers as a number, packed by their bit on the wire.
-Param onOff(const char* name, const char* label, const char* def, long long bit,
-            OptionList list = {"Off", "On"}) {
+Param onOff(const char* name, const char* label, const char* def, long long bit, OptionList list = {"Off", "On"}) {
     return std::move(options(name, label, std::string(def), std::move(list), 2).bit(bit).border(2));
 }
 OptionList timeAngleOff() { return {"Time", "Angle", "Off"}; }
@@ -74,10 +108,8 @@ OptionList timeAngleOff() { return {"Time", "Angle", "Off"}; }
 }  // namespace
 
 const guiElementDictPtr progsdict_TorqueTargDict = torque("torqueTarg", "Torque Target [cNm]", 0.5).pad(0);
-const guiElementDictPtr progsdict_TorqueMaxDict =
-    torque("torqueMax", "Torque Max [cNm]", 1.5).lowStep(I1).upStep(I0);
-const guiElementDictPtr progsdict_TorqueMinDict =
-    torque("torqueMin", "Torque Min [cNm]", 0.0).lowStep(I0).upStep(Im1);
+const guiElementDictPtr progsdict_TorqueMaxDict = torque("torqueMax", "Torque Max [cNm]", 1.5).lowStep(I1).upStep(I0);
+const guiElementDictPtr progsdict_TorqueMinDict = torque("torqueMin", "Torque Min [cNm]", 0.0).lowStep(I0).upStep(Im1);
 const guiElementDictPtr progsdict_AngleTargDict =
     Param("angleTarg", "Angle Target", "SelectH", "Int", 0LL).mult(I1).span(2).lowStep(I0).upStep(I0);
 const guiElementDictPtr progsdict_AngleMaxDict =
@@ -95,8 +127,7 @@ const guiElementDictPtr progsdict_DownshiftAngleDict =
 const guiElementDictPtr progsdict_DownshiftModeDict =
     options("downshiftMode", "Downshift Mode", std::string("Off"), {"Angle", "Torque", "Off"}, 2).border(2);
 const guiElementDictPtr progsdict_TAControlDict =
-    options("taControl", "TA Control", std::string("Torque Control"), {"Torque Control", "Angle Control"}, 1)
-        .border(2);
+    options("taControl", "TA Control", std::string("Torque Control"), {"Torque Control", "Angle Control"}, 1).border(2);
 const guiElementDictPtr progsdict_AngleStartModeDict =
     options("angleStartMode", "Angle Count Starting At", std::string("Threshold"),
             {"Threshold", "Lever", "Ext Input (CN3)"}, 1)
@@ -106,8 +137,7 @@ const guiElementDictPtr progsdict_RunTimeOnOffDict = onOff("runTimeOnOff", "Run 
 const guiElementDictPtr progsdict_MinTimeOnOffDict = onOff("minTimeOnOff", "Min Time On/Off", "Off", 3);
 const guiElementDictPtr progsdict_MaxTimeOnOffDict = onOff("maxTimeOnOff", "Max Time On/Off", "Off", 4);
 const guiElementDictPtr progsdict_VNKXOnOffDict = onOff("vnkxOnOff", "VNKX/DLM880 On/Off", "Off", 6);
-const guiElementDictPtr progsdict_SerialPrintOnOffDict =
-    onOff("serialPrintOnOff", "Serial Print On/Off", "Off", 7);
+const guiElementDictPtr progsdict_SerialPrintOnOffDict = onOff("serialPrintOnOff", "Serial Print On/Off", "Off", 7);
 const guiElementDictPtr progsdict_PressOkDict = onOff("pressOK", "Press Ok", "Off", 8);
 const guiElementDictPtr progsdict_PressEscDict = onOff("pressEsc", "Press Esc", "Off", 9);
 const guiElementDictPtr progsdict_ErrorLevDict = onOff("errorLev", "Error Lever", "Off", 10);
@@ -140,8 +170,7 @@ const guiElementDictPtr progsdict_PrgBarCodeDict =
     Param("prgBarCode", "Bar Code", "Entry", "Text", std::string()).min(I0).max(Number{16LL}).span(2);
 const guiElementDictPtr progsdict_PrgSocketDict =
     options("prgSocket", "VNKX88/DLM880", std::string("0"), {"0", "1", "2", "3", "4", "5", "6", "7", "8"}, 2);
-const guiElementDictPtr progsdict_NrScrewsDict =
-    integer("nrScrews", "Number of Screws", 1).min(I0).max(Number{99LL});
+const guiElementDictPtr progsdict_NrScrewsDict = integer("nrScrews", "Number of Screws", 1).min(I0).max(Number{99LL});
 const guiElementDictPtr progsdict_DescProgDict =
     Param("descProg", "Description", "Entry", "Text", std::string("Program 1")).min(I0).max(Number{30LL});
 const guiElementDictPtr progsdict_CompensationDict = Param("compensation", "Compensation", "SelectH", "Float", 1.0)
@@ -154,8 +183,8 @@ const guiElementDictPtr progsdict_CompensationDict = Param("compensation", "Comp
 const guiElementDictPtr progsdict_RunningTorqueModeDict =
     options("runningTorqueMode", "Running Torque (RT)", std::string("Off"),
             {"Off", "Time - Avg - Compensate", "Time - Peak - Compensate", "Angle - Avg - Compensate",
-             "Angle - Peak - Compensate", "Time - Avg - Monitor", "Time - Peak - Monitor",
-             "Angle - Avg - Monitor", "Angle - Peak - Monitor"},
+             "Angle - Peak - Compensate", "Time - Avg - Monitor", "Time - Peak - Monitor", "Angle - Avg - Monitor",
+             "Angle - Peak - Monitor"},
             1)
         .border(2);
 const guiElementDictPtr progsdict_RunningTorqueWindowMinTimeDict =
@@ -329,9 +358,9 @@ bool progsdict_Initialised() { return g_initialised.load(); }
 bool progsdict_InitModule(const progsdict_VarFactory& newVar) {
     if (g_initialised.load()) return false;
     if (!newVar) throw std::invalid_argument("progsdict_InitModule needs a variable factory");
-    for (const auto& r : {progsdict_ScrewdriverModelDict, progsdict_ScrewdriverSerialDict, progsdict_SFatCDict,
-                          progsdict_ControllerMacAddrDict, progsdict_ControllerVersionDict,
-                          progsdict_StationNameDict}) {
+    for (const auto& r :
+         {progsdict_ScrewdriverModelDict, progsdict_ScrewdriverSerialDict, progsdict_SFatCDict,
+          progsdict_ControllerMacAddrDict, progsdict_ControllerVersionDict, progsdict_StationNameDict}) {
         r->updateVar = newVar();
     }
     long long i = 0;

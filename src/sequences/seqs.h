@@ -33,11 +33,11 @@ inline constexpr long long seqs_TR_AUTO = 2;
 
 // One sequence. Step index 0..15 = step 1..16 in every list.
 struct seqs_SingleSequence {
-    std::string seqBarCode;                             // "" = none
-    std::array<long long, seqs_StepsNum> prgSeqs{};     // program 1..64, 0 = none
-    std::array<long long, seqs_StepsNum> prgSeqsLinks{};  // 0 Time, 1 Ok, 2 Auto
+    std::string seqBarCode;                                  // "" = none
+    std::array<long long, seqs_StepsNum> prgSeqs{};          // program 1..64, 0 = none
+    std::array<long long, seqs_StepsNum> prgSeqsLinks{};     // 0 Time, 1 Ok, 2 Auto
     std::array<long long, seqs_StepsNum> prgSeqsLinkTime{};  // tenths of a second
-    std::array<bool, seqs_StepsNum> enable{};           // step in use
+    std::array<bool, seqs_StepsNum> enable{};                // step in use
 
     // Step 1 in use with program 1; the others off with program 0; mode Time, 0.3 s.
     seqs_SingleSequence();

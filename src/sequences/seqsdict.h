@@ -18,10 +18,10 @@ extern const std::vector<guiElementDictPtr> seqsTrsDict_Dictionaries;
 extern const std::vector<guiElementDictPtr> seqsTimeDict_Dictionaries;
 
 // The editor's left column.
-extern const guiElementDictPtr seqsdict_ChooseSeqDict;    // caption "Choose Sequence"
-extern const guiElementDictPtr seqsdict_CurrentSeqsDict;  // chooser "A".."H"
-extern const guiElementDictPtr seqsdict_BarcodeSeqDict;   // caption "Enter Barcode"
-extern const guiElementDictPtr seqsdict_BarcodeEntryDict; // the sequence bar code (16 characters)
+extern const guiElementDictPtr seqsdict_ChooseSeqDict;     // caption "Choose Sequence"
+extern const guiElementDictPtr seqsdict_CurrentSeqsDict;   // chooser "A".."H"
+extern const guiElementDictPtr seqsdict_BarcodeSeqDict;    // caption "Enter Barcode"
+extern const guiElementDictPtr seqsdict_BarcodeEntryDict;  // the sequence bar code (16 characters)
 
 // Empty until the first seqsdict_InitModule; then the same record objects as the module lists,
 // 16 each, whatever the number of calls.

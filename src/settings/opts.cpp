@@ -43,9 +43,8 @@ void opts_OptsData::build(long long leadingWord) {
     TTM = 0;
     std::vector<values::Value> a;
     a.reserve(OPTS_SLOT_COUNT);
-    for (long long v : {data_16_0, language, timerMode, guestPwSet, guestPwEn, cmdSelect, remotePrg, remoteSeq,
-                        rstMode, barCodeMode, vnkxTarvio, lockWithoutConnection, swiftBerth05, buzzerSound,
-                        printStringFormat}) {
+    for (long long v : {data_16_0, language, timerMode, guestPwSet, guestPwEn, cmdSelect, remotePrg, remoteSeq, rstMode,
+                        barCodeMode, vnkxTarvio, lockWithoutConnection, swiftBerth05, buzzerSound, printStringFormat}) {
         a.emplace_back(v);
     }
     a.emplace_back(stationName);

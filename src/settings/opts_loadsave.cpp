@@ -29,8 +29,8 @@ bool withinLimits(const guiElementDict& rec, long long v) {
 std::string opts_loadText(const guiElementDict& rec, const values::Value& slot) {
     const std::string kind = content(rec);
     if (kind == "Values") {
-        if (const auto* pos = std::get_if<long long>(&slot); pos != nullptr && rec.opts && *pos >= 0 &&
-                                                               *pos < static_cast<long long>(rec.opts->size())) {
+        if (const auto* pos = std::get_if<long long>(&slot);
+            pos != nullptr && rec.opts && *pos >= 0 && *pos < static_cast<long long>(rec.opts->size())) {
             return (*rec.opts)[static_cast<std::size_t>(*pos)];
         }
     } else if (kind == "Text") {

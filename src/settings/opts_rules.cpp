@@ -118,9 +118,9 @@ opts_Effects opts_enableState(const opts_RuleTexts& t) {
         out.push_back(disable(optsdict_VNKXTarvioDict));
     }
     if (t.guestPwEn == OPTSDICT_GUESTPWEN_OFF) out.push_back(disable(optsdict_GuestPwSetDict));
-    for (const guiElementDictPtr* rec : {&optsdict_TimerModeDict, &optsdict_LockWithoutConnectionDict,
-                                         &optsdict_SwiftBerth05Dict, &optsdict_BuzzerSoundDict,
-                                         &optsdict_PrintStringFormatDict, &optsdict_StationNameDict}) {
+    for (const guiElementDictPtr* rec :
+         {&optsdict_TimerModeDict, &optsdict_LockWithoutConnectionDict, &optsdict_SwiftBerth05Dict,
+          &optsdict_BuzzerSoundDict, &optsdict_PrintStringFormatDict, &optsdict_StationNameDict}) {
         out.push_back(disable(*rec));
         out.push_back(hide(*rec));
     }
@@ -241,6 +241,6 @@ void opts_applyEffects(std::vector<opts_FieldState>& fields, const opts_Effects&
 
 opts_RuleTexts opts_ruleTextsOf(const std::vector<opts_FieldState>& fields) {
     auto text = [&](const guiElementDictPtr& rec) { return fields.at(static_cast<std::size_t>(idx(rec))).text; };
-    return {text(optsdict_GuestPwEnDict), text(optsdict_RemotePrgDict), text(optsdict_RemoteSeqDict),
+    return {text(optsdict_GuestPwEnDict),   text(optsdict_RemotePrgDict),  text(optsdict_RemoteSeqDict),
             text(optsdict_BarCodeModeDict), text(optsdict_VNKXTarvioDict), text(optsdict_ScrewModeDict)};
 }

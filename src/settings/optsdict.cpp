@@ -48,8 +48,8 @@ guiElementDictPtr ruled(guiElementDictPtr rec) {
 }
 
 guiElementDictPtr selectLang() {
-    auto rec = options("Language", "selectLang",
-                       {"English", "Italian", "German", "Spanish", "French", "Portouguese"}, "English");
+    auto rec = options("Language", "selectLang", {"English", "Italian", "German", "Spanish", "French", "Portouguese"},
+                       "English");
     rec->eepByteSpan = 2;
     return rec;
 }
@@ -80,8 +80,7 @@ guiElementDictPtr selection(const char* label, const char* name, gui::OptionList
 guiElementDictPtr barCodeMode() {
     auto rec = ruled(options("Barcode Mode", "barCodeMode",
                              {OPTSDICT_BARCODEMODE_OFF, OPTSDICT_BARCODEMODE_ONSN, OPTSDICT_BARCODEMODE_ONPR,
-                              OPTSDICT_BARCODEMODE_ONSEQ, OPTSDICT_BARCODEMODE_ON_SNPR,
-                              OPTSDICT_BARCODEMODE_ON_SNSEQ},
+                              OPTSDICT_BARCODEMODE_ONSEQ, OPTSDICT_BARCODEMODE_ON_SNPR, OPTSDICT_BARCODEMODE_ON_SNSEQ},
                              OPTSDICT_BARCODEMODE_OFF));
     rec->withKeyboard = keyboard_DISABLED;
     return rec;
@@ -128,8 +127,7 @@ const guiElementDictPtr optsdict_RemotePrgDict =
 const guiElementDictPtr optsdict_RemoteSeqDict =
     selection("Sequence Selection", "remoteSeq",
               {OPTSDICT_REMOTESEQ_OFF, OPTSDICT_REMOTESEQ_CN5, OPTSDICT_REMOTESEQ_VNKX, OPTSDICT_REMOTESEQ_BC});
-const guiElementDictPtr optsdict_RstModeDict =
-    options("Reset Type", "rstMode", {"Off", "Prg", "Screw", "Seq"}, "Off");
+const guiElementDictPtr optsdict_RstModeDict = options("Reset Type", "rstMode", {"Off", "Prg", "Screw", "Seq"}, "Off");
 const guiElementDictPtr optsdict_BarCodeModeDict = barCodeMode();
 const guiElementDictPtr optsdict_VNKXTarvioDict = vnkxTarvio();
 const guiElementDictPtr optsdict_LockWithoutConnectionDict =
@@ -149,13 +147,26 @@ const guiElementDictPtr optsdict_ScrewModeDict =
 const guiElementDictPtr optsdict_ReverseModeDict = options("Reverse Mode", nullptr, {"Button", "Switch"}, "Button");
 
 const std::vector<guiElementDictPtr> optsdict_Dictionaries = {
-    optsdict_SelectLangDict,        optsdict_TimerModeDict,           optsdict_GuestPwSetDict,
-    optsdict_GuestPwEnDict,         optsdict_CmdSelectDict,           optsdict_RemotePrgDict,
-    optsdict_RemoteSeqDict,         optsdict_RstModeDict,             optsdict_BarCodeModeDict,
-    optsdict_VNKXTarvioDict,        optsdict_LockWithoutConnectionDict, optsdict_SwiftBerth05Dict,
-    optsdict_BuzzerSoundDict,       optsdict_PrintStringFormatDict,   optsdict_StationNameDict,
-    optsdict_NrSeqDict,             optsdict_NrPrgDict,               optsdict_UnnitSelDict,
-    optsdict_ScrewModeDict,         optsdict_ReverseModeDict,
+    optsdict_SelectLangDict,
+    optsdict_TimerModeDict,
+    optsdict_GuestPwSetDict,
+    optsdict_GuestPwEnDict,
+    optsdict_CmdSelectDict,
+    optsdict_RemotePrgDict,
+    optsdict_RemoteSeqDict,
+    optsdict_RstModeDict,
+    optsdict_BarCodeModeDict,
+    optsdict_VNKXTarvioDict,
+    optsdict_LockWithoutConnectionDict,
+    optsdict_SwiftBerth05Dict,
+    optsdict_BuzzerSoundDict,
+    optsdict_PrintStringFormatDict,
+    optsdict_StationNameDict,
+    optsdict_NrSeqDict,
+    optsdict_NrPrgDict,
+    optsdict_UnnitSelDict,
+    optsdict_ScrewModeDict,
+    optsdict_ReverseModeDict,
 };
 
 long long optsdict_indexOf(const guiElementDict& rec) { return gui::requireKey(rec.index, "index"); }

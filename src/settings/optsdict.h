@@ -84,26 +84,26 @@ inline constexpr long long OPTSDICT_GUESTPW_MAX = 65535;
 // Number of records.
 inline constexpr int OPTSDICT_RECORD_COUNT = 20;
 
-extern const guiElementDictPtr optsdict_SelectLangDict;               // 0 Language
-extern const guiElementDictPtr optsdict_TimerModeDict;                // 1 Time Mode (hidden)
-extern const guiElementDictPtr optsdict_GuestPwSetDict;               // 2 Passcode
-extern const guiElementDictPtr optsdict_GuestPwEnDict;                // 3 Passcode Enable
-extern const guiElementDictPtr optsdict_CmdSelectDict;                // 4 Cmd Ok-Esc-Reset
-extern const guiElementDictPtr optsdict_RemotePrgDict;                // 5 Program Selection
-extern const guiElementDictPtr optsdict_RemoteSeqDict;                // 6 Sequence Selection
-extern const guiElementDictPtr optsdict_RstModeDict;                  // 7 Reset Type
-extern const guiElementDictPtr optsdict_BarCodeModeDict;              // 8 Barcode Mode
-extern const guiElementDictPtr optsdict_VNKXTarvioDict;               // 9 switch box
-extern const guiElementDictPtr optsdict_LockWithoutConnectionDict;    // 10 (hidden)
-extern const guiElementDictPtr optsdict_SwiftBerth05Dict;             // 11 (hidden)
-extern const guiElementDictPtr optsdict_BuzzerSoundDict;              // 12 (hidden)
-extern const guiElementDictPtr optsdict_PrintStringFormatDict;        // 13 (hidden)
-extern const guiElementDictPtr optsdict_StationNameDict;              // 14 (hidden)
-extern const guiElementDictPtr optsdict_NrSeqDict;                    // 15 Nr Sequence
-extern const guiElementDictPtr optsdict_NrPrgDict;                    // 16 Nr Program
-extern const guiElementDictPtr optsdict_UnnitSelDict;                 // 17 Unit
-extern const guiElementDictPtr optsdict_ScrewModeDict;                // 18 Screw Mode
-extern const guiElementDictPtr optsdict_ReverseModeDict;              // 19 Reverse Mode
+extern const guiElementDictPtr optsdict_SelectLangDict;             // 0 Language
+extern const guiElementDictPtr optsdict_TimerModeDict;              // 1 Time Mode (hidden)
+extern const guiElementDictPtr optsdict_GuestPwSetDict;             // 2 Passcode
+extern const guiElementDictPtr optsdict_GuestPwEnDict;              // 3 Passcode Enable
+extern const guiElementDictPtr optsdict_CmdSelectDict;              // 4 Cmd Ok-Esc-Reset
+extern const guiElementDictPtr optsdict_RemotePrgDict;              // 5 Program Selection
+extern const guiElementDictPtr optsdict_RemoteSeqDict;              // 6 Sequence Selection
+extern const guiElementDictPtr optsdict_RstModeDict;                // 7 Reset Type
+extern const guiElementDictPtr optsdict_BarCodeModeDict;            // 8 Barcode Mode
+extern const guiElementDictPtr optsdict_VNKXTarvioDict;             // 9 switch box
+extern const guiElementDictPtr optsdict_LockWithoutConnectionDict;  // 10 (hidden)
+extern const guiElementDictPtr optsdict_SwiftBerth05Dict;           // 11 (hidden)
+extern const guiElementDictPtr optsdict_BuzzerSoundDict;            // 12 (hidden)
+extern const guiElementDictPtr optsdict_PrintStringFormatDict;      // 13 (hidden)
+extern const guiElementDictPtr optsdict_StationNameDict;            // 14 (hidden)
+extern const guiElementDictPtr optsdict_NrSeqDict;                  // 15 Nr Sequence
+extern const guiElementDictPtr optsdict_NrPrgDict;                  // 16 Nr Program
+extern const guiElementDictPtr optsdict_UnnitSelDict;               // 17 Unit
+extern const guiElementDictPtr optsdict_ScrewModeDict;              // 18 Screw Mode
+extern const guiElementDictPtr optsdict_ReverseModeDict;            // 19 Reverse Mode
 
 // The 20 records in index order.
 extern const std::vector<guiElementDictPtr> optsdict_Dictionaries;

@@ -96,9 +96,7 @@ const std::string& Command::name() const {
     return impl_ ? impl_->name : empty;
 }
 
-Obj Command::callback(std::initializer_list<Word> extraArgs) const {
-    return callback(std::vector<Word>(extraArgs));
-}
+Obj Command::callback(std::initializer_list<Word> extraArgs) const { return callback(std::vector<Word>(extraArgs)); }
 
 Obj Command::callback(const std::vector<Word>& extraArgs) const {
     if (!impl_) throw Error("callback of an empty command");

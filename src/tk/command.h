@@ -32,8 +32,8 @@ public:
     // command name as text (NUL-safe) and may return text (the command's result) or nothing;
     // a callable taking no arguments is accepted too.
     template <class F>
-        requires(std::invocable<F&, const Args&> || std::invocable<F&>)
-    explicit Command(F fn, std::string_view stem = "cmd") {
+    requires(std::invocable<F&, const Args&> || std::invocable<F&>) explicit Command(F fn,
+                                                                                     std::string_view stem = "cmd") {
         create(wrap(std::move(fn)), stem);
     }
 

@@ -27,14 +27,13 @@ std::string parentWindow() {
 
 // A box that cannot be shown because the application is closed, or that closed with it, gives
 // no answer ("" : a yes/no box reads it as no).
-std::string messageBox(std::string_view icon, std::string_view type, std::string_view title,
-                       std::string_view text) {
+std::string messageBox(std::string_view icon, std::string_view type, std::string_view title, std::string_view text) {
     MainThread::assertMainThread();
     Interp& interp = Interp::current();
     if (!interp.tkAlive()) return {};
     try {
-        return callText({"tk_messageBox", "-parent", parentWindow(), "-title", title, "-message", text, "-icon",
-                         icon, "-type", type});
+        return callText({"tk_messageBox", "-parent", parentWindow(), "-title", title, "-message", text, "-icon", icon,
+                         "-type", type});
     } catch (const Error&) {
         if (!interp.tkAlive()) return {};
         throw;
@@ -44,9 +43,7 @@ std::string messageBox(std::string_view icon, std::string_view type, std::string
 }  // namespace
 
 void TkDialogs::info(std::string_view title, std::string_view text) { messageBox("info", "ok", title, text); }
-void TkDialogs::warning(std::string_view title, std::string_view text) {
-    messageBox("warning", "ok", title, text);
-}
+void TkDialogs::warning(std::string_view title, std::string_view text) { messageBox("warning", "ok", title, text); }
 void TkDialogs::error(std::string_view title, std::string_view text) { messageBox("error", "ok", title, text); }
 bool TkDialogs::yesNo(std::string_view title, std::string_view text) {
     return messageBox("question", "yesno", title, text) == "yes";

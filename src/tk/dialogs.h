@@ -34,8 +34,7 @@ public:
     void warning(std::string_view title, std::string_view text) override;
     void error(std::string_view title, std::string_view text) override;
     bool yesNo(std::string_view title, std::string_view text) override;
-    std::optional<long long> askInteger(std::string_view title, std::string_view prompt,
-                                        bool masked = false) override;
+    std::optional<long long> askInteger(std::string_view title, std::string_view prompt, bool masked = false) override;
 
     // Texts of the refusal shown when the integer dialog gets something else.
     static constexpr const char* kNotIntegerTitle = "Illegal value";

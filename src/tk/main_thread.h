@@ -87,8 +87,8 @@ public:
 
     struct TaskBase {
         virtual ~TaskBase() = default;
-        virtual void run() = 0;                        // on the main thread
-        virtual void fail(std::exception_ptr e) = 0;   // at close: wakes the waiting worker
+        virtual void run() = 0;                       // on the main thread
+        virtual void fail(std::exception_ptr e) = 0;  // at close: wakes the waiting worker
     };
     struct State;
 

@@ -48,8 +48,7 @@ std::vector<Obj> Obj::elements() const {
     if (!obj_) return out;
     TclSize count = 0;
     Tcl_Obj** items = nullptr;
-    if (Tcl_ListObjGetElements(nullptr, obj_, &count, &items) != TCL_OK)
-        throw Error("not a Tcl list: " + text());
+    if (Tcl_ListObjGetElements(nullptr, obj_, &count, &items) != TCL_OK) throw Error("not a Tcl list: " + text());
     out.reserve(static_cast<size_t>(count));
     for (TclSize i = 0; i < count; ++i) out.emplace_back(items[i]);
     return out;

@@ -120,8 +120,7 @@ Popup::Popup(std::string_view parent, std::string_view stem) {
         // No destructor runs for a half-built pop-up: its window must not stay behind.
         try {
             close();
-        } catch (const std::exception&) {
-        }
+        } catch (const std::exception&) {}
         throw;
     }
 }

@@ -52,6 +52,6 @@ transfer_EncodedConfiguration transfer_EncodeConfiguration(const std::vector<pro
 transfer_EncodedConfiguration transfer_EncodeConfiguration(const transfer_Snapshot& snapshot) {
     return encode(
         snapshot.programs.size(),
-        [&](std::size_t p) -> const std::vector<values::Value>& { return snapshot.programs[p]; },
-        snapshot.sequences, snapshot.settings);
+        [&](std::size_t p) -> const std::vector<values::Value>& { return snapshot.programs[p]; }, snapshot.sequences,
+        snapshot.settings);
 }

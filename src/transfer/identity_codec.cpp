@@ -41,13 +41,9 @@ std::optional<ControllerPasscode> decodePasscode(std::span<const std::uint8_t> p
                               static_cast<std::uint16_t>(payload[2] << 8 | payload[3])};
 }
 
-std::string decodeVersion(std::span<const std::uint8_t> payload) {
-    return std::string(payload.begin(), payload.end());
-}
+std::string decodeVersion(std::span<const std::uint8_t> payload) { return std::string(payload.begin(), payload.end()); }
 
-bool isCompatibleVersion(std::string_view version) {
-    return version.find(kCompatibleMarker) != std::string_view::npos;
-}
+bool isCompatibleVersion(std::string_view version) { return version.find(kCompatibleMarker) != std::string_view::npos; }
 
 std::string displayText(std::string_view raw) {
     std::string out;

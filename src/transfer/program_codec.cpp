@@ -123,7 +123,9 @@ public:
         utility_appendValBytes(registerValue(i).value_or(0), static_cast<int>(width), bytes_);
     }
 
-    void appendRaw(long long value, long long span) { utility_appendValBytes(value, static_cast<int>(span * 2), bytes_); }
+    void appendRaw(long long value, long long span) {
+        utility_appendValBytes(value, static_cast<int>(span * 2), bytes_);
+    }
 
     void appendText(std::size_t i) {
         const guiElementDict& r = rec(i);

@@ -11,8 +11,8 @@ namespace {
 // Registers 7233..7242, in order.
 const std::vector<guiElementDictPtr>& mainRecords() {
     static const std::vector<guiElementDictPtr> records = {
-        optsdict_SelectLangDict, optsdict_TimerModeDict,  optsdict_GuestPwSetDict, optsdict_GuestPwEnDict,
-        optsdict_CmdSelectDict,  optsdict_RemotePrgDict,  optsdict_RemoteSeqDict,  optsdict_RstModeDict,
+        optsdict_SelectLangDict,  optsdict_TimerModeDict,  optsdict_GuestPwSetDict, optsdict_GuestPwEnDict,
+        optsdict_CmdSelectDict,   optsdict_RemotePrgDict,  optsdict_RemoteSeqDict,  optsdict_RstModeDict,
         optsdict_BarCodeModeDict, optsdict_VNKXTarvioDict,
     };
     return records;

@@ -17,7 +17,8 @@ std::string incompatibleVersionText(std::string_view shownVersion) {
 }
 
 std::string invalidValueText(std::string_view labelTxt, long long program) {
-    return std::string(gui::kInvalidValueFor) + "\" " + std::string(labelTxt) + "\", program: " + std::to_string(program);
+    return std::string(gui::kInvalidValueFor) + "\" " + std::string(labelTxt) +
+           "\", program: " + std::to_string(program);
 }
 
 }  // namespace transfer::text

@@ -6,22 +6,19 @@
 namespace values {
 namespace {
 
-std::mutex& sinkMutex()
-{
+std::mutex& sinkMutex() {
     static std::mutex m;
     return m;
 }
 
-std::ostream*& sink()
-{
+std::ostream*& sink() {
     static std::ostream* out = &std::cout;
     return out;
 }
 
 }  // namespace
 
-void writeDiagnosticLine(std::string_view text) noexcept
-{
+void writeDiagnosticLine(std::string_view text) noexcept {
     try {
         const std::lock_guard<std::mutex> lock(sinkMutex());
         std::ostream& out = *sink();
@@ -33,15 +30,13 @@ void writeDiagnosticLine(std::string_view text) noexcept
     }
 }
 
-ScopedDiagnosticStream::ScopedDiagnosticStream(std::ostream& out)
-{
+ScopedDiagnosticStream::ScopedDiagnosticStream(std::ostream& out) {
     const std::lock_guard<std::mutex> lock(sinkMutex());
     previous_ = sink();
     sink() = &out;
 }
 
-ScopedDiagnosticStream::~ScopedDiagnosticStream()
-{
+ScopedDiagnosticStream::~ScopedDiagnosticStream() {
     const std::lock_guard<std::mutex> lock(sinkMutex());
     sink() = previous_;
 }

@@ -9,18 +9,11 @@
 namespace values {
 namespace {
 
-bool isBlank(char c)
-{
-    return c == ' ' || c == '\t';
-}
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
-bool isDigit(char c)
-{
-    return c >= '0' && c <= '9';
-}
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
-std::string_view trimBlanks(std::string_view text)
-{
+std::string_view trimBlanks(std::string_view text) {
     while (!text.empty() && isBlank(text.front())) {
         text.remove_prefix(1);
     }
@@ -30,14 +23,10 @@ std::string_view trimBlanks(std::string_view text)
     return text;
 }
 
-bool isSpace(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-}
+bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
 
 // Splits off an optional sign; returns the text after it.
-std::string_view takeSign(std::string_view text, bool& negative)
-{
+std::string_view takeSign(std::string_view text, bool& negative) {
     negative = false;
     if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
         negative = text.front() == '-';
@@ -48,8 +37,7 @@ std::string_view takeSign(std::string_view text, bool& negative)
 
 // Sign, digits, an optional point and digits, at least one digit: the form alone, whatever
 // the size (a long mantissa may still be a small value once its exponent applies).
-bool isDecimalForm(std::string_view text)
-{
+bool isDecimalForm(std::string_view text) {
     bool negative = false;
     text = takeSign(text, negative);
     const auto point = text.find('.');
@@ -61,8 +49,7 @@ bool isDecimalForm(std::string_view text)
 
 }  // namespace
 
-std::string_view trimSpace(std::string_view text)
-{
+std::string_view trimSpace(std::string_view text) {
     while (!text.empty() && isSpace(text.front())) {
         text.remove_prefix(1);
     }
@@ -72,8 +59,7 @@ std::string_view trimSpace(std::string_view text)
     return text;
 }
 
-std::optional<long long> parseInt(std::string_view text)
-{
+std::optional<long long> parseInt(std::string_view text) {
     bool negative = false;
     const std::string_view digits = takeSign(trimBlanks(text), negative);
     if (digits.empty()) {
@@ -99,8 +85,7 @@ std::optional<long long> parseInt(std::string_view text)
     return value;
 }
 
-std::optional<double> parseDecimal(std::string_view text)
-{
+std::optional<double> parseDecimal(std::string_view text) {
     bool negative = false;
     const std::string_view number = takeSign(trimBlanks(text), negative);
     std::size_t intDigits = 0;
@@ -127,8 +112,7 @@ std::optional<double> parseDecimal(std::string_view text)
     }
     body += number;
     double value = 0.0;
-    const auto res = std::from_chars(body.data(), body.data() + body.size(), value,
-                                     std::chars_format::fixed);
+    const auto res = std::from_chars(body.data(), body.data() + body.size(), value, std::chars_format::fixed);
     if (res.ptr != body.data() + body.size()) {
         return std::nullopt;
     }
@@ -145,8 +129,7 @@ std::optional<double> parseDecimal(std::string_view text)
     return value;
 }
 
-std::optional<double> parseDecimalWithExponent(std::string_view text)
-{
+std::optional<double> parseDecimalWithExponent(std::string_view text) {
     text = trimSpace(text);
     const auto e = text.find_first_of("eE");
     if (e == std::string_view::npos) {
@@ -190,8 +173,7 @@ std::optional<double> parseDecimalWithExponent(std::string_view text)
         exp = -exp;
     }
     // The value is d.ddd times ten to the power `scale`, with d the first non-zero digit.
-    const long long scale =
-        static_cast<long long>(intPart.size()) - static_cast<long long>(first) - 1 + exp;
+    const long long scale = static_cast<long long>(intPart.size()) - static_cast<long long>(first) - 1 + exp;
     // Doubles end near 1.8e308 and their smallest subnormal is near 4.9e-324.
     if (scale > 400) {
         return std::nullopt;
@@ -229,8 +211,7 @@ std::optional<double> parseDecimalWithExponent(std::string_view text)
     return v;
 }
 
-std::optional<std::string> canonicalIpv4(std::string_view text)
-{
+std::optional<std::string> canonicalIpv4(std::string_view text) {
     std::string out;
     int groups = 0;
     while (true) {

@@ -9,8 +9,7 @@
 
 namespace values {
 
-std::string formatDouble(double v)
-{
+std::string formatDouble(double v) {
     if (std::isnan(v)) {
         return "nan";
     }
@@ -27,8 +26,7 @@ std::string formatDouble(double v)
     return text;
 }
 
-std::string toText(const Value& v)
-{
+std::string toText(const Value& v) {
     if (const auto* i = std::get_if<long long>(&v)) {
         return std::to_string(*i);
     }
@@ -38,8 +36,7 @@ std::string toText(const Value& v)
     return std::get<std::string>(v);
 }
 
-std::string roundToText(double v, int decimals)
-{
+std::string roundToText(double v, int decimals) {
     if (decimals < 0 || decimals > 17) {
         throw std::invalid_argument("decimal count out of range 0..17: " + std::to_string(decimals));
     }
@@ -56,23 +53,20 @@ std::string roundToText(double v, int decimals)
     return text;
 }
 
-double roundTo(double v, int decimals)
-{
+double roundTo(double v, int decimals) {
     const std::string text = roundToText(v, decimals);
     if (!std::isfinite(v)) {
         return v;
     }
     double result = 0.0;
-    const auto res = std::from_chars(text.data(), text.data() + text.size(), result,
-                                     std::chars_format::fixed);
+    const auto res = std::from_chars(text.data(), text.data() + text.size(), result, std::chars_format::fixed);
     if (res.ec != std::errc{} || res.ptr != text.data() + text.size()) {
         throw std::runtime_error("cannot read back rounded number: " + text);
     }
     return result;
 }
 
-std::string displayableText(std::string_view s)
-{
+std::string displayableText(std::string_view s) {
     bool valid = true;
     for (std::size_t i = 0; i < s.size() && valid;) {
         const auto c = static_cast<unsigned char>(s[i]);
@@ -100,8 +94,7 @@ std::string displayableText(std::string_view s)
     return out;
 }
 
-std::string shownStoredText(std::string_view stored)
-{
+std::string shownStoredText(std::string_view stored) {
     const auto end = stored.find_last_not_of(std::string_view(" \t\r\n\0", 5));
     return displayableText(stored.substr(0, end == std::string_view::npos ? 0 : end + 1));
 }

@@ -36,8 +36,7 @@ inline constexpr int UTILITY_BYTES_SOURCE_QXRFILE = 1;
 // register's unsigned bit pattern (4294967295). Only integer types are accepted: a double
 // must be turned into a whole number by the caller first.
 template <std::integral T>
-void utility_appendValBytes(T value, int valueByteSpan, values::Bytes& array)
-{
+void utility_appendValBytes(T value, int valueByteSpan, values::Bytes& array) {
     values::detail::appendValBytes(static_cast<std::uint64_t>(value), valueByteSpan, array);
 }
 
@@ -46,21 +45,19 @@ void utility_appendValBytes(T value, int valueByteSpan, values::Bytes& array)
 // Any other span or byte source gives the single byte at `startInd`. The result lies in
 // 0..4294967295 (span 4) or 0..65535 (span 2). Throws std::out_of_range when the list is too
 // short for the bytes read.
-long long utility_getValFrombytes(const values::Bytes& array, std::size_t startInd,
-                                  int valueByteSpan, std::optional<int> nms = std::nullopt);
+long long utility_getValFrombytes(const values::Bytes& array, std::size_t startInd, int valueByteSpan,
+                                  std::optional<int> nms = std::nullopt);
 
 // Appends the low 32 (span 4) or low 16 (span 2) bits of `value`, least significant byte
 // first (two's complement for negative values). Any other span appends the value itself as
 // one byte; a value outside 0..255 then throws std::out_of_range (a byte cannot hold it).
 template <std::integral T>
-void utility_appendEepromBytes(T value, int eepromByteSpan, values::Bytes& array)
-{
+void utility_appendEepromBytes(T value, int eepromByteSpan, values::Bytes& array) {
     bool negative = false;
     if constexpr (std::signed_integral<T>) {
         negative = value < 0;
     }
-    values::detail::appendEepromBytes(static_cast<std::uint64_t>(value), negative,
-                                      eepromByteSpan, array);
+    values::detail::appendEepromBytes(static_cast<std::uint64_t>(value), negative, eepromByteSpan, array);
 }
 
 // floatVal x 10^nDecimals in double precision, cut toward zero: 1.239, 2 -> 123;
@@ -72,20 +69,17 @@ long long utility_fromFloatToIntVal(double floatVal, int nDecimals);
 // or "%.3f" (any other count). "Int": value x multiplier cut toward zero to a whole number.
 // Any other type: value unchanged. A text value with "Float" or "Int" throws
 // std::invalid_argument; a non-finite "Int" product throws as utility_fromFloatToIntVal does.
-values::Value utility_evalMultipliedValue(const values::Value& value, double multiplier,
-                                          std::string_view valueType,
+values::Value utility_evalMultipliedValue(const values::Value& value, double multiplier, std::string_view valueType,
                                           std::optional<int> ndecs = std::nullopt);
 
 // True when both lists have the same length and equal elements at every position.
 template <class T>
-bool utility_compareArraysByVal(const std::vector<T>& array1, const std::vector<T>& array2)
-{
+bool utility_compareArraysByVal(const std::vector<T>& array1, const std::vector<T>& array2) {
     return array1 == array2;
 }
 
 // Stored values compare by value across the numeric kinds: 1 equals 1.0, "1" equals neither.
-bool utility_compareArraysByVal(const std::vector<values::Value>& array1,
-                                const std::vector<values::Value>& array2);
+bool utility_compareArraysByVal(const std::vector<values::Value>& array1, const std::vector<values::Value>& array2);
 
 // ---------------------------------------------------------------------------------------------
 // Decimal scaling and rounding
@@ -156,16 +150,13 @@ double utility_conversion_FromNmToVal_HighPrecision(double val, int to_) noexcep
 // line of this call; a caller that knows the guarded statement passes its location) and the
 // source text is that line of the file, trimmed, or empty when the file cannot be read.
 // With no exception being handled it writes "UTILITY EXCEPT PRINT FAIL: <reason>".
-void utility_except_print(bool enabled,
-                          std::source_location where = std::source_location::current()) noexcept;
+void utility_except_print(bool enabled, std::source_location where = std::source_location::current()) noexcept;
 // The same with the file name and line given explicitly (e.g. __FILE__, __LINE__).
-void utility_except_print(bool enabled, std::string_view filename,
-                          std::uint_least32_t lineno) noexcept;
+void utility_except_print(bool enabled, std::string_view filename, std::uint_least32_t lineno) noexcept;
 
 // Writes "- CUSTOM LOG - MODULE:<m>, FUNCTION:<f>, MSG:<msg>, DATA:<data>" followed by an empty
 // line. Absent module and function give "UNKNOWN" and "UNKWNON"; msg and data are printed in
 // their plain text form (values::toText) and are empty when not given.
 void utility_log(bool enabled, std::optional<std::string_view> moduleName = std::nullopt,
-                 std::optional<std::string_view> funcName = std::nullopt,
-                 const values::Value& msg = std::string(),
+                 std::optional<std::string_view> funcName = std::nullopt, const values::Value& msg = std::string(),
                  const values::Value& dataToPrint = std::string()) noexcept;

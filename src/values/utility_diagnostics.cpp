@@ -7,8 +7,7 @@
 
 namespace {
 
-std::string messageOf(const std::exception_ptr& error)
-{
+std::string messageOf(const std::exception_ptr& error) {
     try {
         std::rethrow_exception(error);
     } catch (const std::exception& e) {
@@ -22,8 +21,7 @@ std::string messageOf(const std::exception_ptr& error)
     }
 }
 
-std::string trimmed(const std::string& s)
-{
+std::string trimmed(const std::string& s) {
     const char* blanks = " \t\r\n\f\v";
     const std::size_t first = s.find_first_not_of(blanks);
     if (first == std::string::npos) {
@@ -33,8 +31,7 @@ std::string trimmed(const std::string& s)
 }
 
 // The text of line `lineno` (from 1) of `filename`, read afresh; empty when unreadable.
-std::string sourceLine(const std::string& filename, std::uint_least32_t lineno)
-{
+std::string sourceLine(const std::string& filename, std::uint_least32_t lineno) {
     if (filename.empty() || lineno == 0) {
         return {};
     }
@@ -48,8 +45,7 @@ std::string sourceLine(const std::string& filename, std::uint_least32_t lineno)
     return {};
 }
 
-void writeFallback(const char* prefix, const char* reason) noexcept
-{
+void writeFallback(const char* prefix, const char* reason) noexcept {
     try {
         values::writeDiagnosticLine(std::string(prefix) + reason);
     } catch (...) {
@@ -59,15 +55,11 @@ void writeFallback(const char* prefix, const char* reason) noexcept
 
 }  // namespace
 
-void utility_except_print(bool enabled, std::source_location where) noexcept
-{
-    utility_except_print(enabled, where.file_name() != nullptr ? where.file_name() : "",
-                         where.line());
+void utility_except_print(bool enabled, std::source_location where) noexcept {
+    utility_except_print(enabled, where.file_name() != nullptr ? where.file_name() : "", where.line());
 }
 
-void utility_except_print(bool enabled, std::string_view filename,
-                          std::uint_least32_t lineno) noexcept
-{
+void utility_except_print(bool enabled, std::string_view filename, std::uint_least32_t lineno) noexcept {
     if (!enabled) {
         return;
     }
@@ -77,8 +69,8 @@ void utility_except_print(bool enabled, std::string_view filename,
             throw std::logic_error("no exception is being handled");
         }
         const std::string file(filename);
-        values::writeDiagnosticLine("Exception in " + file + ", line " + std::to_string(lineno) +
-                                    " " + sourceLine(file, lineno) + ": " + messageOf(error));
+        values::writeDiagnosticLine("Exception in " + file + ", line " + std::to_string(lineno) + " " +
+                                    sourceLine(file, lineno) + ": " + messageOf(error));
     } catch (const std::exception& e) {
         writeFallback("UTILITY EXCEPT PRINT FAIL: ", e.what());
     } catch (...) {
@@ -86,10 +78,8 @@ void utility_except_print(bool enabled, std::string_view filename,
     }
 }
 
-void utility_log(bool enabled, std::optional<std::string_view> moduleName,
-                 std::optional<std::string_view> funcName, const values::Value& msg,
-                 const values::Value& dataToPrint) noexcept
-{
+void utility_log(bool enabled, std::optional<std::string_view> moduleName, std::optional<std::string_view> funcName,
+                 const values::Value& msg, const values::Value& dataToPrint) noexcept {
     if (!enabled) {
         return;
     }

@@ -8,8 +8,7 @@
 
 namespace values::detail {
 
-void appendValBytes(std::uint64_t bits, int valueByteSpan, Bytes& array)
-{
+void appendValBytes(std::uint64_t bits, int valueByteSpan, Bytes& array) {
     if (valueByteSpan == 4) {
         array.push_back(static_cast<std::uint8_t>((bits >> 24) & 0xFFU));
         array.push_back(static_cast<std::uint8_t>((bits >> 16) & 0xFFU));
@@ -20,8 +19,7 @@ void appendValBytes(std::uint64_t bits, int valueByteSpan, Bytes& array)
     }
 }
 
-void appendEepromBytes(std::uint64_t bits, bool negative, int eepromByteSpan, Bytes& array)
-{
+void appendEepromBytes(std::uint64_t bits, bool negative, int eepromByteSpan, Bytes& array) {
     if (eepromByteSpan == 4 || eepromByteSpan == 2) {
         array.push_back(static_cast<std::uint8_t>(bits & 0xFFU));
         array.push_back(static_cast<std::uint8_t>((bits >> 8) & 0xFFU));
@@ -41,8 +39,7 @@ void appendEepromBytes(std::uint64_t bits, bool negative, int eepromByteSpan, By
 
 namespace {
 
-double powerOfTen(int n)
-{
+double powerOfTen(int n) {
     // Exact for 0..22, as the decimal scaling of stored values needs.
     if (n >= 0 && n <= 22) {
         double p = 1.0;
@@ -54,11 +51,9 @@ double powerOfTen(int n)
     return std::pow(10.0, n);
 }
 
-long long truncateToLongLong(double v)
-{
+long long truncateToLongLong(double v) {
     if (!std::isfinite(v)) {
-        throw std::domain_error("cannot cut a non-finite value to a whole number: " +
-                                values::formatDouble(v));
+        throw std::domain_error("cannot cut a non-finite value to a whole number: " + values::formatDouble(v));
     }
     const double t = std::trunc(v);
     // 2^63 is exact as a double; [-2^63, 2^63) is the range of long long.
@@ -68,30 +63,25 @@ long long truncateToLongLong(double v)
     return static_cast<long long>(t);
 }
 
-double asNumber(const values::Value& value, std::string_view valueType)
-{
+double asNumber(const values::Value& value, std::string_view valueType) {
     if (const auto* i = std::get_if<long long>(&value)) {
         return static_cast<double>(*i);
     }
     if (const auto* d = std::get_if<double>(&value)) {
         return *d;
     }
-    throw std::invalid_argument("utility_evalMultipliedValue: text value for type " +
-                                std::string(valueType));
+    throw std::invalid_argument("utility_evalMultipliedValue: text value for type " + std::string(valueType));
 }
 
 // Exact comparison of a whole number with a double (1 == 1.0, 2^53 + 1 != 2^53).
-bool sameNumber(long long i, double d)
-{
-    if (!std::isfinite(d) || std::trunc(d) != d || d < -9223372036854775808.0 ||
-        d >= 9223372036854775808.0) {
+bool sameNumber(long long i, double d) {
+    if (!std::isfinite(d) || std::trunc(d) != d || d < -9223372036854775808.0 || d >= 9223372036854775808.0) {
         return false;
     }
     return static_cast<long long>(d) == i;
 }
 
-bool sameValue(const values::Value& a, const values::Value& b)
-{
+bool sameValue(const values::Value& a, const values::Value& b) {
     const auto* ai = std::get_if<long long>(&a);
     const auto* bi = std::get_if<long long>(&b);
     const auto* ad = std::get_if<double>(&a);
@@ -107,18 +97,16 @@ bool sameValue(const values::Value& a, const values::Value& b)
 
 }  // namespace
 
-long long utility_getValFrombytes(const values::Bytes& array, std::size_t startInd,
-                                  int valueByteSpan, std::optional<int> nms)
-{
+long long utility_getValFrombytes(const values::Bytes& array, std::size_t startInd, int valueByteSpan,
+                                  std::optional<int> nms) {
     const bool known = !nms.has_value() || *nms == UTILITY_BYTES_SOURCE_QXRFILE;
     std::size_t count = 1;
     if (known && (valueByteSpan == 4 || valueByteSpan == 2)) {
         count = static_cast<std::size_t>(valueByteSpan);
     }
     if (startInd > array.size() || array.size() - startInd < count) {
-        throw std::out_of_range("utility_getValFrombytes: " + std::to_string(count) +
-                                " byte(s) from index " + std::to_string(startInd) +
-                                " but the list holds " + std::to_string(array.size()));
+        throw std::out_of_range("utility_getValFrombytes: " + std::to_string(count) + " byte(s) from index " +
+                                std::to_string(startInd) + " but the list holds " + std::to_string(array.size()));
     }
     const auto at = [&](std::size_t k) { return static_cast<long long>(array[startInd + k]); };
     if (count == 1) {
@@ -132,14 +120,12 @@ long long utility_getValFrombytes(const values::Bytes& array, std::size_t startI
     return value;
 }
 
-long long utility_fromFloatToIntVal(double floatVal, int nDecimals)
-{
+long long utility_fromFloatToIntVal(double floatVal, int nDecimals) {
     return truncateToLongLong(floatVal * powerOfTen(nDecimals));
 }
 
-values::Value utility_evalMultipliedValue(const values::Value& value, double multiplier,
-                                          std::string_view valueType, std::optional<int> ndecs)
-{
+values::Value utility_evalMultipliedValue(const values::Value& value, double multiplier, std::string_view valueType,
+                                          std::optional<int> ndecs) {
     if (valueType == "Float") {
         const double product = asNumber(value, valueType) * multiplier;
         if (!ndecs.has_value()) {
@@ -154,9 +140,7 @@ values::Value utility_evalMultipliedValue(const values::Value& value, double mul
     return value;
 }
 
-bool utility_compareArraysByVal(const std::vector<values::Value>& array1,
-                                const std::vector<values::Value>& array2)
-{
+bool utility_compareArraysByVal(const std::vector<values::Value>& array1, const std::vector<values::Value>& array2) {
     if (array1.size() != array2.size()) {
         return false;
     }
@@ -171,8 +155,7 @@ bool utility_compareArraysByVal(const std::vector<values::Value>& array1,
 namespace {
 
 // Adds one unit in the last place to a string of decimal digits.
-std::string incrementDigits(std::string digits)
-{
+std::string incrementDigits(std::string digits) {
     for (auto it = digits.rbegin(); it != digits.rend(); ++it) {
         if (*it != '9') {
             ++*it;
@@ -185,8 +168,7 @@ std::string incrementDigits(std::string digits)
 
 // FLOOR and CEIL on the shortest decimal form of the double: the operator typed 0.29 and sees
 // 0.29, so 0.29 floored to two decimals stays 0.29 even though its double lies just below it.
-double floorOrCeil(double val, int numDec, bool ceil)
-{
+double floorOrCeil(double val, int numDec, bool ceil) {
     const std::string text = values::formatDouble(val);
     const bool negative = text.front() == '-';
     const std::size_t start = negative ? 1 : 0;
@@ -206,11 +188,10 @@ double floorOrCeil(double val, int numDec, bool ceil)
     if (ceil != negative) {
         digits = incrementDigits(digits);
     }
-    const std::string cut = (negative ? "-" : "") + digits.substr(0, digits.size() - keep) + "." +
-                            digits.substr(digits.size() - keep);
+    const std::string cut =
+        (negative ? "-" : "") + digits.substr(0, digits.size() - keep) + "." + digits.substr(digits.size() - keep);
     double result = 0.0;
-    const auto res = std::from_chars(cut.data(), cut.data() + cut.size(), result,
-                                     std::chars_format::fixed);
+    const auto res = std::from_chars(cut.data(), cut.data() + cut.size(), result, std::chars_format::fixed);
     if (res.ec != std::errc{}) {
         return val;
     }
@@ -219,8 +200,7 @@ double floorOrCeil(double val, int numDec, bool ceil)
 
 }  // namespace
 
-double utility_approx_float(double val, int numDec, int ceilOrFloor)
-{
+double utility_approx_float(double val, int numDec, int ceilOrFloor) {
     if (numDec < 0 || numDec > 3 || !std::isfinite(val)) {
         return val;
     }
@@ -236,28 +216,23 @@ double utility_approx_float(double val, int numDec, int ceilOrFloor)
     return val;
 }
 
-double utility_approx_FloatToDecInt(double floatVal, int nDec)
-{
+double utility_approx_FloatToDecInt(double floatVal, int nDec) {
     const double product = floatVal * powerOfTen(nDec);
     if (!std::isfinite(product)) {
-        throw std::domain_error("cannot cut a non-finite value to a whole number: " +
-                                values::formatDouble(product));
+        throw std::domain_error("cannot cut a non-finite value to a whole number: " + values::formatDouble(product));
     }
     const double t = std::trunc(product);
     return t == 0.0 ? 0.0 : t;
 }
 
-long long utility_GetDecimals(double val)
-{
+long long utility_GetDecimals(double val) {
     if (!std::isfinite(val)) {
-        throw std::domain_error("cannot cut a non-finite value to a whole number: " +
-                                values::formatDouble(val));
+        throw std::domain_error("cannot cut a non-finite value to a whole number: " + values::formatDouble(val));
     }
     return truncateToLongLong((val - std::trunc(val)) * 10000.0);
 }
 
-long long utility_CombineFloatValue(long long integers, long long decimals)
-{
+long long utility_CombineFloatValue(long long integers, long long decimals) {
     constexpr long long limit = 1LL << 47;
     if (decimals < -limit || decimals >= limit) {
         throw std::overflow_error("utility_CombineFloatValue: decimals too large to shift: " +

@@ -54,8 +54,8 @@ TEST_F(CallbackErrors, AButtonCommandOrABindingThatFailsShowsAnErrorBoxAndTheWin
 
         tktest::click(button);
         tktest::pressKey(button, "x");
-        EXPECT_EQ(tktest::dialogs().calls(), (std::vector<DialogCall>{box("the step count is not a number"),
-                                                                      box("no program 65")}));
+        EXPECT_EQ(tktest::dialogs().calls(),
+                  (std::vector<DialogCall>{box("the step count is not a number"), box("no program 65")}));
         EXPECT_EQ(lines(), (std::vector<std::string>{"Error in a callback: the step count is not a number",
                                                      "Error in a callback: no program 65"}));
         EXPECT_TRUE(tktest::takeBackgroundErrors().empty());

@@ -73,24 +73,35 @@ TEST_F(ConnectTcp, EveryFailureShowsItsBoxAndLeavesRecordAndLinkAsItShould) {
         return [=, this] { sim.inject(sim::FaultPlan{.fault = f, .times = times, .address = address}); };
     };
     const std::vector<Case> cases = {
-        {"identity invalid four times", at(sim::Fault::WrongFunction, 125, 4),
+        {"identity invalid four times",
+         at(sim::Fault::WrongFunction, 125, 4),
          {error("Communication Error", "Failed to get Screwdriver Data.\nScan again or try a different interface.")},
-         false, true},
+         false,
+         true},
         {"identity valid at the third attempt", at(sim::Fault::WrongFunction, 125, 2), {kEthOk}, true, true},
-        {"link lost during the identity read", at(sim::Fault::DropConnection, 125),
-         {error("Communication Error", "Connection interrupted, please check your connection.\nExiting now.")}, false,
+        {"link lost during the identity read",
+         at(sim::Fault::DropConnection, 125),
+         {error("Communication Error", "Connection interrupted, please check your connection.\nExiting now.")},
+         false,
          false},
-        {"passcode invalid four times", at(sim::Fault::Exception, 7235, 4),
-         {error("Communication Error", "Failed to get Controller Data.\nPlease check your connection.")}, false, false},
-        {"link lost during the passcode read", at(sim::Fault::DropConnection, 7235),
-         {error("Communication Error", "Connection interrupted, please check your connection.\nExiting now.")}, false,
+        {"passcode invalid four times",
+         at(sim::Fault::Exception, 7235, 4),
+         {error("Communication Error", "Failed to get Controller Data.\nPlease check your connection.")},
+         false,
          false},
-        {"incompatible firmware", [this] { sim.setFirmware("02.01.03  "); },
+        {"link lost during the passcode read",
+         at(sim::Fault::DropConnection, 7235),
+         {error("Communication Error", "Connection interrupted, please check your connection.\nExiting now.")},
+         false,
+         false},
+        {"incompatible firmware",
+         [this] { sim.setFirmware("02.01.03  "); },
          {error("Communication Error",
                 "QXR-LX controller version (02.01.03  ) is incompatible with this Zephrin-LX version:\n"
                 "Zephrin LX V1.2.1 - QXR-LX v. xx.00.14-19\nZephrin LX v1.0 - QXR-LX v. xx.00.13 and prior"),
           kEthOk},
-         true, true},
+         true,
+         true},
         {"no firmware answer",
          [=] {
              at(sim::Fault::WrongFunction, 688)();
@@ -101,7 +112,8 @@ TEST_F(ConnectTcp, EveryFailureShowsItsBoxAndLeavesRecordAndLinkAsItShould) {
                 "Zephrin version:\nZephrin LX V1.2.1 - QXR-LX v. xx.00.14-19\nZephrin LX v1.0 - QXR-LX v. xx.00.13 "
                 "and prior"),
           kEthOk},
-         true, true},
+         true,
+         true},
     };
     chooseEthernet();
     for (const Case& c : cases) {
@@ -119,7 +131,7 @@ TEST_F(ConnectTcp, EveryFailureShowsItsBoxAndLeavesRecordAndLinkAsItShould) {
         EXPECT_EQ(link->socketState() == transport::TcpSocket::State::Connected, c.linkOpen);
         // Only a complete scan of a compatible controller unlocks the transfer.
         EXPECT_EQ(transferButtonsEnabled(), c.boxes == std::vector<DialogCall>{kEthOk});
-        EXPECT_EQ(requestsAt(125), c.name == std::string("identity invalid four times")          ? 4
+        EXPECT_EQ(requestsAt(125), c.name == std::string("identity invalid four times")           ? 4
                                    : c.name == std::string("identity valid at the third attempt") ? 3
                                                                                                   : 1);
     }
@@ -204,8 +216,7 @@ TEST_F(ConnectTcp, ControllerBytesThatAreNotTextAreShownAsText) {
     chooseEthernet();
     connectEthernet();
     ASSERT_EQ(boxes().size(), 2U);
-    EXPECT_EQ(boxes()[0],
-              error("Communication Error", app::incompatibleVersionText("\xC3\xA9\xC3\xBF[exit]")));
+    EXPECT_EQ(boxes()[0], error("Communication Error", app::incompatibleVersionText("\xC3\xA9\xC3\xBF[exit]")));
     EXPECT_EQ(boxes()[1], kEthOk);
     EXPECT_EQ(shell->connectedSystem().screwdriverModel, "[exit 1]");
     EXPECT_EQ(shell->connectedSystem().screwdriverSN, std::string("\x01 $x\0SN", 7));
@@ -266,8 +277,9 @@ TEST_F(ConnectRtu, TheGateMeetsItsThreeOutcomes) {
 TEST_F(ConnectRtu, IdentityFailuresAndAnIncompatibleControllerOverTheSerialLink) {
     sim.inject(sim::FaultPlan{.fault = sim::Fault::WrongSlave, .times = 4, .address = 125});
     connectUsb();
-    EXPECT_EQ(boxes(), std::vector<DialogCall>{error(
-                           "Communication Error", "Failed to get Screwdriver Data.\nScan again or try a different interface.")});
+    EXPECT_EQ(boxes(),
+              std::vector<DialogCall>{error(
+                  "Communication Error", "Failed to get Screwdriver Data.\nScan again or try a different interface.")});
     EXPECT_EQ(requestsAt(125), 4);
     EXPECT_TRUE(link->serialPortOpen());  // a failed identity read leaves the port open
 

@@ -27,7 +27,10 @@ TEST(Identity, ModelAndSerialNumberAreTrimmedAsciiTexts) {
     const std::vector<Case> cases = {
         {std::string("AB12\0\0\0\0", 8), std::string("  SN42") + std::string(16, '\0'), "AB12", "SN42"},
         {"QR 20   ", std::string("\t\r\nX-9 Y\n") + std::string(13, ' '), "QR 20", "X-9 Y"},
-        {std::string("A\xC3\xA9" "B\xFF   ", 8), std::string("\x80S\x81N", 4) + std::string(18, '\0'), "AB", "SN"},
+        {std::string("A\xC3\xA9"
+                     "B\xFF   ",
+                     8),
+         std::string("\x80S\x81N", 4) + std::string(18, '\0'), "AB", "SN"},
         {std::string(" lead\0\0\0", 8), std::string(22, '\0'), " lead", ""},
         {"[exit 1]", "$x;{rm -rf /}\\\"       ", "[exit 1]", "$x;{rm -rf /}\\\""},
         {std::string("A\0B\0\0\0\0\0", 8), std::string(22, ' '), std::string("A\0B", 3), ""},
@@ -87,10 +90,10 @@ TEST(DisplayText, ControllerBytesBecomeShowableText) {
     for (const Case& c : std::vector<Case>{
              {std::string("01.00.15\0\0", 10), "01.00.15"},
              {"02.01.03  ", "02.01.03  "},
-             {"\xE9t\xE9", "\xC3\xA9t\xC3\xA9"},             // Latin-1 letters stay visible
-             {"\xFF\x80\x9F\xA0", "\xC3\xBF\xC2\xA0"},        // C1 controls left out
-             {std::string("a\0b\x1B[2J\x7F", 8), "ab[2J"},    // NUL, ESC and DEL left out
-             {"[exec rm x]", "[exec rm x]"},                  // shown as text, never run
+             {"\xE9t\xE9", "\xC3\xA9t\xC3\xA9"},            // Latin-1 letters stay visible
+             {"\xFF\x80\x9F\xA0", "\xC3\xBF\xC2\xA0"},      // C1 controls left out
+             {std::string("a\0b\x1B[2J\x7F", 8), "ab[2J"},  // NUL, ESC and DEL left out
+             {"[exec rm x]", "[exec rm x]"},                // shown as text, never run
          }) {
         SCOPED_TRACE(c.shown);
         EXPECT_EQ(app::displayText(c.raw), c.shown);
@@ -98,7 +101,7 @@ TEST(DisplayText, ControllerBytesBecomeShowableText) {
 }
 
 TEST(TorqueUnit, ASettingOutsideTheUnitListIsCnm) {
-    const std::vector<std::pair<long long, int>> cases = {{0, 0}, {1, 1}, {2, 2},  {3, 3},
+    const std::vector<std::pair<long long, int>> cases = {{0, 0}, {1, 1},  {2, 2},   {3, 3},
                                                           {4, 0}, {-1, 0}, {255, 0}, {65535, 0}};
     for (const auto& [slot, unit] : cases) {
         SCOPED_TRACE(slot);
@@ -110,8 +113,8 @@ TEST(PasscodeLock, AsksOnlyWhenEnableIsOnAndOpensOnlyForThePasscode) {
     using values::Value;
     EXPECT_TRUE(app::passcodeLockAsks(Value{1LL}));
     EXPECT_TRUE(app::passcodeLockAsks(Value{1.0}));
-    for (const Value& v : {Value{0LL}, Value{2LL}, Value{-1LL}, Value{std::string("1")}, Value{std::string("On")},
-                           Value{1.5}})
+    for (const Value& v :
+         {Value{0LL}, Value{2LL}, Value{-1LL}, Value{std::string("1")}, Value{std::string("On")}, Value{1.5}})
         EXPECT_FALSE(app::passcodeLockAsks(v));
 
     EXPECT_TRUE(app::passcodeLockOpens(Value{1234LL}, 1234));

@@ -120,7 +120,8 @@ TEST_F(Popups, TheUnitArrowsSwitchTheProgramEditorAtOnceAndOnlyWhenTheyStep) {
         wgui_GuiElement& raw = optsField(optsdict_UnnitSelDict);
         EXPECT_EQ(raw.updateVar->get(), "7");
         tktest::click(right ? raw.btnInc : raw.btnDec);
-        EXPECT_EQ(editor->calls, (std::vector<std::string>{"showInUnit " + std::to_string(unitIndex), "followDisplayUnit"}));
+        EXPECT_EQ(editor->calls,
+                  (std::vector<std::string>{"showInUnit " + std::to_string(unitIndex), "followDisplayUnit"}));
         EXPECT_EQ(raw.updateVar->get(), shown);
         EXPECT_EQ(slot(optsdict_UnnitSelDict), unitIndex);
     }
@@ -245,7 +246,8 @@ TEST_F(UnitsInTheEditor, TheInvalidValueBoxNamesWhatTheFieldIsResetTo) {
     for (int unit = 0; unit < 4; ++unit) {
         SCOPED_TRACE("unit " + std::to_string(unit));
         useUnit(unit);
-        for (const guiElementDictPtr& rec : {progsdict_TorqueTargDict, progsdict_TorqueMaxDict, progsdict_TorqueMinDict}) {
+        for (const guiElementDictPtr& rec :
+             {progsdict_TorqueTargDict, progsdict_TorqueMaxDict, progsdict_TorqueMinDict}) {
             SCOPED_TRACE(rec->labelTxt.value_or(""));
             tktest::dialogs().clear();
             type(rec, "abc");

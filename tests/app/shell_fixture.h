@@ -125,7 +125,9 @@ protected:
     void chooseEthernet(int port = -1) {
         tktest::click(panel().radioEthRadio);
         interfacedict_Eth_IpDict->updateVar->set("127.0.0.1");
-        panel().ethWdgs.at(interfacedict_ETH_PORT_IND)->updateVar->setNumber(static_cast<long long>(port < 0 ? tcpPort : port));
+        panel()
+            .ethWdgs.at(interfacedict_ETH_PORT_IND)
+            ->updateVar->setNumber(static_cast<long long>(port < 0 ? tcpPort : port));
         tktest::update();
     }
     void connectEthernet() {

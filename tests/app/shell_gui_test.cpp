@@ -33,7 +33,8 @@ TEST_F(MainWindow, StartsWithItsTitleFramesAndFourButtons) {
         {shell->widgets().zephrin_MainFrame, ".", "0", "1", "0", "1 0", ""},
         {shell->widgets().zephrin_LeftFrame, shell->widgets().zephrin_MainFrame, "0", "0", "0", "0", "nesw"},
         {shell->widgets().zephrin_RightFrame, shell->widgets().zephrin_MainFrame, "1", "0", "0", "0", "nesw"},
-        {shell->widgets().zephrin_rightFrame_ProgLblFrame, shell->widgets().zephrin_RightFrame, "0", "0", "10", "10", "nesw"},
+        {shell->widgets().zephrin_rightFrame_ProgLblFrame, shell->widgets().zephrin_RightFrame, "0", "0", "10", "10",
+         "nesw"},
         {shell->widgets().zephrin_LeftFrame_Frame, shell->widgets().zephrin_LeftFrame, "0", "0", "10", "10", "nesw"},
         {shell->widgets().zephrin_SettingsLabelFrame, shell->widgets().zephrin_LeftFrame, "0", "2", "10", "10", "esw"},
         {shell->widgets().zeprhin_ActionsLabelFrame, shell->widgets().zephrin_LeftFrame, "0", "3", "10", "10", "esw"},
@@ -66,10 +67,11 @@ TEST_F(MainWindow, StartsWithItsTitleFramesAndFourButtons) {
     struct Button {
         std::string path, text, background, state;
     };
-    for (const Button& b : std::vector<Button>{{shell->widgets().zephrin_BtnOpts, "GENERAL\nSETTINGS", "steelblue", "normal"},
-                                               {shell->widgets().zephrin_BtnSeqs, "SEQUENCE\nSETTINGS", "steelblue", "normal"},
-                                               {shell->widgets().zephrin_BtnUpl, "UPLOAD\nTO QXR-LX", "grey", "disabled"},
-                                               {shell->widgets().zephrin_BtnDnwl, "DOWNLOAD\nFROM QXR-LX", "grey", "disabled"}}) {
+    for (const Button& b :
+         std::vector<Button>{{shell->widgets().zephrin_BtnOpts, "GENERAL\nSETTINGS", "steelblue", "normal"},
+                             {shell->widgets().zephrin_BtnSeqs, "SEQUENCE\nSETTINGS", "steelblue", "normal"},
+                             {shell->widgets().zephrin_BtnUpl, "UPLOAD\nTO QXR-LX", "grey", "disabled"},
+                             {shell->widgets().zephrin_BtnDnwl, "DOWNLOAD\nFROM QXR-LX", "grey", "disabled"}}) {
         SCOPED_TRACE(b.text);
         EXPECT_EQ(cget(b.path, "-text"), b.text);
         EXPECT_EQ(cget(b.path, "-background"), b.background);
@@ -207,7 +209,8 @@ TEST(StartUp, WithoutItsLogoTheProgramEndsBeforeTheMainLoop) {
     const fs::path dir = fs::temp_directory_path() / ("zephrin-nologo-" + std::to_string(::getpid()));
     fs::create_directories(dir / "imgs");
     for (const auto& entry : fs::directory_iterator(fs::path(home) / "imgs"))
-        if (entry.path().filename() != "QRotan.png") fs::copy_file(entry.path(), dir / "imgs" / entry.path().filename());
+        if (entry.path().filename() != "QRotan.png")
+            fs::copy_file(entry.path(), dir / "imgs" / entry.path().filename());
     tk::setDataFolder(dir.string());
     EXPECT_THROW(app::Shell shell, tk::Error);
     tk::setDataFolder(home);

@@ -129,13 +129,14 @@ int main(int argc, char** argv) {
         std::printf("load average at start: %s\n", loadAverage().c_str());
 
         // The fair anchor, derived from the tool's window as it stands when the tool is idle.
-        const Start first = startOnce({ZEPHRIN_TOOL}, {{"ZEPHRIN_STARTUP_DUMP", ZEPHRIN_STARTUP_DUMP_TCL},
-                                                       {"ZEPHRIN_STARTUP_FAIR", fair}});
+        const Start first = startOnce(
+            {ZEPHRIN_TOOL}, {{"ZEPHRIN_STARTUP_DUMP", ZEPHRIN_STARTUP_DUMP_TCL}, {"ZEPHRIN_STARTUP_FAIR", fair}});
         std::stringstream b;
         b << "wm geometry . " << first.width << "x" << first.height << "\n";
         writeFile(bare, b.str());
 
-        std::vector<Series> series{{"tool", {ZEPHRIN_TOOL}, {}}, {"fair", {"wish", fair}, {}}, {"bare", {"wish", bare}, {}}};
+        std::vector<Series> series{
+            {"tool", {ZEPHRIN_TOOL}, {}}, {"fair", {"wish", fair}, {}}, {"bare", {"wish", bare}, {}}};
         for (int r = 0; r < rounds; ++r) {
             // A different order each round, so no one start always follows another.
             for (int k = 0; k < 3; ++k) {
@@ -145,8 +146,8 @@ int main(int argc, char** argv) {
         }
         std::printf("load average at end:   %s\n", loadAverage().c_str());
         std::printf("%d rounds; main window %d x %d\n\n", rounds, first.width, first.height);
-        std::printf("%-5s %9s %9s %9s %9s %9s %9s %9s %8s\n", "", "wall ms", "wall p90", "CPU ms", "sys ms",
-                    "faults", "peak MiB", "Tcl cmds", "widgets");
+        std::printf("%-5s %9s %9s %9s %9s %9s %9s %9s %8s\n", "", "wall ms", "wall p90", "CPU ms", "sys ms", "faults",
+                    "peak MiB", "Tcl cmds", "widgets");
         std::map<std::string, double> wall, cpu, peak;
         for (const Series& s : series) {
             wall[s.name] = median(s.pick(&Start::wallMs));

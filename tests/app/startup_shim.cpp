@@ -34,8 +34,9 @@ std::map<std::string, long> g_counts;
 int countCommand(ClientData, Tcl_Interp*, int, const char*, Tcl_Command, int objc, Tcl_Obj* const objv[]) {
     std::string name = Tcl_GetString(objv[0]);
     if (!name.empty() && name[0] == '.' && objc > 1) name = ". " + std::string(Tcl_GetString(objv[1]));
-    if ((name == "wm" || name == "winfo" || name == "grid" || name == "image" || name == "ttk::style" || name == "bind" ||
-         name == "option" || name == "update" || name == "font") && objc > 1)
+    if ((name == "wm" || name == "winfo" || name == "grid" || name == "image" || name == "ttk::style" ||
+         name == "bind" || name == "option" || name == "update" || name == "font") &&
+        objc > 1)
         name += " " + std::string(Tcl_GetString(objv[1]));
     ++g_counts[name];
     return TCL_OK;
@@ -94,8 +95,9 @@ int report(Tcl_Event*, int) {
         evalWords({"startupDump"});
     }
     char line[256];
-    const int len = std::snprintf(line, sizeof line, "mapped %d %d %.6f %ld %s %d %.6f %ld\n", Tk_Width(main),
-                                  Tk_Height(main), cpu, usage.ru_maxrss, commands.c_str(), widgets, sys, usage.ru_minflt);
+    const int len =
+        std::snprintf(line, sizeof line, "mapped %d %d %.6f %ld %s %d %.6f %ld\n", Tk_Width(main), Tk_Height(main), cpu,
+                      usage.ru_maxrss, commands.c_str(), widgets, sys, usage.ru_minflt);
     if (std::getenv("ZEPHRIN_STARTUP_TRACE"))
         for (const auto& [name, n] : g_counts) std::fprintf(stderr, "%8ld %s\n", n, name.c_str());
     const int out = envFd("ZEPHRIN_STARTUP_REPORT_FD");
@@ -109,7 +111,9 @@ int report(Tcl_Event*, int) {
 // Called by every pass of the event loop before it waits. The first pass that finds the main
 // window mapped queues the report, which runs as the loop's next event.
 void setup(ClientData, int) {
-    if (std::getenv("ZEPHRIN_STARTUP_DEBUG")) std::fprintf(stderr, "setup %d %p %zu\n", Tk_GetNumMainWindows(), static_cast<void*>(g_interp), g_created.size());
+    if (std::getenv("ZEPHRIN_STARTUP_DEBUG"))
+        std::fprintf(stderr, "setup %d %p %zu\n", Tk_GetNumMainWindows(), static_cast<void*>(g_interp),
+                     g_created.size());
     if (g_armed || Tk_GetNumMainWindows() == 0) return;
     if (!g_interp) {
         // Tcl itself may make an interpreter first: take the one that runs Tk.
@@ -122,7 +126,8 @@ void setup(ClientData, int) {
         if (!g_interp) return;
     }
     Tk_Window main = Tk_MainWindow(g_interp);
-    if (std::getenv("ZEPHRIN_STARTUP_DEBUG")) std::fprintf(stderr, "main %p mapped %d\n", static_cast<void*>(main), main ? Tk_IsMapped(main) : -1);
+    if (std::getenv("ZEPHRIN_STARTUP_DEBUG"))
+        std::fprintf(stderr, "main %p mapped %d\n", static_cast<void*>(main), main ? Tk_IsMapped(main) : -1);
     if (!main || !Tk_IsMapped(main)) return;
     g_armed = true;
     auto* ev = reinterpret_cast<Tcl_Event*>(Tcl_Alloc(sizeof(Tcl_Event)));

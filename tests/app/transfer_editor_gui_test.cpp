@@ -109,7 +109,8 @@ protected:
         tktest::click(shell->widgets().zephrin_BtnUpl);
         finish();
         ASSERT_EQ(transfers->lastResult(), transfer::Result::Done);
-        ASSERT_EQ(tktest::dialogs().calls().back(), (DialogCall{DialogCall::Kind::Info, "OK", std::string(text::kUploaded)}));
+        ASSERT_EQ(tktest::dialogs().calls().back(),
+                  (DialogCall{DialogCall::Kind::Info, "OK", std::string(text::kUploaded)}));
     }
     void download() {
         tktest::dialogs().clear();

@@ -18,10 +18,11 @@ protected:
     // realEditor: the program editor in the main window, as the program starts.
     void startTransfers(bool realEditor) {
         start(false, realEditor);
-        transfers = std::make_unique<app::Transfers>(shell->transferSide(), transfer::Timing{}, [this](std::chrono::milliseconds d) {
-            // Real time only while a test wants to watch the window.
-            if (slow) std::this_thread::sleep_for(3 * d);
-        });
+        transfers = std::make_unique<app::Transfers>(shell->transferSide(), transfer::Timing{},
+                                                     [this](std::chrono::milliseconds d) {
+                                                         // Real time only while a test wants to watch the window.
+                                                         if (slow) std::this_thread::sleep_for(3 * d);
+                                                     });
         onUpload = [this] { transfers->zephrin_UploadToUnitPopup(); };
         onDownload = [this] { transfers->zephrin_DownloadFromUnitPopup(); };
         busy = [this] { return transfers->running(); };

@@ -30,7 +30,11 @@ TEST_F(TransferGui, UploadAsksConfirmsShowsProgressAndEndsWithItsBox) {
     EXPECT_EQ(tktest::cget(shell->progressBar(), "-length"), "250");
 
     // The bar moves; a person sees it.
-    ASSERT_TRUE(tktest::waitUntil([this] { return tk::callInt({"expr", "int([" + shell->progressBar() + " cget -value])"}) >= 20; }, 20000));
+    ASSERT_TRUE(tktest::waitUntil(
+        [this] {
+            return tk::callInt({"expr", "int([" + shell->progressBar() + " cget -value])"}) >= 20;
+        },
+        20000));
     const auto file = std::filesystem::temp_directory_path() / "zephrin-upload-progress.png";
     tktest::screenshot(file.string());
     EXPECT_TRUE(std::filesystem::exists(file));
@@ -42,7 +46,7 @@ TEST_F(TransferGui, UploadAsksConfirmsShowsProgressAndEndsWithItsBox) {
     transfers->zephrin_DownloadFromUnitPopup();
     shell->zephrin_ScanForScrewDriver(panel().btnEthScan);
     EXPECT_TRUE(shell->connectedSystem().identified());
-    EXPECT_EQ(tktest::dialogs().calls().size(), 1u);  // the confirmation only
+    EXPECT_EQ(tktest::dialogs().calls().size(), 1u);                          // the confirmation only
     for (const sim::LoggedRequest& r : sim.log()) EXPECT_NE(r.address, 125);  // no identity read
     slow = false;
 
@@ -50,8 +54,9 @@ TEST_F(TransferGui, UploadAsksConfirmsShowsProgressAndEndsWithItsBox) {
     EXPECT_EQ(transfers->lastResult(), transfer::Result::Done);
     EXPECT_FALSE(progressOpen());
     EXPECT_EQ(tktest::dialogs().calls(),
-              (std::vector<DialogCall>{{DialogCall::Kind::YesNo, std::string(text::kConfirmTitle), std::string(text::kConfirm)},
-                                       {DialogCall::Kind::Info, "OK", std::string(text::kUploaded)}}));
+              (std::vector<DialogCall>{
+                  {DialogCall::Kind::YesNo, std::string(text::kConfirmTitle), std::string(text::kConfirm)},
+                  {DialogCall::Kind::Info, "OK", std::string(text::kUploaded)}}));
     EXPECT_EQ(writes(), 75);
     EXPECT_TRUE(shell->connectedSystem().identified());
     EXPECT_EQ(tktest::cget(shell->widgets().zephrin_BtnDnwl, "-state"), "normal");
@@ -61,9 +66,10 @@ TEST_F(TransferGui, RefusalsBeforeTheUploadSendNothing) {
     // No controller.
     transfers->zephrin_UploadToUnitPopup();
     transfers->zephrin_DownloadFromUnitPopup();
-    EXPECT_EQ(tktest::dialogs().calls(),
-              (std::vector<DialogCall>{{DialogCall::Kind::Error, "Comunication Error", std::string(text::kNoController)},
-                                       {DialogCall::Kind::Error, "Comunication Error", std::string(text::kNoController)}}));
+    EXPECT_EQ(
+        tktest::dialogs().calls(),
+        (std::vector<DialogCall>{{DialogCall::Kind::Error, "Comunication Error", std::string(text::kNoController)},
+                                 {DialogCall::Kind::Error, "Comunication Error", std::string(text::kNoController)}}));
 
     connect(1234, 1);
     // Wrong passcode, then a cancelled prompt; the prompt masks what is typed.
@@ -113,7 +119,8 @@ TEST_F(TransferGui, TheRecordTakesThePasscodeTheUploadWrote) {
     tktest::click(shell->widgets().zephrin_BtnUpl);
     finish();
     EXPECT_EQ(transfers->lastResult(), transfer::Result::Done);
-    EXPECT_EQ(tktest::dialogs().calls().back(), (DialogCall{DialogCall::Kind::Info, "OK", std::string(text::kUploaded)}));
+    EXPECT_EQ(tktest::dialogs().calls().back(),
+              (DialogCall{DialogCall::Kind::Info, "OK", std::string(text::kUploaded)}));
 }
 
 TEST_F(TransferGui, DownloadFillsTheStoresAndShowsTheEditorInTheDownloadedUnit) {
@@ -142,7 +149,8 @@ TEST_F(TransferGui, ClosingTheToolMidTransferEndsWithinASecond) {
     connect();
     slow = true;
     // Every program read is answered slowly: the worker sits in a blocked read.
-    sim.inject({.fault = sim::Fault::SplitReply, .times = 99, .function = 3, .splitDelay = std::chrono::milliseconds(400)});
+    sim.inject(
+        {.fault = sim::Fault::SplitReply, .times = 99, .function = 3, .splitDelay = std::chrono::milliseconds(400)});
     tktest::click(shell->widgets().zephrin_BtnDnwl);
     ASSERT_TRUE(transfers->running());
     std::this_thread::sleep_for(std::chrono::milliseconds(100));

@@ -112,7 +112,8 @@ void BM_PlotCurveBesideScript(benchmark::State& state) {
     tk::call({"grid", anchor->containerFrame, "-row", 0, "-column", 1});
     // The points' canvas positions, from the chart's own scale.
     std::vector<tk::Word> points;
-    const charts::Frame scale{anchor->width, anchor->height, anchor->xAxisVerticalMargin, anchor->yAxisHorizontalMargin};
+    const charts::Frame scale{anchor->width, anchor->height, anchor->xAxisVerticalMargin,
+                              anchor->yAxisHorizontalMargin};
     for (const charts::Point& p : scale.curvePoints(anchor->xValues, anchor->yValues))
         points.emplace_back(std::vector<tk::Word>{p.x, p.y});
     const tk::Obj pointList = tk::list(points);

@@ -349,7 +349,8 @@ protected:
         o.withMarkers = markerType;
         o.withToolTip = true;
         o.toolTipColor = "darkgreen";
-        auto c = make(o, std::nullopt, ints({0, 10, 20, 40}), Numbers{Number(0LL), Number(1.5), Number(2.5), Number(5LL)});
+        auto c =
+            make(o, std::nullopt, ints({0, 10, 20, 40}), Numbers{Number(0LL), Number(1.5), Number(2.5), Number(5LL)});
         c->plotChart();
         tktest::update();
         return c;
@@ -366,13 +367,15 @@ protected:
         EXPECT_EQ(item(c, *c.tooltipRectangle, "-outline"), "darkgreen");
         const auto& b = *c.tooltipTextBounds;
         const auto place = charts::tooltipPlace(p.x, p.y, double(b[2] - b[0]), double(b[3] - b[1]), c.width);
-        EXPECT_EQ(coords(c, *c.tooltipRectangle), (Coords{place.boxLeft, place.boxTop, place.boxRight, place.boxBottom}));
+        EXPECT_EQ(coords(c, *c.tooltipRectangle),
+                  (Coords{place.boxLeft, place.boxTop, place.boxRight, place.boxBottom}));
         EXPECT_EQ(coords(c, *c.tooltipText), (Coords{place.text.x, place.text.y}));
         ASSERT_EQ(c.toolTipMarker.size(), 2u);
         EXPECT_EQ(coords(c, c.toolTipMarker[0]), (Coords{p.x - 4, p.y, p.x + 4, p.y}));
         EXPECT_EQ(coords(c, c.toolTipMarker[1]), (Coords{p.x, p.y - 4, p.x, p.y + 4}));
         // The highlight lies on top of everything.
-        EXPECT_EQ(tk::call({c.drawingArea, "find", "all"}).elements().back().text(), std::to_string(c.toolTipMarker[1]));
+        EXPECT_EQ(tk::call({c.drawingArea, "find", "all"}).elements().back().text(),
+                  std::to_string(c.toolTipMarker[1]));
     }
     void expectNoneShown(const Chart& c) {
         EXPECT_FALSE(c.tooltipText);

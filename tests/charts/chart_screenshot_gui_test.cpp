@@ -47,8 +47,8 @@ TEST(ChartScreenshot, ASampleTorqueCurveWithItsTooltip) {
     ASSERT_TRUE(tktest::waitUntil([&] { return tk::callText({"winfo", "viewable", chart.drawingArea}) == "1"; }));
     tk::call({"focus", "-force", top});
     const charts::Point p = chart.markersXY[12];
-    tk::call({"event", "generate", chart.drawingArea, "<ButtonPress-1>", "-x", std::lround(p.x), "-y",
-              std::lround(p.y)});
+    tk::call(
+        {"event", "generate", chart.drawingArea, "<ButtonPress-1>", "-x", std::lround(p.x), "-y", std::lround(p.y)});
     tktest::update();
     ASSERT_TRUE(chart.tooltipText);
     EXPECT_EQ(tk::callText({chart.drawingArea, "itemcget", *chart.tooltipText, "-text"}), " ( X=120, Y=88.37 ) ");

@@ -202,8 +202,8 @@ guiElementDict distinctiveRecord(const char* type, const char* content) {
 TEST_F(Element, RecordKeysReachTheWidgetsOfAnEntry) {
     auto& e = build(distinctiveRecord("Entry", "Int"), 0, 0);
     const std::map<std::string, std::string> buttonLook{
-        {"-background", "orange"}, {"-foreground", "navy"},  {"-width", "35"},
-        {"-height", "19"},         {"-borderwidth", "2"},    {"-activebackground", "green"},
+        {"-background", "orange"},   {"-foreground", "navy"}, {"-width", "35"},
+        {"-height", "19"},           {"-borderwidth", "2"},   {"-activebackground", "green"},
         {"-activeforeground", "red"}};
     auto keyboardLook = buttonLook;
     keyboardLook["-image"] = e.keyboardImg->name();
@@ -211,22 +211,49 @@ TEST_F(Element, RecordKeysReachTheWidgetsOfAnEntry) {
     enterLook["-image"] = e.enterImg->name();
     expectOptions({
         {e.Label,
-         {{"-font", "Calibri 14"}, {"-width", "21"}, {"-background", "steelblue"}, {"-foreground", "white"},
-          {"-relief", "ridge"}, {"-borderwidth", "3"}, {"-anchor", "e"}, {"-textvariable", e.labelTxtVar->name()},
+         {{"-font", "Calibri 14"},
+          {"-width", "21"},
+          {"-background", "steelblue"},
+          {"-foreground", "white"},
+          {"-relief", "ridge"},
+          {"-borderwidth", "3"},
+          {"-anchor", "e"},
+          {"-textvariable", e.labelTxtVar->name()},
           {"-text", "Torque"}},
-         {{"-row", "0"}, {"-column", "0"}, {"-sticky", "nesw"}, {"-padx", "4"}, {"-pady", "5"},
-          {"-columnspan", "2"}, {"-rowspan", "3"}}},
+         {{"-row", "0"},
+          {"-column", "0"},
+          {"-sticky", "nesw"},
+          {"-padx", "4"},
+          {"-pady", "5"},
+          {"-columnspan", "2"},
+          {"-rowspan", "3"}}},
         {e.widget,
-         {{"-font", "Calibri 13"}, {"-background", "ivory"}, {"-disabledbackground", "pink"},
-          {"-foreground", "navy"}, {"-width", "11"}, {"-relief", "groove"}, {"-borderwidth", "2"},
-          {"-textvariable", e.updateVar->tkName()}, {"-justify", "center"}},
-         {{"-row", "0"}, {"-column", "1"}, {"-sticky", "nesw"}, {"-padx", "6"}, {"-pady", "7"},
-          {"-columnspan", "2"}, {"-rowspan", "2"}}},
-        {e.btnKeyboard, keyboardLook,
-         {{"-column", "3"}, {"-sticky", ""}, {"-padx", "6"}, {"-pady", "7"}, {"-columnspan", "1"},
-          {"-rowspan", "1"}}},
-        {e.btnEnter, enterLook,
-         {{"-column", "5"}, {"-sticky", "nesw"}, {"-padx", "6"}, {"-pady", "7"}, {"-columnspan", "2"},
+         {{"-font", "Calibri 13"},
+          {"-background", "ivory"},
+          {"-disabledbackground", "pink"},
+          {"-foreground", "navy"},
+          {"-width", "11"},
+          {"-relief", "groove"},
+          {"-borderwidth", "2"},
+          {"-textvariable", e.updateVar->tkName()},
+          {"-justify", "center"}},
+         {{"-row", "0"},
+          {"-column", "1"},
+          {"-sticky", "nesw"},
+          {"-padx", "6"},
+          {"-pady", "7"},
+          {"-columnspan", "2"},
+          {"-rowspan", "2"}}},
+        {e.btnKeyboard,
+         keyboardLook,
+         {{"-column", "3"}, {"-sticky", ""}, {"-padx", "6"}, {"-pady", "7"}, {"-columnspan", "1"}, {"-rowspan", "1"}}},
+        {e.btnEnter,
+         enterLook,
+         {{"-column", "5"},
+          {"-sticky", "nesw"},
+          {"-padx", "6"},
+          {"-pady", "7"},
+          {"-columnspan", "2"},
           {"-rowspan", "2"}}},
     });
 }
@@ -238,35 +265,53 @@ TEST_F(Element, RecordKeysReachTheWidgetsOfASelectH) {
         r.wdgName = std::string("sel") + content;
         auto& e = build(r, content == std::string("Float") ? 0 : 3, 0);
         const std::map<std::string, std::string> arrowLook{
-            {"-background", "orange"}, {"-foreground", "navy"},  {"-width", "22"},
-            {"-height", "19"},         {"-borderwidth", "2"},    {"-activebackground", "green"},
+            {"-background", "orange"},   {"-foreground", "navy"}, {"-width", "22"},
+            {"-height", "19"},           {"-borderwidth", "2"},   {"-activebackground", "green"},
             {"-activeforeground", "red"}};
         auto decLook = arrowLook;
         decLook["-image"] = e.prevArrow->name();
         auto incLook = arrowLook;
         incLook["-image"] = e.nextArrow->name();
-        const std::map<std::string, std::string> arrowGrid{
-            {"-in", e.container}, {"-row", "0"},     {"-sticky", "nesw"}, {"-padx", "6"},
-            {"-pady", "7"},       {"-columnspan", "1"}, {"-rowspan", "2"}};
+        const std::map<std::string, std::string> arrowGrid{{"-in", e.container}, {"-row", "0"},  {"-sticky", "nesw"},
+                                                           {"-padx", "6"},       {"-pady", "7"}, {"-columnspan", "1"},
+                                                           {"-rowspan", "2"}};
         auto decGrid = arrowGrid;
         decGrid["-column"] = "0";
         auto incGrid = arrowGrid;
         incGrid["-column"] = "2";
-        std::map<std::string, std::string> valueLook{
-            {"-font", "Calibri 13"}, {"-background", "ivory"}, {"-foreground", "navy"},
-            {"-width", "11"},        {"-relief", "groove"},    {"-borderwidth", "2"},
-            {"-textvariable", e.updateVar->tkName()}, {"-justify", "center"}};
+        std::map<std::string, std::string> valueLook{{"-font", "Calibri 13"},
+                                                     {"-background", "ivory"},
+                                                     {"-foreground", "navy"},
+                                                     {"-width", "11"},
+                                                     {"-relief", "groove"},
+                                                     {"-borderwidth", "2"},
+                                                     {"-textvariable", e.updateVar->tkName()},
+                                                     {"-justify", "center"}};
         if (content == std::string("Float")) valueLook["-disabledbackground"] = "pink";
         expectOptions({
-            {e.container, {}, {{"-column", "1"}, {"-sticky", ""}, {"-padx", "0"}, {"-pady", "0"},
-                               {"-columnspan", "1"}, {"-rowspan", "1"}}},
+            {e.container,
+             {},
+             {{"-column", "1"},
+              {"-sticky", ""},
+              {"-padx", "0"},
+              {"-pady", "0"},
+              {"-columnspan", "1"},
+              {"-rowspan", "1"}}},
             {e.btnDec, decLook, decGrid},
-            {e.widget, valueLook,
-             {{"-in", e.container}, {"-row", "0"}, {"-column", "1"}, {"-sticky", "nesw"}, {"-padx", "6"},
-              {"-pady", "7"}, {"-columnspan", "2"}, {"-rowspan", "2"}}},
+            {e.widget,
+             valueLook,
+             {{"-in", e.container},
+              {"-row", "0"},
+              {"-column", "1"},
+              {"-sticky", "nesw"},
+              {"-padx", "6"},
+              {"-pady", "7"},
+              {"-columnspan", "2"},
+              {"-rowspan", "2"}}},
             {e.btnInc, incLook, incGrid},
             {e.btnKeyboard, {{"-width", "35"}, {"-height", "19"}}, {{"-column", "2"}, {"-sticky", ""}}},
-            {e.btnEnter, {{"-image", e.enterImg->name()}},
+            {e.btnEnter,
+             {{"-image", e.enterImg->name()}},
              {{"-column", "3"}, {"-columnspan", "2"}, {"-rowspan", "2"}, {"-sticky", "nesw"}}},
         });
         EXPECT_EQ(tk::lastComponent(e.btnDec), r.wdgName.value() + "_btnDec");
@@ -291,27 +336,42 @@ TEST_F(Element, RecordKeysReachTheOtherWidgetTypes) {
     button.heightWdg = 1;
     auto& b = build(button, 9, 0);
 
-    const std::map<std::string, std::string> placed{{"-column", "1"}, {"-padx", "6"}, {"-pady", "7"},
-                                                    {"-columnspan", "2"}, {"-rowspan", "2"}};
+    const std::map<std::string, std::string> placed{
+        {"-column", "1"}, {"-padx", "6"}, {"-pady", "7"}, {"-columnspan", "2"}, {"-rowspan", "2"}};
     auto stuck = placed;
     stuck["-sticky"] = "nesw";
     auto loose = placed;
     loose["-sticky"] = "";
     expectOptions({
         {f.widget,
-         {{"-font", "Calibri 13"}, {"-width", "11"}, {"-background", "ivory"}, {"-foreground", "navy"},
-          {"-relief", "groove"}, {"-borderwidth", "2"}, {"-anchor", "e"},
-          {"-textvariable", f.updateVar->tkName()}, {"-text", "On"}},
+         {{"-font", "Calibri 13"},
+          {"-width", "11"},
+          {"-background", "ivory"},
+          {"-foreground", "navy"},
+          {"-relief", "groove"},
+          {"-borderwidth", "2"},
+          {"-anchor", "e"},
+          {"-textvariable", f.updateVar->tkName()},
+          {"-text", "On"}},
          stuck},
         {d.widget,
-         {{"-textvariable", d.updateVar->tkName()}, {"-justify", "center"}, {"-font", "Calibri 13"},
+         {{"-textvariable", d.updateVar->tkName()},
+          {"-justify", "center"},
+          {"-font", "Calibri 13"},
           {"-state", "readonly"}},
          stuck},
         {t.widget, {{"-wrap", "char"}, {"-height", "3"}, {"-width", "11"}, {"-font", "Calibri 13"}}, stuck},
         {b.widget,
-         {{"-text", "UPLOAD"}, {"-image", ""}, {"-background", "ivory"}, {"-foreground", "navy"},
-          {"-width", "11"}, {"-height", "1"}, {"-borderwidth", "2"}, {"-activebackground", "gold"},
-          {"-activeforeground", "red"}, {"-command", ""}},
+         {{"-text", "UPLOAD"},
+          {"-image", ""},
+          {"-background", "ivory"},
+          {"-foreground", "navy"},
+          {"-width", "11"},
+          {"-height", "1"},
+          {"-borderwidth", "2"},
+          {"-activebackground", "gold"},
+          {"-activeforeground", "red"},
+          {"-command", ""}},
          loose},
     });
     EXPECT_EQ(tk::call({d.widget, "cget", "-values"}).elements().size(), 3u);
@@ -720,9 +780,8 @@ TEST_F(Element, WorkerEvaluatesThroughTheInvoker) {
             e.resetValChanged();
         });
     });
-    ASSERT_TRUE(tktest::waitUntil([&] {
-        return viaInvoker.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
-    }));
+    ASSERT_TRUE(
+        tktest::waitUntil([&] { return viaInvoker.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
     viaInvoker.get();
     EXPECT_EQ(var->get(), "10");
     EXPECT_EQ(e.currVal, "10");

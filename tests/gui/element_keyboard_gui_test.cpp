@@ -40,8 +40,7 @@ protected:
     }
 
     wgui_GuiElement& build(const guiElementDict& r, std::optional<std::string> top, std::string parent = {}) {
-        elements.push_back(
-            std::make_unique<wgui_GuiElement>(parent.empty() ? frame : parent, 0, 0, r, std::move(top)));
+        elements.push_back(std::make_unique<wgui_GuiElement>(parent.empty() ? frame : parent, 0, 0, r, std::move(top)));
         tktest::update();
         return *elements.back();
     }

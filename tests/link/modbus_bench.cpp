@@ -8,8 +8,7 @@
 
 namespace {
 
-mb::Bytes programBytes()
-{
+mb::Bytes programBytes() {
     mb::Bytes data;
     for (int i = 0; i < 198; ++i) {
         data.push_back(static_cast<std::uint8_t>(i * 7));
@@ -18,8 +17,7 @@ mb::Bytes programBytes()
 }
 
 // The reply a controller gives to a 99-register read (RTU with CRC, or TCP).
-mb::Bytes readReply(int mbType, const mb::Bytes& data)
-{
+mb::Bytes readReply(int mbType, const mb::Bytes& data) {
     mb::Bytes r = mbType == mb_MB_TYPE_RTU ? mb::Bytes{55, 3, 198} : mb::Bytes{0, 1, 0, 0, 0, 201, 7, 3, 198};
     r.insert(r.end(), data.begin(), data.end());
     if (mbType == mb_MB_TYPE_RTU) {
@@ -30,8 +28,7 @@ mb::Bytes readReply(int mbType, const mb::Bytes& data)
     return r;
 }
 
-mb::Bytes writeReply(int mbType, int addr)
-{
+mb::Bytes writeReply(int mbType, int addr) {
     const auto hi = static_cast<std::uint8_t>(addr >> 8);
     const auto lo = static_cast<std::uint8_t>(addr & 0xFF);
     if (mbType == mb_MB_TYPE_TCP) {
@@ -44,8 +41,7 @@ mb::Bytes writeReply(int mbType, int addr)
     return r;
 }
 
-void BM_Write99(benchmark::State& state)
-{
+void BM_Write99(benchmark::State& state) {
     const int mbType = static_cast<int>(state.range(0));
     const mb::Bytes data = programBytes();
     const int addr = 113 * 63;
@@ -64,8 +60,7 @@ void BM_Write99(benchmark::State& state)
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(m.aduBuf.size()));
 }
 
-void BM_Read99(benchmark::State& state)
-{
+void BM_Read99(benchmark::State& state) {
     const int mbType = static_cast<int>(state.range(0));
     const mb::Bytes reply = readReply(mbType, programBytes());
     mb_MbClass m;

@@ -24,15 +24,11 @@ struct Transport {
     const char* name;
 };
 
-void PrintTo(const Transport& t, std::ostream* os)
-{
-    *os << t.name;
-}
+void PrintTo(const Transport& t, std::ostream* os) { *os << t.name; }
 
 class FramingAgainstLibmodbus : public ::testing::TestWithParam<Transport> {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         if (rtu()) {
             client = std::make_unique<sim::RawSerial>(simulator.startRtuPty());
         } else {
@@ -44,8 +40,7 @@ protected:
 
     // One exchange as the tool makes it: frame, send, read the expected length.
     std::optional<Bytes> exchange(int fc, int addr, int count, const Bytes& data = {},
-                                  std::chrono::milliseconds wait = 2s)
-    {
+                                  std::chrono::milliseconds wait = 2s) {
         if (data.empty()) {
             m.preparePdu(fc, addr, count);
         } else {
@@ -58,13 +53,11 @@ protected:
         return reply;
     }
 
-    bool checkRead(int fc, int count, const std::optional<Bytes>& reply)
-    {
+    bool checkRead(int fc, int count, const std::optional<Bytes>& reply) {
         return m.checkMbResponse(GetParam().mbType, 55, fc, 2 * count, expected, reply);
     }
 
-    bool checkWrite(int count, const std::optional<Bytes>& reply)
-    {
+    bool checkWrite(int count, const std::optional<Bytes>& reply) {
         return m.CheckResponse(GetParam().mbType, mb_WR_MULTI, count, expected, 55, reply);
     }
 
@@ -74,8 +67,7 @@ protected:
     int expected = 0;
 };
 
-TEST_P(FramingAgainstLibmodbus, ConnectReadsPassOurChecks)
-{
+TEST_P(FramingAgainstLibmodbus, ConnectReadsPassOurChecks) {
     simulator.setIdentity("AB12", "SN42");
     simulator.setPasscode(4321, 1);
 
@@ -98,8 +90,7 @@ TEST_P(FramingAgainstLibmodbus, ConnectReadsPassOurChecks)
     EXPECT_EQ(Bytes(payload.begin(), payload.end()), (Bytes{0x10, 0xE1, 0x00, 0x01}));
 }
 
-TEST_P(FramingAgainstLibmodbus, WorkedRepliesComeFromLibmodbus)
-{
+TEST_P(FramingAgainstLibmodbus, WorkedRepliesComeFromLibmodbus) {
     simulator.setPasscode(1, 2);
     auto reply = exchange(mb_RD_HD, 7235, 2);
     ASSERT_TRUE(checkRead(mb_RD_HD, 2, reply));
@@ -111,8 +102,7 @@ TEST_P(FramingAgainstLibmodbus, WorkedRepliesComeFromLibmodbus)
     EXPECT_EQ(simulator.holding(7244), 5);
 }
 
-TEST_P(FramingAgainstLibmodbus, NinetyNineRegisterBlocksRoundTrip)
-{
+TEST_P(FramingAgainstLibmodbus, NinetyNineRegisterBlocksRoundTrip) {
     Bytes data;
     std::vector<std::uint16_t> regs;
     for (int i = 0; i < 99; ++i) {
@@ -144,8 +134,7 @@ TEST_P(FramingAgainstLibmodbus, NinetyNineRegisterBlocksRoundTrip)
 
 // Every request of a connect, an upload (both forms of the selection write) and a download,
 // framed and checked by us, answered by libmodbus; what the upload wrote comes back.
-TEST_P(FramingAgainstLibmodbus, EveryExchangeOfConnectUploadAndDownload)
-{
+TEST_P(FramingAgainstLibmodbus, EveryExchangeOfConnectUploadAndDownload) {
     auto block = [](int tag, int regs) {
         Bytes b;
         for (int i = 0; i < regs; ++i) {
@@ -203,8 +192,7 @@ TEST_P(FramingAgainstLibmodbus, EveryExchangeOfConnectUploadAndDownload)
     EXPECT_EQ(simulator.framingErrors(), 0);
 }
 
-TEST_P(FramingAgainstLibmodbus, InjectedFaultsFailOurChecks)
-{
+TEST_P(FramingAgainstLibmodbus, InjectedFaultsFailOurChecks) {
     using V = mb::Verdict;
     struct Case {
         sim::Fault fault;
@@ -244,8 +232,7 @@ TEST_P(FramingAgainstLibmodbus, InjectedFaultsFailOurChecks)
     EXPECT_EQ(m.lastException(), 2);
 }
 
-TEST_P(FramingAgainstLibmodbus, SplitReplyArrivesWhole)
-{
+TEST_P(FramingAgainstLibmodbus, SplitReplyArrivesWhole) {
     simulator.inject({.fault = sim::Fault::SplitReply, .splitDelay = 30ms});
     const auto reply = exchange(mb_RD_IN, sim::kIdentityAddr, 15);
     EXPECT_TRUE(checkRead(mb_RD_IN, 15, reply));

@@ -24,8 +24,7 @@ struct FrameCase {
     Bytes tcp;
 };
 
-Bytes frame(const FrameCase& c, int mbType)
-{
+Bytes frame(const FrameCase& c, int mbType) {
     mb_MbClass m;
     if (c.data) {
         m.preparePdu(c.fc, c.addr, c.count, *c.data);
@@ -36,16 +35,27 @@ Bytes frame(const FrameCase& c, int mbType)
     return m.aduBuf;
 }
 
-TEST(ModbusFraming, WorkedFramesAndEdgeCases)
-{
+TEST(ModbusFraming, WorkedFramesAndEdgeCases) {
     const std::vector<FrameCase> cases = {
-        {"identity read", 4, 125, 15, std::nullopt,
+        {"identity read",
+         4,
+         125,
+         15,
+         std::nullopt,
          {0x37, 0x04, 0x00, 0x7D, 0x00, 0x0F, 0x25, 0x80},
          {0x00, 0x01, 0x00, 0x00, 0x00, 0x06, 0x07, 0x04, 0x00, 0x7D, 0x00, 0x0F}},
-        {"passcode read", 3, 7235, 2, std::nullopt,
+        {"passcode read",
+         3,
+         7235,
+         2,
+         std::nullopt,
          {0x37, 0x03, 0x1C, 0x43, 0x00, 0x02, 0x37, 0xD9},
          {0x00, 0x01, 0x00, 0x00, 0x00, 0x06, 0x07, 0x03, 0x1C, 0x43, 0x00, 0x02}},
-        {"write 5 at 7244", 16, 7244, 1, Bytes{0x00, 0x05},
+        {"write 5 at 7244",
+         16,
+         7244,
+         1,
+         Bytes{0x00, 0x05},
          {0x37, 0x10, 0x1C, 0x4C, 0x00, 0x01, 0x02, 0x00, 0x05, 0xCA, 0x3F},
          {0x00, 0x01, 0x00, 0x00, 0x00, 0x09, 0x07, 0x10, 0x1C, 0x4C, 0x00, 0x01, 0x02, 0x00, 0x05}},
     };
@@ -88,8 +98,7 @@ TEST(ModbusFraming, WorkedFramesAndEdgeCases)
     }
 }
 
-TEST(ModbusFraming, NinetyNineRegisterWrite)
-{
+TEST(ModbusFraming, NinetyNineRegisterWrite) {
     Bytes data;
     for (int i = 0; i < 198; ++i) {
         data.push_back(static_cast<std::uint8_t>(i));
@@ -112,8 +121,7 @@ TEST(ModbusFraming, NinetyNineRegisterWrite)
     EXPECT_EQ(m.aduBuf[206], crc >> 8);
 }
 
-TEST(ModbusFraming, TransportAndSlaveAddress)
-{
+TEST(ModbusFraming, TransportAndSlaveAddress) {
     mb_MbClass m;
     m.preparePdu(mb_RD_HD, 7235, 2);
     m.prepareAdu(mb_MB_TYPE_RTU);
@@ -136,18 +144,29 @@ TEST(ModbusFraming, TransportAndSlaveAddress)
 
 // Requests that cannot be framed are refused before anything is built, and the request built
 // before them is gone too: nothing stale can be framed or sent in their place.
-TEST(ModbusFraming, UnframeableRequestsAreRefused)
-{
+TEST(ModbusFraming, UnframeableRequestsAreRefused) {
     mb_MbClass m;
 
     const std::vector<std::pair<const char*, std::function<void()>>> refused = {
         {"128 registers: byte count 256", [&] { m.preparePdu(mb_WR_MULTI, 0, 128, Bytes(256, 0)); }},
         {"2041 coils: byte count 256", [&] { m.preparePdu(mb_WR_MULTI_COILS, 0, 2041, Bytes(256, 0)); }},
         {"negative count", [&] { m.preparePdu(mb_WR_MULTI, 0, -1, Bytes{}); }},
-        {"element 256", [&] { m.preparePdu(mb_WR_MULTI, 0, 1, std::vector<int>{1, 256}); }},
-        {"element -1", [&] { m.preparePdu(mb_WR_MULTI, 0, 1, std::vector<long long>{-1, 0}); }},
-        {"data shorter than the count", [&] { m.preparePdu(mb_WR_MULTI, 0, 2, Bytes{0, 1}); }},
-        {"data longer than the count", [&] { m.preparePdu(mb_WR_MULTI, 0, 1, Bytes{0, 1, 2}); }},
+        {"element 256",
+         [&] {
+             m.preparePdu(mb_WR_MULTI, 0, 1, std::vector<int>{1, 256});
+         }},
+        {"element -1",
+         [&] {
+             m.preparePdu(mb_WR_MULTI, 0, 1, std::vector<long long>{-1, 0});
+         }},
+        {"data shorter than the count",
+         [&] {
+             m.preparePdu(mb_WR_MULTI, 0, 2, Bytes{0, 1});
+         }},
+        {"data longer than the count",
+         [&] {
+             m.preparePdu(mb_WR_MULTI, 0, 1, Bytes{0, 1, 2});
+         }},
         {"write without data", [&] { m.preparePdu(mb_WR_MULTI, 0, 1); }},
         {"single write of one byte", [&] { m.preparePdu(mb_WR_SINGLE, 0, 1, Bytes{5}); }},
         {"read with data", [&] { m.preparePdu(mb_RD_HD, 0, 1, Bytes{5}); }},
@@ -195,8 +214,7 @@ TEST(ModbusFraming, UnframeableRequestsAreRefused)
     EXPECT_NO_THROW(m.preparePdu(mb_WR_MULTI_COILS, 0, 2040, Bytes(255, 0)));
 }
 
-TEST(ModbusCrc, CheckValuesAndTable)
-{
+TEST(ModbusCrc, CheckValuesAndTable) {
     EXPECT_EQ(mb_MbClass::Crc16("123456789", 9), 0x4B37);
     const Bytes digits{'1', '2', '3', '4', '5', '6', '7', '8', '9'};
     EXPECT_EQ(mb_MbClass::Crc16(digits, 9), 0x4B37);
@@ -216,8 +234,7 @@ TEST(ModbusCrc, CheckValuesAndTable)
     EXPECT_THROW(mb_MbClass::calcByteCrc(256, 0xFFFF), mb::FramingError);
 }
 
-TEST(ModbusReplies, ExpectedLengths)
-{
+TEST(ModbusReplies, ExpectedLengths) {
     struct Case {
         int fc;
         long long n;
@@ -225,8 +242,8 @@ TEST(ModbusReplies, ExpectedLengths)
         int tcp;
     };
     const std::vector<Case> cases = {
-        {4, 15, 35, 39}, {4, 5, 15, 19}, {3, 2, 9, 13}, {3, 99, 203, 207}, {16, 99, 8, 12}, {6, 1, 8, 12},
-        {15, 10, 8, 12}, {1, 10, 7, 11},  {2, 16, 7, 11}, {3, 0, 5, 9},      {7, 3, 3, 7},
+        {4, 15, 35, 39}, {4, 5, 15, 19}, {3, 2, 9, 13},  {3, 99, 203, 207}, {16, 99, 8, 12}, {6, 1, 8, 12},
+        {15, 10, 8, 12}, {1, 10, 7, 11}, {2, 16, 7, 11}, {3, 0, 5, 9},      {7, 3, 3, 7},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.fc) + " x " + std::to_string(c.n));
@@ -236,8 +253,7 @@ TEST(ModbusReplies, ExpectedLengths)
     EXPECT_EQ(mb_MbClass::getResponseExpectedBytes(9, 3, 2), 13);  // anything but RTU is TCP
 }
 
-Bytes withCrc(Bytes b)
-{
+Bytes withCrc(Bytes b) {
     const auto crc = mb_MbClass::Crc16(b, b.size());
     b.push_back(static_cast<std::uint8_t>(crc & 0xFF));
     b.push_back(static_cast<std::uint8_t>(crc >> 8));
@@ -252,8 +268,7 @@ struct ReplyCase {
 };
 
 void expectVerdicts(mb_MbClass& m, const std::vector<ReplyCase>& cases,
-                    const std::function<bool(const std::optional<Bytes>&)>& check)
-{
+                    const std::function<bool(const std::optional<Bytes>&)>& check) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(check(c.reply), c.verdict == mb::Verdict::Ok);
@@ -263,8 +278,7 @@ void expectVerdicts(mb_MbClass& m, const std::vector<ReplyCase>& cases,
 }
 
 // Reply to "write 5 at 7244" (function 16, one register), as built on the same object.
-TEST(ModbusReplies, WriteReplyRtu)
-{
+TEST(ModbusReplies, WriteReplyRtu) {
     mb_MbClass m;
     m.preparePdu(mb_WR_MULTI, 7244, 1, Bytes{0, 5});
     m.prepareAdu(mb_MB_TYPE_RTU, 55);
@@ -274,7 +288,13 @@ TEST(ModbusReplies, WriteReplyRtu)
         {"none", std::nullopt, mb::Verdict::Missing},
         {"empty", Bytes{}, mb::Verdict::WrongLength},
         {"one byte short", Bytes(good.begin(), good.end() - 1), mb::Verdict::WrongLength},
-        {"one byte long", [&] { Bytes b = good; b.push_back(0); return b; }(), mb::Verdict::WrongLength},
+        {"one byte long",
+         [&] {
+             Bytes b = good;
+             b.push_back(0);
+             return b;
+         }(),
+         mb::Verdict::WrongLength},
         {"CRC bytes swapped", Bytes{0x37, 0x10, 0x1C, 0x4C, 0x00, 0x01, 0x18, 0xC2}, mb::Verdict::BadCrc},
         {"slave 54", withCrc({0x36, 0x10, 0x1C, 0x4C, 0x00, 0x01}), mb::Verdict::WrongAddress},
         {"function 0x90 at full length", withCrc({0x37, 0x90, 0x1C, 0x4C, 0x00, 0x01}), mb::Verdict::WrongFunction},
@@ -295,12 +315,12 @@ TEST(ModbusReplies, WriteReplyRtu)
     // Checked without the request on this object: the count is still checked, the address cannot be.
     mb_MbClass fresh;
     EXPECT_TRUE(fresh.CheckResponse(mb_MB_TYPE_RTU, mb_WR_MULTI, 1, 8, 55, good));
-    EXPECT_TRUE(fresh.CheckResponse(mb_MB_TYPE_RTU, mb_WR_MULTI, 1, 8, 55, withCrc({0x37, 0x10, 0x1C, 0x4D, 0x00, 0x01})));
+    EXPECT_TRUE(
+        fresh.CheckResponse(mb_MB_TYPE_RTU, mb_WR_MULTI, 1, 8, 55, withCrc({0x37, 0x10, 0x1C, 0x4D, 0x00, 0x01})));
     EXPECT_FALSE(fresh.CheckResponse(mb_MB_TYPE_RTU, mb_WR_MULTI, 2, 8, 55, good));
 }
 
-TEST(ModbusReplies, WriteReplyTcp)
-{
+TEST(ModbusReplies, WriteReplyTcp) {
     mb_MbClass m;
     m.preparePdu(mb_WR_MULTI, 7244, 1, Bytes{0, 5});
     m.prepareAdu(mb_MB_TYPE_TCP);
@@ -330,8 +350,7 @@ TEST(ModbusReplies, WriteReplyTcp)
 }
 
 // Reply to "read 2 holding registers from 7235", registers 1 and 2.
-TEST(ModbusReplies, ReadReplyBothChecks)
-{
+TEST(ModbusReplies, ReadReplyBothChecks) {
     mb_MbClass m;
     m.preparePdu(mb_RD_HD, 7235, 2);
     const Bytes rtuGood{0x37, 0x03, 0x04, 0x00, 0x01, 0x00, 0x02, 0x7C, 0x31};
@@ -348,9 +367,8 @@ TEST(ModbusReplies, ReadReplyBothChecks)
     expectVerdicts(m, rtu, [&](const std::optional<Bytes>& r) {
         return m.checkMbResponse(mb_MB_TYPE_RTU, 55, mb_RD_HD, 4, 9, r);
     });
-    expectVerdicts(m, rtu, [&](const std::optional<Bytes>& r) {
-        return m.CheckResponse(mb_MB_TYPE_RTU, mb_RD_HD, 2, 9, 55, r);
-    });
+    expectVerdicts(
+        m, rtu, [&](const std::optional<Bytes>& r) { return m.CheckResponse(mb_MB_TYPE_RTU, mb_RD_HD, 2, 9, 55, r); });
 
     auto with = [&](std::size_t at, std::uint8_t v) {
         Bytes b = tcpGood;
@@ -365,15 +383,20 @@ TEST(ModbusReplies, ReadReplyBothChecks)
         {"transaction 0", with(1, 0), mb::Verdict::BadHeader},
         {"unit 1", with(6, 1), mb::Verdict::BadHeader},
         {"length field 6", with(5, 6), mb::Verdict::BadHeader},
-        {"one byte long", [&] { Bytes b = tcpGood; b.push_back(0); return b; }(), mb::Verdict::WrongLength},
+        {"one byte long",
+         [&] {
+             Bytes b = tcpGood;
+             b.push_back(0);
+             return b;
+         }(),
+         mb::Verdict::WrongLength},
         {"exception 3", Bytes{0, 1, 0, 0, 0, 3, 7, 0x83, 0x03}, mb::Verdict::Exception, 3},
     };
     expectVerdicts(m, tcp, [&](const std::optional<Bytes>& r) {
         return m.checkMbResponse(mb_MB_TYPE_TCP, 55, mb_RD_HD, 4, 13, r);
     });
-    expectVerdicts(m, tcp, [&](const std::optional<Bytes>& r) {
-        return m.CheckResponse(mb_MB_TYPE_TCP, mb_RD_HD, 2, 13, 55, r);
-    });
+    expectVerdicts(
+        m, tcp, [&](const std::optional<Bytes>& r) { return m.CheckResponse(mb_MB_TYPE_TCP, mb_RD_HD, 2, 13, 55, r); });
 
     // The byte count the caller asks for must match the data the reply carries.
     EXPECT_FALSE(m.checkMbResponse(mb_MB_TYPE_TCP, 55, mb_RD_HD, 2, 13, tcpGood));
@@ -387,8 +410,7 @@ TEST(ModbusReplies, ReadReplyBothChecks)
     EXPECT_TRUE(mb::readPayload(mb_MB_TYPE_TCP, Bytes{0, 1}).empty());
 }
 
-TEST(ModbusReplies, SingleWriteEchoesAddressAndValue)
-{
+TEST(ModbusReplies, SingleWriteEchoesAddressAndValue) {
     mb_MbClass m;
     m.preparePdu(mb_WR_SINGLE, 7244, 1, Bytes{0x12, 0x34});
     EXPECT_TRUE(m.CheckResponse(mb_MB_TYPE_RTU, mb_WR_SINGLE, 1, 8, 55, withCrc({0x37, 6, 0x1C, 0x4C, 0x12, 0x34})));
@@ -400,8 +422,7 @@ TEST(ModbusReplies, SingleWriteEchoesAddressAndValue)
 
 // Counts far outside 16 bits: refused or rejected before any arithmetic on them, so nothing
 // overflows (the sanitizer build shows an overflow as a failure).
-TEST(ModbusFraming, HugeCountsAreRefusedWithoutOverflow)
-{
+TEST(ModbusFraming, HugeCountsAreRefusedWithoutOverflow) {
     mb_MbClass m;
     for (const long long count : {LLONG_MIN, LLONG_MIN + 1, -1LL, LLONG_MAX, LLONG_MAX / 2 + 1}) {
         SCOPED_TRACE(count);
@@ -425,8 +446,7 @@ TEST(ModbusFraming, HugeCountsAreRefusedWithoutOverflow)
 }
 
 // A request framed with a transaction identifier of its own wants that identifier back.
-TEST(ModbusReplies, TcpReplyMustEchoTheRequestsTransaction)
-{
+TEST(ModbusReplies, TcpReplyMustEchoTheRequestsTransaction) {
     mb_MbClass m;
     m.preparePdu(mb_RD_HD, 7235, 2);
     m.prepareAdu(mb_MB_TYPE_TCP, std::nullopt, 0x1234);
@@ -446,8 +466,7 @@ TEST(ModbusReplies, TcpReplyMustEchoTheRequestsTransaction)
 
 // Replies on an RTU byte stream: where a frame ends, and which frames could pass as the reply to
 // a request.
-TEST(ModbusRtuStream, FrameLengthsFromTheHeader)
-{
+TEST(ModbusRtuStream, FrameLengthsFromTheHeader) {
     struct Case {
         const char* name;
         Bytes head;
@@ -471,8 +490,7 @@ TEST(ModbusRtuStream, FrameLengthsFromTheHeader)
     }
 }
 
-TEST(ModbusRtuStream, RepliesAndRequestsThatPassForEachOther)
-{
+TEST(ModbusRtuStream, RepliesAndRequestsThatPassForEachOther) {
     const auto frame = [](int fc, int addr, int count) {
         mb_MbClass m;
         if (fc == mb_WR_MULTI) {

@@ -37,9 +37,7 @@ protected:
         boxes.clear();
     }
 
-    void TearDown() override {
-        progs_SetEditor(nullptr);
-    }
+    void TearDown() override { progs_SetEditor(nullptr); }
 
     static std::string field(int i) { return progsdict_Dictionaries.at(static_cast<std::size_t>(i))->updateVar->get(); }
     static void type(int i, const std::string& text) {

@@ -64,18 +64,18 @@ TEST_F(ProgLimits, EveryControlModeRunTimeSwitchAndUnit) {
         bool torque;  // offsets in cN·m, converted into the display unit
     };
     const std::vector<Link> torqueControl = {
-        {0, 2, 0.01, 1, -0.01, true},   {1, 0, 0.01, None, 0, true},   {2, None, 0, 0, -0.01, true},
-        {6, None, 0, 0, -0.01, true},   {9, None, 0, 0, -0.01, true},  {53, None, 0, 54, -0.02, true},
-        {54, 53, 0.02, None, 0, true},  {3, 5, 0, 4, 0, false},        {4, 5, 1, None, 0, false},
-        {5, None, 0, 4, -1, false},     {10, None, 0, 4, -1, false},   {51, None, 0, 52, -1, false},
-        {52, 51, 1, 4, 0, false},       {31, None, 0, 4, 0, false},    {26, 27, 0.1, 28, -0.1, false},
+        {0, 2, 0.01, 1, -0.01, true},  {1, 0, 0.01, None, 0, true},  {2, None, 0, 0, -0.01, true},
+        {6, None, 0, 0, -0.01, true},  {9, None, 0, 0, -0.01, true}, {53, None, 0, 54, -0.02, true},
+        {54, 53, 0.02, None, 0, true}, {3, 5, 0, 4, 0, false},       {4, 5, 1, None, 0, false},
+        {5, None, 0, 4, -1, false},    {10, None, 0, 4, -1, false},  {51, None, 0, 52, -1, false},
+        {52, 51, 1, 4, 0, false},      {31, None, 0, 4, 0, false},   {26, 27, 0.1, 28, -0.1, false},
     };
     const std::vector<Link> angleControl = {
-        {0, 2, 0.01, 1, -0.01, true},   {1, 2, 0.02, None, 0, true},   {2, None, 0, 1, -0.02, true},
-        {6, None, 0, 1, -0.01, true},   {9, None, 0, 1, -0.01, true},  {53, None, 0, 54, -0.02, true},
-        {54, 53, 0.02, None, 0, true},  {3, 5, 0, 4, 0, false},        {4, 3, 1, None, 0, false},
-        {5, None, 0, 3, -1, false},     {10, None, 0, 3, -1, false},   {51, None, 0, 52, -1, false},
-        {52, 51, 1, 3, 0, false},       {31, None, 0, 3, 0, false},    {26, 27, 0.1, 28, -0.1, false},
+        {0, 2, 0.01, 1, -0.01, true},  {1, 2, 0.02, None, 0, true},  {2, None, 0, 1, -0.02, true},
+        {6, None, 0, 1, -0.01, true},  {9, None, 0, 1, -0.01, true}, {53, None, 0, 54, -0.02, true},
+        {54, 53, 0.02, None, 0, true}, {3, 5, 0, 4, 0, false},       {4, 3, 1, None, 0, false},
+        {5, None, 0, 3, -1, false},    {10, None, 0, 3, -1, false},  {51, None, 0, 52, -1, false},
+        {52, 51, 1, 3, 0, false},      {31, None, 0, 3, 0, false},   {26, 27, 0.1, 28, -0.1, false},
     };
     const double factor[] = {1.0, 0.10197, 0.0885074, 1 / 0.70615};
     const double tMax[] = {170, 17.3349, 15.046258, 240.742052};
@@ -192,9 +192,12 @@ TEST_F(ProgLimits, TheRunTimeArrowNamesTheComingState) {
         bool onInstalled;
     };
     const Case cases[] = {
-        {"Off", ".t.runTimeOnOff_btnInc", true},  {"On", ".t.runTimeOnOff_btnDec", false},
-        {"On", ".t.runTimeOnOff_btnInc", true},   {"Off", ".t.runTimeOnOff_btnDec", false},
-        {"On", ".t.runTimeOnOff", true},          {"Off", ".t._btnInc", false},  // no button: the switch decides
+        {"Off", ".t.runTimeOnOff_btnInc", true},
+        {"On", ".t.runTimeOnOff_btnDec", false},
+        {"On", ".t.runTimeOnOff_btnInc", true},
+        {"Off", ".t.runTimeOnOff_btnDec", false},
+        {"On", ".t.runTimeOnOff", true},
+        {"Off", ".t._btnInc", false},  // no button: the switch decides
         {"On", std::nullopt, true},
     };
     for (const Case& c : cases) {
@@ -257,12 +260,12 @@ void put(std::vector<values::Value>& v, const Stored& s) {
     const auto num = [](const values::Value& x) {
         return std::holds_alternative<long long>(x) ? static_cast<double>(std::get<long long>(x)) : std::get<double>(x);
     };
-    const std::pair<int, double> want[] = {{25, s.ramp}, {27, s.minT},  {28, s.maxT}, {26, s.runT},
-                                           {30, s.pvtT}, {31, static_cast<double>(s.pvtAngle)}};
+    const std::pair<int, double> want[] = {{25, s.ramp}, {27, s.minT}, {28, s.maxT},
+                                           {26, s.runT}, {30, s.pvtT}, {31, static_cast<double>(s.pvtAngle)}};
     for (const auto& [i, x] : want) {
         if (std::fabs(num(v[static_cast<std::size_t>(i)]) - x) > 1e-12) {
-            return ::testing::AssertionFailure() << "entry " << i << " is " << values::toText(v[static_cast<std::size_t>(i)])
-                                                 << ", expected " << x;
+            return ::testing::AssertionFailure()
+                   << "entry " << i << " is " << values::toText(v[static_cast<std::size_t>(i)]) << ", expected " << x;
         }
     }
     return ::testing::AssertionSuccess();
@@ -291,7 +294,9 @@ TEST_F(ProgStoredChecks, RampTimesAndPrevailingValues) {
         {"pvt above max - 0.1", {0, 1, 0, 3.0, 0, 2.95, 0, 0, 30000, 1}, {0, 1, 0, 3.0, 0, 2.9, 0, 0, 30000, 1}},
         {"on: max must be 20", {1, 1, 1.0, 15.0, 3.0, 0.1, 0, 0, 30000, 1}, {1, 1, 0, 20, 3.0, 0.1, 0, 0, 30000, 1}},
         {"on: min 0.1 below run", {1, 1, 2.9, 20, 3.0, 0.1, 0, 0, 30000, 1}, {1, 1, 2.9, 20, 3.0, 0.1, 0, 0, 30000, 1}},
-        {"on: min too close to run", {1, 1, 2.95, 20, 3.0, 0.1, 0, 0, 30000, 1}, {1, 1, 0, 20, 3.0, 0.1, 0, 0, 30000, 1}},
+        {"on: min too close to run",
+         {1, 1, 2.95, 20, 3.0, 0.1, 0, 0, 30000, 1},
+         {1, 1, 0, 20, 3.0, 0.1, 0, 0, 30000, 1}},
         {"on: pvt at most run", {1, 1, 0, 20, 3.0, 3.5, 0, 0, 30000, 1}, {1, 1, 0, 20, 3.0, 3.0, 0, 0, 30000, 1}},
         {"angle control: pvt angle at most the target",
          {0, 1, 0, 20, 0, 0.1, 1, 360, 30000, 500},
@@ -300,9 +305,11 @@ TEST_F(ProgStoredChecks, RampTimesAndPrevailingValues) {
          {0, 1, 0, 20, 0, 0.1, 0, 360, 30000, 500},
          {0, 1, 0, 20, 0, 0.1, 0, 360, 30000, 500}},
         {"pvt angle below 1", {0, 1, 0, 20, 0, 0.1, 0, 360, 30000, 0}, {0, 1, 0, 20, 0, 0.1, 0, 360, 30000, 1}},
-        {"min time 0.1, max time 0.3", {0, 1, 0.1, 0.3, 0.2, 0.1, 0, 0, 30000, 1},
+        {"min time 0.1, max time 0.3",
+         {0, 1, 0.1, 0.3, 0.2, 0.1, 0, 0, 30000, 1},
          {0, 1, 0.1, 0.3, 0.2, 0.1, 0, 0, 30000, 1}},
-        {"a downloaded 3 x 0.1", {0, 1, 0.30000000000000004, 0.5, 0.4, 0.1, 0, 0, 30000, 1},
+        {"a downloaded 3 x 0.1",
+         {0, 1, 0.30000000000000004, 0.5, 0.4, 0.1, 0, 0, 30000, 1},
          {0, 1, 0.30000000000000004, 0.5, 0.4, 0.1, 0, 0, 30000, 1}},
     };
     for (const Case& c : cases) {

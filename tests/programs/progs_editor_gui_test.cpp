@@ -63,8 +63,9 @@ protected:
     static ::testing::AssertionResult ownValues(int n) {
         if (prog(n).valuesArray[46] != values::Value("P" + std::to_string(n)) ||
             prog(n).valuesArray[7] != values::Value(static_cast<long long>(100 + n))) {
-            return ::testing::AssertionFailure() << "program " << n << " holds " << values::toText(prog(n).valuesArray[46])
-                                                 << ", speed " << values::toText(prog(n).valuesArray[7]);
+            return ::testing::AssertionFailure()
+                   << "program " << n << " holds " << values::toText(prog(n).valuesArray[46]) << ", speed "
+                   << values::toText(prog(n).valuesArray[7]);
         }
         return ::testing::AssertionSuccess();
     }
@@ -102,7 +103,8 @@ protected:
 
 TEST_F(Editor, BuildsTheTableThePanelAndTheFieldsInRecordOrder) {
     ASSERT_EQ(progs_Programs.size(), 64u);
-    for (std::size_t k = 0; k < progs_Programs.size(); ++k) EXPECT_EQ(progs_Programs[k].progNumber, static_cast<int>(k) + 1);
+    for (std::size_t k = 0; k < progs_Programs.size(); ++k)
+        EXPECT_EQ(progs_Programs[k].progNumber, static_cast<int>(k) + 1);
     ASSERT_EQ(editor->progsParamsWdg.size(), 55u);
     for (std::size_t k = 0; k < 55; ++k) {
         EXPECT_EQ(editor->progsParamsWdg[k]->wdgName, *progsdict_Dictionaries[k]->wdgName) << k;
@@ -211,10 +213,10 @@ TEST_F(Editor, EveryFieldShowsItsLongestValueWhole) {
         }
         for (std::size_t t = 0; t < tabs.size(); ++t) {
             showTab(tabs[t]);
-            tktest::screenshot((std::filesystem::temp_directory_path() /
-                                ("zephrin-program-editor-" + std::string(unitNames[unit]) + "-tab" +
-                                 std::to_string(t + 1) + ".png"))
-                                   .string());
+            tktest::screenshot(
+                (std::filesystem::temp_directory_path() /
+                 ("zephrin-program-editor-" + std::string(unitNames[unit]) + "-tab" + std::to_string(t + 1) + ".png"))
+                    .string());
         }
     }
     EXPECT_LE(tk::callInt({"winfo", "reqwidth", "."}), 1366);
@@ -503,8 +505,8 @@ TEST(EditorWindow, MainWindowFitsTheScreen) {
     tk::Image logo("imgs/QRotan.png");
     tk::call({"label", left + ".logo", "-image", logo.name(), "-background", gui::tarvioCommonBg});
     tk::call({"grid", left + ".logo", "-column", 0, "-row", 4, "-pady", tk::list({10, 30})});
-    tk::call({"ttk::style", "configure", "TLabelframe", "-foreground", gui::tarvioBlue, "-background",
-              gui::tarvioCommonBg});
+    tk::call(
+        {"ttk::style", "configure", "TLabelframe", "-foreground", gui::tarvioBlue, "-background", gui::tarvioCommonBg});
     tk::call({"ttk::style", "configure", "TLabelframe.Label", "-foreground", gui::tarvioBlue, "-background",
               gui::tarvioCommonBg, "-font", "Calibri 11"});
     const std::string right = main + ".right";

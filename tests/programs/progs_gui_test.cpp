@@ -27,9 +27,8 @@ protected:
         tk::call({"frame", frame});
         tk::call({"grid", frame});
         for (std::size_t i = 0; i < progsdict_Dictionaries.size(); ++i) {
-            owned.push_back(std::make_unique<wgui_GuiElement>(frame, static_cast<long long>(i % 28),
-                                                              static_cast<long long>(i / 28) * 6,
-                                                              *progsdict_Dictionaries[i]));
+            owned.push_back(std::make_unique<wgui_GuiElement>(
+                frame, static_cast<long long>(i % 28), static_cast<long long>(i / 28) * 6, *progsdict_Dictionaries[i]));
             fields.push_back(owned.back().get());
         }
         progs_Programs.clear();
@@ -79,7 +78,8 @@ TEST_F(ProgramFields, TheFocusedFieldIsEvaluatedBeforeTheSave) {
     auto worker = std::async(std::launch::async, [this] {
         return tk::MainThread::current().invoke([this] { return prog(1).SaveAllValues(elements()); });
     });
-    ASSERT_TRUE(tktest::waitUntil([&] { return worker.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
+    ASSERT_TRUE(
+        tktest::waitUntil([&] { return worker.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
     EXPECT_EQ(worker.get(), progs_SaveValueOk);
     EXPECT_EQ(prog(1).valuesArray[7], values::Value(300LL));
     const auto& calls = tktest::dialogs().calls();

@@ -67,8 +67,8 @@ TEST_F(Load, OtherKinds) {
 // bad fields show their defaults, and the operator is told which program and parameters.
 TEST_F(Load, BadEntriesShowDefaultsAndAreReported) {
     auto& p3 = prog(3);
-    p3.valuesArray[3] = 123LL;    // angle target before the bad entries
-    p3.valuesArray[11] = 7LL;     // Downshift Mode has 3 options
+    p3.valuesArray[3] = 123LL;  // angle target before the bad entries
+    p3.valuesArray[11] = 7LL;   // Downshift Mode has 3 options
     p3.valuesArray[44] = -1LL;
     p3.valuesArray[45] = std::string("x");
     p3.valuesArray[46] = std::string("Third");
@@ -152,9 +152,9 @@ TEST_F(Save, TypedTorquesInAllFourUnits) {
         const char* typed;
         double stored;
     };
-    for (const Case& c : {Case{0, "0.57", 5699.999999999999}, Case{1, "0.05", 4903.402961655389},
-                          Case{1, "12.34", 1210159.85093655}, Case{2, "1.25", 141231.12869658356},
-                          Case{3, "3.5", 24715.250000000004}}) {
+    for (const Case& c :
+         {Case{0, "0.57", 5699.999999999999}, Case{1, "0.05", 4903.402961655389}, Case{1, "12.34", 1210159.85093655},
+          Case{2, "1.25", 141231.12869658356}, Case{3, "3.5", 24715.250000000004}}) {
         SCOPED_TRACE(std::string(c.typed) + " in unit " + std::to_string(c.unit));
         progs_TorqueLimitInd = c.unit;
         prog(1).LoadAllValues();
@@ -173,8 +173,8 @@ TEST_F(Save, TypedTorquesInAllFourUnits) {
 
 // Browsing a program in another unit never moves its torques.
 TEST_F(Save, UntouchedTorquesKeepTheirStoredValueInEveryUnit) {
-    const std::vector<values::Value> torques{5000LL, 4903.402961655389, 5699.999999999999, 1LL, 0LL, 1700000.0,
-                                             15000.0, 12345LL};
+    const std::vector<values::Value> torques{5000LL, 4903.402961655389, 5699.999999999999, 1LL,
+                                             0LL,    1700000.0,         15000.0,           12345LL};
     const int idx[] = {0, 1, 2, 6, 9, 33, 53, 54};
     for (std::size_t k = 0; k < 8; ++k) prog(7).valuesArray[static_cast<std::size_t>(idx[k])] = torques[k];
     for (int unit : {1, 2, 3, 0, 2}) {
@@ -205,7 +205,7 @@ TEST_F(Save, UntouchedTorquesKeepTheirStoredValueInEveryUnit) {
 }
 
 TEST_F(Save, OtherKinds) {
-    type(25, "0.25");   // one decimal, ties to even on the binary value
+    type(25, "0.25");  // one decimal, ties to even on the binary value
     type(47, "1.0004");
     type(45, " +07 ");
     type(14, "On");
@@ -250,7 +250,8 @@ TEST_F(Save, StatusNamesTheFirstRefusedFieldAndStoresTheRest) {
         type(7, "250");
         for (const auto& [i, text] : c.typed) type(i, text);
         EXPECT_EQ(p.SaveAllValues(), c.status);
-        for (int i : c.untouched) EXPECT_EQ(p.valuesArray[static_cast<std::size_t>(i)], before[static_cast<std::size_t>(i)]) << i;
+        for (int i : c.untouched)
+            EXPECT_EQ(p.valuesArray[static_cast<std::size_t>(i)], before[static_cast<std::size_t>(i)]) << i;
         EXPECT_TRUE(sameValue(250LL, p.valuesArray[7])) << "the other fields are stored";
         EXPECT_TRUE(sameValue(2LL, p.valuesArray[11]));
         EXPECT_EQ(p.SaveValue(*progsdict_Dictionaries[7], nullptr), progs_SaveValueOk);
@@ -367,7 +368,12 @@ TEST_F(Checks, BarCodes) {
         {"fewer NULs are no bar code either", {{1, std::string(3, '\0')}, {2, std::string(5, '\0')}}, {}},
         {"downloaded padding matches the typed code", {{3, "A1" + std::string(14, '\0')}, {7, "A1"}}, {3, 7}},
         {"padding of any length", {{3, "A1" + std::string(14, '\0')}, {7, "A1" + std::string(1, '\0')}}, {3, 7}},
-        {"a NUL inside counts", {{3, std::string("A\0" "1", 3)}, {7, "A1"}}, {}},
+        {"a NUL inside counts",
+         {{3, std::string("A\0"
+                          "1",
+                          3)},
+          {7, "A1"}},
+         {}},
         {"first and last program", {{1, "Z"}, {64, "Z"}}, {1, 64}},
     };
     for (const Case& c : cases) {

@@ -148,12 +148,16 @@ TEST_F(Records, OptionDefaultsAndPositions) {
         {13, {"Threshold", "Lever", "Ext Input (CN3)"}, 0},
         {23, onOff, 1},
         {24, {"Counter-Clockwise", "Clockwise"}, 1},
-        {29, tao, 2}, {34, tao, 2}, {38, tao, 2},
+        {29, tao, 2},
+        {34, tao, 2},
+        {38, tao, 2},
         {42, {"0", "1", "2", "3", "4", "5"}, 0},
         {44, {"0", "1", "2", "3", "4", "5", "6", "7", "8"}, 0},
-        {48, {"Off", "Time - Avg - Compensate", "Time - Peak - Compensate", "Angle - Avg - Compensate",
-              "Angle - Peak - Compensate", "Time - Avg - Monitor", "Time - Peak - Monitor", "Angle - Avg - Monitor",
-              "Angle - Peak - Monitor"}, 0},
+        {48,
+         {"Off", "Time - Avg - Compensate", "Time - Peak - Compensate", "Angle - Avg - Compensate",
+          "Angle - Peak - Compensate", "Time - Avg - Monitor", "Time - Peak - Monitor", "Angle - Avg - Monitor",
+          "Angle - Peak - Monitor"},
+         0},
     };
     for (int i = 14; i <= 22; ++i) cases.push_back({i, onOff, 0});
     int optionRecords = 0;
@@ -199,13 +203,12 @@ TEST_F(Records, PanelRecords) {
         const char* label;
         long long width;
     };
-    for (const Caption& c : {Caption{progsdict_chooseProgLbl, "Choose Program", 12},
-                             Caption{progsdict_ScrewdriverLbl, "Screwdriver", 20},
-                             Caption{progsdict_ScrewdriverSerialLbl, "Screwdriver SN", 20},
-                             Caption{progsdict_ControllerVersionLbl, "Controller Firmware", 20},
-                             Caption{progsdict_FatClLbl, "FatC", 20},
-                             Caption{progsdict_ControllerMacAddrLbl, "MAC Address", 20},
-                             Caption{progsdict_StationNameLbl, "Station Name", 20}}) {
+    for (const Caption& c :
+         {Caption{progsdict_chooseProgLbl, "Choose Program", 12}, Caption{progsdict_ScrewdriverLbl, "Screwdriver", 20},
+          Caption{progsdict_ScrewdriverSerialLbl, "Screwdriver SN", 20},
+          Caption{progsdict_ControllerVersionLbl, "Controller Firmware", 20}, Caption{progsdict_FatClLbl, "FatC", 20},
+          Caption{progsdict_ControllerMacAddrLbl, "MAC Address", 20},
+          Caption{progsdict_StationNameLbl, "Station Name", 20}}) {
         EXPECT_EQ(c.rec->labelTxt, c.label);
         EXPECT_EQ(c.rec->labelWidth, c.width);
         EXPECT_EQ(c.rec->onlyLabel, true);
@@ -220,9 +223,9 @@ TEST_F(Records, PanelRecords) {
     EXPECT_EQ(text(sel.minVal), "1");
     EXPECT_EQ(text(sel.maxVal), "64");
     EXPECT_EQ(*progsdict_ScrewdriverModelDict->opts, (gui::OptionList{"None Connected", "NRD LX70"}));
-    for (const auto& r : {progsdict_ScrewdriverModelDict, progsdict_ScrewdriverSerialDict,
-                          progsdict_ControllerVersionDict, progsdict_SFatCDict, progsdict_ControllerMacAddrDict,
-                          progsdict_StationNameDict}) {
+    for (const auto& r :
+         {progsdict_ScrewdriverModelDict, progsdict_ScrewdriverSerialDict, progsdict_ControllerVersionDict,
+          progsdict_SFatCDict, progsdict_ControllerMacAddrDict, progsdict_StationNameDict}) {
         EXPECT_TRUE(r->updateVar);
         EXPECT_EQ(r->widthWdg, r == progsdict_ScrewdriverSerialDict ? 24 : 20);
         EXPECT_FALSE(r->withKeyboard);
@@ -322,9 +325,9 @@ TEST_F(Table, ModuleState) {
         const char* text;
         std::optional<int> number;
     };
-    for (const Case& c : {Case{"1", 1}, Case{"64", 64}, Case{"07", 7}, Case{" 7", 7}, Case{"+7", 7}, Case{"0", {}},
-                          Case{"65", {}}, Case{"-3", {}}, Case{"7.5", {}}, Case{"abc", {}}, Case{"", {}},
-                          Case{"010", 10}}) {
+    for (const Case& c :
+         {Case{"1", 1}, Case{"64", 64}, Case{"07", 7}, Case{" 7", 7}, Case{"+7", 7}, Case{"0", {}}, Case{"65", {}},
+          Case{"-3", {}}, Case{"7.5", {}}, Case{"abc", {}}, Case{"", {}}, Case{"010", 10}}) {
         progs_CurrentProgramUpdVar->set(c.text);
         EXPECT_EQ(progs_CurrentProgramNumber(), c.number) << c.text;
         EXPECT_EQ(progs_CurrentProgram(), c.number ? &prog(*c.number) : nullptr) << c.text;

@@ -15,7 +15,8 @@ using ProgClamp = RulesTest;
 using ProgRuleOrder = RulesTest;
 
 std::string arrow(int rec, const char* btn) {
-    return ".editor.tab.f." + progsdict_Dictionaries.at(static_cast<std::size_t>(rec))->wdgName.value_or("") + "_" + btn;
+    return ".editor.tab.f." + progsdict_Dictionaries.at(static_cast<std::size_t>(rec))->wdgName.value_or("") + "_" +
+           btn;
 }
 const char* const L = "btnDec";
 const char* const R = "btnInc";

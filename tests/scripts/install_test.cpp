@@ -42,8 +42,7 @@ bool hasViewableWindow(Display* display, Window window, const std::string& title
         const bool same = title == name;
         XFree(name);
         XWindowAttributes attributes{};
-        if (same && XGetWindowAttributes(display, window, &attributes) != 0 &&
-            attributes.map_state == IsViewable)
+        if (same && XGetWindowAttributes(display, window, &attributes) != 0 && attributes.map_state == IsViewable)
             return true;
     }
     if (depth > 2) return false;
@@ -53,7 +52,8 @@ bool hasViewableWindow(Display* display, Window window, const std::string& title
     unsigned int count = 0;
     if (XQueryTree(display, window, &root, &parent, &children, &count) == 0) return false;
     bool found = false;
-    for (unsigned int i = 0; i < count && !found; ++i) found = hasViewableWindow(display, children[i], title, depth + 1);
+    for (unsigned int i = 0; i < count && !found; ++i)
+        found = hasViewableWindow(display, children[i], title, depth + 1);
     if (children != nullptr) XFree(children);
     return found;
 }

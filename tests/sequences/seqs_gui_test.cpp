@@ -462,7 +462,7 @@ TEST_F(SeqsEditor, DoubleClickSwitchesStepsAsAPrefix) {
         EXPECT_EQ(time(k), "0.3");
         EXPECT_EQ(cget(step(k).timeWdg->widget, "-relief"), "solid");
     }
-    EXPECT_EQ(mode(3), "Ok");  // modes are kept
+    EXPECT_EQ(mode(3), "Ok");                    // modes are kept
     EXPECT_EQ(seqs_Sequences[0].prgSeqs[3], 0);  // the table takes changes only when stored
 }
 
@@ -488,7 +488,7 @@ TEST_F(SeqsEditor, TransitionArrowsAndTheTimeField) {
         bool timeEditable;
     };
     const Case cases[] = {
-        {false, "Time", true}, {true, "Ok", false},  {true, "Auto", false}, {true, "Auto", false},
+        {false, "Time", true}, {true, "Ok", false},   {true, "Auto", false}, {true, "Auto", false},
         {false, "Ok", false},  {false, "Time", true}, {false, "Time", true},
     };
     step(0).timeWdg->updateVar->set("4.5");

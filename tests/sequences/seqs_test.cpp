@@ -62,10 +62,23 @@ TEST(SeqsConversions, TimeTextToTenths) {
         std::optional<long long> tenths;
     };
     const Case cases[] = {
-        {"2.3", 23},  {"0.3", 3},     {"10.0", 100}, {"10", 100},   {"1.25", 12},  // cut, not rounded
-        {"1.29", 12}, {"50", 100},    {"0.29", 3},   {"0", 3},      {"-4", 3},     {" 2.3 ", 23},
-        {"1e0", 10},  {"abc", std::nullopt}, {"", std::nullopt}, {"0x10", std::nullopt},
-        {"inf", std::nullopt}, {"1e400", std::nullopt},
+        {"2.3", 23},
+        {"0.3", 3},
+        {"10.0", 100},
+        {"10", 100},
+        {"1.25", 12},  // cut, not rounded
+        {"1.29", 12},
+        {"50", 100},
+        {"0.29", 3},
+        {"0", 3},
+        {"-4", 3},
+        {" 2.3 ", 23},
+        {"1e0", 10},
+        {"abc", std::nullopt},
+        {"", std::nullopt},
+        {"0x10", std::nullopt},
+        {"inf", std::nullopt},
+        {"1e400", std::nullopt},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(seqs_TimeFromText(c.text), c.tenths) << '"' << c.text << '"';
@@ -78,8 +91,18 @@ TEST(SeqsConversions, ProgramTextToNumber) {
         std::optional<long long> number;
     };
     const Case cases[] = {
-        {"7", 7}, {"07", 7}, {" 12 ", 12}, {"", 0}, {"0", 0}, {"64", 64}, {"99", 64}, {"-3", 0},
-        {"1.5", std::nullopt}, {"abc", std::nullopt}, {"0x10", std::nullopt}, {"99999999999999999999", std::nullopt},
+        {"7", 7},
+        {"07", 7},
+        {" 12 ", 12},
+        {"", 0},
+        {"0", 0},
+        {"64", 64},
+        {"99", 64},
+        {"-3", 0},
+        {"1.5", std::nullopt},
+        {"abc", std::nullopt},
+        {"0x10", std::nullopt},
+        {"99999999999999999999", std::nullopt},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(seqs_ProgramFromText(c.text), c.number) << '"' << c.text << '"';
@@ -115,7 +138,15 @@ TEST(SeqsConversions, BarcodeKeepsSixteenCharacters) {
     EXPECT_EQ(seqs_BarcodeFromText("short"), "short");
     // Characters, not bytes: sixteen two-byte letters stay whole.
     const std::string wide = "ääääääääääääääääää";  // 18 characters
-    EXPECT_EQ(seqs_BarcodeFromText(wide), "ää" "ää" "ää" "ää" "ää" "ää" "ää" "ää");
+    EXPECT_EQ(seqs_BarcodeFromText(wide),
+              "ää"
+              "ää"
+              "ää"
+              "ää"
+              "ää"
+              "ää"
+              "ää"
+              "ää");
     const std::string withNul("AB\0CD", 5);
     EXPECT_EQ(seqs_BarcodeFromText(withNul), withNul);
     // NUL padding from the controller is not shown, and a field left as shown keeps it.
@@ -124,7 +155,7 @@ TEST(SeqsConversions, BarcodeKeepsSixteenCharacters) {
     EXPECT_EQ(seqs_StoreBarcode("XY", padded), padded);
     EXPECT_EQ(seqs_StoreBarcode("XYZ", padded), "XYZ");
     EXPECT_EQ(seqs_BarcodeText(withNul), withNul);  // a NUL inside is part of the bar code
-    const std::string stored(20, 'x');  // stored by someone else: left alone unless changed
+    const std::string stored(20, 'x');              // stored by someone else: left alone unless changed
     EXPECT_EQ(seqs_StoreBarcode(stored, stored), stored);
     EXPECT_EQ(seqs_StoreBarcode(stored + "y", stored), std::string(16, 'x'));
 }

@@ -25,8 +25,8 @@ using tktest::cget;
 using tktest::gridInfo;
 using values::Value;
 
-constexpr std::size_t PW = 2, PWEN = 3, PRG = 5, SEQ = 6, RST = 7, BC = 8, SW = 9, NRSEQ = 15, NRPRG = 16,
-                      UNIT = 17, MODE = 18;
+constexpr std::size_t PW = 2, PWEN = 3, PRG = 5, SEQ = 6, RST = 7, BC = 8, SW = 9, NRSEQ = 15, NRPRG = 16, UNIT = 17,
+                      MODE = 18;
 
 class OptsEditor : public testing::Test {
 protected:
@@ -205,9 +205,9 @@ TEST_F(OptsEditor, ArrowClicksStepEverySettingIntoConsistentCombinations) {
 }
 
 TEST_F(OptsEditor, ValuesOutsideTheOptionsShowAsTheyAreAndStayUntilChanged) {
-    store.arrayValue[16] = -1LL;  // Nr Sequence after a download of 0
-    store.arrayValue[8] = 9LL;    // Reset Type beyond its list
-    store.arrayValue[17] = 100LL; // Nr Program beyond 64
+    store.arrayValue[16] = -1LL;   // Nr Sequence after a download of 0
+    store.arrayValue[8] = 9LL;     // Reset Type beyond its list
+    store.arrayValue[17] = 100LL;  // Nr Program beyond 64
     open();
     EXPECT_EQ(shown(NRSEQ), "-1");
     EXPECT_EQ(shown(RST), "9");
@@ -231,7 +231,7 @@ TEST_F(OptsEditor, ArrowsStepAValueOutsideTheOptionsIntoThem) {
     for (const bool rightArrow : {true, false}) {
         SCOPED_TRACE(rightArrow ? "right arrow" : "left arrow");
         store = opts_OptsData();
-        const std::vector<std::pair<std::size_t, long long>> raw{{LANG, 7}, {CMD, 9}, {RST, 9},
+        const std::vector<std::pair<std::size_t, long long>> raw{{LANG, 7},   {CMD, 9},  {RST, 9},
                                                                  {NRSEQ, -1}, {UNIT, 7}, {REV, 5}};
         for (const auto& [k, v] : raw) store.arrayValue[k + 1] = v;
         store.arrayValue[MODE + 1] = 1LL;  // Sequence: Nr Sequence can be stepped

@@ -58,10 +58,10 @@ TEST(OptsSave, LoadThenSaveKeepsEverySlotButTrimsTheStationName) {
     std::vector<Value>& a = store.arrayValue;
     a[0] = 12345LL;
     a[3] = 4321LL;
-    a[8] = 9LL;                       // Reset Type beyond its list, left by a download
+    a[8] = 9LL;  // Reset Type beyond its list, left by a download
     a[15] = std::string("BENCH 2  \n");
-    a[16] = -1LL;                     // Nr Sequence after a download of 0
-    a[17] = 100LL;                    // Nr Program beyond 64: untouched, so kept
+    a[16] = -1LL;   // Nr Sequence after a download of 0
+    a[17] = 100LL;  // Nr Program beyond 64: untouched, so kept
     a[18] = 2LL;
     const std::vector<Value> before = a;
     const std::vector<std::string> texts = loaded(a);
@@ -115,15 +115,11 @@ TEST(OptsSave, AFieldThatDoesNotConvertLeavesTheWholeArrayAndIsNamed) {
         const char* text;
     };
     const std::vector<Bad> bad = {
-        {2, ""},        // an emptied Passcode
-        {2, "12a"},
-        {2, "65536"},   // beyond one register
-        {2, "-1"},
-        {2, "0x10"},
-        {2, "7.0"},
-        {16, "0"},      // Nr Program outside 1..64
-        {16, "65"},
-        {16, "99999999999999999999"},
+        {2, ""},                   // an emptied Passcode
+        {2, "12a"}, {2, "65536"},  // beyond one register
+        {2, "-1"},  {2, "0x10"},
+        {2, "7.0"}, {16, "0"},  // Nr Program outside 1..64
+        {16, "65"}, {16, "99999999999999999999"},
     };
     for (const Bad& b : bad) {
         SCOPED_TRACE(std::string(b.text));

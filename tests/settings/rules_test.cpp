@@ -71,8 +71,7 @@ TEST(OptsRules, EnableStateAfterLoading) {
         opts_applyEffects(f, opts_enableState(opts_ruleTextsOf(f)));
         for (std::size_t k = 0; k < f.size(); ++k) {
             const bool hidden = k == 1 || (k >= 10 && k <= 14);
-            const bool disabled =
-                hidden || std::find(r.disabled.begin(), r.disabled.end(), k) != r.disabled.end();
+            const bool disabled = hidden || std::find(r.disabled.begin(), r.disabled.end(), k) != r.disabled.end();
             EXPECT_EQ(f[k].enabled, !disabled) << k;
             EXPECT_EQ(f[k].hidden, hidden) << k;
             EXPECT_EQ(f[k].text, before[k].text) << k;  // no value is set
@@ -117,20 +116,25 @@ TEST(OptsRules, ScrewModeStepsAndResetsWhatTheOtherModeAllowed) {
         {"Program", R, "On SN PR", "Off", "Barcode", "Manual", "Sequence", "Off", "Off", "Manual", "Manual", false},
         {"Program", R, "On PR", "Off", "Barcode", "Manual", "Sequence", "Off", "Off", "Manual", "Manual", false},
         {"Program", R, "On SN", "Off", "Barcode", "Manual", "Sequence", "On SN", "Off", "Manual", "Manual", false},
-        {"Program", R, "On SEQ", "On SEQ", "Manual", "Manual", "Sequence", "On SEQ", "On SEQ", "Manual", "Manual", false},
-        {"Program", L, "On SN PR", "On PR", "Barcode", "Manual", "Program", "On SN PR", "On PR", "Barcode", "Manual", false},
-        {"Program", L, "On SEQ", "On SEQ", "Manual", "CN5 TCP Protocol", "Program", "Off", "Off", "Manual", "Manual", true},
-        {"Sequence", R, "On SEQ", "On SEQ", "CN5 TCP Protocol", "Barcode", "Sequence", "On SEQ", "On SEQ", "Manual", "Barcode", false},
+        {"Program", R, "On SEQ", "On SEQ", "Manual", "Manual", "Sequence", "On SEQ", "On SEQ", "Manual", "Manual",
+         false},
+        {"Program", L, "On SN PR", "On PR", "Barcode", "Manual", "Program", "On SN PR", "On PR", "Barcode", "Manual",
+         false},
+        {"Program", L, "On SEQ", "On SEQ", "Manual", "CN5 TCP Protocol", "Program", "Off", "Off", "Manual", "Manual",
+         true},
+        {"Sequence", R, "On SEQ", "On SEQ", "CN5 TCP Protocol", "Barcode", "Sequence", "On SEQ", "On SEQ", "Manual",
+         "Barcode", false},
         {"Sequence", R, "On PR", "On PR", "Manual", "Manual", "Sequence", "Off", "Off", "Manual", "Manual", true},
         {"Sequence", L, "On SN SEQ", "On SEQ", "Manual", "Barcode", "Program", "Off", "Off", "Manual", "Manual", true},
-        {"Sequence", L, "On SN", "On PR", "Manual", "VNKX88/DLM880", "Program", "On SN", "On PR", "Manual", "Manual", false},
+        {"Sequence", L, "On SN", "On PR", "Manual", "VNKX88/DLM880", "Program", "On SN", "On PR", "Manual", "Manual",
+         false},
         // A raw mode is replaced at the first release.
         {"5", R, "Off", "Off", "Manual", "Manual", "Sequence", "Off", "Off", "Manual", "Manual", false},
         {"5", L, "Off", "Off", "Manual", "Manual", "Program", "Off", "Off", "Manual", "Manual", false},
     };
     for (const ModeRow& r : rows) {
-        SCOPED_TRACE(std::string(r.mode) + " " + arrowName(r.arrow) + " " + r.barcode + "/" + r.sw + "/" + r.prg +
-                     "/" + r.seq);
+        SCOPED_TRACE(std::string(r.mode) + " " + arrowName(r.arrow) + " " + r.barcode + "/" + r.sw + "/" + r.prg + "/" +
+                     r.seq);
         auto f = fresh();
         f[MODE].text = r.mode;
         f[BC].text = r.barcode;
@@ -163,7 +167,7 @@ struct SelectionRow {
     Arrow arrow;
     bool ownMode;  // Screw Mode shows the selection's own mode
     const char* after;
-    bool forced;   // switch box forced (and disabled); else "Off" and enabled
+    bool forced;  // switch box forced (and disabled); else "Off" and enabled
 };
 
 void selectionTable(std::size_t own, const char* ownMode, const char* otherMode, const char* forcedText,
@@ -210,13 +214,9 @@ void selectionTable(std::size_t own, const char* ownMode, const char* otherMode,
     }
 }
 
-TEST(OptsRules, ProgramSelectionSteps) {
-    selectionTable(PRG, "Program", "Sequence", "On PR", opts_remotePrgClick);
-}
+TEST(OptsRules, ProgramSelectionSteps) { selectionTable(PRG, "Program", "Sequence", "On PR", opts_remotePrgClick); }
 
-TEST(OptsRules, SequenceSelectionSteps) {
-    selectionTable(SEQ, "Sequence", "Program", "On SEQ", opts_remoteSeqClick);
-}
+TEST(OptsRules, SequenceSelectionSteps) { selectionTable(SEQ, "Sequence", "Program", "On SEQ", opts_remoteSeqClick); }
 
 struct SwitchRow {
     const char* shown;

@@ -13,8 +13,8 @@ namespace {
 using values::Value;
 
 std::vector<Value> initialArray() {
-    return {8LL, 0LL, 0LL, OPTSDICT_GUESTPW_DEFAULT, 0LL, 0LL, 0LL, 0LL, 0LL, 0LL, 0LL,
-            0LL, 0LL, 1LL, 1LL, std::string("QROTAN WORKSTATION"), 0LL, 1LL, 0LL, 0LL, 0LL};
+    return {8LL, 0LL, 0LL, OPTSDICT_GUESTPW_DEFAULT,          0LL, 0LL, 0LL, 0LL, 0LL, 0LL, 0LL, 0LL,
+            0LL, 1LL, 1LL, std::string("QROTAN WORKSTATION"), 0LL, 1LL, 0LL, 0LL, 0LL};
 }
 
 TEST(OptsStore, NewStoreHoldsTheInitialValuesOfEverySlot) {
@@ -62,34 +62,25 @@ struct CheckRow {
 
 TEST(OptsStore, ConsistencyCheckTruthTable) {
     const std::vector<CheckRow> rows = {
-        {0, 0, 0, 0, 0, true},   // the initial values
-        {0, 3, 3, 2, 1, true},   // sequence by barcode, switch box On SEQ
-        {0, 3, 3, 2, 0, false},  // the same in Program mode breaks rules 1, 3 and 4
-        {1, 0, 0, 0, 0, true},   // CN5 or VNKX88/DLM880, in either numbering
-        {2, 0, 0, 0, 0, true},
-        {1, 0, 0, 0, 1, false},  // rule 2: a remote program needs Program mode
-        {1, 1, 0, 0, 0, false},  // both selections remote: fails in either mode
-        {1, 1, 0, 0, 1, false},
-        {3, 3, 0, 0, 0, false},
-        {0, 1, 0, 0, 0, false},  // rule 1: a remote sequence needs Sequence mode
-        {0, 1, 0, 0, 1, true},
-        {0, 0, 1, 0, 0, true},   // On SN puts no requirement
-        {0, 0, 2, 0, 0, false},  // On PR needs Program Selection Barcode
-        {3, 0, 2, 0, 0, true},
-        {3, 0, 2, 0, 1, false},
-        {3, 0, 4, 0, 0, true},   // On SN PR likewise
-        {0, 0, 4, 0, 0, false},
-        {0, 3, 5, 0, 1, true},   // On SN SEQ needs Sequence Selection Barcode and Sequence mode
-        {0, 0, 5, 0, 1, false},
-        {0, 3, 3, 0, 0, false},
-        {0, 0, 0, 1, 1, true},   // switch box On PR: no rule
-        {0, 0, 0, 1, 0, true},
-        {0, 0, 0, 2, 0, false},  // switch box On SEQ needs Sequence mode
-        {0, 0, 0, 2, 1, true},
-        {0, 7, 0, 0, 1, true},   // 7 is no option: it counts as not Manual
-        {0, 7, 0, 0, 0, false},
-        {1, 7, 0, 0, 1, false},
-        {0, 0, 9, 5, 0, true},   // codes without an option put no requirement
+        {0, 0, 0, 0, 0, true},                           // the initial values
+        {0, 3, 3, 2, 1, true},                           // sequence by barcode, switch box On SEQ
+        {0, 3, 3, 2, 0, false},                          // the same in Program mode breaks rules 1, 3 and 4
+        {1, 0, 0, 0, 0, true},                           // CN5 or VNKX88/DLM880, in either numbering
+        {2, 0, 0, 0, 0, true},  {1, 0, 0, 0, 1, false},  // rule 2: a remote program needs Program mode
+        {1, 1, 0, 0, 0, false},                          // both selections remote: fails in either mode
+        {1, 1, 0, 0, 1, false}, {3, 3, 0, 0, 0, false},
+        {0, 1, 0, 0, 0, false},                         // rule 1: a remote sequence needs Sequence mode
+        {0, 1, 0, 0, 1, true},  {0, 0, 1, 0, 0, true},  // On SN puts no requirement
+        {0, 0, 2, 0, 0, false},                         // On PR needs Program Selection Barcode
+        {3, 0, 2, 0, 0, true},  {3, 0, 2, 0, 1, false},
+        {3, 0, 4, 0, 0, true},                          // On SN PR likewise
+        {0, 0, 4, 0, 0, false}, {0, 3, 5, 0, 1, true},  // On SN SEQ needs Sequence Selection Barcode and Sequence mode
+        {0, 0, 5, 0, 1, false}, {0, 3, 3, 0, 0, false},
+        {0, 0, 0, 1, 1, true},                           // switch box On PR: no rule
+        {0, 0, 0, 1, 0, true},  {0, 0, 0, 2, 0, false},  // switch box On SEQ needs Sequence mode
+        {0, 0, 0, 2, 1, true},  {0, 7, 0, 0, 1, true},   // 7 is no option: it counts as not Manual
+        {0, 7, 0, 0, 0, false}, {1, 7, 0, 0, 1, false},
+        {0, 0, 9, 5, 0, true},  // codes without an option put no requirement
     };
     for (const CheckRow& r : rows) {
         SCOPED_TRACE(::testing::Message() << "P" << r.P << " S" << r.S << " B" << r.B << " W" << r.W << " M" << r.M);

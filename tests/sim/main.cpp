@@ -15,8 +15,7 @@
 
 namespace {
 
-int usage()
-{
+int usage() {
     std::fprintf(stderr,
                  "usage: zephrin-sim [--tcp PORT] [--rtu auto|PATH] [--passcode N] [--verbose]\n"
                  "At least one of --tcp and --rtu.\n");
@@ -25,8 +24,7 @@ int usage()
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     std::optional<long long> port;
     std::optional<std::string> rtu;
     std::optional<long long> passcode;

@@ -14,15 +14,13 @@
 
 namespace sim {
 
-RawLink::~RawLink()
-{
+RawLink::~RawLink() {
     if (fd_ >= 0) {
         close(fd_);
     }
 }
 
-void RawLink::send(std::span<const std::uint8_t> bytes)
-{
+void RawLink::send(std::span<const std::uint8_t> bytes) {
     const std::uint8_t* p = bytes.data();
     std::size_t n = bytes.size();
     while (n > 0) {
@@ -39,12 +37,12 @@ void RawLink::send(std::span<const std::uint8_t> bytes)
     }
 }
 
-std::vector<std::uint8_t> RawLink::receive(std::size_t n, std::chrono::milliseconds timeout)
-{
+std::vector<std::uint8_t> RawLink::receive(std::size_t n, std::chrono::milliseconds timeout) {
     std::vector<std::uint8_t> out;
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (out.size() < n && !closed_) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) {
             break;
         }
@@ -66,8 +64,7 @@ std::vector<std::uint8_t> RawLink::receive(std::size_t n, std::chrono::milliseco
     return out;
 }
 
-std::vector<std::uint8_t> RawLink::receiveOnce(std::chrono::milliseconds timeout)
-{
+std::vector<std::uint8_t> RawLink::receiveOnce(std::chrono::milliseconds timeout) {
     pollfd p{fd_, POLLIN, 0};
     if (poll(&p, 1, static_cast<int>(timeout.count())) <= 0) {
         return {};
@@ -81,8 +78,7 @@ std::vector<std::uint8_t> RawLink::receiveOnce(std::chrono::milliseconds timeout
     return {buf, buf + r};
 }
 
-RawTcpClient::RawTcpClient(int port)
-{
+RawTcpClient::RawTcpClient(int port) {
     fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd_ < 0) {
         throw std::runtime_error(std::string("socket: ") + std::strerror(errno));
@@ -96,8 +92,7 @@ RawTcpClient::RawTcpClient(int port)
     }
 }
 
-RawSerial::RawSerial(const std::string& path)
-{
+RawSerial::RawSerial(const std::string& path) {
     fd_ = open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (fd_ < 0) {
         throw std::runtime_error(path + ": " + std::strerror(errno));

@@ -20,32 +20,21 @@
 namespace sim {
 namespace {
 
-modbus_mapping_t* map(void* m)
-{
-    return static_cast<modbus_mapping_t*>(m);
-}
+modbus_mapping_t* map(void* m) { return static_cast<modbus_mapping_t*>(m); }
 
-std::runtime_error sysError(const std::string& what)
-{
-    return std::runtime_error(what + ": " + std::strerror(errno));
-}
+std::runtime_error sysError(const std::string& what) { return std::runtime_error(what + ": " + std::strerror(errno)); }
 
-void setCloexec(int fd)
-{
+void setCloexec(int fd) {
     const int flags = fcntl(fd, F_GETFD);
     if (flags >= 0) {
         fcntl(fd, F_SETFD, flags | FD_CLOEXEC);
     }
 }
 
-std::uint16_t word(const std::uint8_t* b)
-{
-    return static_cast<std::uint16_t>((b[0] << 8) | b[1]);
-}
+std::uint16_t word(const std::uint8_t* b) { return static_cast<std::uint16_t>((b[0] << 8) | b[1]); }
 
 // Our own bitwise CRC-16/MODBUS, so the simulator shares no code with the tool it tests.
-std::uint16_t crc16(const std::uint8_t* data, std::size_t n)
-{
+std::uint16_t crc16(const std::uint8_t* data, std::size_t n) {
     unsigned crc = 0xFFFF;
     for (std::size_t i = 0; i < n; ++i) {
         crc ^= data[i];
@@ -56,8 +45,7 @@ std::uint16_t crc16(const std::uint8_t* data, std::size_t n)
     return static_cast<std::uint16_t>(crc);
 }
 
-void refreshCrc(std::vector<std::uint8_t>& rtuFrame)
-{
+void refreshCrc(std::vector<std::uint8_t>& rtuFrame) {
     if (rtuFrame.size() < 3) {
         return;
     }
@@ -66,8 +54,7 @@ void refreshCrc(std::vector<std::uint8_t>& rtuFrame)
     rtuFrame[rtuFrame.size() - 1] = static_cast<std::uint8_t>(crc >> 8);
 }
 
-void writeAll(Link link, int fd, const std::uint8_t* data, std::size_t n)
-{
+void writeAll(Link link, int fd, const std::uint8_t* data, std::size_t n) {
     while (n > 0) {
         const ssize_t w = link == Link::Tcp ? ::send(fd, data, n, MSG_NOSIGNAL) : ::write(fd, data, n);
         if (w < 0 && errno == EINTR) {
@@ -82,8 +69,7 @@ void writeAll(Link link, int fd, const std::uint8_t* data, std::size_t n)
 }
 
 // Reads and drops whatever arrives until the line has been quiet for a moment.
-void drain(int fd)
-{
+void drain(int fd) {
     std::uint8_t junk[256];
     pollfd p{fd, POLLIN, 0};
     while (poll(&p, 1, 30) > 0 && (p.revents & POLLIN) != 0) {
@@ -93,8 +79,7 @@ void drain(int fd)
     }
 }
 
-modbus_t* newContext(Link link)
-{
+modbus_t* newContext(Link link) {
     modbus_t* ctx = link == Link::Tcp ? modbus_new_tcp("127.0.0.1", 0) : modbus_new_rtu("/dev/null", 9600, 'N', 8, 1);
     if (ctx == nullptr) {
         throw std::runtime_error("libmodbus: cannot create a context");
@@ -114,16 +99,14 @@ modbus_t* newContext(Link link)
 }  // namespace
 
 struct Simulator::Endpoint {
-    explicit Endpoint(Link l) : link(l), ctx(newContext(l))
-    {
+    explicit Endpoint(Link l) : link(l), ctx(newContext(l)) {
         if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, capture) != 0) {
             modbus_free(ctx);
             throw sysError("socketpair");
         }
         fcntl(capture[1], F_SETFL, fcntl(capture[1], F_GETFL) | O_NONBLOCK);
     }
-    ~Endpoint()
-    {
+    ~Endpoint() {
         modbus_free(ctx);
         close(capture[0]);
         close(capture[1]);
@@ -132,8 +115,7 @@ struct Simulator::Endpoint {
     Endpoint& operator=(const Endpoint&) = delete;
     // A request for another RTU slave makes libmodbus skip the next frame as that slave's
     // reply; on a point-to-point line there is none, so start afresh.
-    void renew()
-    {
+    void renew() {
         modbus_free(ctx);
         ctx = newContext(link);
     }
@@ -143,25 +125,23 @@ struct Simulator::Endpoint {
     int capture[2] = {-1, -1};
 };
 
-std::string_view faultName(Fault f)
-{
+std::string_view faultName(Fault f) {
     switch (f) {
-    case Fault::Silence: return "silence";
-    case Fault::BadCrc: return "bad CRC";
-    case Fault::WrongSlave: return "wrong slave";
-    case Fault::WrongFunction: return "wrong function";
-    case Fault::Exception: return "exception";
-    case Fault::ShortReply: return "short reply";
-    case Fault::SplitReply: return "split reply";
-    case Fault::DropConnection: return "dropped connection";
-    case Fault::LateReply: return "late reply";
-    case Fault::DoubleReply: return "double reply";
+        case Fault::Silence: return "silence";
+        case Fault::BadCrc: return "bad CRC";
+        case Fault::WrongSlave: return "wrong slave";
+        case Fault::WrongFunction: return "wrong function";
+        case Fault::Exception: return "exception";
+        case Fault::ShortReply: return "short reply";
+        case Fault::SplitReply: return "split reply";
+        case Fault::DropConnection: return "dropped connection";
+        case Fault::LateReply: return "late reply";
+        case Fault::DoubleReply: return "double reply";
     }
     return "?";
 }
 
-Simulator::Simulator()
-{
+Simulator::Simulator() {
     mapping_ = modbus_mapping_new(0, 0, kHoldingRegs, kInputRegs);
     if (mapping_ == nullptr) {
         throw std::runtime_error("libmodbus: cannot allocate the register map");
@@ -184,8 +164,7 @@ Simulator::Simulator()
     resetRegisters();
 }
 
-Simulator::~Simulator()
-{
+Simulator::~Simulator() {
     stop();
     close(wakeRead_);
     close(wakeWrite_);
@@ -194,8 +173,7 @@ Simulator::~Simulator()
     modbus_mapping_free(map(mapping_));
 }
 
-bool Simulator::releaseHeldReply(std::chrono::milliseconds limit)
-{
+bool Simulator::releaseHeldReply(std::chrono::milliseconds limit) {
     std::unique_lock lock(holdMutex_);
     if (!holdChanged_.wait_for(lock, limit, [this] { return held_ == Held::Waiting || held_ == Held::Sent; })) {
         return false;
@@ -210,14 +188,12 @@ bool Simulator::releaseHeldReply(std::chrono::milliseconds limit)
     return sent;
 }
 
-bool Simulator::holding() const
-{
+bool Simulator::holding() const {
     const std::lock_guard lock(holdMutex_);
     return held_ == Held::Waiting;
 }
 
-void Simulator::stop()
-{
+void Simulator::stop() {
     if (tcpThread_.joinable() || rtuThread_.joinable()) {
         const char c = 1;
         (void)!write(wakeWrite_, &c, 1);
@@ -228,8 +204,7 @@ void Simulator::stop()
             rtuThread_.join();
         }
         char junk[16];
-        while (read(wakeRead_, junk, sizeof junk) > 0) {
-        }
+        while (read(wakeRead_, junk, sizeof junk) > 0) {}
     }
     for (int* fd : {&listenFd_, &rtuFd_, &rtuKeepFd_}) {
         if (*fd >= 0) {
@@ -241,8 +216,7 @@ void Simulator::stop()
     held_ = Held::None;
 }
 
-int Simulator::startTcp(int port)
-{
+int Simulator::startTcp(int port) {
     if (tcpThread_.joinable()) {
         throw std::logic_error("simulator: TCP already started");
     }
@@ -269,8 +243,7 @@ int Simulator::startTcp(int port)
     return tcpPort_;
 }
 
-std::string Simulator::startRtuPty()
-{
+std::string Simulator::startRtuPty() {
     if (rtuThread_.joinable()) {
         throw std::logic_error("simulator: RTU already started");
     }
@@ -294,8 +267,7 @@ std::string Simulator::startRtuPty()
     return rtuPath_;
 }
 
-void Simulator::startRtuDevice(const std::string& path)
-{
+void Simulator::startRtuDevice(const std::string& path) {
     if (rtuThread_.joinable()) {
         throw std::logic_error("simulator: RTU already started");
     }
@@ -317,8 +289,7 @@ void Simulator::startRtuDevice(const std::string& path)
     rtuThread_ = std::thread([this] { serveRtu(); });
 }
 
-void Simulator::serveTcp()
-{
+void Simulator::serveTcp() {
     Endpoint ep(Link::Tcp);
     std::vector<int> clients;
     std::vector<std::uint8_t> req(MODBUS_TCP_MAX_ADU_LENGTH);
@@ -389,8 +360,7 @@ void Simulator::serveTcp()
     }
 }
 
-void Simulator::serveRtu()
-{
+void Simulator::serveRtu() {
     Endpoint ep(Link::Rtu);
     std::vector<std::uint8_t> req(MODBUS_RTU_MAX_ADU_LENGTH);
     for (;;) {
@@ -439,8 +409,7 @@ void Simulator::serveRtu()
     }
 }
 
-bool Simulator::handle(Endpoint& ep, int fd, const std::uint8_t* req, int len)
-{
+bool Simulator::handle(Endpoint& ep, int fd, const std::uint8_t* req, int len) {
     const bool tcp = ep.link == Link::Tcp;
     const int h = tcp ? 7 : 1;  // where the PDU starts
     const auto n = static_cast<std::size_t>(len);
@@ -454,22 +423,23 @@ bool Simulator::handle(Endpoint& ep, int fd, const std::uint8_t* req, int len)
     if (n >= static_cast<std::size_t>(h) + 5) {
         e.address = word(req + h + 1);
         switch (e.function) {
-        case 1: case 2: case 3: case 4: case 15:
-            e.count = word(req + h + 3);
-            break;
-        case 6:
-            e.count = 1;
-            e.data.push_back(word(req + h + 3));
-            break;
-        case 16:
-            e.count = word(req + h + 3);
-            for (std::size_t at = static_cast<std::size_t>(h) + 6, i = 0;
-                 i < static_cast<std::size_t>(e.count) && at + 1 < n; ++i, at += 2) {
-                e.data.push_back(word(req + at));
-            }
-            break;
-        default:
-            break;
+            case 1:
+            case 2:
+            case 3:
+            case 4:
+            case 15: e.count = word(req + h + 3); break;
+            case 6:
+                e.count = 1;
+                e.data.push_back(word(req + h + 3));
+                break;
+            case 16:
+                e.count = word(req + h + 3);
+                for (std::size_t at = static_cast<std::size_t>(h) + 6, i = 0;
+                     i < static_cast<std::size_t>(e.count) && at + 1 < n; ++i, at += 2) {
+                    e.data.push_back(word(req + at));
+                }
+                break;
+            default: break;
         }
     }
 
@@ -484,8 +454,8 @@ bool Simulator::handle(Endpoint& ep, int fd, const std::uint8_t* req, int len)
         }
         logChanged_.notify_all();
         if (verbose) {
-            std::printf("%s unit %d function %d address %d count %d%s%s\n", tcp ? "TCP" : "RTU", e.unit,
-                        e.function, e.address, e.count, fault ? " fault: " : "",
+            std::printf("%s unit %d function %d address %d count %d%s%s\n", tcp ? "TCP" : "RTU", e.unit, e.function,
+                        e.address, e.count, fault ? " fault: " : "",
                         fault ? std::string(faultName(*fault)).c_str() : "");
             std::fflush(stdout);
         }
@@ -513,9 +483,8 @@ bool Simulator::handle(Endpoint& ep, int fd, const std::uint8_t* req, int len)
         return !tcp;
     }
 
-    std::vector<std::uint8_t> reply =
-        capture(ep, fd, req, len,
-                kind == Fault::Exception ? std::optional<std::uint8_t>(fault->exceptionCode) : std::nullopt);
+    std::vector<std::uint8_t> reply = capture(
+        ep, fd, req, len, kind == Fault::Exception ? std::optional<std::uint8_t>(fault->exceptionCode) : std::nullopt);
     if (reply.empty()) {
         finish(false, kind);
         return true;
@@ -533,28 +502,23 @@ bool Simulator::handle(Endpoint& ep, int fd, const std::uint8_t* req, int len)
 
     if (kind) {
         switch (*kind) {
-        case Fault::BadCrc:
-            reply.back() ^= 0xFF;
-            break;
-        case Fault::WrongSlave:
-            if (tcp) {
-                reply[6] = kUnitId + 1;
-            } else {
-                reply[0] = kRtuSlave + 1;
-                refreshCrc(reply);
-            }
-            break;
-        case Fault::WrongFunction:
-            reply[static_cast<std::size_t>(h)] = reply[static_cast<std::size_t>(h)] == 3 ? 4 : 3;
-            if (!tcp) {
-                refreshCrc(reply);
-            }
-            break;
-        case Fault::ShortReply:
-            reply.pop_back();
-            break;
-        default:
-            break;
+            case Fault::BadCrc: reply.back() ^= 0xFF; break;
+            case Fault::WrongSlave:
+                if (tcp) {
+                    reply[6] = kUnitId + 1;
+                } else {
+                    reply[0] = kRtuSlave + 1;
+                    refreshCrc(reply);
+                }
+                break;
+            case Fault::WrongFunction:
+                reply[static_cast<std::size_t>(h)] = reply[static_cast<std::size_t>(h)] == 3 ? 4 : 3;
+                if (!tcp) {
+                    refreshCrc(reply);
+                }
+                break;
+            case Fault::ShortReply: reply.pop_back(); break;
+            default: break;
         }
     }
     finish(true, kind);
@@ -563,8 +527,7 @@ bool Simulator::handle(Endpoint& ep, int fd, const std::uint8_t* req, int len)
 }
 
 std::vector<std::uint8_t> Simulator::capture(Endpoint& ep, int fd, const std::uint8_t* req, int len,
-                                             std::optional<std::uint8_t> exceptionCode)
-{
+                                             std::optional<std::uint8_t> exceptionCode) {
     // libmodbus writes its reply into our socket pair; we send it on, faults applied.
     {
         std::lock_guard lock(mutex_);
@@ -588,8 +551,7 @@ std::vector<std::uint8_t> Simulator::capture(Endpoint& ep, int fd, const std::ui
     return out;
 }
 
-void Simulator::sendReply(Link link, int fd, std::vector<std::uint8_t> bytes, const std::optional<FaultPlan>& fault)
-{
+void Simulator::sendReply(Link link, int fd, std::vector<std::uint8_t> bytes, const std::optional<FaultPlan>& fault) {
     const Fault kind = fault ? fault->fault : Fault::Silence;
     if (kind == Fault::LateReply) {
         sendHeld(link, fd, {}, bytes);
@@ -614,14 +576,12 @@ void Simulator::sendReply(Link link, int fd, std::vector<std::uint8_t> bytes, co
     writeAll(link, fd, bytes.data(), bytes.size());
 }
 
-void Simulator::sendHeld(Link link, int fd, std::span<const std::uint8_t> now, std::span<const std::uint8_t> held)
-{
+void Simulator::sendHeld(Link link, int fd, std::span<const std::uint8_t> now, std::span<const std::uint8_t> held) {
     {
         const std::lock_guard lock(holdMutex_);
         // A release that met a hold already ended by a request left its byte behind.
         char junk[16];
-        while (read(releaseRead_, junk, sizeof junk) > 0) {
-        }
+        while (read(releaseRead_, junk, sizeof junk) > 0) {}
         held_ = Held::Waiting;
     }
     holdChanged_.notify_all();
@@ -655,8 +615,7 @@ void Simulator::sendHeld(Link link, int fd, std::span<const std::uint8_t> now, s
     holdChanged_.notify_all();
 }
 
-std::optional<FaultPlan> Simulator::takeFault(int function, int address)
-{
+std::optional<FaultPlan> Simulator::takeFault(int function, int address) {
     std::lock_guard lock(mutex_);
     for (auto it = faults_.begin(); it != faults_.end(); ++it) {
         if ((it->function != 0 && it->function != function) || (it->address >= 0 && it->address != address)) {
@@ -675,8 +634,7 @@ std::optional<FaultPlan> Simulator::takeFault(int function, int address)
     return std::nullopt;
 }
 
-void Simulator::countFramingError()
-{
+void Simulator::countFramingError() {
     {
         std::lock_guard lock(mutex_);
         ++framingErrors_;
@@ -686,8 +644,7 @@ void Simulator::countFramingError()
 
 // ---- registers ----
 
-void Simulator::resetRegisters()
-{
+void Simulator::resetRegisters() {
     std::lock_guard lock(mutex_);
     auto* m = map(mapping_);
     std::fill(m->tab_registers, m->tab_registers + kHoldingRegs, std::uint16_t{0});
@@ -723,8 +680,7 @@ void Simulator::resetRegisters()
 }
 
 namespace {
-void checkRange(int addr, int count, int size)
-{
+void checkRange(int addr, int count, int size) {
     if (addr < 0 || count < 0 || addr + count > size) {
         throw std::out_of_range("simulator: register " + std::to_string(addr) + " + " + std::to_string(count) +
                                 " outside the map");
@@ -732,51 +688,44 @@ void checkRange(int addr, int count, int size)
 }
 }  // namespace
 
-std::uint16_t Simulator::holding(int addr) const
-{
+std::uint16_t Simulator::holding(int addr) const {
     checkRange(addr, 1, kHoldingRegs);
     std::lock_guard lock(mutex_);
     return map(mapping_)->tab_registers[addr];
 }
 
-std::vector<std::uint16_t> Simulator::holdings(int addr, int count) const
-{
+std::vector<std::uint16_t> Simulator::holdings(int addr, int count) const {
     checkRange(addr, count, kHoldingRegs);
     std::lock_guard lock(mutex_);
     const std::uint16_t* r = map(mapping_)->tab_registers + addr;
     return {r, r + count};
 }
 
-void Simulator::setHolding(int addr, std::uint16_t value)
-{
+void Simulator::setHolding(int addr, std::uint16_t value) {
     checkRange(addr, 1, kHoldingRegs);
     std::lock_guard lock(mutex_);
     map(mapping_)->tab_registers[addr] = value;
 }
 
-void Simulator::setHoldings(int addr, std::span<const std::uint16_t> values)
-{
+void Simulator::setHoldings(int addr, std::span<const std::uint16_t> values) {
     checkRange(addr, static_cast<int>(values.size()), kHoldingRegs);
     std::lock_guard lock(mutex_);
     std::copy(values.begin(), values.end(), map(mapping_)->tab_registers + addr);
 }
 
-std::uint16_t Simulator::input(int addr) const
-{
+std::uint16_t Simulator::input(int addr) const {
     checkRange(addr, 1, kInputRegs);
     std::lock_guard lock(mutex_);
     return map(mapping_)->tab_input_registers[addr];
 }
 
-void Simulator::setInput(int addr, std::uint16_t value)
-{
+void Simulator::setInput(int addr, std::uint16_t value) {
     checkRange(addr, 1, kInputRegs);
     std::lock_guard lock(mutex_);
     map(mapping_)->tab_input_registers[addr] = value;
 }
 
-void Simulator::setInputText(int addr, int registers, std::string_view text)
-{
+void Simulator::setInputText(int addr, int registers, std::string_view text) {
     checkRange(addr, registers, kInputRegs);
     std::lock_guard lock(mutex_);
     for (int i = 0; i < registers; ++i) {
@@ -787,54 +736,42 @@ void Simulator::setInputText(int addr, int registers, std::string_view text)
     }
 }
 
-void Simulator::setIdentity(std::string_view model, std::string_view serial)
-{
+void Simulator::setIdentity(std::string_view model, std::string_view serial) {
     setInputText(kIdentityAddr, 4, model.substr(0, 8));
     setInputText(kIdentityAddr + 4, 11, serial.substr(0, 22));
 }
 
-void Simulator::setFirmware(std::string_view text)
-{
-    setInputText(kFirmwareAddr, kFirmwareRegs, text.substr(0, 10));
-}
+void Simulator::setFirmware(std::string_view text) { setInputText(kFirmwareAddr, kFirmwareRegs, text.substr(0, 10)); }
 
-void Simulator::setFallbackFirmware(std::string_view text)
-{
+void Simulator::setFallbackFirmware(std::string_view text) {
     setInputText(kFallbackFirmwareAddr, kFirmwareRegs, text.substr(0, 10));
 }
 
-void Simulator::setPasscode(std::uint16_t value, std::uint16_t enable)
-{
+void Simulator::setPasscode(std::uint16_t value, std::uint16_t enable) {
     std::lock_guard lock(mutex_);
     map(mapping_)->tab_registers[kPasscodeAddr] = value;
     map(mapping_)->tab_registers[kPasscodeEnableAddr] = enable;
 }
 
-std::vector<std::uint16_t> Simulator::program(int p) const
-{
+std::vector<std::uint16_t> Simulator::program(int p) const {
     if (p < 0 || p >= kPrograms) {
         throw std::out_of_range("simulator: no program " + std::to_string(p));
     }
     return holdings(kProgramStep * p, kProgramRegs);
 }
 
-std::vector<std::uint16_t> Simulator::sequence(int s) const
-{
+std::vector<std::uint16_t> Simulator::sequence(int s) const {
     if (s < 0 || s >= kSequences) {
         throw std::out_of_range("simulator: no sequence " + std::to_string(s));
     }
     return holdings(kSequenceAddr + kSequenceStep * s, kSequenceRegs);
 }
 
-std::vector<std::uint16_t> Simulator::settings() const
-{
-    return holdings(kSettingsAddr, kSettingsRegs);
-}
+std::vector<std::uint16_t> Simulator::settings() const { return holdings(kSettingsAddr, kSettingsRegs); }
 
 // ---- faults and log ----
 
-void Simulator::inject(const FaultPlan& plan)
-{
+void Simulator::inject(const FaultPlan& plan) {
     if (plan.times <= 0) {
         return;
     }
@@ -842,76 +779,64 @@ void Simulator::inject(const FaultPlan& plan)
     faults_.push_back(plan);
 }
 
-void Simulator::clearFaults()
-{
+void Simulator::clearFaults() {
     std::lock_guard lock(mutex_);
     faults_.clear();
     refuseLeft_ = 0;
     passcodeAfterRead_.reset();
 }
 
-std::size_t Simulator::pendingFaults() const
-{
+std::size_t Simulator::pendingFaults() const {
     std::lock_guard lock(mutex_);
     return faults_.size();
 }
 
-void Simulator::refuseConnections(int n)
-{
+void Simulator::refuseConnections(int n) {
     std::lock_guard lock(mutex_);
     refuseLeft_ = std::max(0, n);
 }
 
-void Simulator::changePasscodeAfterRead(std::uint16_t newValue)
-{
+void Simulator::changePasscodeAfterRead(std::uint16_t newValue) {
     std::lock_guard lock(mutex_);
     passcodeAfterRead_ = newValue;
 }
 
-std::vector<LoggedRequest> Simulator::log() const
-{
+std::vector<LoggedRequest> Simulator::log() const {
     std::lock_guard lock(mutex_);
     return log_;
 }
 
-std::size_t Simulator::requestCount() const
-{
+std::size_t Simulator::requestCount() const {
     std::lock_guard lock(mutex_);
     return log_.size();
 }
 
-void Simulator::clearLog()
-{
+void Simulator::clearLog() {
     std::lock_guard lock(mutex_);
     log_.clear();
 }
 
-bool Simulator::waitForRequests(std::size_t n, std::chrono::milliseconds timeout) const
-{
+bool Simulator::waitForRequests(std::size_t n, std::chrono::milliseconds timeout) const {
     std::unique_lock lock(mutex_);
     return logChanged_.wait_for(lock, timeout, [&] { return log_.size() >= n; });
 }
 
-int Simulator::connectionsAccepted() const
-{
+int Simulator::connectionsAccepted() const {
     std::lock_guard lock(mutex_);
     return accepted_;
 }
 
-int Simulator::connectionsRefused() const
-{
+int Simulator::connectionsRefused() const {
     std::lock_guard lock(mutex_);
     return refused_;
 }
 
-int Simulator::framingErrors() const
-{
+int Simulator::framingErrors() const {
     std::lock_guard lock(mutex_);
     return framingErrors_;
 }
 
-void Simulator::setVerbose(bool on)
-{
+void Simulator::setVerbose(bool on) {
     std::lock_guard lock(mutex_);
     verbose_ = on;
 }

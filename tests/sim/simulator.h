@@ -23,12 +23,12 @@ namespace sim {
 // The register map (0-based register addresses).
 inline constexpr int kUnitId = 7;
 inline constexpr int kRtuSlave = 55;
-inline constexpr int kIdentityAddr = 125;   // input: model (4 registers) + serial number (11)
+inline constexpr int kIdentityAddr = 125;  // input: model (4 registers) + serial number (11)
 inline constexpr int kIdentityRegs = 15;
-inline constexpr int kFirmwareAddr = 688;   // input: firmware text, 10 bytes
+inline constexpr int kFirmwareAddr = 688;  // input: firmware text, 10 bytes
 inline constexpr int kFallbackFirmwareAddr = 596;
 inline constexpr int kFirmwareRegs = 5;
-inline constexpr int kProgramStep = 113;    // holding: program p at 113 * p
+inline constexpr int kProgramStep = 113;  // holding: program p at 113 * p
 inline constexpr int kProgramRegs = 99;
 inline constexpr int kPrograms = 64;
 inline constexpr int kSettingsAddr = 7232;  // holding: 7232..7247
@@ -50,7 +50,7 @@ enum class Fault {
     BadCrc,          // RTU: the CRC is damaged; TCP: the last byte is damaged
     WrongSlave,      // RTU: slave 56 answers; TCP: unit 8 (CRC and header otherwise sound)
     WrongFunction,   // the reply carries another function code (CRC sound)
-    Exception,      // a Modbus exception reply (FaultPlan::exceptionCode); the request is not applied
+    Exception,       // a Modbus exception reply (FaultPlan::exceptionCode); the request is not applied
     ShortReply,      // the reply without its last byte
     SplitReply,      // the reply in two parts (two TCP segments), FaultPlan::splitDelay apart,
                      // or the second held back (FaultPlan::holdRest)
@@ -64,10 +64,10 @@ std::string_view faultName(Fault f);
 // A fault for the next matching requests.
 struct FaultPlan {
     Fault fault = Fault::Silence;
-    int times = 1;        // matching requests it applies to
-    int function = 0;     // only requests of this function code (0: any)
-    int address = -1;     // only requests that start at this register (-1: any)
-    int skip = 0;         // matching requests answered normally first
+    int times = 1;                   // matching requests it applies to
+    int function = 0;                // only requests of this function code (0: any)
+    int address = -1;                // only requests that start at this register (-1: any)
+    int skip = 0;                    // matching requests answered normally first
     std::uint8_t exceptionCode = 4;  // Exception: 4 is "server device failure"
     std::size_t splitAt = 0;         // SplitReply: bytes in the first part (0: half)
     std::chrono::milliseconds splitDelay{50};
@@ -83,15 +83,15 @@ enum class Link { Tcp, Rtu };
 
 struct LoggedRequest {
     Link link = Link::Tcp;
-    int unit = 0;      // TCP unit identifier or RTU slave address
+    int unit = 0;  // TCP unit identifier or RTU slave address
     int function = 0;
     int address = 0;
-    int count = 0;     // registers/coils asked for or written (1 for function 6)
+    int count = 0;                    // registers/coils asked for or written (1 for function 6)
     std::vector<std::uint16_t> data;  // register values written (functions 6 and 16)
     std::vector<std::uint8_t> frame;  // the request as it arrived
     std::chrono::steady_clock::time_point time;
-    bool answered = false;            // a reply (possibly faulty) was sent
-    std::optional<Fault> fault;       // the fault applied to it
+    bool answered = false;       // a reply (possibly faulty) was sent
+    std::optional<Fault> fault;  // the fault applied to it
 };
 
 class Simulator {
@@ -122,8 +122,8 @@ public:
     // Text in input registers: one byte per character, high byte first, NUL padded.
     void setInputText(int addr, int registers, std::string_view text);
     void setIdentity(std::string_view model, std::string_view serial);  // 8 + 22 bytes
-    void setFirmware(std::string_view text);          // at 688
-    void setFallbackFirmware(std::string_view text);  // at 596
+    void setFirmware(std::string_view text);                            // at 688
+    void setFallbackFirmware(std::string_view text);                    // at 596
     void setPasscode(std::uint16_t value, std::uint16_t enable);
     std::vector<std::uint16_t> program(int p) const;   // the 99 registers of program p (0..63)
     std::vector<std::uint16_t> sequence(int s) const;  // the 32 registers of sequence s (0..7)
@@ -194,8 +194,8 @@ private:
     int wakeWrite_ = -1;
     int listenFd_ = -1;
     int tcpPort_ = 0;
-    int rtuFd_ = -1;       // the end the simulator serves
-    int rtuKeepFd_ = -1;   // own pty: the tool's end, kept open so the pty never hangs up
+    int rtuFd_ = -1;      // the end the simulator serves
+    int rtuKeepFd_ = -1;  // own pty: the tool's end, kept open so the pty never hangs up
     std::string rtuPath_;
     std::thread tcpThread_;
     std::thread rtuThread_;

@@ -17,10 +17,7 @@
 #include "sim/simulator.h"
 
 namespace sim {
-void PrintTo(Link link, std::ostream* os)
-{
-    *os << (link == Link::Tcp ? "TCP" : "RTU");
-}
+void PrintTo(Link link, std::ostream* os) { *os << (link == Link::Tcp ? "TCP" : "RTU"); }
 }  // namespace sim
 
 using namespace std::chrono_literals;
@@ -28,8 +25,7 @@ using Bytes = std::vector<std::uint8_t>;
 
 namespace {
 
-std::uint16_t crc16(const Bytes& b, std::size_t n)
-{
+std::uint16_t crc16(const Bytes& b, std::size_t n) {
     unsigned crc = 0xFFFF;
     for (std::size_t i = 0; i < n; ++i) {
         crc ^= b[i];
@@ -40,18 +36,21 @@ std::uint16_t crc16(const Bytes& b, std::size_t n)
     return static_cast<std::uint16_t>(crc);
 }
 
-bool crcOk(const Bytes& b)
-{
+bool crcOk(const Bytes& b) {
     return b.size() >= 3 && crc16(b, b.size() - 2) == (b[b.size() - 2] | (b[b.size() - 1] << 8));
 }
 
 // A request PDU wrapped for one link: MBAP header (transaction 1, unit) or slave address + CRC.
-Bytes wrap(sim::Link link, const Bytes& pdu, int unitOrSlave)
-{
+Bytes wrap(sim::Link link, const Bytes& pdu, int unitOrSlave) {
     Bytes out;
     if (link == sim::Link::Tcp) {
         const auto len = pdu.size() + 1;
-        out = {0, 1, 0, 0, static_cast<std::uint8_t>(len >> 8), static_cast<std::uint8_t>(len & 0xFF),
+        out = {0,
+               1,
+               0,
+               0,
+               static_cast<std::uint8_t>(len >> 8),
+               static_cast<std::uint8_t>(len & 0xFF),
                static_cast<std::uint8_t>(unitOrSlave)};
         out.insert(out.end(), pdu.begin(), pdu.end());
     } else {
@@ -64,18 +63,16 @@ Bytes wrap(sim::Link link, const Bytes& pdu, int unitOrSlave)
     return out;
 }
 
-Bytes request(sim::Link link, const Bytes& pdu)
-{
+Bytes request(sim::Link link, const Bytes& pdu) {
     return wrap(link, pdu, link == sim::Link::Tcp ? sim::kUnitId : sim::kRtuSlave);
 }
 
-const Bytes kReadPasscode{0x03, 0x1C, 0x43, 0x00, 0x02};                     // 2 holding from 7235
-const Bytes kWrite7244{0x10, 0x1C, 0x4C, 0x00, 0x01, 0x02, 0x00, 0x05};      // 7244 := 5
+const Bytes kReadPasscode{0x03, 0x1C, 0x43, 0x00, 0x02};                 // 2 holding from 7235
+const Bytes kWrite7244{0x10, 0x1C, 0x4C, 0x00, 0x01, 0x02, 0x00, 0x05};  // 7244 := 5
 
 class SimTest : public ::testing::TestWithParam<sim::Link> {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         if (GetParam() == sim::Link::Tcp) {
             port = simulator.startTcp();
         } else {
@@ -85,8 +82,7 @@ protected:
         simulator.setPasscode(1, 2);
     }
 
-    std::unique_ptr<sim::RawLink> open()
-    {
+    std::unique_ptr<sim::RawLink> open() {
         if (GetParam() == sim::Link::Tcp) {
             return std::make_unique<sim::RawTcpClient>(port);
         }
@@ -99,8 +95,7 @@ protected:
     std::size_t readLen() const { return tcp() ? 13 : 9; }
     std::size_t writeLen() const { return tcp() ? 12 : 8; }
 
-    Bytes exchange(const Bytes& pdu, std::size_t expected, std::chrono::milliseconds wait = 2000ms)
-    {
+    Bytes exchange(const Bytes& pdu, std::size_t expected, std::chrono::milliseconds wait = 2000ms) {
         client->send(request(GetParam(), pdu));
         return client->receive(expected, wait);
     }
@@ -111,8 +106,7 @@ protected:
     std::unique_ptr<sim::RawLink> client;
 };
 
-TEST_P(SimTest, AnswersReadsAndKeepsWrites)
-{
+TEST_P(SimTest, AnswersReadsAndKeepsWrites) {
     const Bytes read = exchange(kReadPasscode, readLen());
     if (tcp()) {
         EXPECT_EQ(read, (Bytes{0, 1, 0, 0, 0, 7, 7, 3, 4, 0, 1, 0, 2}));
@@ -143,8 +137,7 @@ TEST_P(SimTest, AnswersReadsAndKeepsWrites)
     EXPECT_EQ(log[1].link, GetParam());
 }
 
-TEST_P(SimTest, AnswersOnlyItsOwnUnitOrSlave)
-{
+TEST_P(SimTest, AnswersOnlyItsOwnUnitOrSlave) {
     client->send(wrap(GetParam(), kReadPasscode, tcp() ? 8 : 54));
     EXPECT_TRUE(client->receive(1, 300ms).empty());
     ASSERT_TRUE(simulator.waitForRequests(1, 1s));
@@ -154,8 +147,7 @@ TEST_P(SimTest, AnswersOnlyItsOwnUnitOrSlave)
     EXPECT_EQ(exchange(kReadPasscode, readLen()).size(), readLen());
 }
 
-TEST_P(SimTest, LibmodbusExceptionForAddressOutsideTheMap)
-{
+TEST_P(SimTest, LibmodbusExceptionForAddressOutsideTheMap) {
     const Bytes reply = exchange({0x03, 0x1F, 0x40, 0x00, 0x02}, tcp() ? 9 : 5);  // 8000
     ASSERT_EQ(reply.size(), tcp() ? 9U : 5U);
     EXPECT_EQ(reply[head()], 0x83);
@@ -169,8 +161,7 @@ struct FaultCase {
 
 class SimFaultTest : public SimTest {};
 
-TEST_P(SimFaultTest, EveryFaultSwitchOnceThenNormalAgain)
-{
+TEST_P(SimFaultTest, EveryFaultSwitchOnceThenNormalAgain) {
     const Bytes normal = exchange(kReadPasscode, readLen());
     ASSERT_EQ(normal.size(), readLen());
 
@@ -242,8 +233,7 @@ TEST_P(SimFaultTest, EveryFaultSwitchOnceThenNormalAgain)
     EXPECT_FALSE(log[8].fault.has_value());
 }
 
-TEST_P(SimFaultTest, ExceptionLeavesTheRegistersAlone)
-{
+TEST_P(SimFaultTest, ExceptionLeavesTheRegistersAlone) {
     simulator.inject({.fault = sim::Fault::Exception, .function = 16});
     const Bytes r = exchange(kWrite7244, tcp() ? 9 : 5);
     ASSERT_EQ(r.size(), tcp() ? 9U : 5U);
@@ -252,8 +242,7 @@ TEST_P(SimFaultTest, ExceptionLeavesTheRegistersAlone)
     EXPECT_EQ(simulator.holding(7244), 1);
 }
 
-TEST_P(SimFaultTest, PlansMatchFunctionAddressSkipAndTimes)
-{
+TEST_P(SimFaultTest, PlansMatchFunctionAddressSkipAndTimes) {
     // Silence for the second and third write at 7244 only.
     simulator.inject({.fault = sim::Fault::Silence, .times = 2, .function = 16, .address = 7244, .skip = 1});
     EXPECT_EQ(exchange(kReadPasscode, readLen()).size(), readLen());  // other function
@@ -268,8 +257,7 @@ TEST_P(SimFaultTest, PlansMatchFunctionAddressSkipAndTimes)
     EXPECT_EQ(exchange(kReadPasscode, readLen()).size(), readLen());
 }
 
-TEST_P(SimFaultTest, DroppedConnection)
-{
+TEST_P(SimFaultTest, DroppedConnection) {
     simulator.inject(sim::Fault::DropConnection);
     EXPECT_TRUE(exchange(kReadPasscode, readLen(), 500ms).empty());
     // TCP: the connection is closed; RTU has no connection and stays silent only once.
@@ -280,8 +268,7 @@ TEST_P(SimFaultTest, DroppedConnection)
     EXPECT_EQ(exchange(kReadPasscode, readLen()).size(), readLen());
 }
 
-TEST_P(SimFaultTest, PasscodeChangesAfterItWasRead)
-{
+TEST_P(SimFaultTest, PasscodeChangesAfterItWasRead) {
     simulator.setPasscode(1234, 1);
     simulator.changePasscodeAfterRead(4321);
     Bytes r = exchange(kReadPasscode, readLen());
@@ -295,8 +282,7 @@ TEST_P(SimFaultTest, PasscodeChangesAfterItWasRead)
 
 // A late reply goes out when the test releases it or, at the latest, right before the reply to
 // the next request; so does the copy of a double reply.
-TEST_P(SimFaultTest, HeldRepliesGoOutOnReleaseOrBeforeTheNextReply)
-{
+TEST_P(SimFaultTest, HeldRepliesGoOutOnReleaseOrBeforeTheNextReply) {
     const Bytes normal = exchange(kReadPasscode, readLen());
     ASSERT_EQ(normal.size(), readLen());
 
@@ -328,16 +314,12 @@ TEST_P(SimFaultTest, HeldRepliesGoOutOnReleaseOrBeforeTheNextReply)
     EXPECT_EQ(log[4].fault, sim::Fault::DoubleReply);
 }
 
-std::string linkName(const ::testing::TestParamInfo<sim::Link>& p)
-{
-    return p.param == sim::Link::Tcp ? "Tcp" : "Rtu";
-}
+std::string linkName(const ::testing::TestParamInfo<sim::Link>& p) { return p.param == sim::Link::Tcp ? "Tcp" : "Rtu"; }
 
 INSTANTIATE_TEST_SUITE_P(Links, SimTest, ::testing::Values(sim::Link::Tcp, sim::Link::Rtu), linkName);
 INSTANTIATE_TEST_SUITE_P(Links, SimFaultTest, ::testing::Values(sim::Link::Tcp, sim::Link::Rtu), linkName);
 
-TEST(SimTcp, UnsoundMbapHeaderIsNotAnswered)
-{
+TEST(SimTcp, UnsoundMbapHeaderIsNotAnswered) {
     sim::Simulator simulator;
     const int port = simulator.startTcp();
     sim::RawTcpClient client(port);
@@ -350,8 +332,7 @@ TEST(SimTcp, UnsoundMbapHeaderIsNotAnswered)
 }
 
 // Every reply carries the transaction identifier of its request, a held copy too.
-TEST(SimTcp, RepliesEchoTheTransactionIdentifier)
-{
+TEST(SimTcp, RepliesEchoTheTransactionIdentifier) {
     sim::Simulator simulator;
     sim::RawTcpClient client(simulator.startTcp());
     const Bytes read{0x12, 0x34, 0, 0, 0, 6, 7, 3, 0x1C, 0x43, 0, 2};
@@ -376,8 +357,7 @@ TEST(SimTcp, RepliesEchoTheTransactionIdentifier)
     EXPECT_EQ(client.receive(13, 2s).at(1), 9);
 }
 
-TEST(SimTcp, RefusedConnectionsThenAccepted)
-{
+TEST(SimTcp, RefusedConnectionsThenAccepted) {
     sim::Simulator simulator;
     const int port = simulator.startTcp();
     simulator.refuseConnections(2);
@@ -394,8 +374,7 @@ TEST(SimTcp, RefusedConnectionsThenAccepted)
     EXPECT_EQ(simulator.requestCount(), 1U);
 }
 
-TEST(SimMap, DefaultControllerThroughLibmodbusClient)
-{
+TEST(SimMap, DefaultControllerThroughLibmodbusClient) {
     sim::Simulator simulator;
     const int port = simulator.startTcp();
     std::unique_ptr<modbus_t, decltype(&modbus_free)> ctx(modbus_new_tcp("127.0.0.1", port), &modbus_free);
@@ -441,8 +420,7 @@ TEST(SimMap, DefaultControllerThroughLibmodbusClient)
 }
 
 // Every request of a connect, an upload and a download, in their order, through a libmodbus client.
-TEST(SimMap, ServesEveryExchangeOfConnectUploadAndDownload)
-{
+TEST(SimMap, ServesEveryExchangeOfConnectUploadAndDownload) {
     sim::Simulator simulator;
     const int port = simulator.startTcp();
     std::unique_ptr<modbus_t, decltype(&modbus_free)> ctx(modbus_new_tcp("127.0.0.1", port), &modbus_free);
@@ -495,8 +473,7 @@ TEST(SimMap, ServesEveryExchangeOfConnectUploadAndDownload)
     EXPECT_EQ(simulator.framingErrors(), 0);
 }
 
-TEST(SimMap, SettersAreSafeWhileServing)
-{
+TEST(SimMap, SettersAreSafeWhileServing) {
     sim::Simulator simulator;
     const int port = simulator.startTcp();
     std::thread writer([&] {
@@ -513,12 +490,10 @@ TEST(SimMap, SettersAreSafeWhileServing)
     EXPECT_EQ(simulator.requestCount(), 50U);
 }
 
-TEST(SimRtu, LibmodbusRtuClientOnThePty)
-{
+TEST(SimRtu, LibmodbusRtuClientOnThePty) {
     sim::Simulator simulator;
     const std::string path = simulator.startRtuPty();
-    std::unique_ptr<modbus_t, decltype(&modbus_free)> ctx(modbus_new_rtu(path.c_str(), 9600, 'N', 8, 1),
-                                                          &modbus_free);
+    std::unique_ptr<modbus_t, decltype(&modbus_free)> ctx(modbus_new_rtu(path.c_str(), 9600, 'N', 8, 1), &modbus_free);
     ASSERT_NE(ctx, nullptr);
     modbus_set_slave(ctx.get(), sim::kRtuSlave);
     ASSERT_EQ(modbus_connect(ctx.get()), 0);

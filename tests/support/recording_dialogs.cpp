@@ -42,8 +42,7 @@ bool RecordingDialogs::yesNo(std::string_view title, std::string_view text) {
     return answer;
 }
 
-std::optional<long long> RecordingDialogs::askInteger(std::string_view title, std::string_view prompt,
-                                                      bool masked) {
+std::optional<long long> RecordingDialogs::askInteger(std::string_view title, std::string_view prompt, bool masked) {
     record({DialogCall::Kind::AskInteger, std::string(title), std::string(prompt), masked});
     if (integerAnswers_.empty())
         throw std::logic_error("integer prompt \"" + std::string(title) + "\" without a scripted answer");

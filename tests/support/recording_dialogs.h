@@ -33,8 +33,7 @@ public:
     void warning(std::string_view title, std::string_view text) override;
     void error(std::string_view title, std::string_view text) override;
     bool yesNo(std::string_view title, std::string_view text) override;
-    std::optional<long long> askInteger(std::string_view title, std::string_view prompt,
-                                        bool masked = false) override;
+    std::optional<long long> askInteger(std::string_view title, std::string_view prompt, bool masked = false) override;
 
     void answerYesNo(bool answer) { yesNoAnswers_.push_back(answer); }
     void answerInteger(std::optional<long long> answer) { integerAnswers_.push_back(answer); }

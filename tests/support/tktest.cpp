@@ -105,9 +105,12 @@ void typeText(std::string_view path, std::string_view text) {
     for (size_t i = 0; i < text.size();) {
         const unsigned char c = static_cast<unsigned char>(text[i]);
         size_t length = 1;
-        if (c >= 0xF0) length = 4;
-        else if (c >= 0xE0) length = 3;
-        else if (c >= 0xC0) length = 2;
+        if (c >= 0xF0)
+            length = 4;
+        else if (c >= 0xE0)
+            length = 3;
+        else if (c >= 0xC0)
+            length = 2;
         length = std::min(length, text.size() - i);
         const std::string sym = length == 1 ? keysymOf(text[i]) : std::string();
         if (!sym.empty()) {
@@ -164,8 +167,8 @@ std::string textClipped(std::string_view path) {
     } else {
         return std::string(path) + ": no entry or label";
     }
-    const long long inset = tk::callInt({path, "cget", "-borderwidth"}) +
-                            tk::callInt({path, "cget", "-highlightthickness"}) + pad;
+    const long long inset =
+        tk::callInt({path, "cget", "-borderwidth"}) + tk::callInt({path, "cget", "-highlightthickness"}) + pad;
     const long long room = tk::callInt({"winfo", "reqwidth", path}) - 2 * inset;
     const long long need = tk::callInt({"font", "measure", cget(path, "-font"), text + "0"});
     if (need <= room) return {};
@@ -206,8 +209,8 @@ void screenshot(const std::string& pngPath) {
     if (!XGetWindowAttributes(display, root, &attributes)) throw tk::Error("cannot read the root window");
     const int width = attributes.width;
     const int height = attributes.height;
-    XImage* image = XGetImage(display, root, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height),
-                              AllPlanes, ZPixmap);
+    XImage* image =
+        XGetImage(display, root, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height), AllPlanes, ZPixmap);
     if (!image) throw tk::Error("cannot grab the screen");
     std::vector<unsigned char> pixels(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
     size_t at = 0;

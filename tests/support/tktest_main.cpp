@@ -40,8 +40,8 @@ class PerTest : public testing::EmptyTestEventListener {
         if (!g_backgroundErrors.empty()) {
             for (const std::string& e : g_backgroundErrors)
                 std::fprintf(stderr, "[%s.%s] background error: %s\n", info.test_suite_name(), info.name(), e.c_str());
-            ADD_FAILURE() << g_backgroundErrors.size() << " background error(s) nobody expected; first: "
-                          << g_backgroundErrors.front();
+            ADD_FAILURE() << g_backgroundErrors.size()
+                          << " background error(s) nobody expected; first: " << g_backgroundErrors.front();
             failed = true;
         }
         cleanSlate();

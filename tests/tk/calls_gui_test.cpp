@@ -120,8 +120,14 @@ TEST(Numbers, KeepTheirTclType) {
     struct Case {
         tk::Word word;
         const char* shown;
-    } cases[] = {{7, "7"}, {-12LL, "-12"}, {3.0, "3.0"}, {0.1, "0.1"}, {20.0, "20.0"}, {true, "1"},
-                 {5699.999999999999, "5699.999999999999"}, {9007199254740993LL, "9007199254740993"}};
+    } cases[] = {{7, "7"},
+                 {-12LL, "-12"},
+                 {3.0, "3.0"},
+                 {0.1, "0.1"},
+                 {20.0, "20.0"},
+                 {true, "1"},
+                 {5699.999999999999, "5699.999999999999"},
+                 {9007199254740993LL, "9007199254740993"}};
     for (const Case& c : cases) {
         var.setWord(c.word);
         EXPECT_EQ(var.get(), c.shown);
@@ -228,10 +234,12 @@ TEST(Bindings, BreakStopsTheClassBinding) {
     const std::string button = tk::childPath(".", tk::uniqueName("button"));
     int commandRuns = 0, bindingRuns = 0;
     tk::Command command([&] { ++commandRuns; }, "pressed");
-    tk::Command stop([&] {
-        ++bindingRuns;
-        throw tk::Break{};
-    }, "stop");
+    tk::Command stop(
+        [&] {
+            ++bindingRuns;
+            throw tk::Break{};
+        },
+        "stop");
     tk::call({"button", button, "-text", "B", "-command", tk::Word(command.callback())});
     tk::call({"pack", button});
     tktest::update();

@@ -222,51 +222,52 @@ TEST(MainThread, EveryClosureIsDestroyedOnTheMainThread) {
     };
     std::vector<Case> cases;
     cases.push_back({"invoke", [&] {
-        auto p = probe();
-        std::atomic<bool> done{false};
-        std::thread worker([&, q = std::move(p)]() mutable {
-            // Move-only capture; the worker gets the result only.
-            const int got = mt.invoke([r = std::move(q)] { return r ? 5 : 0; });
-            EXPECT_EQ(got, 5);
-            done = true;
-        });
-        EXPECT_TRUE(tktest::waitUntil([&] { return done.load(); }));
-        worker.join();
-    }});
+                         auto p = probe();
+                         std::atomic<bool> done{false};
+                         std::thread worker([&, q = std::move(p)]() mutable {
+                             // Move-only capture; the worker gets the result only.
+                             const int got = mt.invoke([r = std::move(q)] { return r ? 5 : 0; });
+                             EXPECT_EQ(got, 5);
+                             done = true;
+                         });
+                         EXPECT_TRUE(tktest::waitUntil([&] { return done.load(); }));
+                         worker.join();
+                     }});
     cases.push_back({"post", [&] {
-        std::thread worker([&, q = probe()]() mutable { mt.post([r = std::move(q)] { r->var.set("posted"); }); });
-        worker.join();
-        tktest::update();
-    }});
+                         std::thread worker(
+                             [&, q = probe()]() mutable { mt.post([r = std::move(q)] { r->var.set("posted"); }); });
+                         worker.join();
+                         tktest::update();
+                     }});
     cases.push_back({"replaced keyed post", [&] {
-        std::thread worker([&, q = probe()]() mutable {
-            mt.post("bar", [r = std::move(q)] { ADD_FAILURE() << "replaced post ran"; });
-            mt.post("bar", [] {});
-        });
-        worker.join();
-        tktest::update();
-    }});
+                         std::thread worker([&, q = probe()]() mutable {
+                             mt.post("bar", [r = std::move(q)] { ADD_FAILURE() << "replaced post ran"; });
+                             mt.post("bar", [] {});
+                         });
+                         worker.join();
+                         tktest::update();
+                     }});
     cases.push_back({"invoke refused by a closed invoker", [&] {
-        tk::MainThread own;
-        own.close();
-        std::thread worker([&, q = probe()]() mutable {
-            EXPECT_THROW(own.invoke([r = std::move(q)] { return 1; }), tk::InvokerClosed);
-        });
-        worker.join();
-        tktest::update();
-    }});
+                         tk::MainThread own;
+                         own.close();
+                         std::thread worker([&, q = probe()]() mutable {
+                             EXPECT_THROW(own.invoke([r = std::move(q)] { return 1; }), tk::InvokerClosed);
+                         });
+                         worker.join();
+                         tktest::update();
+                     }});
     cases.push_back({"invoke failed while waiting", [&] {
-        tk::MainThread own;
-        std::atomic<bool> waiting{false};
-        std::thread worker([&, q = probe()]() mutable {
-            waiting = true;
-            EXPECT_THROW(own.invoke([r = std::move(q)] { return 1; }), tk::InvokerClosed);
-        });
-        while (!waiting.load()) std::this_thread::sleep_for(1ms);
-        std::this_thread::sleep_for(20ms);
-        own.close();
-        worker.join();
-    }});
+                         tk::MainThread own;
+                         std::atomic<bool> waiting{false};
+                         std::thread worker([&, q = probe()]() mutable {
+                             waiting = true;
+                             EXPECT_THROW(own.invoke([r = std::move(q)] { return 1; }), tk::InvokerClosed);
+                         });
+                         while (!waiting.load()) std::this_thread::sleep_for(1ms);
+                         std::this_thread::sleep_for(20ms);
+                         own.close();
+                         worker.join();
+                     }});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         deaths.clear();

@@ -11,8 +11,9 @@ TEST(UniqueName, IsAValidUniqueChildNameWithoutUnderscore) {
     struct Case {
         const char* stem;
         const char* prefix;
-    } cases[] = {{"Torque Targ", "torqueTarg"}, {"btn_Inc", "btnInc"}, {"", "w"},       {"9lives", "w9lives"},
-                 {"Ä.b-c_d", "bcd"},            {"popup", "popup"},     {"UPLOAD", "uPLOAD"}};
+    } cases[] = {{"Torque Targ", "torqueTarg"}, {"btn_Inc", "btnInc"}, {"", "w"},
+                 {"9lives", "w9lives"},         {"Ä.b-c_d", "bcd"},    {"popup", "popup"},
+                 {"UPLOAD", "uPLOAD"}};
     std::set<std::string> seen;
     for (const Case& c : cases) {
         const std::string name = tk::uniqueName(c.stem);

@@ -53,8 +53,8 @@ TEST(Popup, IconFailuresAreIgnored) {
 TEST(Popup, AFailureWhileOpeningLeavesNoWindow) {
     const std::string before = tk::callText({"winfo", "children", "."});
     tk::call({"rename", "grab", "zephrinRealGrab"});
-    tk::call({"proc", "grab", "args",
-              "if {[lindex $args 0] eq {set}} {error {grab failed}}; zephrinRealGrab {*}$args"});
+    tk::call(
+        {"proc", "grab", "args", "if {[lindex $args 0] eq {set}} {error {grab failed}}; zephrinRealGrab {*}$args"});
     EXPECT_THROW(tk::Popup(), tk::Error);
     tk::call({"rename", "grab", ""});
     tk::call({"rename", "zephrinRealGrab", "grab"});
@@ -304,7 +304,9 @@ TEST(TkDialogs, EachBoxCarriesItsIconAndButtons) {
         {"info", [&] { real.info("OK", "FTDI Serial Port Open"); }, "::tk::icons::information", {"ok"}},
         {"warning", [&] { real.warning("Warning", "Check the settings"); }, "::tk::icons::warning", {"ok"}},
         {"error", [&] { real.error("Comunication Error", "No reply"); }, "::tk::icons::error", {"ok"}},
-        {"yes/no", [&] { EXPECT_TRUE(real.yesNo("Upload to QXR?", "Continue?")); }, "::tk::icons::question",
+        {"yes/no",
+         [&] { EXPECT_TRUE(real.yesNo("Upload to QXR?", "Continue?")); },
+         "::tk::icons::question",
          {"yes", "no"}},
     };
     const std::string box = messageBox();
@@ -335,9 +337,9 @@ TEST(TkDialogs, IntegerDialogOverAPopupGivesTheGrabBack) {
                       EXPECT_EQ(tk::callText({entryOf(w), "cget", "-show"}), "");
                       EXPECT_EQ(tk::callText({"wm", "transient", w}), settings.path());
                       EXPECT_EQ(tk::callText({"wm", "resizable", w}), "0 0");
-                      EXPECT_EQ(tk::callText({"wm", "geometry", w}).substr(
-                                    tk::callText({"wm", "geometry", w}).find('+')),
-                                "+250+150");
+                      EXPECT_EQ(
+                          tk::callText({"wm", "geometry", w}).substr(tk::callText({"wm", "geometry", w}).find('+')),
+                          "+250+150");
                       tktest::pressKey(entryOf(w), "Escape");
                   }}});
     EXPECT_EQ(real.askInteger("Passcode Lock", prompt), std::nullopt);
@@ -401,10 +403,14 @@ TEST(Images, LoadEveryImageOfTheTool) {
         const char* file;
         int width, height;
     } cases[] = {
-        {"imgs/arrow_left_white_25x25.gif", 25, 25}, {"imgs/arrow_right_white_25x25.gif", 25, 25},
-        {"imgs/enter_white_25x25.gif", 25, 25},      {"imgs/keyboardicon39x25.gif", 39, 25},
-        {"imgs/toggle_switch_off.png", 60, 30},      {"imgs/toggle_switch_on.png", 60, 30},
-        {"imgs/QRotan.png", 320, 100},               {"imgs/favicon.png", 64, 64},
+        {"imgs/arrow_left_white_25x25.gif", 25, 25},
+        {"imgs/arrow_right_white_25x25.gif", 25, 25},
+        {"imgs/enter_white_25x25.gif", 25, 25},
+        {"imgs/keyboardicon39x25.gif", 39, 25},
+        {"imgs/toggle_switch_off.png", 60, 30},
+        {"imgs/toggle_switch_on.png", 60, 30},
+        {"imgs/QRotan.png", 320, 100},
+        {"imgs/favicon.png", 64, 64},
     };
     for (const Case& c : cases) {
         tk::Image image(c.file);

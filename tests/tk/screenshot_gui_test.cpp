@@ -25,7 +25,8 @@ TEST(Screenshot, SavesTheVirtualScreenAsPng) {
     tk::call({"pack", tk::childPath(logo, "l")});
     ASSERT_TRUE(tktest::waitUntil([&] { return tk::callText({"winfo", "viewable", logo}) == "1"; }));
 
-    const std::string file = (std::filesystem::temp_directory_path() / ("zephrin-shot-" + std::to_string(::getpid()) + ".png")).string();
+    const std::string file =
+        (std::filesystem::temp_directory_path() / ("zephrin-shot-" + std::to_string(::getpid()) + ".png")).string();
     tktest::screenshot(file);
     tk::Image shot(file);
     std::filesystem::remove(file);

@@ -55,11 +55,13 @@ TEST_F(TclOnly, OnlyOneInterpreterAtATime) {
 
 TEST_F(TclOnly, CommandsAndVariablesWorkWithoutTk) {
     tk::Var var;
-    tk::Command join([](const tk::Args& args) {
-        std::string out;
-        for (const auto& a : args) out += "<" + a + ">";
-        return out;
-    }, "join");
+    tk::Command join(
+        [](const tk::Args& args) {
+            std::string out;
+            for (const auto& a : args) out += "<" + a + ">";
+            return out;
+        },
+        "join");
     var.set("[exit 1]");
     EXPECT_EQ(tk::callText({join.name(), var.get(), "$x"}), "<[exit 1]><$x>");
 }

@@ -23,7 +23,9 @@ protected:
 
     void SetUp() override {
         progs_TorqueLimitInd = 0;
-        testEditor.box = [this](const std::string& title, const std::string& text) { boxes.push_back(title + ": " + text); };
+        testEditor.box = [this](const std::string& title, const std::string& text) {
+            boxes.push_back(title + ": " + text);
+        };
         progs_SetEditor(&testEditor);
         for (const auto& rec : progsdict_Dictionaries) rec->updateVar->setValue(*rec->default_);
         progs_CurrentProgramUpdVar->set("1");

@@ -16,7 +16,8 @@ TEST_F(CodecTest, WholeConfiguration) {
     ASSERT_EQ(all.sequences.size(), 8u);
     for (int p = 0; p < 64; ++p) {
         EXPECT_EQ(all.programs[p].address, 113 * p);
-        EXPECT_EQ(all.programs[p].registers, transfer_EncodeProgramBlock(progs_Programs[p].valuesArray, p + 1).registers);
+        EXPECT_EQ(all.programs[p].registers,
+                  transfer_EncodeProgramBlock(progs_Programs[p].valuesArray, p + 1).registers);
     }
     for (int s = 0; s < 8; ++s) {
         EXPECT_EQ(all.sequences[s].address, 7278 + 48 * s);
@@ -68,7 +69,8 @@ TEST_F(CodecTest, SnapshotEncodesAsTheStores) {
             EXPECT_EQ(a.programs[p].registers, b.programs[p].registers) << p;
         }
         ASSERT_EQ(a.sequences.size(), b.sequences.size());
-        for (std::size_t q = 0; q < a.sequences.size(); ++q) EXPECT_EQ(a.sequences[q].registers, b.sequences[q].registers);
+        for (std::size_t q = 0; q < a.sequences.size(); ++q)
+            EXPECT_EQ(a.sequences[q].registers, b.sequences[q].registers);
         EXPECT_EQ(a.settings.main.registers, b.settings.main.registers);
         EXPECT_EQ(a.settings.selected.registers, b.settings.selected.registers);
         EXPECT_EQ(a.settings.unitModes.registers, b.settings.unitModes.registers);

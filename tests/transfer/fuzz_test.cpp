@@ -17,9 +17,9 @@ std::vector<std::uint16_t> randomBlock(std::mt19937& rng, std::size_t regs) {
     const int style = std::uniform_int_distribution<int>(0, 3)(rng);
     for (auto& x : r) {
         switch (style) {
-            case 0: x = static_cast<std::uint16_t>(rng()); break;                 // anything
-            case 1: x = 0xFFFF; break;                                            // all ones
-            case 2: x = static_cast<std::uint16_t>(rng() % 4); break;             // small values
+            case 0: x = static_cast<std::uint16_t>(rng()); break;      // anything
+            case 1: x = 0xFFFF; break;                                 // all ones
+            case 2: x = static_cast<std::uint16_t>(rng() % 4); break;  // small values
             default: x = static_cast<std::uint16_t>(rng() % 2 ? 0 : rng()); break;
         }
     }
@@ -68,7 +68,8 @@ TEST_F(CodecTest, ArbitrarySequenceBlocks) {
         for (std::size_t k = 0; k < 16; ++k) {
             EXPECT_EQ(seqs_StoreProgram(seqs_ProgramText(seq.prgSeqs[k]), seq.prgSeqs[k]), seq.prgSeqs[k]);
             EXPECT_EQ(seqs_StoreMode(seqs_ModeText(seq.prgSeqsLinks[k]), seq.prgSeqsLinks[k]), seq.prgSeqsLinks[k]);
-            EXPECT_EQ(seqs_StoreTime(seqs_TimeText(seq.prgSeqsLinkTime[k]), seq.prgSeqsLinkTime[k]), seq.prgSeqsLinkTime[k]);
+            EXPECT_EQ(seqs_StoreTime(seqs_TimeText(seq.prgSeqsLinkTime[k]), seq.prgSeqsLinkTime[k]),
+                      seq.prgSeqsLinkTime[k]);
         }
 
         // Every decoded value fits its byte again; only times below 3 change.

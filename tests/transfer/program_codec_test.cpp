@@ -22,38 +22,54 @@ constexpr std::size_t kFlags = transfer_PROG_FLAGS_REG;
 
 // Index of each record, as the value list has it.
 enum : std::size_t {
-    TorqueTarg = 0, TorqueMax = 1, DownshiftAngle = 10, DownshiftMode = 11, AngleStartMode = 13,
-    RampOnOff = 14, DefixAllow = 23, Rotation = 24, Ramp = 25, SerialPrintVal = 42, Barcode = 43,
-    Desc = 46, Compensation = 47, RtMode = 48, RtTimeMin = 49, RtTimeMax = 50, RtAngleMin = 51,
-    RtAngleMax = 52, RtTorqueMin = 53, RtTorqueMax = 54,
+    TorqueTarg = 0,
+    TorqueMax = 1,
+    DownshiftAngle = 10,
+    DownshiftMode = 11,
+    AngleStartMode = 13,
+    RampOnOff = 14,
+    DefixAllow = 23,
+    Rotation = 24,
+    Ramp = 25,
+    SerialPrintVal = 42,
+    Barcode = 43,
+    Desc = 46,
+    Compensation = 47,
+    RtMode = 48,
+    RtTimeMin = 49,
+    RtTimeMax = 50,
+    RtAngleMin = 51,
+    RtAngleMax = 52,
+    RtTorqueMin = 53,
+    RtTorqueMax = 54,
 };
 
 TEST_F(CodecTest, DefaultProgramBlockRegisterByRegister) {
     const R expected = cat({
-        {0, 5000, 0, 15000, 0, 0},          // torque target 0.5, maximum 1.5, minimum 0 cNm
-        {0, 0, 0, 30000, 0, 0},             // angle target, maximum, minimum
-        {0, 0},                             // starting-at torque
-        {0, 300, 0, 600},                   // final and downshift speed
-        {0, 0},                             // downshift torque
-        {360},                              // downshift angle
-        {0, 2},                             // downshift mode Off, 32 bits
-        {0, 0},                             // TA control, angle count start
-        {6144},                             // flags: defix allowed, clockwise
-        {0, 3, 0, 0, 0, 0, 0, 200},         // ramp 0.3, run, minimum and maximum time 20.0 (x 10)
-        {2, 0, 1, 0, 1},                    // PVT mode Off, time 0.1, angle 1
-        {0, 300, 0, 15000},                 // reverse speed and torque
-        {2, 0, 1, 0, 1, 0, 3},              // pre-tightening reverse: Off, 0.1, 1, 0.3
-        {2, 0, 1, 0, 1, 0, 3},              // auto-reverse: Off, 0.1, 1, 0.3
-        {0, 0},                             // serial print
-        R(8, 0),                            // empty bar code
-        {0, 0},                             // socket
-        {0, 1},                             // screws: program 1
-        textRegs("Program 1", 15),          // description
-        {0, 1000},                          // compensation 1.000
-        {2, 0},                             // running torque Off: window kind, evaluation
-        {0, 900, 0, 20},                    // window angles 0, 900; times 0.0, 2.0 (x 10)
-        {0, 0, 0, 10000},                   // running torque minimum 0, maximum 1.0
-        {2},                                // action Off
+        {0, 5000, 0, 15000, 0, 0},   // torque target 0.5, maximum 1.5, minimum 0 cNm
+        {0, 0, 0, 30000, 0, 0},      // angle target, maximum, minimum
+        {0, 0},                      // starting-at torque
+        {0, 300, 0, 600},            // final and downshift speed
+        {0, 0},                      // downshift torque
+        {360},                       // downshift angle
+        {0, 2},                      // downshift mode Off, 32 bits
+        {0, 0},                      // TA control, angle count start
+        {6144},                      // flags: defix allowed, clockwise
+        {0, 3, 0, 0, 0, 0, 0, 200},  // ramp 0.3, run, minimum and maximum time 20.0 (x 10)
+        {2, 0, 1, 0, 1},             // PVT mode Off, time 0.1, angle 1
+        {0, 300, 0, 15000},          // reverse speed and torque
+        {2, 0, 1, 0, 1, 0, 3},       // pre-tightening reverse: Off, 0.1, 1, 0.3
+        {2, 0, 1, 0, 1, 0, 3},       // auto-reverse: Off, 0.1, 1, 0.3
+        {0, 0},                      // serial print
+        R(8, 0),                     // empty bar code
+        {0, 0},                      // socket
+        {0, 1},                      // screws: program 1
+        textRegs("Program 1", 15),   // description
+        {0, 1000},                   // compensation 1.000
+        {2, 0},                      // running torque Off: window kind, evaluation
+        {0, 900, 0, 20},             // window angles 0, 900; times 0.0, 2.0 (x 10)
+        {0, 0, 0, 10000},            // running torque minimum 0, maximum 1.0
+        {2},                         // action Off
     });
     ASSERT_EQ(expected.size(), 99u);
     const auto block = transfer_EncodeProgramBlock(defaults(1), 1);
@@ -116,8 +132,8 @@ TEST_F(CodecTest, RunningTorqueModeTable) {
         bool timeWindow;
     };
     const Case cases[] = {
-        {0, 2, 0, 2, true},  {1, 0, 0, 0, true},  {2, 0, 1, 0, true},  {3, 1, 0, 0, false}, {4, 1, 1, 0, false},
-        {5, 0, 0, 1, true},  {6, 0, 1, 1, true},  {7, 1, 0, 1, false}, {8, 1, 1, 1, false},
+        {0, 2, 0, 2, true}, {1, 0, 0, 0, true}, {2, 0, 1, 0, true},  {3, 1, 0, 0, false}, {4, 1, 1, 0, false},
+        {5, 0, 0, 1, true}, {6, 0, 1, 1, true}, {7, 1, 0, 1, false}, {8, 1, 1, 1, false},
     };
     for (const auto& c : cases) {
         auto v = defaults();
@@ -157,10 +173,13 @@ TEST_F(CodecTest, RunningTorqueModeFromRegisters) {
         long long mode;
     };
     const Case cases[] = {
-        {{2, 0, 2}, 0}, {{2, 1, 0}, 0}, {{0, 0, 2}, 0},  // kind or action Off
-        {{1, 5, 0}, 1},                                  // pair outside the table keeps the kind
-        {{7, 0, 0}, 7}, {{7, 0, 1}, 11},                 // likewise, then monitor adds 4
-        {{0, 0, 9}, 1},                                  // any other action leaves the mode
+        {{2, 0, 2}, 0},
+        {{2, 1, 0}, 0},
+        {{0, 0, 2}, 0},  // kind or action Off
+        {{1, 5, 0}, 1},  // pair outside the table keeps the kind
+        {{7, 0, 0}, 7},
+        {{7, 0, 1}, 11},  // likewise, then monitor adds 4
+        {{0, 0, 9}, 1},   // any other action leaves the mode
         {{65535, 65535, 1}, 65539},
     };
     for (const auto& c : cases) {
@@ -176,13 +195,14 @@ TEST_F(CodecTest, Texts) {
         const char* name;
         std::size_t index;
         std::string text;
-        std::string bytes;         // what goes out, when it fits
-        const char* problem;       // else the reason
+        std::string bytes;    // what goes out, when it fits
+        const char* problem;  // else the reason
     };
     const Case cases[] = {
         {"bar code of 5", Barcode, "AB-12", "AB-12", nullptr},
         {"bar code of 16", Barcode, "0123456789ABCDEF", "0123456789ABCDEF", nullptr},
-        {"bar code with NUL fill from the controller", Barcode, std::string("AB") + std::string(14, '\0'), "AB", nullptr},
+        {"bar code with NUL fill from the controller", Barcode, std::string("AB") + std::string(14, '\0'), "AB",
+         nullptr},
         {"description", Desc, "Program 1", "Program 1", nullptr},
         {"description of 30", Desc, std::string(30, 'x'), std::string(30, 'x'), nullptr},
         {"Latin-1 characters as their codes", Desc, "Schraube \xC3\xA9\xC3\xBF", "Schraube \xE9\xFF", nullptr},
@@ -198,7 +218,8 @@ TEST_F(CodecTest, Texts) {
         if (c.problem == nullptr) {
             ASSERT_TRUE(block.ok()) << c.name << ": " << transfer_ProblemsText(block.problems);
             const std::size_t at = c.index == Barcode ? 59 : 71, regs = c.index == Barcode ? 8 : 15;
-            EXPECT_THAT(R(block.registers.begin() + static_cast<long>(at), block.registers.begin() + static_cast<long>(at + regs)),
+            EXPECT_THAT(R(block.registers.begin() + static_cast<long>(at),
+                          block.registers.begin() + static_cast<long>(at + regs)),
                         ElementsAreArray(textRegs(c.bytes, regs)))
                 << c.name;
         } else {
@@ -254,12 +275,14 @@ TEST_F(CodecTest, ValuesThatCannotBeSentAreReported) {
         {"negative torque", TorqueTarg, -5000.0, "Torque Target [cNm]", "-0.5 cNm is below 0"},
         {"torque beyond 32 bits", TorqueMax, 5e9, "Torque Max [cNm]", "500000.0 cNm does not fit in its registers"},
         {"angle beyond 16 bits", DownshiftAngle, 70000LL, "Downshift Angle", "70000 does not fit in its registers"},
-        {"option beyond 16 bits", AngleStartMode, 65536LL, "Angle Count Starting At", "65536 does not fit in its registers"},
+        {"option beyond 16 bits", AngleStartMode, 65536LL, "Angle Count Starting At",
+         "65536 does not fit in its registers"},
         {"not a number", Ramp, std::string("fast"), "Ramp", "the text \"fast\" is not a number"},
         {"not finite", Compensation, std::nan(""), "Compensation", "nan is not a number"},
         {"not whole", SerialPrintVal, 2.5, "Serial Print", "2.5 is not a whole number"},
         {"running-torque mode 9", RtMode, 9LL, "Running Torque (RT)", "mode 9 is none of its options"},
-        {"flag holding text", Rotation, std::string("Clockwise"), "Rotation", "the text \"Clockwise\" is not an option position"},
+        {"flag holding text", Rotation, std::string("Clockwise"), "Rotation",
+         "the text \"Clockwise\" is not an option position"},
         {"text holding a number", Desc, 5LL, "Description", "5 is not a text"},
     };
     for (const auto& c : cases) {
@@ -295,8 +318,8 @@ TEST_F(CodecTest, DecodingCases) {
     ASSERT_EQ(v.size(), 55u);
     for (std::size_t i : {0, 1, 2, 6, 9, 33, 53, 54}) EXPECT_EQ(v[i], values::Value(0LL)) << i;
     for (std::size_t i = 14; i <= 24; ++i) EXPECT_EQ(v[i], values::Value(0LL)) << i;
-    EXPECT_EQ(v[3], values::Value(0LL));        // Int records stay whole
-    EXPECT_EQ(v[Ramp], values::Value(0.0));     // Float records are doubles
+    EXPECT_EQ(v[3], values::Value(0LL));     // Int records stay whole
+    EXPECT_EQ(v[Ramp], values::Value(0.0));  // Float records are doubles
     EXPECT_EQ(v[DownshiftMode], values::Value(0LL));
     EXPECT_EQ(v[Barcode], values::Value(std::string(16, '\0')));
     EXPECT_EQ(v[Desc], values::Value(std::string(30, '\0')));
@@ -310,10 +333,10 @@ TEST_F(CodecTest, DecodingCases) {
     EXPECT_EQ(transfer_DecodeProgramBlock(r)[RtMode], values::Value(0LL));
 
     r = zero;
-    r[1] = 5000;                      // torque target, low register
-    r[2] = 1;                         // torque maximum, high register
+    r[1] = 5000;  // torque target, low register
+    r[2] = 1;     // torque maximum, high register
     r[kFlags] = 0xFFFF;
-    r[27] = 3;                        // ramp
+    r[27] = 3;  // ramp
     r[59] = ('A' << 8) | 'B';
     r[71] = (0xE9 << 8) | 'x';
     r[87] = 1001;

@@ -35,7 +35,8 @@ std::string withFill(const values::Value& v, std::size_t width) {
 //  - the running-torque window pair that the mode does not use: 0 and 900 (angles) or
 //    0.0 and 2.0 (times);
 //  - everything else exactly.
-void expectTransferred(const std::vector<values::Value>& x, const std::vector<values::Value>& y, const std::string& what) {
+void expectTransferred(const std::vector<values::Value>& x, const std::vector<values::Value>& y,
+                       const std::string& what) {
     ASSERT_EQ(y.size(), x.size()) << what;
     const long long mode = std::get<long long>(x[48]);
     const bool timeWindow = mode <= 2 || mode == 5 || mode == 6;
@@ -90,8 +91,8 @@ TEST_F(CodecTest, DefaultProgramsComeBack) {
     }
     // The default values themselves, spelled out for the kinds that change.
     const auto y = roundTrip(defaults(1), 1);
-    EXPECT_EQ(y[0], values::Value(5000LL));                   // was 5000.0
-    EXPECT_EQ(y[25], values::Value(0.30000000000000004));     // ramp register 3 x 0.1
+    EXPECT_EQ(y[0], values::Value(5000LL));                // was 5000.0
+    EXPECT_EQ(y[25], values::Value(0.30000000000000004));  // ramp register 3 x 0.1
     EXPECT_EQ(y[46], values::Value(std::string("Program 1") + std::string(21, '\0')));
     EXPECT_EQ(y[11], values::Value(2LL));
     EXPECT_EQ(y[23], values::Value(1LL));

@@ -134,8 +134,7 @@ void run(benchmark::State& state, bool upload, linktest::Over over) {
     static progs_TestEditor silent;  // boxes of the program table go nowhere
     progs_SetEditor(&silent);
     if (progs_Programs.empty()) progs_CreatePrograms();
-    const std::uint16_t passcode =
-        static_cast<std::uint16_t>(std::get<long long>(opts_Options.arrayValue.at(3)));
+    const std::uint16_t passcode = static_cast<std::uint16_t>(std::get<long long>(opts_Options.arrayValue.at(3)));
     const bool rtu = over == linktest::Over::Rtu;
     const linktest::LinePace pace{9600};
 
@@ -154,7 +153,8 @@ void run(benchmark::State& state, bool upload, linktest::Over over) {
             ok = sim->firstLine.rfind("Modbus RTU", 0) == 0;
         }
     } else {
-        sim = std::make_unique<SimProcess>(std::vector<std::string>{"--tcp", "0", "--passcode", std::to_string(passcode)});
+        sim = std::make_unique<SimProcess>(
+            std::vector<std::string>{"--tcp", "0", "--passcode", std::to_string(passcode)});
         int port = 0;
         if (std::sscanf(sim->firstLine.c_str(), "Modbus TCP on 127.0.0.1 port %d", &port) == 1) {
             link.setSelected(interface_ETHERNET);

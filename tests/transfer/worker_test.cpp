@@ -90,9 +90,9 @@ protected:
     static void editStores() {
         for (int p = 0; p < 64; p += 7) {
             auto& v = progs_Programs.at(static_cast<std::size_t>(p)).valuesArray;
-            v.at(0) = 100000LL + p * 1000;                          // target torque
+            v.at(0) = 100000LL + p * 1000;                               // target torque
             v.at(46) = std::string("Program ") + std::to_string(p + 1);  // description
-            v.at(7) = 300LL + p;                                     // speed
+            v.at(7) = 300LL + p;                                         // speed
         }
         seqs_Sequences[2].prgSeqs[0] = 5;
         seqs_Sequences[2].prgSeqs[1] = 9;
@@ -163,11 +163,11 @@ public:
     Prepared prepareUpload() override {
         Prepared p = RecordingHost::prepareUpload();
         std::vector<values::Value>& saved = progs_Programs.at(0).valuesArray;
-        saved.at(26) = 0.0;   // Run Time, with the Run Time switch off
-        saved.at(27) = 3.0;   // Min Time
-        saved.at(28) = 10.0;  // Max Time
-        saved.at(4) = 300LL;  // Angle Max
-        saved.at(31) = 500LL; // PVT Angle
+        saved.at(26) = 0.0;    // Run Time, with the Run Time switch off
+        saved.at(27) = 3.0;    // Min Time
+        saved.at(28) = 10.0;   // Max Time
+        saved.at(4) = 300LL;   // Angle Max
+        saved.at(31) = 500LL;  // PVT Angle
         return p;
     }
 };
@@ -190,7 +190,8 @@ TEST_P(Transfer, ProgramBlockGoodAtItsFourthAttemptIsWritten) {
 }
 
 TEST_P(Transfer, ProgramBlockBadFourTimesFailsTheUpload) {
-    sim->sim.inject({.fault = sim::Fault::Exception, .times = 99, .function = 16, .address = transfer_ProgBlockAddr(9)});
+    sim->sim.inject(
+        {.fault = sim::Fault::Exception, .times = 99, .function = 16, .address = transfer_ProgBlockAddr(9)});
     EXPECT_EQ(upload(), Result::Failed);
     EXPECT_EQ(requestsAt(16, transfer_ProgBlockAddr(9)), 4);
     EXPECT_EQ(host->boxes, (std::vector<ShownBox>{{Box::Error, "Comunication Error", "Failed To Write Program 10"}}));
@@ -213,8 +214,9 @@ TEST_P(Transfer, BadUnitRequestStopsTheSettingsWithOneBox) {
 TEST_P(Transfer, PasscodeChangedOnTheControllerRefusesTheUpload) {
     sim->sim.setPasscode(4321, 1);
     EXPECT_EQ(upload(), Result::Failed);
-    EXPECT_EQ(host->boxes,
-              (std::vector<ShownBox>{{Box::Error, "Passcode Lock", "Incorrect passcode, cannot proceed with the upload."}}));
+    EXPECT_EQ(
+        host->boxes,
+        (std::vector<ShownBox>{{Box::Error, "Passcode Lock", "Incorrect passcode, cannot proceed with the upload."}}));
     EXPECT_EQ(writes(), 0);
     EXPECT_EQ(host->resets, 1);
     EXPECT_FALSE(linkOpen());
@@ -267,13 +269,18 @@ TEST_P(Transfer, DownloadSettingsGoodAtFourthReadThenProgramBadFiveTimes) {
     EXPECT_EQ(download(), Result::Failed);
     EXPECT_EQ(requestsAt(3, transfer_OPTS_BLOCK_ADDR), 4);
     EXPECT_EQ(requestsAt(3, transfer_ProgBlockAddr(6)), 5);
-    EXPECT_EQ(host->boxes, (std::vector<ShownBox>{{Box::Error, "Comunication Error", "Failed to get Program Data 7.\nExiting Now"}}));
+    EXPECT_EQ(
+        host->boxes,
+        (std::vector<ShownBox>{{Box::Error, "Comunication Error", "Failed to get Program Data 7.\nExiting Now"}}));
     EXPECT_EQ(host->progressValues, upTo(7));
     EXPECT_EQ(host->resets, 1);
     EXPECT_FALSE(linkOpen());
     EXPECT_FALSE(host->refreshedUnit.has_value());
     EXPECT_EQ(std::get<long long>(opts_Options.arrayValue.at(opts_slotOf(*optsdict_UnnitSelDict))), 1);
-    for (int p = 0; p < 6; ++p) EXPECT_EQ(progs_Programs[static_cast<std::size_t>(p)].valuesArray, transfer_DecodeProgramBlock(sim->sim.program(p))) << p;
+    for (int p = 0; p < 6; ++p)
+        EXPECT_EQ(progs_Programs[static_cast<std::size_t>(p)].valuesArray,
+                  transfer_DecodeProgramBlock(sim->sim.program(p)))
+            << p;
     for (std::size_t p = 6; p < 64; ++p) EXPECT_EQ(progs_Programs[p].valuesArray, before[p].valuesArray) << p;
 }
 
@@ -281,7 +288,9 @@ TEST_P(Transfer, SequenceErrorsCountOverAllEightBlocks) {
     sim->sim.inject({.fault = sim::Fault::Exception, .times = 2, .function = 3, .address = transfer_SeqBlockAddr(1)});
     sim->sim.inject({.fault = sim::Fault::Exception, .times = 2, .function = 3, .address = transfer_SeqBlockAddr(4)});
     EXPECT_EQ(download(), Result::Failed);
-    EXPECT_EQ(host->boxes, (std::vector<ShownBox>{{Box::Error, "Comunication Error", "Failed to get Sequence Data E.\nExiting Now"}}));
+    EXPECT_EQ(
+        host->boxes,
+        (std::vector<ShownBox>{{Box::Error, "Comunication Error", "Failed to get Sequence Data E.\nExiting Now"}}));
     EXPECT_EQ(host->progressValues.back(), 1 + 64 + 4);
 }
 
@@ -299,7 +308,8 @@ INSTANTIATE_TEST_SUITE_P(Links, TcpTransfer, ::testing::Values(Over::Tcp),
                          [](const auto& p) { return linktest::name(p.param); });
 
 TEST_P(TcpTransfer, LinkBackAfterTwoReconnectsGoesOn) {
-    sim->sim.inject({.fault = sim::Fault::DropConnection, .times = 2, .function = 16, .address = transfer_ProgBlockAddr(9)});
+    sim->sim.inject(
+        {.fault = sim::Fault::DropConnection, .times = 2, .function = 16, .address = transfer_ProgBlockAddr(9)});
     EXPECT_EQ(upload(), Result::Done);
     EXPECT_EQ(host->boxes, (std::vector<ShownBox>{{Box::Warning, "Warning", std::string(text::kReconnect)},
                                                   {Box::Info, "OK", std::string(text::kUploaded)}}));
@@ -309,7 +319,8 @@ TEST_P(TcpTransfer, LinkBackAfterTwoReconnectsGoesOn) {
 }
 
 TEST_P(TcpTransfer, LinkGoneForGoodFailsAfterThreeReconnects) {
-    sim->sim.inject({.fault = sim::Fault::DropConnection, .times = 99, .function = 16, .address = transfer_ProgBlockAddr(9)});
+    sim->sim.inject(
+        {.fault = sim::Fault::DropConnection, .times = 99, .function = 16, .address = transfer_ProgBlockAddr(9)});
     EXPECT_EQ(upload(), Result::Failed);
     EXPECT_EQ(host->boxes, (std::vector<ShownBox>{{Box::Warning, "Warning", std::string(text::kReconnect)},
                                                   {Box::Error, "Communication Error", std::string(text::kLinkLost)}}));
@@ -321,8 +332,10 @@ TEST_P(TcpTransfer, LinkGoneForGoodFailsAfterThreeReconnects) {
 }
 
 TEST_P(TcpTransfer, DownloadLinkGoneUsesItsOwnTitleAndAReconnectPerRequest) {
-    sim->sim.inject({.fault = sim::Fault::DropConnection, .times = 1, .function = 3, .address = transfer_ProgBlockAddr(3)});
-    sim->sim.inject({.fault = sim::Fault::DropConnection, .times = 99, .function = 3, .address = transfer_SeqBlockAddr(0)});
+    sim->sim.inject(
+        {.fault = sim::Fault::DropConnection, .times = 1, .function = 3, .address = transfer_ProgBlockAddr(3)});
+    sim->sim.inject(
+        {.fault = sim::Fault::DropConnection, .times = 99, .function = 3, .address = transfer_SeqBlockAddr(0)});
     EXPECT_EQ(download(), Result::Failed);
     EXPECT_EQ(host->boxes, (std::vector<ShownBox>{{Box::Warning, "Warning", std::string(text::kReconnect)},
                                                   {Box::Warning, "Warning", std::string(text::kReconnect)},
@@ -533,7 +546,8 @@ TEST_P(StaleReplies, AnUploadWithALateWriteEchoWritesEveryBlockOnce) {
     EXPECT_EQ(requestsAt(16, at), 2);
     EXPECT_EQ(writes(), 64 + 3 + 8 + 1);
     const auto sent = transfer_EncodeConfiguration(progs_Programs, seqs_Sequences, opts_Options.arrayValue);
-    for (int p = 0; p < 64; ++p) EXPECT_EQ(sim->sim.program(p), sent.programs.at(static_cast<std::size_t>(p)).registers) << p;
+    for (int p = 0; p < 64; ++p)
+        EXPECT_EQ(sim->sim.program(p), sent.programs.at(static_cast<std::size_t>(p)).registers) << p;
 }
 
 }  // namespace

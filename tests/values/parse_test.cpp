@@ -8,8 +8,7 @@
 
 namespace {
 
-TEST(ParseInt, AcceptsPlainDecimalWholeNumbers)
-{
+TEST(ParseInt, AcceptsPlainDecimalWholeNumbers) {
     const struct {
         const char* text;
         long long value;
@@ -31,12 +30,30 @@ TEST(ParseInt, AcceptsPlainDecimalWholeNumbers)
     }
 }
 
-TEST(ParseInt, RejectsEverythingElse)
-{
+TEST(ParseInt, RejectsEverythingElse) {
     const char* rejected[] = {
-        "",    " ",   "+",   "-",   "7.0", "7.",  "0x10", "1e3", "+-5", "--5", "1 2",
-        "12a", "a12", "inf", "nan", "\n7", "7\n", "1,000", "\xEF\xBC\x99" /* fullwidth 9 */,
-        "9223372036854775808", "-9223372036854775809", "99999999999999999999999",
+        "",
+        " ",
+        "+",
+        "-",
+        "7.0",
+        "7.",
+        "0x10",
+        "1e3",
+        "+-5",
+        "--5",
+        "1 2",
+        "12a",
+        "a12",
+        "inf",
+        "nan",
+        "\n7",
+        "7\n",
+        "1,000",
+        "\xEF\xBC\x99" /* fullwidth 9 */,
+        "9223372036854775808",
+        "-9223372036854775809",
+        "99999999999999999999999",
     };
     for (const char* text : rejected) {
         EXPECT_FALSE(values::parseInt(text).has_value()) << '"' << text << '"';
@@ -44,14 +61,13 @@ TEST(ParseInt, RejectsEverythingElse)
     EXPECT_FALSE(values::parseInt(std::string_view("7\0", 2)).has_value());
 }
 
-TEST(ParseDecimal, AcceptsDigitsWithOptionalFraction)
-{
+TEST(ParseDecimal, AcceptsDigitsWithOptionalFraction) {
     const struct {
         const char* text;
         double value;
     } cases[] = {
-        {"12", 12.0},   {"12.5", 12.5}, {" -0.25\t", -0.25}, {"+.5", 0.5},
-        {"5.", 5.0},    {"007.50", 7.5}, {"0.1", 0.1},       {"5699.999999999999", 5699.999999999999},
+        {"12", 12.0},       {"12.5", 12.5},  {" -0.25\t", -0.25}, {"+.5", 0.5},
+        {"5.", 5.0},        {"007.50", 7.5}, {"0.1", 0.1},        {"5699.999999999999", 5699.999999999999},
         {"-1.239", -1.239},
     };
     for (const auto& c : cases) {
@@ -67,26 +83,22 @@ TEST(ParseDecimal, AcceptsDigitsWithOptionalFraction)
     EXPECT_FALSE(values::parseDecimal("1" + std::string(400, '0')).has_value());
 }
 
-TEST(ParseDecimal, RejectsEverythingElse)
-{
+TEST(ParseDecimal, RejectsEverythingElse) {
     const char* rejected[] = {
-        "",     " ",    ".",        "-",    "+.",   "-.",  "1e3", "1E3",   "1e-3",  "inf",
-        "-inf", "nan",  "infinity", "0x1p3", "0x10", "1.2.3", "1,5", "12 .5", "1 2",  "+-1",
-        "--1",  "1-",   "\n1",      "1.5f",
+        "",         " ",     ".",    "-",     "+.",  "-.",    "1e3", "1E3", "1e-3", "inf", "-inf", "nan",
+        "infinity", "0x1p3", "0x10", "1.2.3", "1,5", "12 .5", "1 2", "+-1", "--1",  "1-",  "\n1",  "1.5f",
     };
     for (const char* text : rejected) {
         EXPECT_FALSE(values::parseDecimal(text).has_value()) << '"' << text << '"';
     }
 }
 
-TEST(ParseDecimalWithExponent, TakesAnExponentAndWhiteSpaceAround)
-{
+TEST(ParseDecimalWithExponent, TakesAnExponentAndWhiteSpaceAround) {
     const struct {
         const char* text;
         double value;
     } cases[] = {
-        {"1.25e2", 125.0}, {" -2.5E-1\n", -0.25}, {"+1e3", 1000.0}, {"7.5", 7.5}, {"\t.5e+1 ", 5.0},
-        {"1e-400", 0.0},
+        {"1.25e2", 125.0}, {" -2.5E-1\n", -0.25}, {"+1e3", 1000.0}, {"7.5", 7.5}, {"\t.5e+1 ", 5.0}, {"1e-400", 0.0},
     };
     for (const auto& c : cases) {
         const auto v = values::parseDecimalWithExponent(c.text);
@@ -104,8 +116,7 @@ TEST(ParseDecimalWithExponent, TakesAnExponentAndWhiteSpaceAround)
 }
 
 // The value decides, not how the digits are spread between mantissa and exponent.
-TEST(ParseDecimalWithExponent, ReadsTheValueNotTheSpelling)
-{
+TEST(ParseDecimalWithExponent, ReadsTheValueNotTheSpelling) {
     const std::string zeros399(399, '0');
     const std::string zeros400(400, '0');
     const struct {
@@ -132,18 +143,14 @@ TEST(ParseDecimalWithExponent, ReadsTheValueNotTheSpelling)
     const std::string rejected[] = {
         "0." + zeros399 + "1e800",  // 1e400
         "0." + zeros399 + "2e709",  // 2e309
-        "1e99999999999999999999",
-        "1" + zeros400 + "e0",
-        "0e",
-        "0e--1",
+        "1e99999999999999999999",  "1" + zeros400 + "e0", "0e", "0e--1",
     };
     for (const auto& text : rejected) {
         EXPECT_FALSE(values::parseDecimalWithExponent(text).has_value()) << text.substr(0, 40);
     }
 }
 
-TEST(CanonicalIpv4, TakesFourDecimalNumbersUpTo255Only)
-{
+TEST(CanonicalIpv4, TakesFourDecimalNumbersUpTo255Only) {
     const struct {
         std::string text;
         const char* address;
@@ -157,9 +164,25 @@ TEST(CanonicalIpv4, TakesFourDecimalNumbersUpTo255Only)
         EXPECT_EQ(values::canonicalIpv4(c.text), std::optional<std::string>(c.address)) << c.text;
     }
     const std::string rejected[] = {
-        "999.300..1", "256.0.0.1", "1.2.3", "1.2.3.4.5", "1.2.3.4.", ".1.2.3.4", "1..2.3", "",
-        std::string("127.0.0.1\0", 10), std::string("127.0.0.1\0" "5", 11), " 1.2.3.4", "1.2.3.4 ",
-        "1.2.3.+4", "1.2.3.-4", "0x7f.0.0.1", "1.2.3.00000000000000000000256", "localhost",
+        "999.300..1",
+        "256.0.0.1",
+        "1.2.3",
+        "1.2.3.4.5",
+        "1.2.3.4.",
+        ".1.2.3.4",
+        "1..2.3",
+        "",
+        std::string("127.0.0.1\0", 10),
+        std::string("127.0.0.1\0"
+                    "5",
+                    11),
+        " 1.2.3.4",
+        "1.2.3.4 ",
+        "1.2.3.+4",
+        "1.2.3.-4",
+        "0x7f.0.0.1",
+        "1.2.3.00000000000000000000256",
+        "localhost",
     };
     for (const auto& text : rejected) {
         EXPECT_FALSE(values::canonicalIpv4(text).has_value()) << text;

@@ -11,8 +11,7 @@ namespace {
 
 using values::Bytes;
 
-TEST(AppendValBytes, MostSignificantByteFirst)
-{
+TEST(AppendValBytes, MostSignificantByteFirst) {
     const struct {
         long long value;
         int span;
@@ -43,8 +42,7 @@ TEST(AppendValBytes, MostSignificantByteFirst)
     }
 }
 
-TEST(GetValFrombytes, ReadsBothByteOrders)
-{
+TEST(GetValFrombytes, ReadsBothByteOrders) {
     const Bytes b{0x12, 0x34, 0x56, 0x78, 0xFF, 0xFF};
     const struct {
         std::size_t start;
@@ -69,15 +67,13 @@ TEST(GetValFrombytes, ReadsBothByteOrders)
     }
 }
 
-TEST(GetValFrombytes, ShortListIsAnError)
-{
+TEST(GetValFrombytes, ShortListIsAnError) {
     const Bytes b{0x12, 0x34, 0x56};
     EXPECT_THROW(utility_getValFrombytes(b, 0, 4), std::out_of_range);
     EXPECT_THROW(utility_getValFrombytes(b, 2, 2), std::out_of_range);
     EXPECT_THROW(utility_getValFrombytes(b, 2, 2, UTILITY_BYTES_SOURCE_QXRFILE), std::out_of_range);
     EXPECT_THROW(utility_getValFrombytes(b, 3, 1), std::out_of_range);
-    EXPECT_THROW(utility_getValFrombytes(b, std::numeric_limits<std::size_t>::max(), 2),
-                 std::out_of_range);
+    EXPECT_THROW(utility_getValFrombytes(b, std::numeric_limits<std::size_t>::max(), 2), std::out_of_range);
     EXPECT_THROW(utility_getValFrombytes(Bytes{}, 0, 1), std::out_of_range);
     EXPECT_EQ(utility_getValFrombytes(b, 1, 2), 0x3456);
     try {
@@ -88,8 +84,7 @@ TEST(GetValFrombytes, ShortListIsAnError)
     }
 }
 
-TEST(GetValFrombytes, RoundTripsEveryRegisterValue)
-{
+TEST(GetValFrombytes, RoundTripsEveryRegisterValue) {
     for (long long v = 0; v <= 65535; ++v) {
         Bytes b;
         utility_appendValBytes(v, 2, b);
@@ -113,8 +108,7 @@ TEST(GetValFrombytes, RoundTripsEveryRegisterValue)
     EXPECT_EQ(utility_getValFrombytes(b, 4, 2), 65536 - 300);
 }
 
-TEST(AppendEepromBytes, LeastSignificantByteFirst)
-{
+TEST(AppendEepromBytes, LeastSignificantByteFirst) {
     const struct {
         long long value;
         int span;
@@ -138,8 +132,7 @@ TEST(AppendEepromBytes, LeastSignificantByteFirst)
     EXPECT_EQ(list, Bytes{1});
 }
 
-TEST(FromFloatToIntVal, TruncatesTheDoubleProduct)
-{
+TEST(FromFloatToIntVal, TruncatesTheDoubleProduct) {
     EXPECT_EQ(utility_fromFloatToIntVal(1.239, 2), 123);
     EXPECT_EQ(utility_fromFloatToIntVal(0.57, 2), 56);
     EXPECT_EQ(utility_fromFloatToIntVal(-1.5, 0), -1);
@@ -151,12 +144,10 @@ TEST(FromFloatToIntVal, TruncatesTheDoubleProduct)
     EXPECT_THROW(utility_fromFloatToIntVal(std::nan(""), 2), std::domain_error);
     EXPECT_THROW(utility_fromFloatToIntVal(1e300, 2), std::overflow_error);
     EXPECT_THROW(utility_fromFloatToIntVal(9223372036854775808.0, 0), std::overflow_error);
-    EXPECT_EQ(utility_fromFloatToIntVal(-9223372036854775808.0, 0),
-              std::numeric_limits<long long>::min());
+    EXPECT_EQ(utility_fromFloatToIntVal(-9223372036854775808.0, 0), std::numeric_limits<long long>::min());
 }
 
-TEST(EvalMultipliedValue, ScalesByContentType)
-{
+TEST(EvalMultipliedValue, ScalesByContentType) {
     using values::Value;
     EXPECT_EQ(utility_evalMultipliedValue(Value{123LL}, 0.01, "Float", 2), Value{1.23});
     EXPECT_EQ(utility_evalMultipliedValue(Value{123LL}, 0.01, "Float"), Value{123 * 0.01});
@@ -170,17 +161,13 @@ TEST(EvalMultipliedValue, ScalesByContentType)
     for (const Value& v : {Value{5LL}, Value{2.5}, Value{std::string("abc")}}) {
         EXPECT_EQ(utility_evalMultipliedValue(v, 3.0, "Text"), v);
     }
-    EXPECT_THROW(utility_evalMultipliedValue(Value{std::string("1")}, 1.0, "Float"),
-                 std::invalid_argument);
-    EXPECT_THROW(utility_evalMultipliedValue(Value{std::string("1")}, 1.0, "Int"),
-                 std::invalid_argument);
-    EXPECT_THROW(utility_evalMultipliedValue(Value{1.0},
-                                             std::numeric_limits<double>::infinity(), "Int"),
+    EXPECT_THROW(utility_evalMultipliedValue(Value{std::string("1")}, 1.0, "Float"), std::invalid_argument);
+    EXPECT_THROW(utility_evalMultipliedValue(Value{std::string("1")}, 1.0, "Int"), std::invalid_argument);
+    EXPECT_THROW(utility_evalMultipliedValue(Value{1.0}, std::numeric_limits<double>::infinity(), "Int"),
                  std::domain_error);
 }
 
-TEST(CompareArraysByVal, ListsAreEqualElementByElement)
-{
+TEST(CompareArraysByVal, ListsAreEqualElementByElement) {
     using V = std::vector<int>;
     EXPECT_TRUE(utility_compareArraysByVal(V{1, 2}, V{1, 2}));
     EXPECT_FALSE(utility_compareArraysByVal(V{1, 2}, V{1, 2, 3}));
@@ -192,8 +179,7 @@ TEST(CompareArraysByVal, ListsAreEqualElementByElement)
     EXPECT_TRUE(utility_compareArraysByVal(L{Value{1LL}, Value{2.0}}, L{Value{1.0}, Value{2LL}}));
     EXPECT_FALSE(utility_compareArraysByVal(L{Value{1LL}}, L{Value{std::string("1")}}));
     EXPECT_FALSE(utility_compareArraysByVal(L{Value{1LL}}, L{Value{1.5}}));
-    EXPECT_FALSE(utility_compareArraysByVal(L{Value{(1LL << 53) + 1}},
-                                            L{Value{static_cast<double>(1LL << 53)}}));
+    EXPECT_FALSE(utility_compareArraysByVal(L{Value{(1LL << 53) + 1}}, L{Value{static_cast<double>(1LL << 53)}}));
     EXPECT_TRUE(utility_compareArraysByVal(L{Value{std::string("a")}}, L{Value{std::string("a")}}));
 }
 

@@ -17,25 +17,16 @@ protected:
     values::ScopedDiagnosticStream capture_{out_};
 };
 
-[[noreturn]] void raiseDeep()
-{
-    throw std::runtime_error("deep failure");
+[[noreturn]] void raiseDeep() { throw std::runtime_error("deep failure"); }
+
+void callsDeeper() { raiseDeep(); }
+
+std::string expectedLine(const std::source_location& at, const std::string& text, const std::string& message) {
+    return "Exception in " + std::string(at.file_name()) + ", line " + std::to_string(at.line()) + " " + text + ": " +
+           message + "\n";
 }
 
-void callsDeeper()
-{
-    raiseDeep();
-}
-
-std::string expectedLine(const std::source_location& at, const std::string& text,
-                         const std::string& message)
-{
-    return "Exception in " + std::string(at.file_name()) + ", line " + std::to_string(at.line()) +
-           " " + text + ": " + message + "\n";
-}
-
-TEST_F(Diagnostics, SwitchOffPrintsNothing)
-{
+TEST_F(Diagnostics, SwitchOffPrintsNothing) {
     utility_except_print(false);
     try {
         throw std::runtime_error("x");
@@ -46,33 +37,33 @@ TEST_F(Diagnostics, SwitchOffPrintsNothing)
     EXPECT_EQ(out_.str(), "");
 }
 
-TEST_F(Diagnostics, ExceptPrintTellsTheGuardedStatementAndTheMessage)
-{
+TEST_F(Diagnostics, ExceptPrintTellsTheGuardedStatementAndTheMessage) {
     std::source_location at;
     try {
+        // The line printed is the source line: both statements stand on it.
+        // clang-format off
         at = std::source_location::current(); callsDeeper();
+        // clang-format on
     } catch (const std::exception&) {
         utility_except_print(true, at);
     }
-    EXPECT_EQ(out_.str(),
-              expectedLine(at, "at = std::source_location::current(); callsDeeper();",
-                           "deep failure"));
+    EXPECT_EQ(out_.str(), expectedLine(at, "at = std::source_location::current(); callsDeeper();", "deep failure"));
 }
 
-TEST_F(Diagnostics, ExceptPrintDefaultsToTheLineOfTheCall)
-{
+TEST_F(Diagnostics, ExceptPrintDefaultsToTheLineOfTheCall) {
     std::source_location at;
     try {
         throw std::out_of_range("short reply");
     } catch (...) {
+        // clang-format off
         at = std::source_location::current(); utility_except_print(true);
+        // clang-format on
     }
-    EXPECT_EQ(out_.str(), expectedLine(at, "at = std::source_location::current(); utility_except_print(true);",
-                                       "short reply"));
+    EXPECT_EQ(out_.str(),
+              expectedLine(at, "at = std::source_location::current(); utility_except_print(true);", "short reply"));
 }
 
-TEST_F(Diagnostics, ExceptPrintKeepsTheBlankWhenTheSourceCannotBeRead)
-{
+TEST_F(Diagnostics, ExceptPrintKeepsTheBlankWhenTheSourceCannotBeRead) {
     try {
         throw 42;
     } catch (...) {
@@ -88,20 +79,17 @@ TEST_F(Diagnostics, ExceptPrintKeepsTheBlankWhenTheSourceCannotBeRead)
               "Exception in " __FILE__ ", line 100000 : lost link\n");
 }
 
-TEST_F(Diagnostics, ExceptPrintOutsideAHandlerReportsItsOwnFailure)
-{
+TEST_F(Diagnostics, ExceptPrintOutsideAHandlerReportsItsOwnFailure) {
     utility_except_print(true);
     try {
         throw std::runtime_error("handled and gone");
-    } catch (...) {
-    }
+    } catch (...) {}
     utility_except_print(true);
     const std::string fail = "UTILITY EXCEPT PRINT FAIL: no exception is being handled\n";
     EXPECT_EQ(out_.str(), fail + fail);
 }
 
-TEST_F(Diagnostics, ExceptPrintSeesOnlyItsOwnThreadsException)
-{
+TEST_F(Diagnostics, ExceptPrintSeesOnlyItsOwnThreadsException) {
     try {
         throw std::runtime_error("main thread only");
     } catch (...) {
@@ -111,8 +99,7 @@ TEST_F(Diagnostics, ExceptPrintSeesOnlyItsOwnThreadsException)
     EXPECT_EQ(out_.str(), "UTILITY EXCEPT PRINT FAIL: no exception is being handled\n");
 }
 
-TEST_F(Diagnostics, LogLineIsFollowedByAnEmptyLine)
-{
+TEST_F(Diagnostics, LogLineIsFollowedByAnEmptyLine) {
     utility_log(true);
     utility_log(true, "link", "SendAndReceive", "reply", 42);
     utility_log(true, "values", std::nullopt, std::string(), 2.5);
@@ -124,8 +111,7 @@ TEST_F(Diagnostics, LogLineIsFollowedByAnEmptyLine)
               "- CUSTOM LOG - MODULE:m, FUNCTION:f, MSG:20.0, DATA:text\n\n");
 }
 
-TEST_F(Diagnostics, LinesOfTwoThreadsNeverInterleave)
-{
+TEST_F(Diagnostics, LinesOfTwoThreadsNeverInterleave) {
     constexpr int kLines = 2000;
     const auto writer = [](const char* name) {
         for (int i = 0; i < kLines; ++i) {

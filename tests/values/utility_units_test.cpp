@@ -9,8 +9,8 @@
 
 namespace {
 
-static_assert(UTILITY_UNIT_CNM == 0 && UTILITY_UNIT_KGFCM == 1 && UTILITY_UNIT_LBFIN == 2 &&
-              UTILITY_UNIT_OZIN == 3 && UTILITY_UNIT_NM == 4 && UTILITY_UNIT_MNM == 5);
+static_assert(UTILITY_UNIT_CNM == 0 && UTILITY_UNIT_KGFCM == 1 && UTILITY_UNIT_LBFIN == 2 && UTILITY_UNIT_OZIN == 3 &&
+              UTILITY_UNIT_NM == 4 && UTILITY_UNIT_MNM == 5);
 
 constexpr int CNM = UTILITY_UNIT_CNM;
 constexpr int KGFCM = UTILITY_UNIT_KGFCM;
@@ -26,8 +26,7 @@ protected:
     values::ScopedDiagnosticStream capture_{out_};
 };
 
-TEST_F(Conversion, EveryPairGivesTheExactDouble)
-{
+TEST_F(Conversion, EveryPairGivesTheExactDouble) {
     // Expected values are written with the factors themselves, so a swapped multiply and
     // divide, or a missing step through cN·m, shows as a different double.
     const struct {
@@ -77,16 +76,14 @@ TEST_F(Conversion, EveryPairGivesTheExactDouble)
     EXPECT_EQ(out_.str(), "");
 }
 
-TEST_F(Conversion, DisplayUnitsRoundTripThroughCNm)
-{
+TEST_F(Conversion, DisplayUnitsRoundTripThroughCNm) {
     for (int unit : {KGFCM, LBFIN, OZIN}) {
         const double there = utility_conversion_FromTo(100, CNM, unit);
         EXPECT_EQ(utility_conversion_FromTo(there, unit, CNM), 100.0) << unit;
     }
 }
 
-TEST_F(Conversion, HighPrecisionNeverTruncates)
-{
+TEST_F(Conversion, HighPrecisionNeverTruncates) {
     EXPECT_EQ(utility_conversion_FromNmToVal_HighPrecision(123.9, KGFCM), 123.9 * 0.10197);
     EXPECT_EQ(utility_conversion_FromNmToVal_HighPrecision(123.9, KGFCM), 12.634083);
     EXPECT_EQ(utility_conversion_FromNmToVal_HighPrecision(123.9, LBFIN), 123.9 * 0.0885074);
@@ -96,8 +93,7 @@ TEST_F(Conversion, HighPrecisionNeverTruncates)
     }
 }
 
-TEST_F(Conversion, NonFiniteFromNmPrintsTheErrorAndReturnsTheValue)
-{
+TEST_F(Conversion, NonFiniteFromNmPrintsTheErrorAndReturnsTheValue) {
     std::string message;
     try {
         utility_approx_FloatToDecInt(kInf, 2);
@@ -126,8 +122,7 @@ TEST_F(Conversion, NonFiniteFromNmPrintsTheErrorAndReturnsTheValue)
     EXPECT_EQ(out_.str(), "");
 }
 
-TEST_F(Conversion, TwoUnitFunctionsLetTheErrorThrough)
-{
+TEST_F(Conversion, TwoUnitFunctionsLetTheErrorThrough) {
     EXPECT_THROW(utility_conversion_FromNmToToKgfc(kInf), std::domain_error);
     EXPECT_THROW(utility_conversion_FromNmToLbfin(std::nan("")), std::domain_error);
     EXPECT_THROW(utility_conversion_FromNmToOzIn(-kInf), std::domain_error);

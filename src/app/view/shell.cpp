@@ -32,8 +32,8 @@ void plainFrame(const std::string& path, const std::string& background) {
 }
 
 void labelFrame(const std::string& path, const char* text) {
-    tk::call({"ttk::labelframe", path, "-text", text, "-borderwidth", 2, "-relief", "solid", "-padding", "10",
-              "-style", "TLabelframe"});
+    tk::call({"ttk::labelframe", path, "-text", text, "-borderwidth", 2, "-relief", "solid", "-padding", "10", "-style",
+              "TLabelframe"});
 }
 
 // A settings slot as a whole number (a whole double counts); nullopt for anything else.
@@ -66,8 +66,8 @@ Shell::~Shell() { teardown(); }
 void Shell::build() {
     // Labelled-frame style of the whole tool, set before any widget stands: each change of a
     // style makes ttk restyle every widget there is at the next idle moment.
-    tk::call({"ttk::style", "configure", "TLabelframe", "-foreground", gui::tarvioBlue, "-background",
-              gui::tarvioCommonBg});
+    tk::call(
+        {"ttk::style", "configure", "TLabelframe", "-foreground", gui::tarvioBlue, "-background", gui::tarvioCommonBg});
     tk::call({"ttk::style", "configure", "TLabelframe.Label", "-foreground", gui::tarvioBlue, "-background",
               gui::tarvioCommonBg, "-font", "Calibri 11"});
 
@@ -110,15 +110,18 @@ void Shell::build() {
     // Connection panel.
     w_.zephrin_LeftFrame_Frame = tk::childPath(w_.zephrin_LeftFrame, "frame");
     plainFrame(w_.zephrin_LeftFrame_Frame, gui::tarvioCommonBg);
-    tk::call({"grid", w_.zephrin_LeftFrame_Frame, "-column", 0, "-row", 0, "-columnspan", 1, "-rowspan", 1, "-padx",
-              10, "-pady", 10, "-sticky", kStickyAll});
-    zephrin_InterfGui = std::make_unique<interface_InterfaceGui>(w_.zephrin_LeftFrame_Frame, w_.zephrin_Root, options_.link);
+    tk::call({"grid", w_.zephrin_LeftFrame_Frame, "-column", 0, "-row", 0, "-columnspan", 1, "-rowspan", 1, "-padx", 10,
+              "-pady", 10, "-sticky", kStickyAll});
+    zephrin_InterfGui =
+        std::make_unique<interface_InterfaceGui>(w_.zephrin_LeftFrame_Frame, w_.zephrin_Root, options_.link);
 
     zephrin_ConnectedSystemData.reset();
 
     // Only the release of the first mouse button over a Connect button scans (no command).
     scanCmd_ = tk::Command(
-        [this](const tk::Args& args) { zephrin_ScanForScrewDriver(args.empty() ? std::nullopt : std::optional(args[0])); },
+        [this](const tk::Args& args) {
+            zephrin_ScanForScrewDriver(args.empty() ? std::nullopt : std::optional(args[0]));
+        },
         "zephrinScan");
     tk::bindAdd(zephrin_InterfGui->btnEthScan, "<ButtonRelease-1>", scanCmd_, {"%W"});
     tk::bindAdd(zephrin_InterfGui->btnUsbScan, "<ButtonRelease-1>", scanCmd_, {"%W"});
@@ -154,12 +157,12 @@ void Shell::build() {
     closePopupCmd_ = tk::Command([this] { closePopup(); }, "closePopup");
     saveAllCmd_ = tk::Command([this] { saveAll(); }, "saveAll");
     toggleSaveCmd_ = tk::Command([this] { toggleSaveBtnColor(); }, "toggleSaveBtnColor");
-    button(w_.zephrin_BtnOpts, w_.zephrin_SettingsLabelFrame, "btnOpts", "GENERAL\nSETTINGS", gui::tarvioBlue, true, optsCmd_,
-           0, 4);
+    button(w_.zephrin_BtnOpts, w_.zephrin_SettingsLabelFrame, "btnOpts", "GENERAL\nSETTINGS", gui::tarvioBlue, true,
+           optsCmd_, 0, 4);
     button(w_.zephrin_BtnSeqs, w_.zephrin_SettingsLabelFrame, "btnSeqs", "SEQUENCE\nSETTINGS", gui::tarvioBlue, true,
            seqsCmd_, 1, 7);
-    button(w_.zephrin_BtnUpl, w_.zeprhin_ActionsLabelFrame, "btnUpl", "UPLOAD\nTO QXR-LX", gui::tarvioGrey, false, uplCmd_,
-           0, 4);
+    button(w_.zephrin_BtnUpl, w_.zeprhin_ActionsLabelFrame, "btnUpl", "UPLOAD\nTO QXR-LX", gui::tarvioGrey, false,
+           uplCmd_, 0, 4);
     button(w_.zephrin_BtnDnwl, w_.zeprhin_ActionsLabelFrame, "btnDnwl", "DOWNLOAD\nFROM QXR-LX", gui::tarvioGrey, false,
            dnwlCmd_, 1, 7);
 
@@ -173,8 +176,7 @@ void Shell::button(std::string& path, const std::string& parent, const char* nam
     path = tk::childPath(parent, name);
     tk::call({"button", path, "-text", text, "-font", "Calibri 12", "-height", 2, "-width", 22, "-foreground",
               gui::tarvioWhite, "-background", background, "-command", command.callback()});
-    if (!enabled)
-        tk::call({path, "configure", "-state", "disabled", "-disabledforeground", gui::tarvioWhite});
+    if (!enabled) tk::call({path, "configure", "-state", "disabled", "-disabledforeground", gui::tarvioWhite});
     // UPLOAD and DOWNLOAD stand in row 1 of their frame; row 0 stays empty.
     tk::call({"grid", path, "-column", column, "-row", enabled ? 0 : 1, "-padx", padx, "-pady", 4});
 }
@@ -234,8 +236,8 @@ void Shell::openProgress(const std::string& title) {
     tk::call({"label", frame + ".label", "-text", "Progress", "-font", "Calibri 12"});
     tk::call({"grid", frame + ".label", "-column", 0, "-row", 0, "-padx", 10, "-pady", 10});
     progress = frame + ".progress";
-    tk::call({"ttk::progressbar", progress, "-orient", "horizontal", "-length", 250, "-mode", "determinate",
-              "-maximum", 73, "-value", 0});
+    tk::call({"ttk::progressbar", progress, "-orient", "horizontal", "-length", 250, "-mode", "determinate", "-maximum",
+              73, "-value", 0});
     tk::call({"grid", progress, "-column", 1, "-row", 0, "-padx", 10});
     window.placeRelativeTo(w_.zephrin_Root, 20, 20);
 }
@@ -316,8 +318,7 @@ void Shell::zephrin_ScanForScrewDriver(const std::optional<std::string>& widget)
         if (closeLink) zephrin_InterfGui->closeInterface();
     };
 
-    const RegisterRead identity =
-        readRegisters(link, mb_RD_IN, transfer_IDENTITY_ADDR, transfer_IDENTITY_REGS, pause_);
+    const RegisterRead identity = readRegisters(link, mb_RD_IN, transfer_IDENTITY_ADDR, transfer_IDENTITY_REGS, pause_);
     if (identity.status == RegisterRead::Status::LinkLost) return failed(text::kLinkLost, true);
     const std::optional<ScrewdriverIdentity> who = decodeIdentity(identity.payload);
     if (identity.status != RegisterRead::Status::Ok || !who) return failed(text::kIdentityFailed, false);
@@ -337,8 +338,7 @@ void Shell::zephrin_ScanForScrewDriver(const std::optional<std::string>& widget)
     programEditor_->showScrewdriver(displayText(who->model), displayText(who->serial));
     programEditor_->useTorqueUnit(unitIndexFromSetting(wholeSlot(*optsdict_UnnitSelDict).value_or(-1)));
 
-    const RegisterRead passcode =
-        readRegisters(link, mb_RD_HD, transfer_PASSCODE_ADDR, transfer_PASSCODE_REGS, pause_);
+    const RegisterRead passcode = readRegisters(link, mb_RD_HD, transfer_PASSCODE_ADDR, transfer_PASSCODE_REGS, pause_);
     if (passcode.status == RegisterRead::Status::LinkLost) return failed(text::kLinkLost, true);
     const std::optional<ControllerPasscode> code = decodePasscode(passcode.payload);
     if (passcode.status != RegisterRead::Status::Ok || !code) return failed(text::kPasscodeReadFailed, true);
@@ -398,8 +398,8 @@ void Shell::zephrin_OpenOptsPopup() {
 void Shell::saveAll() {
     if (!zephrin_Opts) return;
     // A refused field keeps the whole array as it was (the editor has said which one).
-    if (configuration::saveSettings([this](std::vector<values::Value>& store) { return zephrin_Opts->SaveAll(store); }) !=
-        opts_SaveValueOk)
+    if (configuration::saveSettings(
+            [this](std::vector<values::Value>& store) { return zephrin_Opts->SaveAll(store); }) != opts_SaveValueOk)
         return;
     pause_(zephrin_SaveSleep);
     programEditor_->reloadDisplayedProgram();

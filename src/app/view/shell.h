@@ -143,8 +143,8 @@ private:
     Widgets w_;
     std::unique_ptr<interface_InterfaceGui> zephrin_InterfGui;
     ConnectedSystemData zephrin_ConnectedSystemData;
-    std::unique_ptr<tk::Popup> popup;  // the last pop-up opened
-    std::string progress;              // the transfer's progress bar
+    std::unique_ptr<tk::Popup> popup;            // the last pop-up opened
+    std::string progress;                        // the transfer's progress bar
     std::unique_ptr<opts_OptsGui> zephrin_Opts;  // the editor of the open settings pop-up
     std::unique_ptr<seqs_SeqsGui> zephrin_Seqs;  // the editor of the open sequences pop-up
     ShellOptions options_;

@@ -81,8 +81,8 @@ public:
     }
     Installed install(transfer_Snapshot snapshot) override {
         return main_.invoke([&] {
-            const configuration::DownloadChecks checks = configuration::install(
-                std::move(snapshot), [&](int unit) { side_.editor.showDownloaded(unit); });
+            const configuration::DownloadChecks checks =
+                configuration::install(std::move(snapshot), [&](int unit) { side_.editor.showDownloaded(unit); });
             return Installed{checks.sockets, checks.barcodes, checks.optionsOk};
         });
     }

@@ -27,8 +27,8 @@ const char* axisName(int axis) { return axis == CHART_AXIS_X ? "x" : "y"; }
 
 }  // namespace
 
-Chart::Chart(std::string parent, const chartDictionary& o, std::optional<Pairs> values,
-             std::optional<Numbers> xs, std::optional<Numbers> ys)
+Chart::Chart(std::string parent, const chartDictionary& o, std::optional<Pairs> values, std::optional<Numbers> xs,
+             std::optional<Numbers> ys)
     : bg(o.bg.value_or(kChartWhite)),
       height(o.height.value_or(500)),
       width(o.width.value_or(500)),
@@ -59,8 +59,7 @@ Chart::Chart(std::string parent, const chartDictionary& o, std::optional<Pairs> 
     } catch (...) {
         try {
             if (!containerFrame.empty() && tk::windowExists(containerFrame)) tk::call({"destroy", containerFrame});
-        } catch (const std::exception&) {
-        }
+        } catch (const std::exception&) {}
         throw;
     }
 }
@@ -192,13 +191,11 @@ void Chart::drawTickValues(int axis, const Numbers& /*values: the labels come fr
         const double rx = std::get<CHART_TICK_XPOS_IND>(record);
         const double ry = std::get<CHART_TICK_YPOS_IND>(record);
         if (isX) {
-            xTicksValues.push_back(
-                create({drawingArea, "create", "text", rx, ry + 12, "-text", texts[static_cast<std::size_t>(cnt)],
-                        "-fill", axesColors}));
+            xTicksValues.push_back(create({drawingArea, "create", "text", rx, ry + 12, "-text",
+                                           texts[static_cast<std::size_t>(cnt)], "-fill", axesColors}));
         } else {
-            yTicksValues.push_back(
-                create({drawingArea, "create", "text", rx - 14, ry, "-text", texts[static_cast<std::size_t>(cnt)],
-                        "-fill", axesColors}));
+            yTicksValues.push_back(create({drawingArea, "create", "text", rx - 14, ry, "-text",
+                                           texts[static_cast<std::size_t>(cnt)], "-fill", axesColors}));
         }
     }
 }
@@ -206,8 +203,8 @@ void Chart::drawTickValues(int axis, const Numbers& /*values: the labels come fr
 void Chart::drawAxisLabel(int axis) {
     if (axis == CHART_AXIS_X) {
         if (!xAxis) return;
-        xLabel = create({drawingArea, "create", "text", width - 1, mirrorYPixel(5 + xAxisVerticalMargin / 2.0),
-                         "-text", xLabelTxt, "-anchor", "ne", "-fill", axesColors});
+        xLabel = create({drawingArea, "create", "text", width - 1, mirrorYPixel(5 + xAxisVerticalMargin / 2.0), "-text",
+                         xLabelTxt, "-anchor", "ne", "-fill", axesColors});
     } else if (axis == CHART_AXIS_Y) {
         yLabel = create({drawingArea, "create", "text", yAxisHorizontalMargin + 1, 5, "-text", yLabelTxt, "-anchor",
                          "nw", "-fill", axesColors});
@@ -288,8 +285,8 @@ void Chart::drawBlank(const std::string& /*parent: kept at construction*/, const
     }
 
     drawingArea = tk::childPath(chartFrame, "drawingArea");
-    tk::call({"canvas", drawingArea, "-width", width, "-height", height, "-background", bg, "-highlightcolor",
-              "gainsboro"});
+    tk::call(
+        {"canvas", drawingArea, "-width", width, "-height", height, "-background", bg, "-highlightcolor", "gainsboro"});
     tk::call({"grid", drawingArea, "-column", 0, "-row", 0, "-sticky", "nsew"});
 
     drawAxis(CHART_AXIS_X);
@@ -377,8 +374,10 @@ void Chart::drawToolTipMarker() {
     const double x = toolTipX;
     const double y = toolTipY;
     if (withMarkers == CHART_MARKERTYPE_CROSS) {
-        const ItemId h = create({drawingArea, "create", "line", x - d, y, x + d, y, "-width", 1, "-fill", tooltipColor});
-        const ItemId v = create({drawingArea, "create", "line", x, y - d, x, y + d, "-width", 1, "-fill", tooltipColor});
+        const ItemId h =
+            create({drawingArea, "create", "line", x - d, y, x + d, y, "-width", 1, "-fill", tooltipColor});
+        const ItemId v =
+            create({drawingArea, "create", "line", x, y - d, x, y + d, "-width", 1, "-fill", tooltipColor});
         toolTipMarker = {h, v};
     } else if (withMarkers == CHART_MARKERTYPE_CIRCLE) {
         toolTipMarker = {create({drawingArea, "create", "oval", x - d, y + d, x + d, y - d, "-fill", tooltipColor})};

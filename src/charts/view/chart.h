@@ -25,25 +25,25 @@ namespace charts {
 
 // The option record: a key left empty takes its default.
 struct chartDictionary {
-    std::optional<std::string> bg;           // canvas background and tooltip fill; "white"
-    std::optional<int> height;               // 500
-    std::optional<int> width;                // 500
-    std::optional<int> xTicks;               // tick intervals on the x axis; 1
-    std::optional<int> yTicks;               // 1
-    std::optional<std::string> xLabelTxt;    // "xLabel"
-    std::optional<std::string> yLabelTxt;    // "yLabel"
-    std::optional<int> xAxisVerticalMargin;  // 50
+    std::optional<std::string> bg;             // canvas background and tooltip fill; "white"
+    std::optional<int> height;                 // 500
+    std::optional<int> width;                  // 500
+    std::optional<int> xTicks;                 // tick intervals on the x axis; 1
+    std::optional<int> yTicks;                 // 1
+    std::optional<std::string> xLabelTxt;      // "xLabel"
+    std::optional<std::string> yLabelTxt;      // "yLabel"
+    std::optional<int> xAxisVerticalMargin;    // 50
     std::optional<int> yAxisHorizontalMargin;  // 50
-    std::optional<std::string> axesColors;   // "steelblue"
-    std::optional<std::string> lineColor;    // "red"
-    std::optional<int> withMarkers;          // CHART_MARKERTYPE_NONE
-    std::optional<std::string> markersColor;  // "red"
-    std::optional<bool> blank;               // true: the constructor ignores its data
-    std::optional<bool> withLegend;          // false
-    std::optional<bool> withToolTip;         // false; works only with markers
-    std::optional<std::string> toolTipColor;  // the resolved markersColor
-    std::optional<bool> withGrid;            // false
-    std::optional<std::string> gridColor;    // the resolved axesColors
+    std::optional<std::string> axesColors;     // "steelblue"
+    std::optional<std::string> lineColor;      // "red"
+    std::optional<int> withMarkers;            // CHART_MARKERTYPE_NONE
+    std::optional<std::string> markersColor;   // "red"
+    std::optional<bool> blank;                 // true: the constructor ignores its data
+    std::optional<bool> withLegend;            // false
+    std::optional<bool> withToolTip;           // false; works only with markers
+    std::optional<std::string> toolTipColor;   // the resolved markersColor
+    std::optional<bool> withGrid;              // false
+    std::optional<std::string> gridColor;      // the resolved axesColors
 };
 
 using ItemId = long long;
@@ -75,7 +75,8 @@ public:
 
     // Data. Pairs are appended; separated lists replace both lists. Values that are not finite,
     // and separated lists of unequal length, throw std::invalid_argument and change nothing.
-    void setValues(const std::optional<Pairs>& values = std::nullopt, const std::optional<Numbers>& xValues = std::nullopt,
+    void setValues(const std::optional<Pairs>& values = std::nullopt,
+                   const std::optional<Numbers>& xValues = std::nullopt,
                    const std::optional<Numbers>& yValues = std::nullopt);
     void setAxisValues(int axis, Numbers values);
 

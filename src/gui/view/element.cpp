@@ -107,8 +107,8 @@ std::string wgui_GuiElement::textVariable() const {
 }
 
 void wgui_GuiElement::gridWidget(const std::string& path, bool sticky) {
-    std::vector<tk::Word> words{"grid",         path,       "-row",    rowPos,  "-column", colPos,
-                                "-columnspan", colSpanWdg, "-rowspan", rowSpanWdg};
+    std::vector<tk::Word> words{"grid", path,          "-row",     rowPos,     "-column",
+                                colPos, "-columnspan", colSpanWdg, "-rowspan", rowSpanWdg};
     if (sticky) {
         words.emplace_back("-sticky");
         words.emplace_back("nsew");
@@ -119,9 +119,9 @@ void wgui_GuiElement::gridWidget(const std::string& path, bool sticky) {
 
 void wgui_GuiElement::buildLabel() {
     Label = tk::childPath(parentFrame, tk::uniqueName("label"));
-    tk::call({"label", Label, "-font", fontLabel, "-width", labelWidth, "-background", bgLabel, "-foreground",
-              fgLabel, "-relief", labelRelief, "-borderwidth", borderWidthLabel, "-anchor", labelAnchor,
-              "-textvariable", labelTxtVar->name()});
+    tk::call({"label", Label, "-font", fontLabel, "-width", labelWidth, "-background", bgLabel, "-foreground", fgLabel,
+              "-relief", labelRelief, "-borderwidth", borderWidthLabel, "-anchor", labelAnchor, "-textvariable",
+              labelTxtVar->name()});
     tk::call({"grid", Label, "-row", rowPos, "-column", colPos, "-sticky", "nsew", "-padx", padXLabel, "-pady",
               padYLabel, "-columnspan", colSpanLabel, "-rowspan", rowSpanLabel});
     colPos += 1;
@@ -129,14 +129,30 @@ void wgui_GuiElement::buildLabel() {
 
 std::string wgui_GuiElement::makeEntry(const std::string& parent) {
     const std::string path = tk::childPath(parent, wdgName.empty() ? tk::uniqueName("entry") : wdgName);
-    tk::call({"entry", path, "-font", fontWdg, "-background", bgWdg, "-disabledbackground", disabledBg,
-              "-foreground", fgWdg, "-width", widthWdg, "-relief", reliefWdg, "-borderwidth", borderWidthWdg,
-              "-textvariable", textVariable(), "-justify", "center"});
+    tk::call({"entry",
+              path,
+              "-font",
+              fontWdg,
+              "-background",
+              bgWdg,
+              "-disabledbackground",
+              disabledBg,
+              "-foreground",
+              fgWdg,
+              "-width",
+              widthWdg,
+              "-relief",
+              reliefWdg,
+              "-borderwidth",
+              borderWidthWdg,
+              "-textvariable",
+              textVariable(),
+              "-justify",
+              "center"});
     return path;
 }
 
-void wgui_GuiElement::bindEvaluation(const std::string& path, const char* evalEvent,
-                                     const char* secondEvalEvent) {
+void wgui_GuiElement::bindEvaluation(const std::string& path, const char* evalEvent, const char* secondEvalEvent) {
     if (!evalOnEventCmd_.valid()) {
         evalOnEventCmd_ = tk::Command([this](const tk::Args& a) { entryEvalOnReturn(eventFrom(a)); }, "elemEval");
         currValCmd_ = tk::Command([this](const tk::Args& a) { getCurrVal(eventFrom(a)); }, "elemSnapshot");
@@ -154,9 +170,26 @@ void wgui_GuiElement::bindEvaluation(const std::string& path, const char* evalEv
 void wgui_GuiElement::buildKeyboardButton() {
     btnKeyboard = tk::childPath(parentFrame, tk::uniqueName("btnKeyboard"));
     keyboardCmd_ = tk::Command([this] { openWidgetKeyboard(); }, "elemKeyboard");
-    tk::call({"button", btnKeyboard, "-background", btnsBg, "-foreground", fgWdg, "-image", keyboardImg->name(),
-              "-width", btnEnterWidth, "-height", btnsHeight, "-borderwidth", borderWidthWdg, "-activebackground",
-              btnsActBg, "-activeforeground", activeFgWdg, "-command", keyboardCmd_.callback()});
+    tk::call({"button",
+              btnKeyboard,
+              "-background",
+              btnsBg,
+              "-foreground",
+              fgWdg,
+              "-image",
+              keyboardImg->name(),
+              "-width",
+              btnEnterWidth,
+              "-height",
+              btnsHeight,
+              "-borderwidth",
+              borderWidthWdg,
+              "-activebackground",
+              btnsActBg,
+              "-activeforeground",
+              activeFgWdg,
+              "-command",
+              keyboardCmd_.callback()});
     tk::call({"grid", btnKeyboard, "-row", rowPos, "-column", colPos, "-padx", padXWdg, "-pady", padYWdg});
     if (*withKeyboard == keyboard_DISABLED) {
         tk::call({btnKeyboard, "configure", "-state", "disabled", "-background", "grey"});
@@ -166,11 +199,28 @@ void wgui_GuiElement::buildKeyboardButton() {
 void wgui_GuiElement::buildEnterButton(long long column) {
     btnEnter = tk::childPath(parentFrame, tk::uniqueName("btnEnter"));
     entryEvalCmd_ = tk::Command([this] { entryEval(); }, "elemEnter");
-    tk::call({"button", btnEnter, "-image", enterImg->name(), "-background", btnsBg, "-foreground", fgWdg,
-              "-width", btnEnterWidth, "-height", btnsHeight, "-borderwidth", borderWidthWdg, "-activebackground",
-              btnsActBg, "-activeforeground", activeFgWdg, "-command", entryEvalCmd_.callback()});
-    tk::call({"grid", btnEnter, "-row", rowPos, "-column", column, "-columnspan", 2, "-rowspan", rowSpanWdg,
-              "-sticky", "nsew", "-padx", padXWdg, "-pady", padYWdg});
+    tk::call({"button",
+              btnEnter,
+              "-image",
+              enterImg->name(),
+              "-background",
+              btnsBg,
+              "-foreground",
+              fgWdg,
+              "-width",
+              btnEnterWidth,
+              "-height",
+              btnsHeight,
+              "-borderwidth",
+              borderWidthWdg,
+              "-activebackground",
+              btnsActBg,
+              "-activeforeground",
+              activeFgWdg,
+              "-command",
+              entryEvalCmd_.callback()});
+    tk::call({"grid", btnEnter, "-row", rowPos, "-column", column, "-columnspan", 2, "-rowspan", rowSpanWdg, "-sticky",
+              "nsew", "-padx", padXWdg, "-pady", padYWdg});
 }
 
 void wgui_GuiElement::buildEntry(const guiElementDict& rec) {
@@ -193,18 +243,31 @@ void wgui_GuiElement::buildSelectH(const guiElementDict& rec) {
 
     auto arrow = [this](const std::string& name, const tk::Image& image, tk::Command& cmd, bool dec) {
         const std::string path = tk::childPath(container, name);
-        std::vector<tk::Word> words{"button",        path,        "-image",       image.name(),
-                                    "-background",   btnsBg,      "-foreground",  fgWdg,
-                                    "-width",        btnsWidth,   "-height",      btnsHeight,
-                                    "-borderwidth",  borderWidthWdg, "-activebackground", btnsActBg,
-                                    "-activeforeground", activeFgWdg};
+        std::vector<tk::Word> words{"button",
+                                    path,
+                                    "-image",
+                                    image.name(),
+                                    "-background",
+                                    btnsBg,
+                                    "-foreground",
+                                    fgWdg,
+                                    "-width",
+                                    btnsWidth,
+                                    "-height",
+                                    btnsHeight,
+                                    "-borderwidth",
+                                    borderWidthWdg,
+                                    "-activebackground",
+                                    btnsActBg,
+                                    "-activeforeground",
+                                    activeFgWdg};
         if (NoDefaultCB == 0) {
             cmd = dec ? tk::Command([this] { btnDecCb(); }, "elemDec") : tk::Command([this] { btnIncCb(); }, "elemInc");
             words.insert(words.end(), {"-command", cmd.callback()});
         }
         tk::call(words);
-        tk::call({"grid", path, "-row", 0, "-column", dec ? 0 : 2, "-columnspan", 1, "-rowspan", rowSpanWdg,
-                  "-sticky", "nsew", "-padx", padXWdg, "-pady", padYWdg});
+        tk::call({"grid", path, "-row", 0, "-column", dec ? 0 : 2, "-columnspan", 1, "-rowspan", rowSpanWdg, "-sticky",
+                  "nsew", "-padx", padXWdg, "-pady", padYWdg});
         return path;
     };
 
@@ -248,17 +311,35 @@ void wgui_GuiElement::buildText() {
 
 void wgui_GuiElement::buildFixed() {
     widget = tk::childPath(parentFrame, tk::uniqueName("fixed"));
-    tk::call({"label", widget, "-font", fontWdg, "-width", widthWdg, "-background", bgWdg, "-foreground", fgWdg,
-              "-relief", reliefWdg, "-borderwidth", borderWidthWdg, "-anchor", labelAnchor, "-textvariable",
-              textVariable(), "-text", gui::valueText(default_)});
+    tk::call({"label",     widget,          "-font",        fontWdg,        "-width",
+              widthWdg,    "-background",   bgWdg,          "-foreground",  fgWdg,
+              "-relief",   reliefWdg,       "-borderwidth", borderWidthWdg, "-anchor",
+              labelAnchor, "-textvariable", textVariable(), "-text",        gui::valueText(default_)});
     gridWidget(widget, true);
 }
 
 void wgui_GuiElement::buildButton() {
     widget = tk::childPath(parentFrame, tk::uniqueName("button"));
-    tk::call({"button", widget, "-image", imageWdg.value_or(""), "-text", txtWdg, "-background", bgWdg,
-              "-foreground", fgWdg, "-width", widthWdg, "-height", heightWdg, "-borderwidth", borderWidthWdg,
-              "-activebackground", activeBgWdg, "-activeforeground", activeFgWdg});
+    tk::call({"button",
+              widget,
+              "-image",
+              imageWdg.value_or(""),
+              "-text",
+              txtWdg,
+              "-background",
+              bgWdg,
+              "-foreground",
+              fgWdg,
+              "-width",
+              widthWdg,
+              "-height",
+              heightWdg,
+              "-borderwidth",
+              borderWidthWdg,
+              "-activebackground",
+              activeBgWdg,
+              "-activeforeground",
+              activeFgWdg});
     gridWidget(widget, false);
 }
 

@@ -62,17 +62,17 @@ public:
     gui::ElementKeyboardPopup* keyboardPopup() const { return keyboardPopup_.get(); }
 
     // ---- State ----------------------------------------------------------------------------
-    void hideElementWidgets();     // grid remove: grid options kept
+    void hideElementWidgets();  // grid remove: grid options kept
     void disableElementWidgets();
     void enableElementWidgets();
-    void forgetElementWidgets();   // grid forget: grid options dropped
+    void forgetElementWidgets();  // grid forget: grid options dropped
     // Shows showChar for every character of an entry's text, here and in its keyboard pop-up
     // (a passcode); the value variable keeps the text itself.
     void maskInput(std::string_view showChar);
 
     // ---- Change tracking ------------------------------------------------------------------
     // getValChanged() and setValChanged() come from the model.
-    void resetValChanged();                      // main thread
+    void resetValChanged();                        // main thread
     void getCurrVal(const gui::EvalEvent& event);  // snapshot on pointer enter
 
     // ---- Evaluation and arrows ------------------------------------------------------------

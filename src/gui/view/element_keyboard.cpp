@@ -125,9 +125,9 @@ void wgui_GuiElement::openWidgetKeyboard() {
     // A pop-up left open (only possible when called from code) goes first, so that its grab
     // goes back to its holder before the new one takes it.
     if (keyboardPopup_) keyboardPopup_->closeWindow();
-    keyboardPopup_ = std::make_shared<gui::ElementKeyboardPopup>(
-        updateVar, withKeyboard.value_or(-1), widgetContent.value_or(gui::ContentKind::Unknown),
-        [this] { entryEval(); });
+    keyboardPopup_ = std::make_shared<gui::ElementKeyboardPopup>(updateVar, withKeyboard.value_or(-1),
+                                                                 widgetContent.value_or(gui::ContentKind::Unknown),
+                                                                 [this] { entryEval(); });
     keyboardPopup_->open(topLevel, showChar_);
 }
 

@@ -10,15 +10,12 @@ namespace {
 
 constexpr const char* kNoDotCtrl = "nodot";
 
-std::string keyName(int row, int col) {
-    return "key" + std::to_string(row) + "x" + std::to_string(col);
-}
+std::string keyName(int row, int col) { return "key" + std::to_string(row) + "x" + std::to_string(col); }
 
 }  // namespace
 
 keyboard_Key::keyboard_Key(std::string_view parentFrame, int rowPos, int colPos, const keyboard::KeyStyle& keyDict,
-                           std::string_view chr_, gui::ValueVarPtr updVar_,
-                           std::optional<std::string> keyboardEntry_)
+                           std::string_view chr_, gui::ValueVarPtr updVar_, std::optional<std::string> keyboardEntry_)
     : updVar(std::move(updVar_)),
       chr(chr_),
       bg(keyDict.bg),
@@ -40,20 +37,33 @@ keyboard_Key::keyboard_Key(std::string_view parentFrame, int rowPos, int colPos,
           },
           "keyboardKey") {
     if (!updVar) throw std::invalid_argument("keyboard key without a value variable");
-    tk::call({"button", key, "-bg", bg, "-fg", fg, "-activebackground", activeBg, "-activeforeground", activeFg,
-              "-width", width, "-height", height, "-text", chr, "-command", keyActionCommand(), "-font",
+    tk::call({"button",
+              key,
+              "-bg",
+              bg,
+              "-fg",
+              fg,
+              "-activebackground",
+              activeBg,
+              "-activeforeground",
+              activeFg,
+              "-width",
+              width,
+              "-height",
+              height,
+              "-text",
+              chr,
+              "-command",
+              keyActionCommand(),
+              "-font",
               keyboard::keyFont});
     tk::call({"grid", key, "-row", rowPos, "-column", colPos, "-columnspan", colspan, "-rowspan", rowspan, "-padx",
               padx, "-pady", pady, "-sticky", "nsew"});
 }
 
-void keyboard_Key::keyAction() {
-    act(keyboard::PointRule::OnePoint);
-}
+void keyboard_Key::keyAction() { act(keyboard::PointRule::OnePoint); }
 
-void keyboard_Key::keyActionNoDotCtrl() {
-    act(keyboard::PointRule::AnyPoints);
-}
+void keyboard_Key::keyActionNoDotCtrl() { act(keyboard::PointRule::AnyPoints); }
 
 void keyboard_Key::act(keyboard::PointRule rule) {
     const auto result = keyboard::press(updVar->get(), chr, rule);
@@ -63,26 +73,18 @@ void keyboard_Key::act(keyboard::PointRule rule) {
     if (result->moveCursor && keyboardEntry) tk::call({*keyboardEntry, "icursor", "end"});
 }
 
-tk::Obj keyboard_Key::keyActionCommand() const {
-    return pressCmd_.callback();
-}
+tk::Obj keyboard_Key::keyActionCommand() const { return pressCmd_.callback(); }
 
-tk::Obj keyboard_Key::keyActionNoDotCtrlCommand() const {
-    return pressCmd_.callback({kNoDotCtrl});
-}
+tk::Obj keyboard_Key::keyActionNoDotCtrlCommand() const { return pressCmd_.callback({kNoDotCtrl}); }
 
-void keyboard_Key::setCommand(const tk::Obj& command) {
-    tk::call({key, "configure", "-command", command});
-}
+void keyboard_Key::setCommand(const tk::Obj& command) { tk::call({key, "configure", "-command", command}); }
 
 void keyboard_Key::setChar(std::string_view newChr) {
     chr = std::string(newChr);
     tk::call({key, "configure", "-text", chr});
 }
 
-std::string keyboard_Key::caption() const {
-    return tk::callText({key, "cget", "-text"});
-}
+std::string keyboard_Key::caption() const { return tk::callText({key, "cget", "-text"}); }
 
 keyboard_KeyBoard::keyboard_KeyBoard(std::string_view parentFrame, int keyboardType_, std::string_view valueType,
                                      gui::ValueVarPtr updVar_)
@@ -126,8 +128,7 @@ keyboard_KeyBoard::keyboard_KeyBoard(std::string_view parentFrame, int keyboardT
         keyColumns.insert(p.gridCol);
         std::optional<std::string> keyEntry;
         if (p.withEntry) keyEntry = entry;
-        auto k = std::make_unique<keyboard_Key>(keyFrame, p.gridRow, p.gridCol, *p.style, p.caption, updVar,
-                                                keyEntry);
+        auto k = std::make_unique<keyboard_Key>(keyFrame, p.gridRow, p.gridCol, *p.style, p.caption, updVar, keyEntry);
         if (p.withEntry && p.pointRule == keyboard::PointRule::AnyPoints) k->setCommand(k->keyActionNoDotCtrlCommand());
         if (p.disabled) tk::call({k->key, "configure", "-state", "disabled"});
         if (p.fg != p.style->fg) tk::call({k->key, "configure", "-fg", p.fg});

@@ -47,8 +47,7 @@ ToolTip::ToolTip(std::string widget, Message message, Options options)
         try {
             if (tk::windowExists(widget_)) unbind();
             if (!window_.empty() && tk::windowExists(window_)) tk::call({"destroy", window_});
-        } catch (const std::exception&) {
-        }
+        } catch (const std::exception&) {}
         throw;
     }
 }

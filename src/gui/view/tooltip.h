@@ -45,8 +45,8 @@ public:
 
     // The hint for widget. Without a message the hint shows an empty text.
     explicit ToolTip(std::string widget, Message msg = std::string(), Options options = Options());
-    ToolTip(std::string widget, Message msg, double delay, bool follow = true, double refresh = 1.0,
-            int x_offset = 10, int y_offset = 10, bool enabled = true);
+    ToolTip(std::string widget, Message msg, double delay, bool follow = true, double refresh = 1.0, int x_offset = 10,
+            int y_offset = 10, bool enabled = true);
     ~ToolTip();
     ToolTip(const ToolTip&) = delete;
     ToolTip& operator=(const ToolTip&) = delete;
@@ -54,8 +54,7 @@ public:
     // Stores the flag only when it is a bool; any other value is ignored.
     void set_enabled(bool enabled_flag) { enabled = enabled_flag; }
     template <class T>
-        requires(!std::same_as<std::remove_cvref_t<T>, bool>)
-    void set_enabled(T&&) {}
+    requires(!std::same_as<std::remove_cvref_t<T>, bool>) void set_enabled(T&&) {}
 
     // Handler of <Enter> and <Motion>: pointer position in screen coordinates.
     void on_enter(int rootX, int rootY);

@@ -154,8 +154,8 @@ void progs_ProgGui::buildPanel(const std::string& parentFrame) {
 
 void progs_ProgGui::buildSelector(const std::string& parentFrame) {
     progFrame = tk::childPath(parentFrame, tk::uniqueName("progFrame"));
-    tk::call({"ttk::labelframe", progFrame, "-text", "PROGRAMS", "-borderwidth", 2, "-relief", "solid", "-padding",
-              "10"});
+    tk::call(
+        {"ttk::labelframe", progFrame, "-text", "PROGRAMS", "-borderwidth", 2, "-relief", "solid", "-padding", "10"});
     tk::call({"grid", progFrame, "-column", 0, "-row", 2, "-sticky", "s", "-pady", 20});
     progSelFrame = tk::childPath(progFrame, "progSelFrame");
     tk::call({"ttk::frame", progSelFrame});
@@ -187,14 +187,13 @@ void progs_ProgGui::buildSelector(const std::string& parentFrame) {
     focusOutCmd_ = tk::Command([this] { selectorFocusOut(); }, "progSelFocusOut");
     tk::bindAdd(progSelNum->widget, "<FocusOut>", focusOutCmd_);
 
-    tk::call({"grid", progSelFrame, "-column", 0, "-row", 0, "-sticky", "nw", "-pady", 20, "-padx",
-              tk::list({5, 20})});
+    tk::call({"grid", progSelFrame, "-column", 0, "-row", 0, "-sticky", "nw", "-pady", 20, "-padx", tk::list({5, 20})});
 }
 
 void progs_ProgGui::configureStyles() {
     // Application-wide: every notebook, tab and ttk frame from here on.
-    tk::call({"ttk::style", "configure", "TNotebook", "-borderwidth", 0, "-bordercolor", gui::tarvioBlue,
-              "-background", gui::tarvioCommonBg, "-relief", "flat"});
+    tk::call({"ttk::style", "configure", "TNotebook", "-borderwidth", 0, "-bordercolor", gui::tarvioBlue, "-background",
+              gui::tarvioCommonBg, "-relief", "flat"});
     tk::call({"ttk::style", "configure", "TNotebook.Tab", "-foreground", gui::tarvioBlue, "-background",
               gui::tarvioCommonBg, "-relief", "flat", "-font", "Calibri 11"});
     tk::call({"ttk::style", "configure", "TFrame", "-relief", "flat", "-bd", 0, "-background", gui::tarvioCommonBg});

@@ -80,28 +80,27 @@ progs_RuleBindings::progs_RuleBindings(const std::vector<wgui_GuiElement*>& fiel
         "progsTaControl");
     angleStart_ = rule([](progs_GuiRuleFields& f, const std::string& w) { progs_manageWdgWithAngleStartMode(f, w); },
                        "progsAngleStart");
-    clamp_ = rule(
-        [this](progs_GuiRuleFields& f, const std::string& w) { progs_clampTargetsOnLmitsChange(f, w, program(), unit()); },
-        "progsClamp");
+    clamp_ = rule([this](progs_GuiRuleFields& f,
+                         const std::string& w) { progs_clampTargetsOnLmitsChange(f, w, program(), unit()); },
+                  "progsClamp");
 
     for (const progs_OnOffRow& row : progs_OnOffTable()) bindArrows(row.switchRec, onOff_);
     for (const progs_ModeSelector& sel : progs_ModeSelectors()) bindArrows(sel.selectorRec, mode_);
     bindArrows(idx(progsdict_TAControlDict), taControl_);
     bindArrows(idx(progsdict_AngleStartModeDict), angleStart_);
-    for (const auto& r : {progsdict_TorqueMaxDict, progsdict_TorqueMinDict, progsdict_AngleMaxDict,
-                          progsdict_AngleMinDict}) {
+    for (const auto& r :
+         {progsdict_TorqueMaxDict, progsdict_TorqueMinDict, progsdict_AngleMaxDict, progsdict_AngleMinDict}) {
         bindArrows(idx(r), clamp_);
         // A typed limit: after the field's own evaluation, with the entry's name (no arrow).
         wgui_GuiElement* f = fields_[static_cast<std::size_t>(idx(r))];
         const std::string clampCmd = clamp_.name();
         auto previous = f->afterEvalCB;
-        f->afterEvalCB = std::make_shared<gui::AfterEvalCallback>(
-            [previous, clampCmd](const gui::EvalEvent& event) {
-                if (previous && *previous) (*previous)(event);
-                // Through the Tcl command: once the bindings are gone it no longer exists.
-                if (tk::callText({"info", "commands", clampCmd}).empty()) return;
-                tk::call({clampCmd, event.widget});
-            });
+        f->afterEvalCB = std::make_shared<gui::AfterEvalCallback>([previous, clampCmd](const gui::EvalEvent& event) {
+            if (previous && *previous) (*previous)(event);
+            // Through the Tcl command: once the bindings are gone it no longer exists.
+            if (tk::callText({"info", "commands", clampCmd}).empty()) return;
+            tk::call({clampCmd, event.widget});
+        });
         clampEntries_.push_back(idx(r));
     }
 }

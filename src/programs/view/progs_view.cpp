@@ -14,13 +14,9 @@ progs_ViewHooks::progs_ViewHooks(std::vector<wgui_GuiElement*> fields) : fields_
     progs_SetEditor(this);
 }
 
-progs_ViewHooks::~progs_ViewHooks() {
-    progs_SetEditor(nullptr);
-}
+progs_ViewHooks::~progs_ViewHooks() { progs_SetEditor(nullptr); }
 
-void progs_ViewHooks::showError(const std::string& title, const std::string& text) {
-    tk::dialogs().error(title, text);
-}
+void progs_ViewHooks::showError(const std::string& title, const std::string& text) { tk::dialogs().error(title, text); }
 
 void progs_ViewHooks::evaluateFocusedField() {
     if (wgui_GuiElement* field = focusedField()) field->entryEval();

@@ -63,7 +63,8 @@ void seqs_SeqsElementGui::check_Mode() {
     const bool locked = mode == "Ok" || mode == "Auto";
     configure(timeWdg->widget, {"-state", locked ? "disabled" : "normal"});
     if (timeWdg->withKeyboard) {
-        configure(timeWdg->btnKeyboard, {"-state", locked ? "disabled" : "normal", "-relief", locked ? "solid" : "raised"});
+        configure(timeWdg->btnKeyboard,
+                  {"-state", locked ? "disabled" : "normal", "-relief", locked ? "solid" : "raised"});
     }
 }
 

@@ -66,8 +66,8 @@ seqs_SeqsGui::seqs_SeqsGui(std::string parentFrame, std::optional<std::string> t
 
     try {
         seqsFrame = tk::childPath(parentFrame, tk::uniqueName("seqsFrame"));
-        tk::call({"ttk::labelframe", seqsFrame, "-text", kTitle, "-borderwidth", 2, "-relief", "solid", "-padding",
-                  "10"});
+        tk::call(
+            {"ttk::labelframe", seqsFrame, "-text", kTitle, "-borderwidth", 2, "-relief", "solid", "-padding", "10"});
         tk::call({"grid", seqsFrame, "-column", 0, "-row", 0, "-padx", 10, "-pady", 5});
         buildLeft();
         buildSteps();
@@ -176,9 +176,9 @@ void seqs_SeqsGui::buildSteps() {
         tk::call({"frame", container, "-borderwidth", 0, "-relief", "flat", "-background", gui::tarvioCommonBg});
         tk::call({"grid", container, "-column", 0, "-row", row, "-pady", 7, "-sticky", "wens"});
 
-        seqsGuiElements.push_back(std::make_unique<seqs_SeqsElementGui>(
-            container, 0, 0, *seqsdict_PrgDictionaries[k], *seqsdict_TrDictionaries[k], *seqsdict_TimeDictionaries[k],
-            topLevel));
+        seqsGuiElements.push_back(std::make_unique<seqs_SeqsElementGui>(container, 0, 0, *seqsdict_PrgDictionaries[k],
+                                                                        *seqsdict_TrDictionaries[k],
+                                                                        *seqsdict_TimeDictionaries[k], topLevel));
         seqs_SeqsElementGui& el = *seqsGuiElements.back();
         tk::bindAdd(el.prgWdg->widget, "<Double-Button>", doubleClickCmd_, {"%W"});
         doubleClickBound_.push_back(el.prgWdg->widget);
@@ -209,14 +209,14 @@ void seqs_SeqsGui::buildButtons() {
     saveCmd_ = tk::Command([this] { saveLast(); }, "seqSave");
     saveFocusOutCmd_ = tk::Command([this] { toggleBtnSaveColor(); }, "seqSaveFocusOut");
     btnSave = tk::childPath(btnsFrameR, "btnSave");
-    tk::call({"button", btnSave, "-background", gui::tarvioBlue, "-foreground", gui::tarvioWhite, "-font",
-              kButtonFont, "-width", 9, "-text", "Save", "-command", saveCmd_.callback()});
+    tk::call({"button", btnSave, "-background", gui::tarvioBlue, "-foreground", gui::tarvioWhite, "-font", kButtonFont,
+              "-width", 9, "-text", "Save", "-command", saveCmd_.callback()});
     tk::call({"grid", btnSave, "-column", 0, "-row", 0, "-padx", 7});
     tk::bindAdd(btnSave, "<FocusOut>", saveFocusOutCmd_);
 
     btnClose = tk::childPath(btnsFrameR, "btnClose");
-    tk::call({"button", btnClose, "-background", gui::tarvioBlue, "-foreground", gui::tarvioWhite, "-font",
-              kButtonFont, "-width", 9, "-text", "Close"});
+    tk::call({"button", btnClose, "-background", gui::tarvioBlue, "-foreground", gui::tarvioWhite, "-font", kButtonFont,
+              "-width", 9, "-text", "Close"});
     tk::call({"grid", btnClose, "-column", 1, "-row", 0});
 }
 

@@ -150,7 +150,7 @@ std::vector<std::string> opts_OptsGui::texts() const {
 }
 
 opts_RuleTexts opts_OptsGui::ruleTexts() const {
-    return {text(guestPwEnInd), text(remPrgInd),    text(remSeqInd),
+    return {text(guestPwEnInd), text(remPrgInd),     text(remSeqInd),
             text(barCodeInd),   text(vnkxTarvioInd), text(screwModeInd)};
 }
 
@@ -179,8 +179,7 @@ long long opts_OptsGui::SaveAll(std::vector<values::Value>& valuesArray) {
     // leaving the field would; option fields are not, so a raw value shown by LoadAll stays.
     for (std::size_t k = 0; k < optsWdgs.size(); ++k) {
         wgui_GuiElement& elem = *optsWdgs[k];
-        const bool typed =
-            elem.widgetContent == gui::ContentKind::Int || elem.widgetContent == gui::ContentKind::Text;
+        const bool typed = elem.widgetContent == gui::ContentKind::Int || elem.widgetContent == gui::ContentKind::Text;
         if (typed && elem.updateVar->get() != loadedTexts_.at(k)) {
             elem.entryEval();
         }
@@ -242,8 +241,7 @@ void opts_OptsGui::unitArrow(bool right) {
         if (!words.empty()) tk::call(words);
     };
     try {
-        const wgui_GuiElement& unit =
-            *optsWdgs.at(static_cast<std::size_t>(optsdict_indexOf(*optsdict_UnnitSelDict)));
+        const wgui_GuiElement& unit = *optsWdgs.at(static_cast<std::size_t>(optsdict_indexOf(*optsdict_UnnitSelDict)));
         unitHandler_(right, unit.updateVar->get());
     } catch (...) {
         arrowsOwnStep();

@@ -82,8 +82,8 @@ public:
     std::string btnClose;
 
     std::string remPrgName, remSeqName, barCodeName, vnkxTarvioName, screwModeName, guestPwEnName, guestPwSetName;
-    long long remPrgInd = -1, remSeqInd = -1, barCodeInd = -1, vnkxTarvioInd = -1, screwModeInd = -1,
-              guestPwEnInd = -1, guestPwSetInd = -1;
+    long long remPrgInd = -1, remSeqInd = -1, barCodeInd = -1, vnkxTarvioInd = -1, screwModeInd = -1, guestPwEnInd = -1,
+              guestPwSetInd = -1;
 
 private:
     wgui_GuiElement& field(long long index) const;

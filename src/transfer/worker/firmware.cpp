@@ -33,7 +33,7 @@ FirmwareRead readFirmwareVersion(transport::Connection& link, int addr) {
             }
             result.version = decodeVersion(bytes);
             result.outcome = isCompatibleVersion(*result.version) ? FirmwareRead::Outcome::Compatible
-                                                       : FirmwareRead::Outcome::Incompatible;
+                                                                  : FirmwareRead::Outcome::Incompatible;
             return result;
         }
         if (at == transfer_FIRMWARE_FALLBACK_ADDR) break;

@@ -42,7 +42,8 @@ std::string encodeRefused(const transfer_EncodeProblems& problems) {
            "\nUpload procedure aborted.";
 }
 std::string uploadSocketClash(const std::vector<int>& programs) {
-    return "Error: Programs " + bracketed(programs) + " have duplicate VNKX/DLM sockets selected.\nUpload procedure aborted.";
+    return "Error: Programs " + bracketed(programs) +
+           " have duplicate VNKX/DLM sockets selected.\nUpload procedure aborted.";
 }
 std::string uploadBarcodeClash(const std::vector<int>& programs) {
     return "Error: Programs " + joined(programs) + " have the same barcode set.\nUpload procedure aborted.";
@@ -137,8 +138,9 @@ public:
     std::optional<std::uint16_t> readPasscode() {
         transport::Retry r = retry(timing_.errMax);
         r.reconnects = 0;
-        const transport::Retried done = transport::retried(
-            link_, r, [&] { return transport::readHoldingRegisters(link_, transfer_PASSCODE_ADDR, transfer_PASSCODE_REGS); });
+        const transport::Retried done = transport::retried(link_, r, [&] {
+            return transport::readHoldingRegisters(link_, transfer_PASSCODE_ADDR, transfer_PASSCODE_REGS);
+        });
         if (done.gone) throw Failure{text::kCommError, std::string(text::kLinkLost)};
         if (!done.reply.ok()) return std::nullopt;
         return done.reply.registers.at(0);
@@ -236,7 +238,8 @@ Result zephrin_UploadToUnit(transport::Connection& link, Host& host, const Timin
 
         const Host::Prepared prepared = host.prepareUpload();
         w.pause(timing.saveSleep);
-        if (!prepared.saved) host.box(Box::Error, text::kError, text::invalidValueText(prepared.labelTxt, prepared.program));
+        if (!prepared.saved)
+            host.box(Box::Error, text::kError, text::invalidValueText(prepared.labelTxt, prepared.program));
         // Each program is brought within its limits right before it is taken into the snapshot,
         // so the program just saved goes out checked too.
         const transfer_EncodedConfiguration config = transfer_EncodeConfiguration(host.uploadSnapshot());
@@ -272,7 +275,8 @@ Result zephrin_UploadToUnit(transport::Connection& link, Host& host, const Timin
         w.pause(timing.rtuSleep);
         // Registers 7235 and 7236 now hold the tool's passcode and its enable.
         const auto& main = s.main.registers;
-        host.uploadDone(main.at(transfer_PASSCODE_ADDR - transfer_OPTS_MAIN_ADDR), main.at(transfer_PASSCODE_ADDR + 1 - transfer_OPTS_MAIN_ADDR));
+        host.uploadDone(main.at(transfer_PASSCODE_ADDR - transfer_OPTS_MAIN_ADDR),
+                        main.at(transfer_PASSCODE_ADDR + 1 - transfer_OPTS_MAIN_ADDR));
         host.box(Box::Info, text::kOk, text::kUploaded);
         host.closeProgress();
         return Result::Done;
@@ -292,7 +296,8 @@ Result zephrin_DownloadFromUnit(transport::Connection& link, Host& host, const T
         bool settingsRead = false;
         try {
             // General settings: at most errMax reads.
-            transport::RegisterReply reply = w.readBlock(transfer_OPTS_BLOCK_ADDR, transfer_OPTS_BLOCK_REGS, timing.errMax);
+            transport::RegisterReply reply =
+                w.readBlock(transfer_OPTS_BLOCK_ADDR, transfer_OPTS_BLOCK_REGS, timing.errMax);
             if (!reply.ok()) throw Failure{text::kComError, std::string(text::kSettingsReadFailed)};
             transfer_DecodeSettingsBlock(reply.registers, config.settings);
             settingsRead = true;

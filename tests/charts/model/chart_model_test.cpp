@@ -22,12 +22,28 @@ TEST(ChartNumbers, RoundTwoDecimalsOnTheBinaryValueAndWriteTheShortestForm) {
         double value;
         const char* text;
     } cases[] = {
-        {0.0, "0.0"},        {10.0, "10.0"},       {2.5, "2.5"},         {20.0 / 3, "6.67"},
-        {2.0, "2.0"},        {0.1 + 0.2, "0.3"},   {2.675, "2.67"},      {0.125, "0.12"},
-        {0.375, "0.38"},     {12.345, "12.35"},    {-0.001, "-0.0"},     {-2.5, "-2.5"},
-        {0.005, "0.01"},     {0.015, "0.01"},      {1e-9, "0.0"},        {123456.789, "123456.79"},
-        {9999999999999998.0, "9999999999999998.0"}, {1e16, "1e+16"},    {1.5e17, "1.5e+17"},
-        {-1e16, "-1e+16"},   {12345678901234567.0, "1.2345678901234568e+16"},  {1e300, "1e+300"},
+        {0.0, "0.0"},
+        {10.0, "10.0"},
+        {2.5, "2.5"},
+        {20.0 / 3, "6.67"},
+        {2.0, "2.0"},
+        {0.1 + 0.2, "0.3"},
+        {2.675, "2.67"},
+        {0.125, "0.12"},
+        {0.375, "0.38"},
+        {12.345, "12.35"},
+        {-0.001, "-0.0"},
+        {-2.5, "-2.5"},
+        {0.005, "0.01"},
+        {0.015, "0.01"},
+        {1e-9, "0.0"},
+        {123456.789, "123456.79"},
+        {9999999999999998.0, "9999999999999998.0"},
+        {1e16, "1e+16"},
+        {1.5e17, "1.5e+17"},
+        {-1e16, "-1e+16"},
+        {12345678901234567.0, "1.2345678901234568e+16"},
+        {1e300, "1e+300"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(charts::labelText(c.value), c.text) << c.value;
@@ -60,9 +76,9 @@ TEST(ChartScale, MapsAValueAgainstTheLargestOne) {
     const struct {
         double val, maxVal, pixelMax, pixels;
     } cases[] = {
-        {20, 40, 400, 200.0}, {2.5, 5, 400, 200.0}, {40, 40, 400, 400.0}, {0, 40, 400, 0.0},
-        {-10, 40, 400, -100.0}, {5, 0, 400, 0.0},   {5, -10, 400, -200.0},
-        {1e306, 1e306, 400, 400.0},  // the product alone would overflow
+        {20, 40, 400, 200.0},  {2.5, 5, 400, 200.0},       {40, 40, 400, 400.0},
+        {0, 40, 400, 0.0},     {-10, 40, 400, -100.0},     {5, 0, 400, 0.0},
+        {5, -10, 400, -200.0}, {1e306, 1e306, 400, 400.0},  // the product alone would overflow
     };
     for (const auto& c : cases) {
         const auto got = charts::scaleOffset(c.val, c.maxVal, c.pixelMax);
@@ -124,8 +140,7 @@ TEST(ChartFrame, CurvePointsScaleEachListAgainstItsLargestValue) {
     const charts::Frame f;
     const std::vector<Number> xs{Number(0LL), Number(20LL), Number(40LL), Number(-10.0)};
     const std::vector<Number> ys{Number(0.0), Number(2.5), Number(5LL), Number(-1.25)};
-    EXPECT_EQ(f.curvePoints(xs, ys),
-              (std::vector<Point>{{50, 450}, {250, 250}, {450, 50}, {-50, 550}}));
+    EXPECT_EQ(f.curvePoints(xs, ys), (std::vector<Point>{{50, 450}, {250, 250}, {450, 50}, {-50, 550}}));
     // A largest value of 0 puts every point on the axis line.
     EXPECT_EQ(f.curvePoints({Number(0LL), Number(-4LL)}, {Number(3LL), Number(6LL)}),
               (std::vector<Point>{{50, 250}, {50, 50}}));
@@ -147,11 +162,16 @@ TEST(ChartTooltip, APressMeetsTheFirstPointWithinFourPixels) {
         double x, y;
         std::optional<size_t> hit;
     } cases[] = {
-        {100, 100, 0}, {96, 96, 0},   {104, 104, 0},  // bounds included
-        {95.9, 100, std::nullopt}, {100, 104.1, std::nullopt},
-        {103, 100, 0},               // in both boxes: the earlier point
-        {110, 104, 1}, {110.5, 100, std::nullopt},
-        {296, 204, 2}, {0, 0, std::nullopt},
+        {100, 100, 0},
+        {96, 96, 0},
+        {104, 104, 0},  // bounds included
+        {95.9, 100, std::nullopt},
+        {100, 104.1, std::nullopt},
+        {103, 100, 0},  // in both boxes: the earlier point
+        {110, 104, 1},
+        {110.5, 100, std::nullopt},
+        {296, 204, 2},
+        {0, 0, std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(charts::hitMarker(markers, c.x, c.y), c.hit) << c.x << "," << c.y;
     EXPECT_FALSE(charts::hitMarker({}, 0, 0));
@@ -186,8 +206,14 @@ TEST(ChartTooltip, ArrowStepsStopAtBothEnds) {
         int step;
         std::optional<size_t> to;
     } cases[] = {
-        {0, 3, +1, 1}, {1, 3, +1, 2}, {2, 3, +1, std::nullopt}, {2, 3, -1, 1}, {0, 3, -1, std::nullopt},
-        {0, 1, +1, std::nullopt}, {0, 1, -1, std::nullopt}, {0, 0, +1, std::nullopt},
+        {0, 3, +1, 1},
+        {1, 3, +1, 2},
+        {2, 3, +1, std::nullopt},
+        {2, 3, -1, 1},
+        {0, 3, -1, std::nullopt},
+        {0, 1, +1, std::nullopt},
+        {0, 1, -1, std::nullopt},
+        {0, 0, +1, std::nullopt},
         {5, 3, -1, std::nullopt},  // the lists shrank since the point was shown
     };
     for (const auto& c : cases)

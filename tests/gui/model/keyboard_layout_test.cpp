@@ -128,9 +128,9 @@ TEST(KeyboardLayout, PointKeyIsDisabledOnlyOnPadsForWholeNumbers) {
         bool disabled;
     };
     const Case cases[] = {
-        {keyboard_NUMPAD, "Int", true},        {keyboard_NUMPAD_MULTIPOINT, "Int", true},
-        {keyboard_NUMPAD, "Float", false},     {keyboard_NUMPAD_MULTIPOINT, "Text", false},
-        {keyboard_QWERTY, "Int", false},       {keyboard_QWERTY, "Float", false},
+        {keyboard_NUMPAD, "Int", true},    {keyboard_NUMPAD_MULTIPOINT, "Int", true},
+        {keyboard_NUMPAD, "Float", false}, {keyboard_NUMPAD_MULTIPOINT, "Text", false},
+        {keyboard_QWERTY, "Int", false},   {keyboard_QWERTY, "Float", false},
     };
     for (const Case& c : cases) {
         int points = 0;
@@ -208,9 +208,9 @@ TEST(KeyboardPress, EditsTheEndOfTheValueByTheKeyRules) {
 }
 
 TEST(KeyboardPress, DelRemovesAWholeCharacterNotAByte) {
-    EXPECT_EQ(keyboard::withoutLastChar("ab\xC3\xA9"), "ab");          // é
-    EXPECT_EQ(keyboard::withoutLastChar("x\xE2\x82\xAC"), "x");        // €
-    EXPECT_EQ(keyboard::withoutLastChar("\xF0\x9F\x94\xA7"), "");      // 4-byte sequence
+    EXPECT_EQ(keyboard::withoutLastChar("ab\xC3\xA9"), "ab");      // é
+    EXPECT_EQ(keyboard::withoutLastChar("x\xE2\x82\xAC"), "x");    // €
+    EXPECT_EQ(keyboard::withoutLastChar("\xF0\x9F\x94\xA7"), "");  // 4-byte sequence
     EXPECT_EQ(keyboard::withoutLastChar("\xC3\xA9z"), "\xC3\xA9");
     EXPECT_EQ(keyboard::withoutLastChar(""), "");
 }

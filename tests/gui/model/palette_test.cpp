@@ -9,10 +9,12 @@ namespace {
 
 TEST(Palette, NamesTheSystemsColours) {
     const std::pair<const char*, const char*> expected[] = {
-        {"tarvioDarkBlue", "darkblue"}, {"tarvioBlue", "steelblue"},      {"tarvioWhite", "white"},
-        {"tarvioGreen", "SpringGreen3"}, {"tarvioDarkGreen", "darkgreen"}, {"tarvioOrange", "DarkGoldenrod1"},
-        {"tarvioGrey", "grey"},          {"tarvioDarkGrey", "dimgray"},    {"tarvioYellow", "gold"},
-        {"tarvioRed", "red"},            {"tarvioBlack", "black"},         {"tarvioCommonBg", "white"},
+        {"tarvioDarkBlue", "darkblue"},   {"tarvioBlue", "steelblue"},
+        {"tarvioWhite", "white"},         {"tarvioGreen", "SpringGreen3"},
+        {"tarvioDarkGreen", "darkgreen"}, {"tarvioOrange", "DarkGoldenrod1"},
+        {"tarvioGrey", "grey"},           {"tarvioDarkGrey", "dimgray"},
+        {"tarvioYellow", "gold"},         {"tarvioRed", "red"},
+        {"tarvioBlack", "black"},         {"tarvioCommonBg", "white"},
     };
     ASSERT_EQ(gui::kPalette.size(), std::size(expected));
     for (size_t i = 0; i < gui::kPalette.size(); ++i) {

@@ -85,17 +85,21 @@ TEST(RecordCheck, NamesThatTheElementDoesNotKnow) {
         {"sound drop-down, no content", sound("DropDown", nullptr), {}},
         {"content on a drop-down is fine", sound("DropDown", "Int"), {}},
         {"caption needs no content", caption, {}},
-        {"every keyboard kind", [] {
+        {"every keyboard kind",
+         [] {
              guiElementDict r = sound("SelectH", "Values");
              r.withKeyboard = keyboard_NUMPAD_MULTIPOINT;
              return r;
-         }(), {}},
-        {"unknown type", sound("Slider", nullptr),
+         }(),
+         {}},
+        {"unknown type",
+         sound("Slider", nullptr),
          {"wdgType 'Slider' is none of Entry, SelectH, DropDown, Text, Fixed, Button"}},
         {"unknown content", sound("Entry", "Double"), {"wdgContent 'Double' is none of Int, Float, Text, Values"}},
         {"entry without content", sound("SelectH", nullptr), {"wdgType 'SelectH' needs a wdgContent"}},
         {"keyboard kind", keyboard, {"withKeyboard 4 is no keyboard kind"}},
-        {"relief and anchor", look,
+        {"relief and anchor",
+         look,
          {"labelRelief 'sunk' is none of flat, groove, raised, ridge, solid, sunken",
           "labelAnchor 'left' is none of n, ne, e, se, s, sw, w, nw, center"}},
     };
@@ -119,8 +123,7 @@ TEST(RecordCheck, TheTableHelperNamesEachFaultyRecord) {
                                                        {"angle", sound("SelectH", "Flaot")}};
     const auto named = recordcheck::recordNamesKnown(byName);
     EXPECT_FALSE(named);
-    EXPECT_NE(std::string(named.message()).find("'angle': wdgContent 'Flaot'"), std::string::npos)
-        << named.message();
+    EXPECT_NE(std::string(named.message()).find("'angle': wdgContent 'Flaot'"), std::string::npos) << named.message();
 
     EXPECT_TRUE(recordcheck::recordNamesKnown(std::vector<guiElementDictPtr>{good}));
 }
