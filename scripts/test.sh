@@ -19,6 +19,8 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/tests/tsan.supp
 jobs=$(nproc)
 status=0
+echo "== format =="
+bash scripts/format.sh --check || status=1
 sanitizer_flags=-DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG"
 tsan_targets=(link_tests transfer_worker_tests tk_gui_tests app_gui_tests)
 
