@@ -9,6 +9,7 @@
 #include "programs/progs_limits.h"
 #include "sequences/seqs.h"
 #include "settings/opts.h"
+#include "settings/opts_loadsave.h"
 #include "settings/optsdict.h"
 
 namespace app::configuration {
@@ -17,12 +18,8 @@ int displayUnit() { return progs_TorqueLimitInd.load(); }
 
 void setDisplayUnit(int unit) { progs_TorqueLimitInd = unit; }
 
-int unitOfSettings(const std::vector<values::Value>& settings) {
-    const values::Value& v = settings.at(opts_slotOf(*optsdict_UnnitSelDict));
-    long long u = 0;
-    if (const auto* i = std::get_if<long long>(&v)) u = *i;
-    if (const auto* d = std::get_if<double>(&v)) u = std::isfinite(*d) ? static_cast<long long>(*d) : 0;
-    return u >= 1 && u <= 3 ? static_cast<int>(u) : 0;
+int unitOfSetting(const values::Value& unit) {
+    return static_cast<int>(opts_optionAt(*optsdict_UnnitSelDict, unit).value_or(UTILITY_UNIT_CNM));
 }
 
 void bringAllWithinLimits() { progs_checkAllProgramsValuesWithLimits(); }
@@ -59,7 +56,7 @@ int store(transfer_Snapshot snapshot) {
     if (snapshot.programs.size() != progs_Programs.size() || snapshot.settings.size() != OPTS_SLOT_COUNT)
         throw std::invalid_argument("a configuration needs " + std::to_string(progs_Programs.size()) +
                                     " programs and " + std::to_string(OPTS_SLOT_COUNT) + " settings");
-    const int unit = unitOfSettings(snapshot.settings);
+    const int unit = unitOfSetting(snapshot.settings.at(opts_slotOf(*optsdict_UnnitSelDict)));
     opts_Options.arrayValue = std::move(snapshot.settings);
     for (std::size_t p = 0; p < progs_Programs.size(); ++p)
         progs_Programs[p].valuesArray = std::move(snapshot.programs[p]);

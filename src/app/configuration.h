@@ -22,9 +22,10 @@ namespace app::configuration {
 // 0 cNm, 1 kgf.cm, 2 lbf.in, 3 in.oz.
 int displayUnit();
 void setDisplayUnit(int unit);
-// The display unit a Unit setting selects; anything but 0..3 (a stored code outside the list,
-// which a download can bring) is cNm.
-int unitOfSettings(const std::vector<values::Value>& settings);
+// The display unit a Unit setting selects: the unit its field shows (a position in its list);
+// cNm when it shows none (a code outside the list, which a download can bring, or no whole
+// number). Connecting, a download and the Unit arrows all take it from here.
+int unitOfSetting(const values::Value& unit);
 
 // ---- Programs ---------------------------------------------------------------------------------
 // Every stored program brought within the limits of the display unit.

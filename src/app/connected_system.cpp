@@ -4,6 +4,4 @@ namespace app {
 
 bool ConnectedSystemData::empty() const { return *this == ConnectedSystemData{}; }
 
-int unitIndexFromSetting(long long slot) { return slot >= 0 && slot <= 3 ? static_cast<int>(slot) : 0; }
-
 }  // namespace app

@@ -39,8 +39,4 @@ using transfer::displayText;
 using transfer::isCompatibleVersion;
 using transfer::ScrewdriverIdentity;
 
-// The torque display unit for a Unit setting: 0 cNm, 1 kgf.cm, 2 lbf.in, 3 in.oz; anything else
-// (a stored code outside the list, which a download can bring) is cNm.
-int unitIndexFromSetting(long long slot);
-
 }  // namespace app

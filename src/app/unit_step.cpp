@@ -1,19 +1,19 @@
 #include "app/unit_step.h"
 
-#include <array>
+#include <algorithm>
+#include <optional>
+
+#include "settings/opts_loadsave.h"
+#include "settings/optsdict.h"
 
 namespace app {
 
-UnitStep unitStep(std::string_view shownBefore, bool rightArrow) {
-    static constexpr std::array<std::string_view, 4> kUnits = {"cNm", "kgf.cm", "lbf.in", "in.oz"};
-    for (int i = 0; i < 4; ++i) {
-        if (kUnits[static_cast<std::size_t>(i)] != shownBefore) continue;
-        const int next = rightArrow ? (i < 3 ? i + 1 : 3) : (i > 0 ? i - 1 : 0);
-        return {next, next};
-    }
-    // A value outside the list: the arrow steps into it, as the field does.
-    const int into = rightArrow ? 0 : 3;
-    return {into, into};
+long long unitAfterArrow(const values::Value& unit, bool rightArrow) {
+    const std::optional<std::size_t> shown = opts_optionAt(*optsdict_UnnitSelDict, unit);
+    const long long last = static_cast<long long>(optsdict_UnnitSelDict->opts->size()) - 1;
+    if (!shown) return rightArrow ? 0 : last;
+    const auto at = static_cast<long long>(*shown);
+    return rightArrow ? std::min(at + 1, last) : std::max(at - 1, 0LL);
 }
 
 }  // namespace app

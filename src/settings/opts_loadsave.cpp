@@ -26,13 +26,23 @@ bool withinLimits(const guiElementDict& rec, long long v) {
 
 }  // namespace
 
+std::optional<std::size_t> opts_optionAt(const guiElementDict& rec, const values::Value& slot) {
+    if (!rec.opts) return std::nullopt;
+    if (const auto* pos = std::get_if<long long>(&slot);
+        pos != nullptr && *pos >= 0 && *pos < static_cast<long long>(rec.opts->size())) {
+        return static_cast<std::size_t>(*pos);
+    }
+    if (const auto* text = std::get_if<std::string>(&slot)) {
+        const auto it = std::find(rec.opts->begin(), rec.opts->end(), *text);
+        if (it != rec.opts->end()) return static_cast<std::size_t>(it - rec.opts->begin());
+    }
+    return std::nullopt;
+}
+
 std::string opts_loadText(const guiElementDict& rec, const values::Value& slot) {
     const std::string kind = content(rec);
     if (kind == "Values") {
-        if (const auto* pos = std::get_if<long long>(&slot);
-            pos != nullptr && rec.opts && *pos >= 0 && *pos < static_cast<long long>(rec.opts->size())) {
-            return (*rec.opts)[static_cast<std::size_t>(*pos)];
-        }
+        if (const std::optional<std::size_t> option = opts_optionAt(rec, slot)) return (*rec.opts)[*option];
     } else if (kind == "Text") {
         if (const auto* text = std::get_if<std::string>(&slot)) return withoutTrailing(*text);
     }

@@ -29,6 +29,10 @@ inline constexpr long long opts_SaveValueOk = 100;
 
 // The text that field `rec` shows for a slot value.
 std::string opts_loadText(const guiElementDict& rec, const values::Value& slot);
+// The option of an option field (Values) that a slot value names: a whole number that is a
+// position in its list, or a text that is one of its options. nullopt for anything else (shown
+// as it is).
+std::optional<std::size_t> opts_optionAt(const guiElementDict& rec, const values::Value& slot);
 
 // The slot value for a field's text: the value to store, nothing to keep the slot, or a
 // refusal (ok false). `loadedText` is what Load showed in the field.

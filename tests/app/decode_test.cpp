@@ -6,11 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "app/configuration.h"
 #include "app/connected_system.h"
 #include "app/passcode_lock.h"
 #include "app/unit_step.h"
 #include "app/zephrindict.h"
 #include "gui/value_var.h"
+#include "settings/opts_loadsave.h"
+#include "settings/optsdict.h"
 
 namespace {
 
@@ -100,12 +103,29 @@ TEST(DisplayText, ControllerBytesBecomeShowableText) {
     }
 }
 
+// What the Unit field shows is the display unit; a setting it shows as a raw value is cNm.
 TEST(TorqueUnit, ASettingOutsideTheUnitListIsCnm) {
-    const std::vector<std::pair<long long, int>> cases = {{0, 0}, {1, 1},  {2, 2},   {3, 3},
-                                                          {4, 0}, {-1, 0}, {255, 0}, {65535, 0}};
-    for (const auto& [slot, unit] : cases) {
-        SCOPED_TRACE(slot);
-        EXPECT_EQ(app::unitIndexFromSetting(slot), unit);
+    using values::Value;
+    optsdict_InitModule([] { return std::make_shared<gui::PlainVar>(); });
+    struct Case {
+        Value setting;
+        int unit;
+        const char* shows;
+    };
+    for (const Case& c : std::vector<Case>{{Value{0LL}, 0, "cNm"},
+                                           {Value{1LL}, 1, "kgf.cm"},
+                                           {Value{2LL}, 2, "lbf.in"},
+                                           {Value{3LL}, 3, "in.oz"},
+                                           {Value{4LL}, 0, "4"},
+                                           {Value{-1LL}, 0, "-1"},
+                                           {Value{65535LL}, 0, "65535"},
+                                           {Value{2.0}, 0, "2.0"},
+                                           {Value{1.5}, 0, "1.5"},
+                                           {Value{std::string("lbf.in")}, 2, "lbf.in"},
+                                           {Value{std::string("2")}, 0, "2"}}) {
+        SCOPED_TRACE(values::toText(c.setting));
+        EXPECT_EQ(app::configuration::unitOfSetting(c.setting), c.unit);
+        EXPECT_EQ(opts_loadText(*optsdict_UnnitSelDict, c.setting), c.shows);
     }
 }
 
@@ -160,26 +180,25 @@ TEST(ActionButtonRecords, FourTextButtonsInOrder) {
 namespace {
 
 TEST(UnitStepping, EachArrowFromEachUnitStopsAtTheEnds) {
+    using values::Value;
+    optsdict_InitModule([] { return std::make_shared<gui::PlainVar>(); });
     struct Case {
-        const char* shown;
-        int right, rightSlot, left, leftSlot;
+        Value setting;
+        long long right, left;
     };
-    for (const Case& c : std::vector<Case>{{"cNm", 1, 1, 0, 0},
-                                           {"kgf.cm", 2, 2, 0, 0},
-                                           {"lbf.in", 3, 3, 1, 1},
-                                           {"in.oz", 3, 3, 2, 2},
+    for (const Case& c : std::vector<Case>{{Value{0LL}, 1, 0},
+                                           {Value{1LL}, 2, 0},
+                                           {Value{2LL}, 3, 1},
+                                           {Value{3LL}, 3, 2},
                                            // Outside the list: into it, as the field steps.
-                                           {"7", 0, 0, 3, 3},
-                                           {"", 0, 0, 3, 3},
-                                           {"ozf.in", 0, 0, 3, 3},
-                                           {"CNM", 0, 0, 3, 3}}) {
-        SCOPED_TRACE(c.shown);
-        const app::UnitStep r = app::unitStep(c.shown, true);
-        EXPECT_EQ(r.displayUnit, c.right);
-        EXPECT_EQ(r.slot.value_or(-1), c.rightSlot);
-        const app::UnitStep l = app::unitStep(c.shown, false);
-        EXPECT_EQ(l.displayUnit, c.left);
-        EXPECT_EQ(l.slot.value_or(-1), c.leftSlot);
+                                           {Value{7LL}, 0, 3},
+                                           {Value{-1LL}, 0, 3},
+                                           {Value{2.0}, 0, 3},
+                                           {Value{std::string("cNm")}, 1, 0},
+                                           {Value{std::string("CNM")}, 0, 3}}) {
+        SCOPED_TRACE(values::toText(c.setting));
+        EXPECT_EQ(app::unitAfterArrow(c.setting, true), c.right);
+        EXPECT_EQ(app::unitAfterArrow(c.setting, false), c.left);
     }
 }
 

@@ -36,16 +36,6 @@ void labelFrame(const std::string& path, const char* text) {
               "TLabelframe"});
 }
 
-// A settings slot as a whole number (a whole double counts); nullopt for anything else.
-std::optional<long long> wholeSlot(const guiElementDict& rec) {
-    const values::Value& v = configuration::setting(rec);
-    if (const auto* i = std::get_if<long long>(&v)) return *i;
-    if (const auto* d = std::get_if<double>(&v))
-        if (*d >= -9.2e18 && *d <= 9.2e18 && static_cast<double>(static_cast<long long>(*d)) == *d)
-            return static_cast<long long>(*d);
-    return std::nullopt;
-}
-
 }  // namespace
 
 Shell::Shell(ShellOptions options)
@@ -336,7 +326,7 @@ void Shell::zephrin_ScanForScrewDriver(const std::optional<std::string>& widget)
     }
 
     programEditor_->showScrewdriver(displayText(who->model), displayText(who->serial));
-    programEditor_->useTorqueUnit(unitIndexFromSetting(wholeSlot(*optsdict_UnnitSelDict).value_or(-1)));
+    programEditor_->useTorqueUnit(configuration::unitOfSetting(configuration::setting(*optsdict_UnnitSelDict)));
 
     const RegisterRead passcode = readRegisters(link, mb_RD_HD, transfer_PASSCODE_ADDR, transfer_PASSCODE_REGS, pause_);
     if (passcode.status == RegisterRead::Status::LinkLost) return failed(text::kLinkLost, true);
@@ -391,7 +381,7 @@ void Shell::zephrin_OpenOptsPopup() {
     tk::call({zephrin_Opts->btnSave, "configure", "-command", saveAllCmd_.callback()});
     tk::bindAdd(zephrin_Opts->btnSave, "<FocusOut>", toggleSaveCmd_);
     // The program editor follows the unit at once.
-    zephrin_Opts->onUnitArrow([this](bool right, const std::string& shownBefore) { unitArrow(right, shownBefore); });
+    zephrin_Opts->onUnitArrow([this](bool right) { unitArrow(right); });
     popup->placeRelativeTo(w_.zephrin_Root, 20, 20);
 }
 
@@ -413,10 +403,10 @@ void Shell::toggleSaveBtnColor() {
         tk::call({zephrin_Opts->btnSave, "configure", "-background", gui::tarvioBlue});
 }
 
-void Shell::unitArrow(bool right, const std::string& shownBefore) {
-    const UnitStep next = unitStep(shownBefore, right);
-    programEditor_->showInUnit(next.displayUnit);
-    if (next.slot) configuration::setSetting(*optsdict_UnnitSelDict, values::Value{static_cast<long long>(*next.slot)});
+void Shell::unitArrow(bool right) {
+    const values::Value next{unitAfterArrow(configuration::setting(*optsdict_UnnitSelDict), right)};
+    programEditor_->showInUnit(configuration::unitOfSetting(next));
+    configuration::setSetting(*optsdict_UnnitSelDict, next);
     programEditor_->followDisplayUnit();
 }
 

@@ -136,7 +136,7 @@ private:
     // The open pop-up's editor, then its window.
     void dropPopup();
     // A Unit arrow of the settings pop-up steps: the program editor follows the unit at once.
-    void unitArrow(bool right, const std::string& shownBefore);
+    void unitArrow(bool right);
     bool passcodeLockPasses();
     void linkChoiceWritten();
 

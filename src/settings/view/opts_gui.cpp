@@ -241,8 +241,7 @@ void opts_OptsGui::unitArrow(bool right) {
         if (!words.empty()) tk::call(words);
     };
     try {
-        const wgui_GuiElement& unit = *optsWdgs.at(static_cast<std::size_t>(optsdict_indexOf(*optsdict_UnnitSelDict)));
-        unitHandler_(right, unit.updateVar->get());
+        unitHandler_(right);
     } catch (...) {
         arrowsOwnStep();
         throw;

@@ -61,10 +61,10 @@ public:
     void Check_BarcodeOnClick(std::string_view eventWidget);
 
     // The Unit field's arrows: when one steps (a release over it, or the keyboard), the handler
-    // runs first with the unit shown until then (right: the right arrow), then the arrow's own
-    // step, also when the handler throws. What the owner does when the display unit changes.
-    // Installed once; null leaves the arrows as they are.
-    using UnitArrowHandler = std::function<void(bool right, const std::string& shownBefore)>;
+    // runs first (right: the right arrow), then the arrow's own step, also when the handler
+    // throws. What the owner does when the display unit changes. Installed once; null leaves the
+    // arrows as they are.
+    using UnitArrowHandler = std::function<void(bool right)>;
     void onUnitArrow(UnitArrowHandler handler);
 
     // The texts the rules read, as shown now.
