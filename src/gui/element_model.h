@@ -14,14 +14,9 @@
 #include <string>
 #include <string_view>
 
-namespace gui {
+#include "gui/texts.h"
 
-inline constexpr const char* kErrorTitle = "Error";
-inline constexpr const char* kInvalidValuePrefix = "Invalid value!\nResetting to default value: ";
-inline constexpr const char* kTooManyChars = "Too Many Characters Inserted!";
-// The start of the box a refused save of an editor shows, before the field's label (the
-// settings editor, and the program on screen before a pop-up or an upload).
-inline constexpr const char* kInvalidValueFor = "Invalid value for ";
+namespace gui {
 
 // A linked limit whose text is not a number of the needed kind.
 class LinkedLimitError : public std::runtime_error {

@@ -317,8 +317,7 @@ std::vector<int> progs_ProgData::LoadAllValues(const progs_ParamElements&) {
     if (!badIndexes.empty()) {
         values::writeDiagnosticLine("LoadAllValues: program " + std::to_string(progNumber) +
                                     " holds values that cannot be shown:" + diag);
-        progs_ShowError("Error", "Program " + std::to_string(progNumber) + " holds values that cannot be shown:" +
-                                     lines + "\nThese fields show their default values.");
+        progs_ShowError(gui::kErrorTitle, progs_UnshownValuesText(progNumber, lines));
     }
     return badIndexes;
 }
@@ -384,6 +383,11 @@ std::string progs_SaveFailedText(const progs_SaveError& error) {
     }
     return "Invalid value in " + (label.empty() ? std::string("a field") : label) + ": \"" + error.text() +
            "\" is not a number.\nSave Current Program failed.";
+}
+
+std::string progs_UnshownValuesText(int progNumber, const std::string& lines) {
+    return "Program " + std::to_string(progNumber) + " holds values that cannot be shown:" + lines +
+           "\nThese fields show their default values.";
 }
 
 int progs_ProgData::SaveAllValues(const progs_ParamElements& guiElements) {

@@ -18,6 +18,7 @@
 
 #include "gui/element_model.h"
 #include "programs/progsdict.h"
+#include "programs/texts.h"
 #include "values/stored_value.h"
 
 #include <array>
@@ -54,10 +55,6 @@ private:
     int index_;
     std::string text_;
 };
-
-// What the editor tells the operator when a save stops at such a field: "Error" box text
-// naming the field (its label without the unit) and the text.
-std::string progs_SaveFailedText(const progs_SaveError& error);
 
 class progs_ProgData {
 public:

@@ -232,7 +232,7 @@ TEST_P(Transfer, UploadOfANewPasscodeLetsTheNextUploadPass) {
 
 TEST_P(Transfer, IncompatibleFirmwareStopsBothWorkersBeforeAnyBlock) {
     sim->sim.setFirmware(std::string("01.01.15\0\0", 10));
-    const std::string box = app::incompatibleVersionText("01.01.15");
+    const std::string box = text::incompatibleVersionText("01.01.15");
     EXPECT_EQ(upload(), Result::VersionRefused);
     EXPECT_EQ(download(), Result::VersionRefused);
     EXPECT_EQ(host->boxes, (std::vector<ShownBox>{{Box::Error, "Communication Error", box},

@@ -24,12 +24,6 @@ std::string oneLine(const std::string& text) {
 
 }  // namespace
 
-std::string callbackErrorText(const std::string& message) {
-    const std::string what = message.empty() ? std::string("an unknown error") : message;
-    return "The last action could not be completed:\n" + what +
-           "\n\nWhat was done before it is kept. You can go on working.";
-}
-
 void reportCallbackError(const std::string& message) noexcept {
     values::writeDiagnosticLine("Error in a callback: " + oneLine(message));
     try {

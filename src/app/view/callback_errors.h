@@ -6,14 +6,10 @@
 
 #include <string>
 
+#include "app/texts.h"
 #include "tk/interp.h"
 
 namespace app {
-
-inline constexpr const char* kCallbackErrorTitle = "Error";
-
-// The box text for the message an error left.
-std::string callbackErrorText(const std::string& message);
 
 // Shows the box (through tk::dialogs()) and writes the diagnostic line. Never throws.
 void reportCallbackError(const std::string& message) noexcept;

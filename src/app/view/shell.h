@@ -15,6 +15,7 @@
 
 #include "app/connected_system.h"
 #include "app/constants.h"
+#include "app/texts.h"
 #include "app/exchange.h"
 #include "app/passcode_lock.h"
 #include "app/view/program_side.h"

@@ -5,6 +5,7 @@
 
 #include "app/configuration.h"
 #include "app/constants.h"
+#include "app/texts.h"
 #include "programs/progs.h"
 #include "tk/dialogs.h"
 #include "tk/interp.h"

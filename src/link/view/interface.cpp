@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "gui/palette.h"
+#include "gui/texts.h"
 #include "gui/view/tk_value_var.h"
 #include "link/view/interfacedict.h"
 #include "link/transport/errors.h"
@@ -352,7 +353,7 @@ void interface_InterfaceGui::activateInterface() {
         try {
             link_->closeSocketForSwitch();
         } catch (const transport::LinkError& e) {
-            tk::dialogs().error("Error", e.what());
+            tk::dialogs().error(gui::kErrorTitle, e.what());
         }
         return;
     }
@@ -364,7 +365,7 @@ void interface_InterfaceGui::activateInterface() {
     try {
         link_->closeSerialForSwitch();
     } catch (const transport::LinkError& e) {
-        tk::dialogs().info("Error", e.what());
+        tk::dialogs().info(gui::kErrorTitle, e.what());
     }
     showLink(false);
     for (const auto& element : ethWdgs) {

@@ -278,13 +278,13 @@ bool progs_ProgGui::SaveCurrent() {
     tk::MainThread::assertMainThread();
     const auto n = progs_CurrentProgramNumber();
     if (!n) {
-        tk::dialogs().error("Error", progs_SaveCurrentFailedText);
+        tk::dialogs().error(gui::kErrorTitle, progs_SaveCurrentFailedText);
         return false;
     }
     try {
         saveOnScreen();
     } catch (const progs_SaveError& e) {
-        tk::dialogs().error("Error", progs_SaveFailedText(e));
+        tk::dialogs().error(gui::kErrorTitle, progs_SaveFailedText(e));
         return false;
     }
     if (*n != progs_ProgramOnScreen()) showProgramOnScreen();
@@ -300,7 +300,7 @@ void progs_ProgGui::step(int delta) {
     const auto n = progs_CurrentProgramNumber();
     if (!n) {
         showProgramOnScreen();
-        tk::dialogs().error("ERROR", progs_InvalidProgramText);
+        tk::dialogs().error(progs_InvalidProgramTitle, progs_InvalidProgramText);
         return;
     }
     saveOnScreen();
@@ -325,7 +325,7 @@ void progs_ProgGui::LoadNewProg() {
     const auto n = progs_CurrentProgramNumber();
     if (!n) {
         showProgramOnScreen();
-        tk::dialogs().error("ERROR", progs_InvalidProgramText);
+        tk::dialogs().error(progs_InvalidProgramTitle, progs_InvalidProgramText);
         return;
     }
     // The focus-in save normally came first; an edit made since (an on-screen keyboard leaves

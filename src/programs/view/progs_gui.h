@@ -21,6 +21,7 @@
 #include "gui/view/tooltip.h"
 #include "programs/progs.h"
 #include "programs/view/progs_rules_gui.h"
+#include "programs/texts.h"
 #include "programs/view/progs_view.h"
 #include "tk/command.h"
 #include "tk/popup.h"
@@ -39,14 +40,6 @@
 // benchmark pass their own.
 using progs_Pause = values::Pause;
 inline constexpr std::chrono::milliseconds progs_NavigationPause{50};
-
-// Title of the number-pad pop-up and the texts of the navigation's boxes.
-inline constexpr const char* progs_SelectProgramTitle = "Select Program";
-inline constexpr const char* progs_InvalidProgramText =
-    "Invalid Program.\nPlease insert a program in range from 1 to 64.";
-inline constexpr const char* progs_SaveCurrentFailedText = "Invalid Program Number. Save Current Program failed.";
-// The version table of the firmware tooltip.
-inline constexpr std::string_view progs_VersionsText = ZEPHRIN_VERSIONS_STRING;
 
 class progs_ProgGui {
 public:

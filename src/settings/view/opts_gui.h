@@ -14,6 +14,7 @@
 #include "gui/view/element.h"
 #include "gui/element_model.h"
 #include "settings/opts_rules.h"
+#include "settings/texts.h"
 #include "tk/command.h"
 #include "values/stored_value.h"
 
@@ -26,11 +27,6 @@
 
 // Completes the records for a new editor with fresh Tk value variables.
 void optsdict_InitModule();
-
-// Title and text of the box a refused Save shows (the field's label follows the text).
-inline constexpr const char* OPTS_SAVE_ERROR_TITLE = "Error";
-inline constexpr const char* OPTS_SAVE_ERROR_TEXT = gui::kInvalidValueFor;
-inline constexpr const char* OPTS_SAVE_ERROR_TAIL = "\nNo setting was saved.";
 
 class opts_OptsGui {
 public:

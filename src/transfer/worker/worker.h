@@ -26,39 +26,6 @@ using std::chrono::milliseconds;
 // A pause of the worker. Production: the link's pause, which a cancel cuts short.
 using values::Pause;
 
-namespace text {
-inline constexpr std::string_view kComError = "Comunication Error";  // the other spelling, kept
-inline constexpr std::string_view kWarning = "Warning";
-inline constexpr std::string_view kNoController = "No controller connected.\nClick 'Connect' to connect.";
-inline constexpr std::string_view kIncorrectPasscode = "Incorrect passcode, cannot proceed with the upload.";
-inline constexpr std::string_view kPasscodePrompt =
-    "The connected controller is passcode protected.\nPlease enter the passcode to proceed:";
-inline constexpr std::string_view kConfirmTitle = "Upload to QXR?";
-inline constexpr std::string_view kConfirm =
-    "All programs, sequences, and general settings on the Q-Rotan will be erased and replaced with the current "
-    "Zephrin configuration. Do you want to continue?";
-inline constexpr std::string_view kReconnect = "Connection interrupted, press Ok to attempt reconnecting.";
-inline constexpr std::string_view kOptionsWriteFailed = "Failed To Write Options";
-inline constexpr std::string_view kSequencesWriteFailed = "Failed To Write Sequences";
-inline constexpr std::string_view kUploaded = "Configuration uploaded correctly to controller.";
-inline constexpr std::string_view kUploadFailed = "Failed to upload controller configuration.";
-inline constexpr std::string_view kSettingsReadFailed = "Failed to get General Settings data.\nExiting Now.";
-inline constexpr std::string_view kDownloaded = "Configuration downloaded correctly from controller.";
-inline constexpr std::string_view kDownloadFailed = "Failed to download controller configuration";
-inline constexpr std::string_view kInvalidOptions =
-    "Warning: Invalid REMOTE PRG - REMOTE SEQ - VNKOX - BARCODE combination downloaded.\nThose parameter will be "
-    "truned off to prevent the defining of an invalid configuration.\nThe remaining parameters like Torques, "
-    "Angles, Speeds, etc. will be kept as downloaded.";
-std::string programWriteFailed(int number);  // "Failed To Write Program 10"
-std::string programReadFailed(int number);   // "Failed to get Program Data 7.\nExiting Now"
-std::string sequenceReadFailed(int index);   // "Failed to get Sequence Data C.\nExiting Now"
-std::string encodeRefused(const transfer_EncodeProblems& problems);
-std::string uploadSocketClash(const std::vector<int>& programs);
-std::string uploadBarcodeClash(const std::vector<int>& programs);
-std::string downloadSocketClash(const std::vector<int>& programs);
-std::string downloadBarcodeClash(const std::vector<int>& programs);
-}  // namespace text
-
 enum class Box { Info, Warning, Error };
 
 // What a worker asks of the tool. Every call may throw (the tool closing): the worker then
