@@ -9,7 +9,7 @@
 #include "app/constants.h"
 #include "link/modbus.h"
 #include "link/transport/connection.h"
-#include "transfer/worker/firmware.h"
+#include "transfer/firmware.h"
 
 namespace app {
 
@@ -26,7 +26,7 @@ struct RegisterRead {
 // retry after a raised failure (the link lost; over TCP no reply).
 RegisterRead readRegisters(transport::Connection& link, int fc, int addr, int count, const Pause& pause);
 
-// The firmware check's read (see transfer/worker/firmware.h), the one the workers make too.
+// The firmware check's read (see transfer/firmware.h), the one the workers make too.
 using transfer::FirmwareRead;
 using transfer::readFirmwareVersion;
 

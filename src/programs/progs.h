@@ -22,6 +22,7 @@
 #include "values/stored_value.h"
 
 #include <array>
+#include <chrono>
 #include <atomic>
 #include <functional>
 #include <optional>
@@ -31,6 +32,8 @@
 
 #include "values/utility.h"
 
+// The pause after the program on screen is saved (before a pop-up opens, during an upload).
+inline constexpr std::chrono::milliseconds progs_SavePause{50};
 inline constexpr int progs_ProgramsNum = 64;
 // Status of a save: every field stored. Any other status is a parameter index 0..54.
 inline constexpr int progs_SaveValueOk = 100;

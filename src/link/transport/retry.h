@@ -10,6 +10,16 @@
 
 namespace transport {
 
+// The numbers of the retry rule and the pauses between exchanges, as connecting and both
+// transfers use them.
+struct Timing {
+    int errMax = 4;                          // failed attempts allowed for a read or a block
+    int tryMax = 3;                          // reconnects within one attempt of a transfer
+    std::chrono::milliseconds trySleep{20};  // before each reconnect
+    std::chrono::milliseconds rtuSleep{12};  // after an RTU exchange
+    std::chrono::milliseconds tcpSleep{10};  // after a TCP exchange
+};
+
 // A failure the link raised instead of an answer: the link lost or, over TCP, a reply that
 // never came. Such a request is not sent again on the same link.
 bool raisedFailure(const RegisterReply& reply, bool rtu);

@@ -1,20 +1,18 @@
 #pragma once
-// The timing and retry defaults of a transfer (the shell's pauses and retries take them too).
+// The attempts, reconnects and pauses of a transfer: the link's retry numbers and pauses, and the
+// pause after the save of the program on screen and after the program blocks.
 
 #include <chrono>
+
+#include "link/transport/retry.h"
+#include "programs/progs.h"
 
 namespace transfer {
 
 using std::chrono::milliseconds;
 
-// Attempts, reconnects and pauses of a transfer.
-struct Timing {
-    int errMax = 4;              // failed attempts allowed for a block
-    int tryMax = 3;              // reconnects within one attempt
-    milliseconds trySleep{20};   // before each reconnect
-    milliseconds rtuSleep{12};   // after an RTU exchange
-    milliseconds tcpSleep{10};   // after a TCP exchange
-    milliseconds saveSleep{50};  // after the save and after the program blocks
+struct Timing : transport::Timing {
+    milliseconds saveSleep = progs_SavePause;
 };
 
 }  // namespace transfer

@@ -16,7 +16,7 @@
 #include "transfer/snapshot.h"
 #include "transfer/texts.h"
 #include "transfer/worker/constants.h"
-#include "transfer/worker/firmware.h"
+#include "transfer/firmware.h"
 #include "values/pause.h"
 
 namespace transfer {

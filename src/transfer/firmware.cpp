@@ -1,4 +1,4 @@
-#include "transfer/worker/firmware.h"
+#include "transfer/firmware.h"
 
 #include <cstdint>
 #include <vector>
