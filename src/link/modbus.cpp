@@ -145,7 +145,11 @@ std::uint8_t toByte(long long value) {
     return static_cast<std::uint8_t>(value);
 }
 
-const Backend& backend(int mbType) { return mbType == mb_MB_TYPE_RTU ? kRtu : kTcp; }
+const Backend& backend(int mbType) {
+    if (mbType == mb_MB_TYPE_RTU) return kRtu;
+    if (mbType == mb_MB_TYPE_TCP) return kTcp;
+    throw FramingError("Modbus transport " + std::to_string(mbType) + " is neither RTU nor TCP");
+}
 
 long long replyPduLength(int fc, long long nElems) {
     if (nElems < 0 || nElems > 0xFFFF) {
@@ -305,9 +309,7 @@ void mb_MbClass::prepareAdu(int mbType, std::optional<int> rtuAddr, std::uint16_
     if (!mb::wholeRequest(pduBuf)) {
         throw mb::FramingError("no whole Modbus request to frame");
     }
-    // Framing, unlike the lengths and checks, takes every transport but TCP for RTU.
-    aduBuf =
-        mb::backend(mbType == mb_MB_TYPE_TCP ? mb_MB_TYPE_TCP : mb_MB_TYPE_RTU).frame(pduBuf, rtuAddr, transaction);
+    aduBuf = mb::backend(mbType).frame(pduBuf, rtuAddr, transaction);
     transaction_ = transaction;
 }
 

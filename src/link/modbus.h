@@ -87,8 +87,8 @@ struct Backend {
     std::optional<std::uint8_t> (*exception)(int fc, std::optional<int> rtuAddr, std::uint16_t transaction,
                                              std::span<const std::uint8_t> reply);
 };
-// mb_MB_TYPE_RTU gives the RTU backend; any other transport is TCP (prepareAdu alone frames
-// every transport but TCP as RTU).
+// The backend of mb_MB_TYPE_RTU or mb_MB_TYPE_TCP; any other transport is refused with
+// FramingError, by framing, lengths and checks alike.
 const Backend& backend(int mbType);
 
 // Length in bytes of the PDU of a correct reply (function code onwards); throws FramingError
@@ -171,17 +171,19 @@ public:
     }
 
     // Fills aduBuf from pduBuf: TCP puts the MBAP header in front (the transaction identifier
-    // given, unit 7); any other transport is RTU: slave address, PDU, CRC low byte first. RTU
-    // without an address leaves aduBuf empty. Throws mb::FramingError, with aduBuf empty, for a
-    // PDU that is not a whole request (empty, unknown function, data not matching its byte
+    // given, unit 7); RTU the slave address in front and the CRC behind, low byte first. RTU
+    // without an address leaves aduBuf empty. Any other transport is refused (FramingError). Throws mb::FramingError,
+    // with aduBuf empty, for a PDU that is not a whole request (empty, unknown function, data not matching its byte
     // count) or an address that is not a byte. The TCP checks then want that identifier back.
     void prepareAdu(int mbType, std::optional<int> rtuAddr = std::nullopt,
                     std::uint16_t transaction = mb::kTransactionId);
 
-    // Length in bytes of the reply to a request (3 + PDU on RTU, 7 + PDU on TCP).
+    // Length in bytes of the reply to a request (3 + PDU on RTU, 7 + PDU on TCP); FramingError
+    // for another transport.
     static int getResponseExpectedBytes(int mbType, int fc, long long nElems);
 
-    // Reply checks. They answer true or false and never throw for a bad reply.
+    // Reply checks. They answer true or false and never throw for a bad reply (another transport
+    // than RTU or TCP is refused with FramingError, as by framing).
     // Beyond length, slave/unit, function and CRC they check the MBAP header on TCP (with the
     // transaction identifier of the request framed last), the byte
     // count of a read reply (2 x nElems for registers), and that a write reply echoes the

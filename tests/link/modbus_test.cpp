@@ -130,7 +130,7 @@ TEST(ModbusFraming, TransportAndSlaveAddress) {
     m.prepareAdu(mb_MB_TYPE_TCP, 99);  // TCP ignores the slave address: unit 7, transaction 1
     EXPECT_EQ(Bytes(m.aduBuf.begin(), m.aduBuf.begin() + 7), (Bytes{0, 1, 0, 0, 0, 6, 7}));
 
-    m.prepareAdu(5, 55);  // anything but TCP is RTU
+    m.prepareAdu(mb_MB_TYPE_RTU, 55);
     EXPECT_EQ(m.aduBuf, (Bytes{0x37, 0x03, 0x1C, 0x43, 0x00, 0x02, 0x37, 0xD9}));
 
     // Data in a wider integer type frames the same when every element is a byte.
@@ -250,7 +250,22 @@ TEST(ModbusReplies, ExpectedLengths) {
         EXPECT_EQ(mb_MbClass::getResponseExpectedBytes(mb_MB_TYPE_RTU, c.fc, c.n), c.rtu);
         EXPECT_EQ(mb_MbClass::getResponseExpectedBytes(mb_MB_TYPE_TCP, c.fc, c.n), c.tcp);
     }
-    EXPECT_EQ(mb_MbClass::getResponseExpectedBytes(9, 3, 2), 13);  // anything but RTU is TCP
+}
+
+// A transport that is neither RTU nor TCP is refused, by framing, lengths and checks alike, and
+// leaves nothing framed behind.
+TEST(ModbusFraming, AnUnknownTransportIsRefusedEverywhere) {
+    mb_MbClass m;
+    m.preparePdu(mb_RD_HD, 7235, 2);
+    m.prepareAdu(mb_MB_TYPE_RTU, 55);
+    for (const int unknown : {-1, 2, 5, 9}) {
+        SCOPED_TRACE(unknown);
+        EXPECT_THROW(m.prepareAdu(unknown, 55), mb::FramingError);
+        EXPECT_TRUE(m.aduBuf.empty());
+        EXPECT_THROW(mb_MbClass::getResponseExpectedBytes(unknown, 3, 2), mb::FramingError);
+        EXPECT_THROW(m.checkMbResponse(unknown, 55, mb_RD_HD, 4, 9, Bytes(9, 0)), mb::FramingError);
+        EXPECT_THROW(m.CheckResponse(unknown, mb_RD_HD, 2, 9, 55, Bytes(9, 0)), mb::FramingError);
+    }
 }
 
 Bytes withCrc(Bytes b) {
