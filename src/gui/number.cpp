@@ -61,6 +61,4 @@ values::Value toValue(const Number& n) {
     return std::get<double>(n);
 }
 
-std::string numberText(const Number& n) { return values::toText(toValue(n)); }
-
 }  // namespace gui

@@ -23,6 +23,5 @@ Number sub(const Number& a, const Number& b);
 int compare(const Number& a, const Number& b);
 
 values::Value toValue(const Number& n);
-std::string numberText(const Number& n);  // "7", "3.0"
 
 }  // namespace gui

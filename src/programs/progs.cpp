@@ -152,8 +152,6 @@ std::string defaultText(const guiElementDict& r) {
 
 // ---- Module state ---------------------------------------------------------------------------
 
-int progs_DisplayUnit() { return unitCode(progs_TorqueLimitInd.load()); }
-
 void progs_CreatePrograms() {
     if (!progs_Programs.empty()) throw std::logic_error("the program table is already filled");
     std::vector<progs_ProgData> table;

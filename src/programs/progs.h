@@ -102,9 +102,6 @@ extern gui::ValueVarPtr progs_CurrentProgramUpdVar;
 // Display unit 0 cNm, 1 kgf.cm, 2 lbf.in, 3 ozf.in. Written by the shell and the transfer.
 extern std::atomic<int> progs_TorqueLimitInd;
 
-// The unit code of the display unit; an index outside 0..3 reads as cNm.
-int progs_DisplayUnit();
-
 // Appends programs 1..64 to the empty table. Throws std::logic_error when it is not empty.
 void progs_CreatePrograms();
 

@@ -353,8 +353,6 @@ namespace {
 std::atomic<bool> g_initialised{false};
 }
 
-bool progsdict_Initialised() { return g_initialised.load(); }
-
 bool progsdict_InitModule(const progsdict_VarFactory& newVar) {
     if (g_initialised.load()) return false;
     if (!newVar) throw std::invalid_argument("progsdict_InitModule needs a variable factory");

@@ -113,8 +113,6 @@ using progsdict_VarFactory = std::function<gui::ValueVarPtr()>;
 // ("SelectH") or 26, label width 25. Runs once: a later call changes nothing and returns false,
 // so elements built on the first variables keep sharing them with the records. Main thread.
 bool progsdict_InitModule(const progsdict_VarFactory& newVar);
-// True once progsdict_InitModule has run.
-bool progsdict_Initialised();
 
 // True when `ind` is the index of one of the eight torque records (0, 1, 2, 6, 9, 33, 53, 54);
 // false for anything else, also before the set-up. Any thread.

@@ -10,6 +10,7 @@
 // modal progress window keeps the settings pop-up closed while a worker runs.
 
 #include "gui/guielementdict.h"
+#include "settings/optsdict.h"
 #include "values/stored_value.h"
 
 #include <cstddef>
@@ -18,7 +19,7 @@
 #include <vector>
 
 // Number of slots: the leading word and one per record.
-inline constexpr std::size_t OPTS_SLOT_COUNT = 21;
+inline constexpr std::size_t OPTS_SLOT_COUNT = OPTSDICT_RECORD_COUNT + 1;
 
 // The slot of a setting: its record's index + 1.
 std::size_t opts_slotOf(const guiElementDict& rec);

@@ -223,24 +223,3 @@ opts_Effects opts_barcodeClick(const opts_RuleTexts& t, Arrow arrow) {
     }
     return out;
 }
-
-void opts_applyEffects(std::vector<opts_FieldState>& fields, const opts_Effects& effects) {
-    for (const opts_Effect& e : effects) {
-        if (e.index < 0 || e.index >= static_cast<long long>(fields.size())) {
-            throw std::out_of_range("settings rule: no field " + std::to_string(e.index));
-        }
-        opts_FieldState& f = fields[static_cast<std::size_t>(e.index)];
-        switch (e.kind) {
-            case Kind::SetText: f.text = e.text; break;
-            case Kind::Enable: f.enabled = true; break;
-            case Kind::Disable: f.enabled = false; break;
-            case Kind::Hide: f.hidden = true; break;
-        }
-    }
-}
-
-opts_RuleTexts opts_ruleTextsOf(const std::vector<opts_FieldState>& fields) {
-    auto text = [&](const guiElementDictPtr& rec) { return fields.at(static_cast<std::size_t>(idx(rec))).text; };
-    return {text(optsdict_GuestPwEnDict),   text(optsdict_RemotePrgDict),  text(optsdict_RemoteSeqDict),
-            text(optsdict_BarCodeModeDict), text(optsdict_VNKXTarvioDict), text(optsdict_ScrewModeDict)};
-}

@@ -2,7 +2,7 @@
 // The option rules of the settings editor as plain functions over the texts that the fields
 // show, the released arrow and the screw mode. Each returns the changes for the editor to make,
 // in order: set a field's text, enable, disable or hide a field (fields by record index). The
-// editor's view applies them to its elements; opts_applyEffects applies them to plain states.
+// editor's view applies them to its elements.
 //
 // The rules compare texts only; a text outside a field's options matches no test.
 
@@ -54,13 +54,3 @@ opts_Effects opts_vnkxTarvioClick(const opts_RuleTexts& t, gui::Arrow arrow);
 // Barcode Mode: walks the screw mode's chain; a program or sequence option sets that selection
 // to Barcode and disables it, a neutral one releases a selection that showed Barcode.
 opts_Effects opts_barcodeClick(const opts_RuleTexts& t, gui::Arrow arrow);
-
-// A field as the rules see it, for applying effects without widgets.
-struct opts_FieldState {
-    std::string text;
-    bool enabled = true;
-    bool hidden = false;
-};
-// fields is indexed by record index.
-void opts_applyEffects(std::vector<opts_FieldState>& fields, const opts_Effects& effects);
-opts_RuleTexts opts_ruleTextsOf(const std::vector<opts_FieldState>& fields);

@@ -119,7 +119,6 @@ bool Interp::tkAlive() const {
 }
 
 void Interp::update() { call({"update"}); }
-void Interp::updateIdle() { call({"update", "idletasks"}); }
 
 Interp::BackgroundErrorHandler Interp::setBackgroundErrorHandler(BackgroundErrorHandler handler) {
     MainThread::assertMainThread();

@@ -65,10 +65,6 @@ public:
 
     // Processes every pending event ("update").
     void update();
-    // Processes pending idle callbacks only ("update idletasks").
-    void updateIdle();
-
-    bool hasTk() const { return mode_ == Mode::Tk; }
     // Whether Tk still has its main window: false in Tcl-only mode and once "." is destroyed
     // (the application closed), when every Tk command fails. Leaves the interpreter's result alone.
     bool tkAlive() const;

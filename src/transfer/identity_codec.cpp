@@ -1,5 +1,7 @@
 #include "transfer/identity_codec.h"
 
+#include "transfer/regmap.h"
+
 #include <utility>
 
 namespace transfer {
@@ -31,8 +33,9 @@ std::string stripBoth(std::string text) {
 }  // namespace
 
 std::optional<ScrewdriverIdentity> decodeIdentity(std::span<const std::uint8_t> payload) {
-    if (payload.size() != 30) return std::nullopt;
-    return ScrewdriverIdentity{stripRight(ascii(payload.first(8))), stripBoth(ascii(payload.subspan(8)))};
+    if (payload.size() != 2 * transfer_IDENTITY_REGS) return std::nullopt;
+    return ScrewdriverIdentity{stripRight(ascii(payload.first(transfer_MODEL_BYTES))),
+                               stripBoth(ascii(payload.subspan(transfer_MODEL_BYTES)))};
 }
 
 std::optional<ControllerPasscode> decodePasscode(std::span<const std::uint8_t> payload) {

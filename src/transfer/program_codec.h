@@ -31,12 +31,7 @@ std::optional<transfer_RtModeRegs> transfer_RtModeToRegs(long long mode);
 // evaluation (a pair outside the table keeps the kind), plus 4 when the action is 1.
 long long transfer_RtModeFromRegs(const transfer_RtModeRegs& regs);
 
-// Register offsets inside a program block.
-inline constexpr int transfer_PROG_FLAGS_REG = 25;
-inline constexpr int transfer_PROG_BARCODE_REG = 59;
-inline constexpr int transfer_PROG_DESC_REG = 71;
-inline constexpr int transfer_PROG_RTKIND_REG = 88;
-inline constexpr int transfer_PROG_RTEVAL_REG = 89;
+// Register offset of the running-torque action, the last register of a program block.
 inline constexpr int transfer_PROG_RTACTION_REG = 98;
 
 // The 99 registers of program `progNumber` (1..64, for the problem texts). Scaled values and

@@ -1,7 +1,7 @@
 #include "gui/element_model.h"
 #include "gui/field_kinds.h"
 #include "gui/keyboard_kinds.h"
-#include "gui/record_check.h"
+#include "record_check.h"
 #include "record_table_check.h"
 
 #include <gtest/gtest.h>

@@ -38,7 +38,7 @@ struct DefaultRow {
 
 #include "record_tables.inc"
 
-std::string text(const std::optional<gui::Number>& n) { return n ? gui::numberText(*n) : ""; }
+std::string text(const std::optional<gui::Number>& n) { return n ? values::toText(gui::toValue(*n)) : ""; }
 std::string text(const std::optional<long long>& n) { return n ? std::to_string(*n) : ""; }
 std::string defaultText(const guiElementDict& r) {
     const values::Value& d = *r.default_;
@@ -189,7 +189,6 @@ TEST_F(Records, FieldsShowTheDefaultsAfterSetUp) {
 TEST_F(Records, SetUpRunsOnce) {
     const gui::ValueVarPtr before = progsdict_TorqueTargDict->updateVar;
     const gui::ValueVarPtr panelBefore = progsdict_ScrewdriverModelDict->updateVar;
-    EXPECT_TRUE(progsdict_Initialised());
     EXPECT_FALSE(progsdict_InitModule([]() -> gui::ValueVarPtr { return std::make_shared<gui::PlainVar>(); }));
     EXPECT_EQ(progsdict_TorqueTargDict->updateVar, before);
     EXPECT_EQ(progsdict_ScrewdriverModelDict->updateVar, panelBefore);
@@ -332,10 +331,14 @@ TEST_F(Table, ModuleState) {
         EXPECT_EQ(progs_CurrentProgramNumber(), c.number) << c.text;
         EXPECT_EQ(progs_CurrentProgram(), c.number ? &prog(*c.number) : nullptr) << c.text;
     }
-    // A display unit outside 0..3 (a bad setting from the controller) reads as cNm.
+    // A display unit outside 0..3 (a bad setting from the controller) shows torques in cNm.
+    std::vector<values::Value> inCnm;
+    for (const progs_FieldText& f : progs_DisplayValues(prog(1).valuesArray, UTILITY_UNIT_CNM))
+        inCnm.push_back(f.value);
     for (int ind : {-1, 4, 7}) {
-        progs_TorqueLimitInd = ind;
-        EXPECT_EQ(progs_DisplayUnit(), UTILITY_UNIT_CNM);
+        std::vector<values::Value> shown;
+        for (const progs_FieldText& f : progs_DisplayValues(prog(1).valuesArray, ind)) shown.push_back(f.value);
+        EXPECT_EQ(shown, inCnm) << ind;
     }
 }
 

@@ -7,20 +7,51 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace {
 
 using gui::Arrow;
+
+// A field as the rules see it: the effects applied without widgets.
+struct FieldState {
+    std::string text;
+    bool enabled = true;
+    bool hidden = false;
+};
+// fields is indexed by record index.
+void applyEffects(std::vector<FieldState>& fields, const opts_Effects& effects) {
+    using Kind = opts_Effect::Kind;
+    for (const opts_Effect& e : effects) {
+        if (e.index < 0 || e.index >= static_cast<long long>(fields.size())) {
+            throw std::out_of_range("settings rule: no field " + std::to_string(e.index));
+        }
+        FieldState& f = fields[static_cast<std::size_t>(e.index)];
+        switch (e.kind) {
+            case Kind::SetText: f.text = e.text; break;
+            case Kind::Enable: f.enabled = true; break;
+            case Kind::Disable: f.enabled = false; break;
+            case Kind::Hide: f.hidden = true; break;
+        }
+    }
+}
+opts_RuleTexts ruleTextsOf(const std::vector<FieldState>& fields) {
+    auto text = [&](const guiElementDictPtr& rec) {
+        return fields.at(static_cast<std::size_t>(optsdict_indexOf(*rec))).text;
+    };
+    return {text(optsdict_GuestPwEnDict),   text(optsdict_RemotePrgDict),  text(optsdict_RemoteSeqDict),
+            text(optsdict_BarCodeModeDict), text(optsdict_VNKXTarvioDict), text(optsdict_ScrewModeDict)};
+}
 constexpr Arrow L = Arrow::Dec;
 constexpr Arrow R = Arrow::Inc;
 
 constexpr std::size_t PW = 2, PWEN = 3, PRG = 5, SEQ = 6, BC = 8, SW = 9, NRSEQ = 15, NRPRG = 16, MODE = 18;
 
 // Every field enabled and showing its record's default.
-std::vector<opts_FieldState> fresh() {
-    std::vector<opts_FieldState> f;
+std::vector<FieldState> fresh() {
+    std::vector<FieldState> f;
     for (const auto& rec : optsdict_Dictionaries) f.push_back({values::toText(*rec->default_), true, false});
     return f;
 }
@@ -68,7 +99,7 @@ TEST(OptsRules, EnableStateAfterLoading) {
         f[SEQ].text = r.seq;
         f[PWEN].text = r.pwEn;
         const auto before = f;
-        opts_applyEffects(f, opts_enableState(opts_ruleTextsOf(f)));
+        applyEffects(f, opts_enableState(ruleTextsOf(f)));
         for (std::size_t k = 0; k < f.size(); ++k) {
             const bool hidden = k == 1 || (k >= 10 && k <= 14);
             const bool disabled = hidden || std::find(r.disabled.begin(), r.disabled.end(), k) != r.disabled.end();
@@ -83,15 +114,15 @@ TEST(OptsRules, PasscodeEnableTogglesOnEitherArrow) {
     auto f = fresh();
     f[PW].text = "1234";
     f[PW].enabled = false;
-    opts_applyEffects(f, opts_guestPwEnClick(opts_ruleTextsOf(f)));
+    applyEffects(f, opts_guestPwEnClick(ruleTextsOf(f)));
     EXPECT_EQ(f[PWEN].text, "On");
     EXPECT_TRUE(f[PW].enabled);
-    opts_applyEffects(f, opts_guestPwEnClick(opts_ruleTextsOf(f)));
+    applyEffects(f, opts_guestPwEnClick(ruleTextsOf(f)));
     EXPECT_EQ(f[PWEN].text, "Off");
     EXPECT_FALSE(f[PW].enabled);
     EXPECT_EQ(f[PW].text, "1234");
     f[PWEN].text = "2";  // a raw value does not react
-    EXPECT_TRUE(opts_guestPwEnClick(opts_ruleTextsOf(f)).empty());
+    EXPECT_TRUE(opts_guestPwEnClick(ruleTextsOf(f)).empty());
 }
 
 struct ModeRow {
@@ -147,7 +178,7 @@ TEST(OptsRules, ScrewModeStepsAndResetsWhatTheOtherModeAllowed) {
         const bool prgMode = r.modeAfter == std::string("Program");
         f[PRG].enabled = f[NRPRG].enabled = !prgMode;
         f[SEQ].enabled = f[NRSEQ].enabled = prgMode;
-        opts_applyEffects(f, opts_screwModeClick(opts_ruleTextsOf(f), r.arrow));
+        applyEffects(f, opts_screwModeClick(ruleTextsOf(f), r.arrow));
         EXPECT_EQ(f[MODE].text, r.modeAfter);
         EXPECT_EQ(f[BC].text, r.barcodeAfter);
         EXPECT_EQ(f[SW].text, r.swAfter);
@@ -198,7 +229,7 @@ void selectionTable(std::size_t own, const char* ownMode, const char* otherMode,
             f[MODE].text = mode;
             f[SW].text = "On PR";
             f[SW].enabled = !r.forced;
-            opts_applyEffects(f, rule(opts_ruleTextsOf(f), r.arrow));
+            applyEffects(f, rule(ruleTextsOf(f), r.arrow));
             EXPECT_EQ(f[own].text, r.after);
             EXPECT_FALSE(f[own].enabled);
             EXPECT_EQ(f[SW].text, r.forced ? forcedText : "Off");
@@ -210,7 +241,7 @@ void selectionTable(std::size_t own, const char* ownMode, const char* otherMode,
         auto f = fresh();
         f[own].text = "7";
         f[MODE].text = ownMode;
-        EXPECT_TRUE(rule(opts_ruleTextsOf(f), a).empty());
+        EXPECT_TRUE(rule(ruleTextsOf(f), a).empty());
     }
 }
 
@@ -256,7 +287,7 @@ TEST(OptsRules, SwitchBoxStepsAndIsForcedBySelections) {
         f[SEQ].text = r.seq;
         f[MODE].text = r.mode;
         auto before = f;
-        opts_applyEffects(f, opts_vnkxTarvioClick(opts_ruleTextsOf(f), r.arrow));
+        applyEffects(f, opts_vnkxTarvioClick(ruleTextsOf(f), r.arrow));
         before[SW].text = r.after;
         for (std::size_t k = 0; k < f.size(); ++k) {
             EXPECT_EQ(f[k].text, before[k].text) << k;
@@ -305,7 +336,7 @@ TEST(OptsRules, BarcodeModeWalksTheScrewModesChain) {
                 f[PRG].enabled = f[SEQ].enabled = false;
                 f[SW].text = "On PR";
                 f[SW].enabled = false;
-                opts_applyEffects(f, opts_barcodeClick(opts_ruleTextsOf(f), a));
+                applyEffects(f, opts_barcodeClick(ruleTextsOf(f), a));
                 EXPECT_EQ(f[BC].text, after);
                 const bool prgGroup = after == "On PR" || after == "On SN PR";
                 const bool seqGroup = after == "On SEQ" || after == "On SN SEQ";

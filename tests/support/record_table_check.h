@@ -9,7 +9,7 @@
 #pragma once
 
 #include "gui/guielementdict.h"
-#include "gui/record_check.h"
+#include "record_check.h"
 
 #include <gtest/gtest.h>
 

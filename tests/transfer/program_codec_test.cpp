@@ -18,7 +18,7 @@ R cat(std::initializer_list<R> parts) {
     return out;
 }
 
-constexpr std::size_t kFlags = transfer_PROG_FLAGS_REG;
+constexpr std::size_t kFlags = 25;  // the on/off flags register of a program block
 
 // Index of each record, as the value list has it.
 enum : std::size_t {

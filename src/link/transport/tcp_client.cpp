@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "link/modbus.h"
 #include "link/transport/cancel.h"
 #include "link/transport/errors.h"
 
@@ -170,8 +171,7 @@ std::vector<std::uint8_t> TcpSocket::exchange(std::span<const std::uint8_t> fram
     }
     requireConnected();
     sendAll(frame);
-    const auto transaction = frame.size() >= 2 ? static_cast<std::uint16_t>((frame[0] << 8) | frame[1]) : 0;
-    return receive(transaction);
+    return receive(mb::tcpTransaction(frame).value_or(0));
 }
 
 void TcpSocket::requireConnected() const {
@@ -241,9 +241,8 @@ std::vector<std::uint8_t> TcpSocket::receive(std::uint16_t transaction) {
             if (announced < kShortestFrame || announced > kLongestFrame) {
                 return frame;  // not a frame: the caller's check refuses it and the link starts afresh
             }
-            if (readUpTo(frame, announced, deadline) && ((frame[0] << 8) | frame[1]) != transaction) {
-                ++staleDropped_;
-                continue;
+            if (readUpTo(frame, announced, deadline) && mb::tcpTransaction(frame) != transaction) {
+                continue;  // a copy, or the late reply to an earlier request
             }
         }
         if (frame.empty()) {

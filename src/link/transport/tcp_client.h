@@ -55,9 +55,6 @@ public:
     // closed the connection or the socket failed, or when the socket is not connected.
     std::vector<std::uint8_t> exchange(std::span<const std::uint8_t> frame);
 
-    // Frames dropped for another transaction identifier, since the socket was made.
-    int staleFramesDropped() const { return staleDropped_; }
-
 private:
     void requireConnected() const;
     void sendAll(std::span<const std::uint8_t> frame);
@@ -72,7 +69,6 @@ private:
     int fd_ = -1;
     State state_ = State::NotConnected;
     std::string lastError_;
-    int staleDropped_ = 0;
 };
 
 }  // namespace transport

@@ -2,7 +2,7 @@
 // the lists, a keyboard kind that is none of the four, a relief or anchor Tk does not take, an
 // "Entry" or "SelectH" without its content kind. The element handles each quietly (builds
 // nothing, skips the check, fails at build time); tables of records are checked with this in
-// their tests (tests/support/record_table_check.h).
+// their tests (record_table_check.h).
 #pragma once
 
 #include "gui/guielementdict.h"

@@ -1,4 +1,4 @@
-#include "gui/record_check.h"
+#include "record_check.h"
 
 #include "gui/field_kinds.h"
 #include "gui/keyboard_kinds.h"
