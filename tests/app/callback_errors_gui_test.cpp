@@ -6,7 +6,6 @@
 #include <stdexcept>
 
 #include "app/view/callback_errors.h"
-#include "app/view/program_editor_side.h"
 #include "programs/progsdict.h"
 #include "shell_fixture.h"
 #include "tk/command.h"
@@ -19,8 +18,6 @@ using tk::DialogCall;
 
 class CallbackErrors : public ShellTest {
 protected:
-    void SetUp() override { start(false, true); }  // the program editor in its place
-
     std::vector<std::string> lines() {
         std::vector<std::string> out;
         std::istringstream in(diagnostics.str());
@@ -62,8 +59,8 @@ TEST_F(CallbackErrors, AButtonCommandOrABindingThatFailsShowsAnErrorBoxAndTheWin
 
         // The editor's navigation meets a field that cannot be saved: the same box, and the
         // program on screen stays.
-        auto& ed = dynamic_cast<app::ProgramEditorGuiSide&>(shell->programEditor()).editor();
-        wgui_GuiElement& angle = *ed.progsParamsWdg.at(static_cast<std::size_t>(*progsdict_AngleTargDict->index));
+        progs_ProgGui& ed = editor();
+        wgui_GuiElement& angle = field(progsdict_AngleTargDict);
         tktest::focus(shell->widgets().zephrin_BtnOpts);
         angle.updateVar->set("12x");
         tktest::dialogs().clear();

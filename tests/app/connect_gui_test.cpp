@@ -39,12 +39,10 @@ TEST_F(ConnectTcp, ACompatibleControllerIsIdentifiedAndUnlocksTheTransfer) {
     EXPECT_EQ(rec.guestPwEnable, 1);
     EXPECT_FALSE(rec.fatC || rec.controllerSN || rec.stationName);
     EXPECT_TRUE(transferButtonsEnabled());
-    EXPECT_EQ(editor->model, "QR20");
-    EXPECT_EQ(editor->serial, "SN-0042");
-    EXPECT_EQ(editor->version, "01.00.15");
-    EXPECT_FALSE(editor->incompatible);
-    EXPECT_EQ(editor->unit, 2);
+    EXPECT_EQ(controllerPanel(), (ControllerPanel{"QR20", "SN-0042", "01.00.15", false}));
+    // The unit of the Unit setting, with its limits on the fields.
     EXPECT_EQ(progs_TorqueLimitInd, 2);
+    EXPECT_EQ(limitsUnit(), 2);
     // Every stored program is brought within the limits.
     const values::Value& ramp = progs_Programs[9].valuesArray[25];
     EXPECT_EQ(std::holds_alternative<double>(ramp) ? std::get<double>(ramp) : -1.0, 3.0);
@@ -154,8 +152,9 @@ TEST_F(ConnectTcp, TheCountsOfEachReadAndWhatAnUnreadVersionLeaves) {
     sim.setFirmware("02.01.03  ");
     connectEthernet();
     EXPECT_EQ(shell->connectedSystem().controllerVersion, "02.01.03  ");
-    EXPECT_TRUE(editor->incompatible);
-    EXPECT_EQ(editor->version, "0");
+    const app::ConnectedSystemData& rec = shell->connectedSystem();
+    EXPECT_EQ(controllerPanel(), (ControllerPanel{app::displayText(*rec.screwdriverModel),
+                                                  app::displayText(*rec.screwdriverSN), "0", true}));
     EXPECT_TRUE(shell->connectedSystem().identified());
 }
 
@@ -194,12 +193,12 @@ TEST_F(ConnectTcp, SwitchingTheLinkForgetsTheControllerIdentifiedOverTheOldOne) 
     connectEthernet();
     ASSERT_TRUE(shell->connectedSystem().identified());
     ASSERT_TRUE(transferButtonsEnabled());
-    editor->unit = 3;
+    ASSERT_NE(controllerPanel(), kNoController);
 
     tktest::click(panel().radioUsbRadio);
     EXPECT_TRUE(shell->connectedSystem().empty());
     EXPECT_FALSE(transferButtonsEnabled());
-    EXPECT_EQ(editor->model, "None Connected");
+    EXPECT_EQ(controllerPanel(), kNoController);
     tktest::click(shell->widgets().zephrin_BtnUpl);
     EXPECT_EQ(uploads, 0);
 
@@ -208,6 +207,13 @@ TEST_F(ConnectTcp, SwitchingTheLinkForgetsTheControllerIdentifiedOverTheOldOne) 
     connectEthernet();
     tktest::click(panel().radioEthRadio);
     EXPECT_TRUE(shell->connectedSystem().identified());
+
+    // The red version of an unsupported firmware goes with the controller.
+    sim.setFirmware("02.01.03  ");
+    connectEthernet();
+    ASSERT_TRUE(controllerPanel().alarm);
+    tktest::click(panel().radioUsbRadio);
+    EXPECT_EQ(controllerPanel(), kNoController);
 }
 
 TEST_F(ConnectTcp, ControllerBytesThatAreNotTextAreShownAsText) {
@@ -221,8 +227,7 @@ TEST_F(ConnectTcp, ControllerBytesThatAreNotTextAreShownAsText) {
     EXPECT_EQ(shell->connectedSystem().screwdriverModel, "[exit 1]");
     EXPECT_EQ(shell->connectedSystem().screwdriverSN, std::string("\x01 $x\0SN", 7));
     EXPECT_EQ(shell->connectedSystem().controllerVersion, std::string("\xE9\x00\xFF[exit]\x1B", 10));
-    EXPECT_EQ(editor->model, "[exit 1]");
-    EXPECT_EQ(editor->serial, " $xSN");
+    EXPECT_EQ(controllerPanel(), (ControllerPanel{"[exit 1]", " $xSN", "0", true}));
     EXPECT_TRUE(tk::Interp::current().tkAlive());
 }
 
@@ -231,7 +236,8 @@ TEST_F(ConnectTcp, AUnitSettingOutsideTheListGivesCnm) {
     for (const auto& [slot, unit] : std::vector<std::pair<long long, int>>{{3, 3}, {4, 0}, {-1, 0}, {1, 1}}) {
         setSetting(optsdict_UnnitSelDict, slot);
         connectEthernet();
-        EXPECT_EQ(editor->unit, unit) << slot;
+        EXPECT_EQ(progs_TorqueLimitInd, unit) << slot;
+        EXPECT_EQ(limitsUnit(), unit) << slot;
     }
 }
 
@@ -258,7 +264,7 @@ TEST_F(ConnectRtu, TheGateMeetsItsThreeOutcomes) {
     sim.setFirmware("02.01.03  ");
     EXPECT_EQ(shell->zephrin_getIOfwVersionFromController(), "02.01.03  ");
     EXPECT_FALSE(transferButtonsEnabled());
-    EXPECT_TRUE(editor->incompatible);
+    EXPECT_TRUE(controllerPanel().alarm);
 
     // A silent controller: two reads (688, then 596), each ending at the read time-out.
     sim.clearLog();
@@ -267,7 +273,7 @@ TEST_F(ConnectRtu, TheGateMeetsItsThreeOutcomes) {
     EXPECT_EQ(requestsAt(688), 1);
     EXPECT_EQ(requestsAt(596), 1);
     EXPECT_FALSE(transferButtonsEnabled());
-    EXPECT_FALSE(editor->incompatible);
+    EXPECT_FALSE(controllerPanel().alarm);
 
     sim.setFirmware(std::string("01.00.19\0\0", 10));
     EXPECT_EQ(shell->zephrin_getIOfwVersionFromController(), std::string("01.00.19\0\0", 10));
@@ -313,7 +319,7 @@ TEST_F(ConnectRtu, ALateFirmwareReplyNeverAnswersTheFallbackRead) {
     EXPECT_EQ(boxes(), (std::vector<DialogCall>{error("Communication Error", app::incompatibleVersionText("02.01.03")),
                                                 info("OK", "FTDI Serial Port Open")}));
     EXPECT_EQ(shell->connectedSystem().controllerVersion, version);
-    EXPECT_TRUE(editor->incompatible);
+    EXPECT_TRUE(controllerPanel().alarm);
     EXPECT_FALSE(transferButtonsEnabled());
     EXPECT_EQ(requestsAt(596), 1);
 }

@@ -27,8 +27,16 @@ protected:
     void openSettings() {
         tktest::click(shell->widgets().zephrin_BtnOpts);
         ASSERT_TRUE(shell->settingsEditor());
-        editor->calls.clear();
     }
+    // A new description stored for the program on screen, behind the editor's back: the
+    // description field shows it once the program is loaded again.
+    std::string markStoredProgram() {
+        const std::string mark = "Stored " + std::to_string(++marks);
+        progs_Programs.at(static_cast<std::size_t>(progs_ProgramOnScreen() - 1))
+            .valuesArray.at(static_cast<std::size_t>(*progsdict_DescProgDict->index)) = mark;
+        return mark;
+    }
+    int marks = 0;
     // Press on the arrow, leave it, release elsewhere: the arrow does not step.
     void dragOff(const std::string& arrow) {
         tk::call({"event", "generate", arrow, "<Enter>", "-x", 3, "-y", 3});
@@ -58,10 +66,13 @@ TEST_F(Popups, TheSettingsPopupShowsTheStoreAndSaveStoresIt) {
     EXPECT_TRUE(fitsTheScreen(w, "settings-popup"));
 
     pauses.clear();
+    const std::string mark = markStoredProgram();
     optsField(optsdict_NrPrgDict).updateVar->set("12");
     tktest::click(shell->settingsEditor()->btnSave);
     EXPECT_EQ(slot(optsdict_NrPrgDict), 12);
-    EXPECT_EQ(editor->calls, std::vector<std::string>{"reload"});
+    // The program on screen is shown again from its store.
+    EXPECT_EQ(shown(progsdict_DescProgDict), mark);
+    EXPECT_EQ(shownProgram(), storedAsShown(1, progs_TorqueLimitInd));
     EXPECT_EQ(pauses, std::vector<std::chrono::milliseconds>(2, app::zephrin_SaveSleep));
     EXPECT_EQ(cget(shell->settingsEditor()->btnSave, "-background"), "grey");
     EXPECT_TRUE(shell->openPopup());  // Save leaves it open
@@ -83,47 +94,68 @@ TEST_F(Popups, TheSettingsPopupShowsTheStoreAndSaveStoresIt) {
 TEST_F(Popups, TheUnitArrowsSwitchTheProgramEditorAtOnceAndOnlyWhenTheyStep) {
     openSettings();
     wgui_GuiElement& unit = optsField(optsdict_UnnitSelDict);
-    const auto after = [&](std::vector<std::string> calls, const char* shown, long long slotValue) {
-        EXPECT_EQ(editor->calls, calls);
-        EXPECT_EQ(unit.updateVar->get(), shown);
-        EXPECT_EQ(slot(optsdict_UnnitSelDict), slotValue);
-        editor->calls.clear();
+    // A step shows the program on screen again from its store, in the new unit, with that unit's
+    // torque labels and limits; a press that does not step changes nothing in the editor.
+    const auto editorIn = [&](int unitIndex, bool loadedAgain, const std::string& mark) {
+        EXPECT_EQ(progs_TorqueLimitInd, unitIndex);
+        EXPECT_EQ(labelledUnit(), unitIndex);
+        EXPECT_EQ(limitsUnit(), unitIndex);
+        EXPECT_EQ(shown(progsdict_DescProgDict) == mark, loadedAgain);
+        if (loadedAgain) {
+            EXPECT_EQ(shownProgram(), storedAsShown(1, unitIndex));
+        }
     };
-    tktest::click(unit.btnInc);
-    after({"showInUnit 1", "followDisplayUnit"}, "kgf.cm", 1);
-    tktest::click(unit.btnInc);
-    tktest::click(unit.btnInc);
-    after({"showInUnit 2", "followDisplayUnit", "showInUnit 3", "followDisplayUnit"}, "in.oz", 3);
-    tktest::click(unit.btnInc);  // stays at the end, shown again in the same unit
-    after({"showInUnit 3", "followDisplayUnit"}, "in.oz", 3);
-    tktest::click(unit.btnDec);
-    after({"showInUnit 2", "followDisplayUnit"}, "lbf.in", 2);
-
-    // A press dragged off the arrow steps nothing; the keyboard steps both.
-    dragOff(unit.btnDec);
-    after({}, "lbf.in", 2);
-    tktest::pressKey(unit.btnDec, "space");  // Tk invokes the button 100 ms later
-    EXPECT_TRUE(tktest::waitUntil([&] { return !editor->calls.empty(); }, 3000));
-    after({"showInUnit 1", "followDisplayUnit"}, "kgf.cm", 1);
+    struct Press {
+        const char* what;
+        std::function<void()> press;
+        bool steps;
+        const char* shown;
+        long long slot;
+    };
+    const std::vector<Press> presses = {
+        {"right", [&] { tktest::click(unit.btnInc); }, true, "kgf.cm", 1},
+        {"right", [&] { tktest::click(unit.btnInc); }, true, "lbf.in", 2},
+        {"right", [&] { tktest::click(unit.btnInc); }, true, "in.oz", 3},
+        // At the end it stays, shown again in the same unit.
+        {"right at the end", [&] { tktest::click(unit.btnInc); }, true, "in.oz", 3},
+        {"left", [&] { tktest::click(unit.btnDec); }, true, "lbf.in", 2},
+        {"dragged off the arrow", [&] { dragOff(unit.btnDec); }, false, "lbf.in", 2},
+        {"space on the arrow",
+         [&] {
+             tktest::pressKey(unit.btnDec, "space");
+             EXPECT_TRUE(tktest::waitUntil([&] { return unit.updateVar->get() == "kgf.cm"; }, 20000));
+         },
+         true, "kgf.cm", 1},
+    };
+    for (const Press& p : presses) {
+        SCOPED_TRACE(p.what);
+        const std::string mark = markStoredProgram();
+        p.press();
+        EXPECT_EQ(unit.updateVar->get(), p.shown);
+        EXPECT_EQ(slot(optsdict_UnnitSelDict), p.slot);
+        editorIn(static_cast<int>(p.slot), p.steps, mark);
+    }
 
     // Closing without Save keeps what the arrows did.
     shell->closePopup();
     EXPECT_EQ(slot(optsdict_UnnitSelDict), 1);
-    EXPECT_EQ(editor->unit, 1);
+    EXPECT_EQ(progs_TorqueLimitInd, 1);
+    EXPECT_EQ(labelledUnit(), 1);
 
     // A stored code outside the list is shown raw; an arrow steps into the list (right to the
     // first unit, left to the last), and the program editor and the setting follow the field.
     for (const auto& [right, shown, unitIndex] : {std::tuple{true, "cNm", 0LL}, std::tuple{false, "in.oz", 3LL}}) {
+        SCOPED_TRACE(shown);
         shell->closePopup();
         setSetting(optsdict_UnnitSelDict, 7LL);
         openSettings();
         wgui_GuiElement& raw = optsField(optsdict_UnnitSelDict);
         EXPECT_EQ(raw.updateVar->get(), "7");
+        const std::string mark = markStoredProgram();
         tktest::click(right ? raw.btnInc : raw.btnDec);
-        EXPECT_EQ(editor->calls,
-                  (std::vector<std::string>{"showInUnit " + std::to_string(unitIndex), "followDisplayUnit"}));
         EXPECT_EQ(raw.updateVar->get(), shown);
         EXPECT_EQ(slot(optsdict_UnnitSelDict), unitIndex);
+        editorIn(static_cast<int>(unitIndex), true, mark);
     }
 }
 
@@ -133,19 +165,21 @@ TEST_F(Popups, StepsTheProgramOnScreenThroughTheUnitsFromItsStoredTorque) {
     progs_LoadProgramOnScreen();
     openSettings();
     wgui_GuiElement& unit = optsField(optsdict_UnnitSelDict);
-    // What the torque field shows, as a number (the program table writes its texts).
-    const auto shown = [] { return values::parseDecimal(progsdict_TorqueTargDict->updateVar->get()).value_or(-1); };
-    EXPECT_EQ(shown(), 1.5);
+    // What the torque field shows, as a number.
+    const auto torque = [this] { return values::parseDecimal(shown(progsdict_TorqueTargDict)).value_or(-1); };
+    EXPECT_EQ(torque(), 1.5);
     for (double value : {0.15, 0.13, 2.12}) {
         tktest::click(unit.btnInc);
-        EXPECT_EQ(shown(), value);
+        EXPECT_EQ(torque(), value);
     }
     EXPECT_EQ(progs_TorqueLimitInd, 3);
+    EXPECT_EQ(labelledUnit(), 3);
     for (double value : {0.13, 0.15, 1.5}) {
         tktest::click(unit.btnDec);
-        EXPECT_EQ(shown(), value);
+        EXPECT_EQ(torque(), value);
     }
     EXPECT_EQ(progs_TorqueLimitInd, 0);
+    EXPECT_EQ(labelledUnit(), 0);
     const double* after = std::get_if<double>(&progs_Programs[0].valuesArray[0]);
     ASSERT_TRUE(after);
     EXPECT_EQ(*after, stored);  // stored torques never move
@@ -196,12 +230,6 @@ TEST_F(Popups, EachOpeningBuildsAFreshEditorAndTheLastOneGoesWithItsWindow) {
 // Unit arrows as the operator does it.
 class UnitsInTheEditor : public ShellTest {
 protected:
-    void SetUp() override { start(false, true); }
-    progs_ProgGui& ed() { return dynamic_cast<app::ProgramEditorGuiSide&>(shell->programEditor()).editor(); }
-    wgui_GuiElement& prgField(const guiElementDictPtr& rec) {
-        return *ed().progsParamsWdg.at(static_cast<std::size_t>(*rec->index));
-    }
-    std::string shown(const guiElementDictPtr& rec) { return prgField(rec).updateVar->get(); }
     void useUnit(int unit) {
         tktest::click(shell->widgets().zephrin_BtnOpts);
         ASSERT_TRUE(shell->settingsEditor());
@@ -211,14 +239,6 @@ protected:
         for (int k = 0; k < unit; ++k) tktest::click(field.btnInc);
         ASSERT_EQ(progs_TorqueLimitInd, unit);
         shell->closePopup();
-    }
-    // Typed into the field and confirmed with Return, as the operator does.
-    void type(const guiElementDictPtr& rec, const std::string& text) {
-        const std::string w = prgField(rec).widget;
-        tktest::focus(w);
-        tk::call({w, "delete", 0, "end"});
-        tktest::typeText(w, text);
-        tktest::pressKey(w, "Return");
     }
 };
 
@@ -236,7 +256,7 @@ TEST_F(UnitsInTheEditor, NoFieldShowsANegativeZero) {
             EXPECT_EQ(shown(progsdict_TorqueTargDict), "0.0");
             EXPECT_EQ(shown(progsdict_TorqueMinDict), "0.0");
         }
-        for (const wgui_GuiElement* f : ed().progsParamsWdg) EXPECT_NE(f->updateVar->get(), "-0.0") << f->labelTxt;
+        for (const wgui_GuiElement* f : editor().progsParamsWdg) EXPECT_NE(f->updateVar->get(), "-0.0") << f->labelTxt;
     }
 }
 

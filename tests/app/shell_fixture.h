@@ -1,25 +1,30 @@
 #pragma once
 // A shell on the simulator: over TCP directly, over RTU through a pty that libserialport opens
 // as the machine's one FTDI adapter (the shim answers its modem-line requests) and a relay to
-// the simulator's own terminal. Pauses are recorded, not slept; boxes go to the recorder.
+// the simulator's own terminal. Pauses are recorded, not slept; boxes go to the recorder. The
+// program editor stands in the main window, as the program starts.
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "../link/pty_relay.h"
 #include "../link/pty_shim.h"
 #include "../link/transport_fakes.h"
-#include "program_editor_stand_in.h"
 #include "app/configuration.h"
+#include "app/view/program_editor_side.h"
 #include "app/view/shell.h"
 #include "link/view/interfacedict.h"
 #include "link/transport/libserialport_port.h"
 #include "programs/progs.h"
+#include "programs/progs_limits.h"
+#include "programs/progs_rules.h"
+#include "programs/view/progs_gui.h"
 #include "programs/view/progs_view.h"
 #include "sequences/seqs.h"
 #include "settings/opts.h"
@@ -63,11 +68,21 @@ private:
     transport::LibSerialPortOpener real_;
 };
 
+// The "CONTROLLER & SCREWDRIVER" panel of the program editor as the operator reads it.
+struct ControllerPanel {
+    std::string model, serial, version;
+    bool alarm = false;  // red version text, the supported-firmware hint on
+    bool operator==(const ControllerPanel&) const = default;
+    friend std::ostream& operator<<(std::ostream& out, const ControllerPanel& p) {
+        return out << "{" << p.model << ", " << p.serial << ", " << p.version << (p.alarm ? ", red" : "") << "}";
+    }
+};
+inline const ControllerPanel kNoController{"None Connected", "0", "0", false};
+
 class ShellTest : public ::testing::Test {
 protected:
     // rtu: the USB-serial link reaches the simulator; else no FTDI adapter is plugged in.
-    // realEditor: the program editor in its place, as the program starts; else a recording side.
-    void start(bool rtu = false, bool realEditor = false) {
+    void start(bool rtu = false) {
         freshStores();
         tcpPort = sim.startTcp();
         transport::ConnectionSettings s;
@@ -85,15 +100,6 @@ protected:
         app::ShellOptions o;
         o.link = link;
         o.pause = [this](std::chrono::milliseconds d) { pauses.push_back(d); };
-        progs_InitData(progs_TkVarFactory());
-        progs_CurrentProgramUpdVar->set("1");
-        progs_SetProgramOnScreen(1);  // whatever program an earlier test left on screen
-        progs_LoadProgramOnScreen();
-        if (!realEditor) {
-            auto editorSide = std::make_unique<apptest::ProgramTableSide>();
-            editor = editorSide.get();
-            o.programEditor = std::move(editorSide);
-        }
         o.upload = [this] {
             ++uploads;
             if (onUpload) onUpload();
@@ -119,6 +125,90 @@ protected:
     void TearDown() override {
         shell.reset();
         sim.stop();
+    }
+
+    // ---- The program editor in the main window -------------------------------------------
+    progs_ProgGui& editor() { return dynamic_cast<app::ProgramEditorGuiSide&>(shell->programEditor()).editor(); }
+    wgui_GuiElement& field(const guiElementDictPtr& rec) {
+        return *editor().progsParamsWdg.at(static_cast<std::size_t>(*rec->index));
+    }
+    std::string shown(const guiElementDictPtr& rec) { return field(rec).updateVar->get(); }
+    // The field's tab brought to the front, as a click on the tab does.
+    void showTab(const guiElementDictPtr& rec) {
+        std::string tab = field(rec).widget;
+        while (tk::callText({"winfo", "parent", tab}) != editor().tabPanel)
+            tab = tk::callText({"winfo", "parent", tab});
+        tk::call({editor().tabPanel, "select", tab});
+        tktest::update();
+    }
+    // The text typed into the field's entry, Return.
+    void type(const guiElementDictPtr& rec, const std::string& text) {
+        const std::string entry = field(rec).widget;
+        showTab(rec);
+        tktest::focus(entry);
+        tk::call({entry, "delete", 0, "end"});
+        tktest::typeText(entry, text);
+        tktest::pressKey(entry, "Return");
+    }
+    // The program selector: the number typed, Return.
+    void showProgram(int number) {
+        const std::string entry = editor().progSelNum->widget;
+        tktest::focus(entry);
+        tk::call({entry, "delete", 0, "end"});
+        tktest::typeText(entry, std::to_string(number));
+        tktest::pressKey(entry, "Return");
+        ASSERT_EQ(progs_ProgramOnScreen(), number);
+    }
+    // The texts of the 55 fields, and those a load of program `number` writes in display unit
+    // `unit`.
+    std::vector<std::string> shownProgram() {
+        std::vector<std::string> texts;
+        for (const wgui_GuiElement* f : editor().progsParamsWdg) texts.push_back(f->updateVar->get());
+        return texts;
+    }
+    static std::vector<std::string> storedAsShown(int number, int unit) {
+        std::vector<std::string> texts;
+        for (const progs_FieldText& t :
+             progs_DisplayValues(progs_Programs.at(static_cast<std::size_t>(number - 1)).valuesArray, unit)) {
+            gui::PlainVar v;
+            v.setValue(t.value);
+            texts.push_back(v.get());
+        }
+        return texts;
+    }
+    // The unit all eight torque labels name, or -1 when they do not agree.
+    int labelledUnit() {
+        for (int unit = 0; unit < 4; ++unit) {
+            bool all = true;
+            for (int k : progs_TorqueLabelIndexes()) {
+                const std::string label = editor().progsParamsWdg.at(static_cast<std::size_t>(k))->labelTxtVar->get();
+                all = all && label.ends_with(progs_TorqueUnitSuffix(unit));
+            }
+            if (all) return unit;
+        }
+        return -1;
+    }
+    // The unit whose model ceiling Torque Max takes (the limits in force), or -1.
+    int limitsUnit() {
+        const std::optional<gui::Number> max = field(progsdict_TorqueMaxDict).effectiveMax();
+        for (int unit = 0; unit < 4; ++unit)
+            if (max && gui::compare(*max, NrdNull_LimitsObj._Torques_Max.at(static_cast<std::size_t>(unit))) == 0)
+                return unit;
+        return -1;
+    }
+    // The panel as shown. The version's colour and hint go together; without the alarm the
+    // colour is the entry's own disabled foreground.
+    ControllerPanel controllerPanel() {
+        progs_ProgGui& ed = editor();
+        const std::string entry = ed.ControllerVersion->widget;
+        const std::string colour = tktest::cget(entry, "-disabledforeground");
+        const bool red = colour == "red";
+        EXPECT_EQ(ed.ControllerVersionTooltip->enabled, red) << "the version's hint against its colour " << colour;
+        if (!red) {
+            EXPECT_EQ(colour, tk::call({entry, "configure", "-disabledforeground"}).elements().at(3).text());
+        }
+        return {ed.ScrewdriverModel->updateVar->get(), ed.ScrewdriverSN->updateVar->get(),
+                ed.ControllerVersion->updateVar->get(), red};
     }
 
     interface_InterfaceGui& panel() { return shell->panel(); }
@@ -159,7 +249,6 @@ protected:
     std::shared_ptr<RelayOpener> opener;
     std::shared_ptr<transport::Connection> link;
     std::unique_ptr<app::Shell> shell;
-    apptest::NoProgramEditor* editor = nullptr;
     std::vector<std::chrono::milliseconds> pauses;
     int uploads = 0;
     int downloads = 0;

@@ -88,7 +88,7 @@ TEST_F(MainWindow, StartsWithItsTitleFramesAndFourButtons) {
     tktest::click(shell->widgets().zephrin_BtnDnwl);
     EXPECT_EQ(uploads + downloads, 0);
     EXPECT_TRUE(shell->connectedSystem().empty());
-    EXPECT_EQ(editor->model, "None Connected");
+    EXPECT_EQ(controllerPanel(), kNoController);
 }
 
 TEST_F(MainWindow, FitsA1366By768ScreenAndLooksAsLaidOut) {
@@ -179,28 +179,40 @@ TEST_F(MainWindow, TheSettingsPopupOpensBehindTheMaskedPasscodeLock) {
 }
 
 TEST_F(MainWindow, OpeningTheSettingsSavesTheProgramOnDisplayAndNamesARefusedParameter) {
-    // An emptied number field is refused; its parameter keeps what program 3 stored.
-    progs_Programs[2].LoadAllValues();
-    const values::Value speed = progs_Programs[2].valuesArray[7];
-    progsdict_SpeedTargDict->updateVar->set("");
+    const auto stored = [](int number, const guiElementDictPtr& rec) {
+        return progs_Programs.at(static_cast<std::size_t>(number - 1))
+            .valuesArray.at(static_cast<std::size_t>(*rec->index));
+    };
+    showProgram(3);
+    const values::Value speed = stored(3, progsdict_SpeedTargDict);
+    const std::vector<values::Value> one = progs_Programs[0].valuesArray;
+    // Two fields changed while neither has the focus: an emptied number field, which is
+    // refused and keeps what program 3 stored, and the number of screws, which is saved.
+    tktest::focus(shell->widgets().zephrin_BtnOpts);
+    field(progsdict_SpeedTargDict).updateVar->set("");
+    field(progsdict_NrScrewsDict).updateVar->set("7");
+    pauses.clear();
     tktest::click(shell->widgets().zephrin_BtnOpts);
     const tk::DialogCall refused{Kind::Error, "Error",
                                  "Invalid value for \" " + *progsdict_SpeedTargDict->labelTxt + "\", program: 3"};
     EXPECT_EQ(tktest::dialogs().calls(), std::vector<tk::DialogCall>{refused});
     EXPECT_TRUE(shell->openPopup());  // opens all the same
-    EXPECT_EQ(editor->calls, std::vector<std::string>{"save"});
     EXPECT_EQ(pauses, std::vector<std::chrono::milliseconds>{app::zephrin_SaveSleep});
-    EXPECT_EQ(progs_Programs[2].valuesArray[7], speed);
+    EXPECT_EQ(stored(3, progsdict_SpeedTargDict), speed);
+    EXPECT_EQ(stored(3, progsdict_NrScrewsDict), values::Value(7LL));
+    EXPECT_EQ(progs_Programs[0].valuesArray, one);  // nothing goes to another program
 
     // The sequences pop-up saves nothing and asks for nothing.
     shell->closePopup();
-    editor->calls.clear();
     setSetting(optsdict_GuestPwEnDict, 1LL);
+    field(progsdict_NrScrewsDict).updateVar->set("9");
+    const std::vector<values::Value> three = progs_Programs[2].valuesArray;
     tktest::dialogs().clear();
     tktest::click(shell->widgets().zephrin_BtnSeqs);
     EXPECT_TRUE(shell->openPopup());
     EXPECT_TRUE(tktest::dialogs().calls().empty());
-    EXPECT_TRUE(editor->calls.empty());
+    EXPECT_EQ(progs_Programs[2].valuesArray, three);
+    EXPECT_EQ(shown(progsdict_NrScrewsDict), "9");
 }
 
 TEST(StartUp, WithoutItsLogoTheProgramEndsBeforeTheMainLoop) {
@@ -250,10 +262,7 @@ TEST(StartUp, WithoutItsIconTheProgramEndsBeforeTheMainLoop) {
 }  // namespace
 
 // The main window as the program starts it: the program editor in the right column.
-class MainWindowWithEditor : public ShellTest {
-protected:
-    void SetUp() override { start(false, true); }
-};
+using MainWindowWithEditor = apptest::ShellTest;
 
 TEST_F(MainWindowWithEditor, FitsTheSmallScreenAndShowsTheIdentifiedController) {
     auto* side = dynamic_cast<app::ProgramEditorGuiSide*>(&shell->programEditor());

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "app/view/program_editor_side.h"
 #include "programs/progsdict.h"
 #include "transfer/program_codec.h"
 #include "transfer/regmap.h"
@@ -39,17 +38,10 @@ protected:
             rec->updateVar->setValue(rec->default_.value_or(values::Value(std::string())));
         progs_Programs.clear();
         progs_CreatePrograms();
-        startTransfers(true);
+        startTransfers();
         defaults = progs_Programs.at(0).valuesArray;
     }
 
-    progs_ProgGui& ed() {
-        auto* side = dynamic_cast<app::ProgramEditorGuiSide*>(&shell->programEditor());
-        if (side == nullptr) throw std::logic_error("the main window has no program editor");
-        return side->editor();
-    }
-    wgui_GuiElement& field(const guiElementDictPtr& rec) { return *ed().progsParamsWdg.at(at(rec)); }
-    std::string shown(const guiElementDictPtr& rec) { return field(rec).updateVar->get(); }
     std::string state(const guiElementDictPtr& rec) { return tktest::cget(field(rec).widget, "-state"); }
 
     // A value written into a field, then evaluated as when the operator leaves it.
@@ -58,35 +50,10 @@ protected:
         field(rec).entryEval();
         tktest::update();
     }
-    // The field's tab brought to the front, as a click on the tab does.
-    void showTab(const guiElementDictPtr& rec) {
-        std::string tab = field(rec).widget;
-        while (tk::callText({"winfo", "parent", tab}) != ed().tabPanel) tab = tk::callText({"winfo", "parent", tab});
-        tk::call({ed().tabPanel, "select", tab});
-        tktest::update();
-    }
     // A click on the field's right (inc) or left arrow.
     void arrow(const guiElementDictPtr& rec, bool inc) {
         showTab(rec);
         tktest::click(inc ? field(rec).btnInc : field(rec).btnDec);
-    }
-    // The text typed into the field's entry, Return.
-    void type(const guiElementDictPtr& rec, const std::string& value) {
-        const std::string entry = field(rec).widget;
-        showTab(rec);
-        tktest::focus(entry);
-        tk::call({entry, "delete", 0, "end"});
-        tktest::typeText(entry, value);
-        tktest::pressKey(entry, "Return");
-    }
-    // The program selector: the number typed, Return.
-    void showProgram(int number) {
-        const std::string entry = ed().progSelNum->widget;
-        tktest::focus(entry);
-        tk::call({entry, "delete", 0, "end"});
-        tktest::typeText(entry, std::to_string(number));
-        tktest::pressKey(entry, "Return");
-        ASSERT_EQ(progs_ProgramOnScreen(), number);
     }
 
     std::vector<values::Value> controllerProgram(int number) {
@@ -240,7 +207,7 @@ TEST_F(EditorTransfer, AWholeCycleInKgfCmComesBackAndAnUnchangedUploadChangesNoR
     type(progsdict_DescProgDict, "Line 2 station");
     type(progsdict_NrScrewsDict, "4");
     // Program 4, by the selector's left arrow: the reverse speed, and times without Run Time.
-    tktest::click(ed().progSelNum->btnDec);
+    tktest::click(editor().progSelNum->btnDec);
     ASSERT_EQ(progs_ProgramOnScreen(), 4);
     type(progsdict_RevSpeedDict, "250");
     arrow(progsdict_MinTimeOnOffDict, true);

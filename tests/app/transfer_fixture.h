@@ -14,10 +14,9 @@ namespace apptest {
 
 class TransferGui : public ShellTest {
 protected:
-    void SetUp() override { startTransfers(false); }
-    // realEditor: the program editor in the main window, as the program starts.
-    void startTransfers(bool realEditor) {
-        start(false, realEditor);
+    void SetUp() override { startTransfers(); }
+    void startTransfers() {
+        start();
         transfers = std::make_unique<app::Transfers>(shell->transferSide(), transfer::Timing{},
                                                      [this](std::chrono::milliseconds d) {
                                                          // Real time only while a test wants to watch the window.

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "transfer/program_codec.h"
 #include "transfer_fixture.h"
 
 namespace {
@@ -126,7 +127,12 @@ TEST_F(TransferGui, TheRecordTakesThePasscodeTheUploadWrote) {
 TEST_F(TransferGui, DownloadFillsTheStoresAndShowsTheEditorInTheDownloadedUnit) {
     connect();
     sim.setHolding(7245, 2);  // Unit lbf.in
-    auto regs = sim.program(0);
+    // Program 1: the defaults with room above a target whose low word is 0x5678 (2.2136 cNm).
+    std::vector<values::Value> one = progs_DefaultValues(1);
+    one.at(static_cast<std::size_t>(*progsdict_TorqueMaxDict->index)) = 50000.0;
+    const transfer_EncodedBlock block = transfer_EncodeProgramBlock(one, 1);
+    ASSERT_TRUE(block.ok());
+    std::vector<std::uint16_t> regs = block.registers;
     regs[1] = 0x5678;
     sim.setHoldings(0, regs);
     slow = true;
@@ -140,9 +146,12 @@ TEST_F(TransferGui, DownloadFillsTheStoresAndShowsTheEditorInTheDownloadedUnit) 
     EXPECT_EQ(tktest::dialogs().calls(),
               (std::vector<DialogCall>{{DialogCall::Kind::Info, "OK", std::string(text::kDownloaded)}}));
     EXPECT_EQ(progs_TorqueLimitInd, 2);
-    EXPECT_EQ(editor->unit, 2);
     EXPECT_EQ(std::get<long long>(setting(optsdict_UnnitSelDict)), 2);
     EXPECT_EQ(std::get<long long>(progs_Programs[0].valuesArray[0]) & 0xFFFF, 0x5678);
+    // The editor in lbf.in: program 1 on screen as downloaded, with the unit's labels and limits.
+    EXPECT_EQ(labelledUnit(), 2);
+    EXPECT_EQ(limitsUnit(), 2);
+    EXPECT_EQ(shownProgram(), storedAsShown(1, 2));
 }
 
 TEST_F(TransferGui, ClosingTheToolMidTransferEndsWithinASecond) {
