@@ -67,7 +67,10 @@ int store(transfer_Snapshot snapshot) {
 
 }  // namespace
 
-void keepRead(transfer_Snapshot snapshot) { store(std::move(snapshot)); }
+void keepRead(transfer_Snapshot snapshot, const std::function<void(int unit)>& refresh) {
+    const int unit = store(std::move(snapshot));
+    if (refresh) refresh(unit);
+}
 
 DownloadChecks install(transfer_Snapshot snapshot, const std::function<void(int unit)>& refresh) {
     const int unit = store(std::move(snapshot));

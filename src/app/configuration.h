@@ -56,9 +56,10 @@ struct DownloadChecks {
 // stored. Throws std::invalid_argument, installing nothing, when the snapshot is not whole.
 DownloadChecks install(transfer_Snapshot snapshot, const std::function<void(int unit)>& refresh);
 // A download that stopped after its settings block: what it read is kept as install keeps it
-// (the snapshot holds the stores' own values where nothing was read), no view is refreshed and
-// nothing is checked.
-void keepRead(transfer_Snapshot snapshot);
+// (the snapshot holds the stores' own values where nothing was read) and `refresh` runs as
+// there, so the program on screen, its unit and its limits agree with the stores again (a save
+// would otherwise read the texts shown in the old unit as the new one); nothing is checked.
+void keepRead(transfer_Snapshot snapshot, const std::function<void(int unit)>& refresh);
 // Remote selection, switch box and bar-code mode switched off (an invalid download).
 void turnOffInvalidOptions();
 

@@ -277,7 +277,8 @@ TEST_F(MainWindowWithEditor, FitsTheSmallScreenAndShowsTheIdentifiedController) 
     const auto file = std::filesystem::temp_directory_path() / "zephrin-main-window-editor.png";
     tktest::screenshot(file.string());
 
-    // Connecting shows the controller in the editor's panel and the unit in its torque labels.
+    // Connecting shows the controller in the editor's panel and the program on screen in the unit
+    // of the Unit setting, with its labels and limits.
     setSetting(optsdict_UnnitSelDict, 1LL);
     sim.clearLog();
     chooseEthernet();
@@ -288,6 +289,9 @@ TEST_F(MainWindowWithEditor, FitsTheSmallScreenAndShowsTheIdentifiedController) 
     EXPECT_EQ(ed.ScrewdriverSN->updateVar->get(), app::displayText(*shell->connectedSystem().screwdriverSN));
     EXPECT_NE(ed.ControllerVersion->updateVar->get(), "0");
     EXPECT_EQ(progs_TorqueLimitInd, 1);
+    EXPECT_EQ(labelledUnit(), 1);
+    EXPECT_EQ(limitsUnit(), 1);
+    EXPECT_EQ(shownProgram(), storedAsShown(1, 1));
 
     // Switching the link forgets the controller, in the editor's panel too.
     tktest::click(panel().radioUsbRadio);

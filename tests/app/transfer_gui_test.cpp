@@ -154,6 +154,32 @@ TEST_F(TransferGui, DownloadFillsTheStoresAndShowsTheEditorInTheDownloadedUnit) 
     EXPECT_EQ(shownProgram(), storedAsShown(1, 2));
 }
 
+// A download that stops after the settings block keeps what it read, and the editor follows: it
+// shows the program on screen in the unit the downloaded settings select. A save then stores
+// what the operator sees (before, the editor went on showing cNm texts that the next save read
+// as lbf.in: program 1's Torque Target went from 0.5 cNm to 5.65 cNm without a box).
+TEST_F(TransferGui, ADownloadThatStopsPartWayLeavesTheEditorShowingWhatIsStored) {
+    connect();
+    sim.setHolding(7245, 2);  // Unit lbf.in
+    sim.inject(sim::FaultPlan{
+        .fault = sim::Fault::Exception, .times = 99, .function = 3, .address = transfer_ProgBlockAddr(0)});
+    const auto before = progs_Programs[0].valuesArray;
+    tktest::click(shell->widgets().zephrin_BtnDnwl);
+    finish();
+    EXPECT_EQ(transfers->lastResult(), transfer::Result::Failed);
+    EXPECT_EQ(std::get<long long>(setting(optsdict_UnnitSelDict)), 2);
+    EXPECT_EQ(progs_TorqueLimitInd, 2);
+    EXPECT_EQ(labelledUnit(), 2);
+    EXPECT_EQ(limitsUnit(), 2);
+    EXPECT_EQ(shownProgram(), storedAsShown(1, 2));
+
+    // Opening the settings saves the program on screen: nothing it holds changes.
+    tktest::dialogs().clear();
+    tktest::click(shell->widgets().zephrin_BtnOpts);
+    EXPECT_TRUE(tktest::dialogs().calls().empty());
+    EXPECT_EQ(progs_Programs[0].valuesArray, before);
+}
+
 TEST_F(TransferGui, ClosingTheToolMidTransferEndsWithinASecond) {
     connect();
     slow = true;

@@ -56,7 +56,9 @@ public:
             app::configuration::install(std::move(snapshot), [this](int u) { refreshedUnit = u; });
         return {checks.sockets, checks.barcodes, checks.optionsOk};
     }
-    void keepRead(transfer_Snapshot snapshot) override { app::configuration::keepRead(std::move(snapshot)); }
+    void keepRead(transfer_Snapshot snapshot) override {
+        app::configuration::keepRead(std::move(snapshot), [this](int u) { refreshedUnit = u; });
+    }
     void turnOffInvalidOptions() override { app::configuration::turnOffInvalidOptions(); }
 
     std::vector<ShownBox> boxes;

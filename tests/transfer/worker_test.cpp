@@ -275,7 +275,7 @@ TEST_P(Transfer, DownloadSettingsGoodAtFourthReadThenProgramBadFiveTimes) {
     EXPECT_EQ(host->progressValues, upTo(7));
     EXPECT_EQ(host->resets, 1);
     EXPECT_FALSE(linkOpen());
-    EXPECT_FALSE(host->refreshedUnit.has_value());
+    EXPECT_EQ(host->refreshedUnit, 1);  // what was read is shown, in the unit it selects
     EXPECT_EQ(std::get<long long>(opts_Options.arrayValue.at(opts_slotOf(*optsdict_UnnitSelDict))), 1);
     for (int p = 0; p < 6; ++p)
         EXPECT_EQ(progs_Programs[static_cast<std::size_t>(p)].valuesArray,

@@ -38,6 +38,13 @@ void ProgramEditorGuiSide::showControllerVersion(const std::string& version) {
 }
 
 void ProgramEditorGuiSide::useTorqueUnit(int unit) {
+    if (unit != configuration::displayUnit()) {
+        // The fields show the old unit's texts, which the next save would read as the new
+        // unit's: the program on screen is shown again in it, as a Unit arrow does.
+        showInUnit(unit);
+        followDisplayUnit();
+        return;
+    }
     configuration::setDisplayUnit(unit);
     progs_setPrgLimits(editor_->progsParamsWdg, unit);
     configuration::bringAllWithinLimits();

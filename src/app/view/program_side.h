@@ -1,7 +1,7 @@
 #pragma once
 // What the shell asks of the program editor: its "CONTROLLER & SCREWDRIVER" panel, the torque
 // display unit with the limits that follow it, and saving and reloading the program on display.
-// The editor's adapter implements it (program_editor_side.h); tests hand the shell a stand-in.
+// The editor's adapter implements it (program_editor_side.h).
 
 #include <string>
 
@@ -20,7 +20,7 @@ public:
     virtual void showScrewdriver(const std::string& model, const std::string& serial) = 0;
     virtual void showControllerVersion(const std::string& version) = 0;
     // Sets the display unit (0..3), installs the limits for it and brings every stored program
-    // within them.
+    // within them; a unit other than the one shown also shows the program on screen in it.
     virtual void useTorqueUnit(int unit) = 0;
 
     // Stores the program on display into its value list (SaveAllValues). A refused parameter is

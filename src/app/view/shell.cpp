@@ -39,9 +39,7 @@ void labelFrame(const std::string& path, const char* text) {
 }  // namespace
 
 Shell::Shell(ShellOptions options)
-    : options_(std::move(options)),
-      pause_(options_.pause ? options_.pause : sleepingPause()),
-      programEditor_(std::move(options_.programEditor)) {
+    : options_(std::move(options)), pause_(options_.pause ? options_.pause : sleepingPause()) {
     tk::MainThread::assertMainThread();
     try {
         build();
@@ -87,14 +85,9 @@ void Shell::build() {
               "-padx", 10, "-pady", 10, "-sticky", kStickyAll});
 
     // The program editor, which makes the 64 programs from the parameter defaults and installs
-    // the limits once; a side given by the caller keeps the editor's place empty.
-    if (!programEditor_) {
-        programEditor_ = std::make_unique<ProgramEditorGuiSide>(w_.zephrin_rightFrame_ProgLblFrame, w_.zephrin_Root,
-                                                                progs_Pause(options_.pause));
-    } else {
-        tk::call({w_.zephrin_rightFrame_ProgLblFrame, "configure", "-width", kProgramEditorWidth, "-height",
-                  kProgramEditorHeight});
-    }
+    // the limits once.
+    programEditor_ = std::make_unique<ProgramEditorGuiSide>(w_.zephrin_rightFrame_ProgLblFrame, w_.zephrin_Root,
+                                                            progs_Pause(options_.pause));
     programEditor_->resetControllerPanel();
 
     // Connection panel.

@@ -36,19 +36,12 @@ struct ShellOptions {
     std::shared_ptr<transport::Connection> link;
     // Every pause of the shell (after exchanges, around saves); null: sleeps.
     Pause pause;
-    // The program editor's side; null: the program editor in its place in the main window.
-    // A side given here (tests) leaves the editor's place empty.
-    std::unique_ptr<ProgramEditorSide> programEditor;
     // Commands of UPLOAD and DOWNLOAD (the transfer); null: nothing.
     std::function<void()> upload;
     std::function<void()> download;
     // True while a transfer runs: Connect then refuses to start.
     std::function<bool()> busy;
 };
-
-// Size of the program editor's place when the editor is not built into it.
-inline constexpr int kProgramEditorWidth = 800;
-inline constexpr int kProgramEditorHeight = 640;
 
 class Shell : public ProgressWindow, public ControllerMarks {
 public:

@@ -88,7 +88,9 @@ public:
         });
     }
     void keepRead(transfer_Snapshot snapshot) override {
-        main_.invoke([&] { configuration::keepRead(std::move(snapshot)); });
+        main_.invoke([&] {
+            configuration::keepRead(std::move(snapshot), [&](int unit) { side_.editor.showDownloaded(unit); });
+        });
     }
     void turnOffInvalidOptions() override {
         main_.invoke([] { configuration::turnOffInvalidOptions(); });

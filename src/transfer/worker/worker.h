@@ -74,7 +74,8 @@ public:
     };
     virtual Installed install(transfer_Snapshot snapshot) = 0;
     // A download that stopped after its settings block: what was read is kept (the snapshot
-    // holds the configuration's own values elsewhere); nothing refreshed, nothing checked.
+    // holds the configuration's own values elsewhere) and the editor refreshed as after a whole
+    // download; nothing checked.
     virtual void keepRead(transfer_Snapshot snapshot) = 0;
     // The invalid combination of a download switched off.
     virtual void turnOffInvalidOptions() = 0;
