@@ -11,10 +11,8 @@
 //   "Values"                         long long, 0-based position in the record's opts
 //   "Text"                           std::string as typed or as downloaded (may carry NULs)
 //
-// Threads: the table is plain data; the editor uses it on the main thread and the transfer on
-// its worker while the progress window keeps the operator out. Load, save and everything that
-// reads or writes a value variable run on the main thread (a worker goes through
-// tk::MainThread::invoke).
+// Threads: main thread only. A transfer worker reaches the table through the configuration
+// owner (app/configuration.h), on the main thread through tk::MainThread::invoke.
 
 #include "gui/element_model.h"
 #include "programs/progsdict.h"
@@ -99,7 +97,8 @@ extern std::vector<progs_ProgData> progs_Programs;
 // Number of the program on screen as text, shared with the program selector. Null until the
 // editor (or progs_InitData) creates it.
 extern gui::ValueVarPtr progs_CurrentProgramUpdVar;
-// Display unit 0 cNm, 1 kgf.cm, 2 lbf.in, 3 ozf.in. Written by the shell and the transfer.
+// Display unit 0 cNm, 1 kgf.cm, 2 lbf.in, 3 in.oz. Outside this module written only through
+// the configuration owner (app/configuration.h).
 extern std::atomic<int> progs_TorqueLimitInd;
 
 // Appends programs 1..64 to the empty table. Throws std::logic_error when it is not empty.
@@ -178,8 +177,8 @@ std::vector<values::Value> progs_DefaultValues(int progNumber);
 // What the plain program table asks of the editor that shows it, in one interface: which program
 // its fields show (the program on screen), its error box and the evaluation of the field that has
 // the keyboard focus. The editor's view installs itself for as long as its fields stand
-// (progs_ViewHooks); without one, a silent stand-in holds the program on screen, no box is shown
-// and nothing is evaluated. Installing an editor hands the program on screen over to it.
+// (progs_ViewHooks); without one, a silent one holds the program on screen, no box is shown and
+// nothing is evaluated. Installing an editor hands the program on screen over to it.
 class progs_Editor {
 public:
     progs_Editor() = default;
@@ -196,8 +195,7 @@ public:
     virtual void showError(const std::string& title, const std::string& text) = 0;
     // Evaluates the field that has the keyboard focus against its limits, so a value still
     // being typed is corrected before anything is saved. Every save of the program on screen
-    // goes through it (SaveAllValues calls it); the editor, the shell and the transfer call
-    // progs_EvaluateFocusedField before any other save of theirs. Main thread.
+    // goes through it (SaveAllValues calls it). Main thread.
     virtual void evaluateFocusedField() = 0;
 
 private:

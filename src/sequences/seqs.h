@@ -2,8 +2,8 @@
 // steps, shared by the sequence editor and the configuration transfer, and the conversions
 // between a stored step value and the text its editor field shows.
 //
-// Plain C++ (no Tcl): the transfer's worker reads and writes the table while the modal
-// progress window keeps the operator out of the editor; no lock is taken.
+// Plain C++ (no Tcl), main thread only: a transfer worker reaches the table through the
+// configuration owner (app/configuration.h) on the main thread; no lock is taken.
 #pragma once
 
 #include "gui/guielementdict.h"

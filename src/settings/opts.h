@@ -6,8 +6,8 @@
 // text. Users find a setting's slot from its record (opts_slotOf) and fetch arrayValue from
 // opts_Options at each use (ResetToDefault replaces it).
 //
-// Threads: no lock. The Tk main thread and a transfer worker use it in turn; the transfer's
-// modal progress window keeps the settings pop-up closed while a worker runs.
+// Threads: main thread only, no lock: a transfer worker reaches the array through the
+// configuration owner (app/configuration.h) on the main thread.
 
 #include "gui/guielementdict.h"
 #include "settings/optsdict.h"

@@ -83,7 +83,7 @@ void progs_RunLoadRules(const std::vector<wgui_GuiElement*>& fields, int unitInd
 // After a change of the display unit, with the program on screen loaded again in it.
 void progs_RunUnitChangeRules(const std::vector<wgui_GuiElement*>& fields, int unitInd);
 
-// The single operations, for the shell and the transfer.
+// The single operations, for the editor's side in the main window (app/view).
 void progs_setPrgLimits(const std::vector<wgui_GuiElement*>& fields, int unitInd,
                         std::optional<std::string_view> eventWidget = std::nullopt);
 void progs_updateTorqueLabelsWithUnit(const std::vector<wgui_GuiElement*>& fields, int unitInd);
