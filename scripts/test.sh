@@ -22,7 +22,7 @@ status=0
 echo "== format =="
 bash scripts/format.sh --check || status=1
 sanitizer_flags=-DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG"
-tsan_targets=(link_tests transfer_worker_tests tk_gui_tests app_gui_tests)
+tsan_targets=(link_tests transfer_worker_tests tk_gui_tests app_view_tests)
 
 bash scripts/build.sh build -DZEPHRIN_SANITIZE=OFF -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" || exit 1
 bash scripts/build.sh build-asan -DZEPHRIN_SANITIZE=ON -DZEPHRIN_BENCHMARKS=OFF -DZEPHRIN_TOOL=OFF \

@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "../link/pty_relay.h"
-#include "../link/pty_shim.h"
-#include "../link/transport_fakes.h"
+#include "../../link/pty_relay.h"
+#include "../../link/pty_shim.h"
+#include "../../link/transport_fakes.h"
 #include "app/configuration.h"
 #include "app/view/program_editor_side.h"
 #include "app/view/shell.h"
