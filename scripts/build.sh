@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # build.sh DIR [cmake options...] [-- targets...]: configures DIR (the first time, and again when
-# options are given) and builds it: everything, or only the targets after "--".
+# options are given) and builds it: everything, or only the targets after "--". It builds as the
+# user who runs it, and stops with one plain line when DIR belongs to someone else.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 dir=$1; shift
@@ -15,6 +16,7 @@ while (($#)); do
   options+=("$1")
   shift
 done
+bash scripts/check-owner.sh "$dir"
 if [[ ! -f $dir/CMakeCache.txt || ${#options[@]} -gt 0 ]]; then
   # A new folder is made for Ninja when it is there (a folder keeps the generator it has).
   generator=()

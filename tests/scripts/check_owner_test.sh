@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# scripts/check-owner.sh against a stand-in for id: a build folder made by another user stops the
+# build with one line that names the owner and the command that mends it; root is told to run
+# as the owner instead; the user's own folder, or none yet, passes.
+set -u
+root=$(cd "$(dirname "$0")/../.." && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+mkdir -p "$work/tree/scripts" "$work/tree/build/sub" "$work/bin"
+cp "$root/scripts/check-owner.sh" "$work/tree/scripts/"
+touch "$work/tree/build/sub/file"
+owner=$(id -un)
+
+# stub UID NAME: id answers as that user.
+stub() {
+  printf '#!/bin/bash\nif [[ $1 == -u ]]; then echo %s; else echo %s; fi\n' "$1" "$2" >"$work/bin/id"
+  chmod +x "$work/bin/id"
+}
+run() {  # run DIR: sets out, rc
+  out=$(PATH="$work/bin:$PATH" bash "$work/tree/scripts/check-owner.sh" "$1" 2>&1)
+  rc=$?
+}
+
+stub "$(id -u)" "$owner"
+run build; [[ $rc == 0 && -z $out ]] || fail "own folder: exit $rc, $out"
+run build-new; [[ $rc == 0 ]] || fail "no folder yet: exit $rc, $out"
+
+stub 4242 alice
+run build
+[[ $rc != 0 ]] || fail "another user's folder passed"
+[[ $out == *"build belongs to $owner, not to alice"* && $out == *"sudo chown -R alice: "* ]] ||
+  fail "another user: message: $out"
+[[ $(printf '%s\n' "$out" | wc -l) == 1 ]] || fail "more than one line: $out"
+
+# Root on a folder a user made (only root can hand a folder to another user here).
+if [[ $(id -u) == 0 ]]; then
+  chown -R nobody "$work/tree/build"
+  stub 0 root
+  run build
+  [[ $rc != 0 ]] || fail "root on a user's folder passed"
+  [[ $out == *"run this script as nobody, without sudo"* ]] || fail "root: message: $out"
+fi
+
+if ((failures)); then exit 1; fi
+echo "check-owner.sh: all cases passed"
