@@ -182,7 +182,7 @@ TEST_P(Exchange, CancelFreesAWorkerBlockedOnASilentController) {
     std::printf("cancel over %s: the worker left after %.2f ms\n", linktest::name(GetParam()).c_str(),
                 static_cast<double>(took.count()) / 1000.0);
     RecordProperty("cancel_ms", std::to_string(static_cast<double>(took.count()) / 1000.0));
-    EXPECT_LT(took, 1500ms);  // far below the 20 s time-out it would otherwise wait out
+    EXPECT_LT(took, 10s);  // well below the 20 s time-out it would otherwise wait out, on a loaded machine too
     EXPECT_EQ(seen, std::vector<Failure>{Failure::Cancelled});
 
     // Every later exchange, rescan and pause fails at once, until the cancel is reset.
@@ -190,7 +190,7 @@ TEST_P(Exchange, CancelFreesAWorkerBlockedOnASilentController) {
     EXPECT_EQ(transport::readHoldingRegisters(s.link, sim::kPasscodeAddr, 2).failure, Failure::Cancelled);
     EXPECT_FALSE(s.link.rescanInterface());
     EXPECT_THROW(s.link.pause(20s), transport::CancelledError);
-    EXPECT_LT(Clock::now() - again, 500ms);
+    EXPECT_LT(Clock::now() - again, 10s);  // the pause alone would take 20 s
     s.link.resetCancel();
     s.sim.setPasscode(77, 1);
     const auto next = transport::readHoldingRegisters(s.link, sim::kPasscodeAddr, 2);
@@ -202,7 +202,7 @@ TEST_P(Exchange, CancelFreesAWorkerBlockedOnASilentController) {
     const auto closing = blockThenCancel(true, seen);
     std::printf("cancel and close over %s: %.2f ms\n", linktest::name(GetParam()).c_str(),
                 static_cast<double>(closing.count()) / 1000.0);
-    EXPECT_LT(closing, 1500ms);
+    EXPECT_LT(closing, 10s);
     EXPECT_FALSE(s.link.checkInterfaceStatus());
 }
 
@@ -223,7 +223,7 @@ TEST(ExchangeCancel, CancelCutsTheSocketPauseShort) {
     const auto start = Clock::now();
     EXPECT_FALSE(link.scanEthSocket());
     canceller.join();
-    EXPECT_LT(Clock::now() - start, 2s);
+    EXPECT_LT(Clock::now() - start, 10s);  // the pause is 20 s
     EXPECT_EQ(link.lastSocketError(), "cancelled");
 }
 

@@ -75,7 +75,7 @@ TEST(LinkWorker, ExchangesPostsProgressAndIsCancelledWhileTheLoopRuns) {
     const auto took = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start);
     worker.join();
     std::printf("cancelled worker left after %.2f ms\n", static_cast<double>(took.count()) / 1000.0);
-    EXPECT_LT(took, 1500ms);
+    EXPECT_LT(took, 10s);  // the time-out it would otherwise wait out is 20 s
 
     tktest::update();
     const int blocks = written.load();

@@ -81,8 +81,8 @@ TEST(InstalledTool, StartsFromAnyFolderAndFindsItsImages) {
     const fs::path program = prefix.path / "bin" / "zephrin";
     ASSERT_TRUE(fs::exists(program));
     // Installed stripped: no debug sections, and smaller than the program the build made.
-    const std::string sections = "readelf -S --wide \"" + program.string() + "\" > \"" +
-                                 (elsewhere.path / "sections.txt").string() + "\" 2>&1";
+    const std::string sections =
+        "readelf -S --wide \"" + program.string() + "\" > \"" + (elsewhere.path / "sections.txt").string() + "\" 2>&1";
     ASSERT_EQ(std::system(sections.c_str()), 0);
     EXPECT_EQ(readAll(elsewhere.path / "sections.txt").find(".debug_"), std::string::npos);
     EXPECT_LT(fs::file_size(program), fs::file_size(fs::path(ZEPHRIN_BUILD_DIR) / "src" / "zephrin"));
