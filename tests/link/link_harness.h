@@ -25,10 +25,12 @@ public:
 
 // The link is open when the constructor returns (opened() says whether it could be).
 struct SimLink {
-    // lister, opener: for RTU tests that pull the adapter and plug it back.
+    // lister, opener: for RTU tests that pull the adapter and plug it back; pace: an RTU line
+    // paced as a serial line at that baud rate (none: the relay's own short turnaround).
     SimLink(Over how, transport::ConnectionSettings settings,
             std::shared_ptr<transport::PortLister> lister = std::make_shared<PtyAsFtdi>(),
-            std::shared_ptr<transport::SerialPortOpener> opener = std::make_shared<transport::LibSerialPortOpener>())
+            std::shared_ptr<transport::SerialPortOpener> opener = std::make_shared<transport::LibSerialPortOpener>(),
+            LinePace pace = {})
         : over(how), link(std::move(lister), std::move(opener), settings) {
         if (over == Over::Tcp) {
             const int port = sim.startTcp();
@@ -39,7 +41,8 @@ struct SimLink {
             ptyshim::forget();
             ok = link.scanUsbSerial().isOpen() && ptyshim::lastMaster() >= 0;
             if (ok) {
-                relay = std::make_unique<PtyRelay>(ptyshim::lastMaster(), std::chrono::milliseconds(5));
+                relay = std::make_unique<PtyRelay>(ptyshim::lastMaster(), std::chrono::milliseconds(pace.baud > 0 ? 0 : 5),
+                                                   pace);
                 sim.startRtuDevice(relay->simulatorPath());
             }
         }

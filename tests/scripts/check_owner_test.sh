@@ -2,12 +2,7 @@
 # scripts/check-owner.sh against a stand-in for id: a build folder made by another user stops the
 # build with one line that names the owner and the command that mends it; root is told to run
 # as the owner instead; the user's own folder, or none yet, passes.
-set -u
-root=$(cd "$(dirname "$0")/../.." && pwd)
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+source "$(dirname "$0")/test_lib.sh"
 mkdir -p "$work/tree/scripts" "$work/tree/build/sub" "$work/bin"
 cp "$root/scripts/check-owner.sh" "$work/tree/scripts/"
 touch "$work/tree/build/sub/file"
@@ -43,5 +38,4 @@ if [[ $(id -u) == 0 ]]; then
   [[ $out == *"run this script as nobody, without sudo"* ]] || fail "root: message: $out"
 fi
 
-if ((failures)); then exit 1; fi
-echo "check-owner.sh: all cases passed"
+finish "check-owner.sh: all cases passed"

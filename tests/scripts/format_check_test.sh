@@ -1,12 +1,7 @@
 #!/usr/bin/env bash
 # scripts/format.sh on a tree of its own: --check names a file that differs from .clang-format and
 # fails; formatting mends it and the check passes.
-set -u
-root=$(cd "$(dirname "$0")/../.." && pwd)
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+source "$(dirname "$0")/test_lib.sh"
 
 mkdir -p "$work/scripts" "$work/src/a" "$work/tests/a"
 cp "$root/scripts/format.sh" "$work/scripts/"
@@ -23,5 +18,4 @@ rc=$?
 bash "$work/scripts/format.sh" || fail "formatting failed"
 out=$(bash "$work/scripts/format.sh" --check 2>&1) || fail "the check fails after formatting: $out"
 
-if ((failures)); then exit 1; fi
-echo "format.sh: all cases passed"
+finish "format.sh: all cases passed"

@@ -2,12 +2,8 @@
 # scripts/install-deps.sh against stand-ins for dpkg-query, id, sudo and apt-get: as root it
 # calls apt-get itself, as another user through sudo, and without a way to root it says plainly
 # what is needed instead of apt's lock error.
-set -u
-script=$(cd "$(dirname "$0")/../.." && pwd)/scripts/install-deps.sh
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+source "$(dirname "$0")/test_lib.sh"
+script=$root/scripts/install-deps.sh
 
 # stubs DIR UID INSTALLED SUDO: SUDO is "ok", "refused" or "none".
 stubs() {
@@ -71,5 +67,4 @@ stubs "$work/refused" 1000 no refused; run "$work/refused"
 stubs "$work/done" 1000 yes none; run "$work/done"
 [[ $rc == 0 && -z $log ]] || fail "nothing missing: exit $rc, log $log, $err"
 
-if ((failures)); then exit 1; fi
-echo "install-deps.sh: all cases passed"
+finish "install-deps.sh: all cases passed"

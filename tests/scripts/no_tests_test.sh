@@ -1,12 +1,7 @@
 #!/usr/bin/env bash
 # The test command's ctest step on a tree configured without the tests: it must fail, never
 # pass having tested nothing; so must a label that matches no test.
-set -u
-root=$(cd "$(dirname "$0")/../.." && pwd)
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+source "$(dirname "$0")/test_lib.sh"
 
 cmake -S "$root" -B "$work/tree" -DBUILD_TESTING=OFF -DZEPHRIN_BENCHMARKS=OFF >"$work/configure.log" 2>&1 ||
   { cat "$work/configure.log"; exit 1; }
@@ -17,5 +12,4 @@ rc=$?
 out=$(bash "$root/scripts/run-tests.sh" "$work/tree" -L tree 2>&1)
 [[ $? != 0 ]] || fail "no tests under a label, and the step passed: $out"
 
-if ((failures)); then exit 1; fi
-echo "run-tests.sh: a run without tests fails"
+finish "run-tests.sh: a run without tests fails"

@@ -29,35 +29,12 @@ using linktest::Over;
 enum class Flow { Connect, Upload, Download };
 enum class Silence { FromStart, AfterTheGate, OneTimeOut, None };
 
-// A link as the tool makes it (production time-outs) to the in-process simulator.
-struct Rig {
+// A link as the tool makes it (production time-outs) to the in-process simulator, RTU paced as
+// a 9600-baud line.
+struct Rig : linktest::SimLink {
     explicit Rig(Over how)
-        : over(how),
-          link(std::make_shared<linktest::PtyAsFtdi>(), std::make_shared<transport::LibSerialPortOpener>(),
-               transport::ConnectionSettings{}) {
-        if (over == Over::Tcp) {
-            const int port = sim.startTcp();
-            link.setSelected(interface_ETHERNET);
-            link.setEthAddress("127.0.0.1", port);
-            ok = link.scanEthSocket();
-        } else {
-            ptyshim::forget();
-            ok = link.scanUsbSerial().isOpen() && ptyshim::lastMaster() >= 0;
-            if (ok) {
-                relay = std::make_unique<linktest::PtyRelay>(ptyshim::lastMaster(), 0ms, linktest::LinePace{9600});
-                sim.startRtuDevice(relay->simulatorPath());
-            }
-        }
-    }
-    ~Rig() {
-        link.closeInterface();
-        sim.stop();
-    }
-    Over over;
-    sim::Simulator sim;
-    transport::Connection link;
-    std::unique_ptr<linktest::PtyRelay> relay;
-    bool ok = false;
+        : SimLink(how, transport::ConnectionSettings{}, std::make_shared<linktest::PtyAsFtdi>(),
+                  std::make_shared<transport::LibSerialPortOpener>(), linktest::LinePace{9600}) {}
 };
 
 void run(benchmark::State& state, Flow flow, Over over, Silence silence) {
