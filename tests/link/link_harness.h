@@ -41,8 +41,8 @@ struct SimLink {
             ptyshim::forget();
             ok = link.scanUsbSerial().isOpen() && ptyshim::lastMaster() >= 0;
             if (ok) {
-                relay = std::make_unique<PtyRelay>(ptyshim::lastMaster(), std::chrono::milliseconds(pace.baud > 0 ? 0 : 5),
-                                                   pace);
+                relay = std::make_unique<PtyRelay>(ptyshim::lastMaster(),
+                                                   std::chrono::milliseconds(pace.baud > 0 ? 0 : 5), pace);
                 sim.startRtuDevice(relay->simulatorPath());
             }
         }
