@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <exception>
+#include <functional>
 
 #include "app/configuration.h"
 #include "app/constants.h"
@@ -82,21 +83,23 @@ public:
     }
     Installed install(transfer_Snapshot snapshot) override {
         return main_.invoke([&] {
-            const configuration::DownloadChecks checks =
-                configuration::install(std::move(snapshot), [&](int unit) { side_.editor.showDownloaded(unit); });
+            const configuration::DownloadChecks checks = configuration::install(std::move(snapshot), refreshEditor());
             return Installed{checks.sockets, checks.barcodes, checks.optionsOk};
         });
     }
     void keepRead(transfer_Snapshot snapshot) override {
-        main_.invoke([&] {
-            configuration::keepRead(std::move(snapshot), [&](int unit) { side_.editor.showDownloaded(unit); });
-        });
+        main_.invoke([&] { configuration::keepRead(std::move(snapshot), refreshEditor()); });
     }
     void turnOffInvalidOptions() override {
         main_.invoke([] { configuration::turnOffInvalidOptions(); });
     }
 
 private:
+    // What a download's end shows in the program editor, whole or stopped part-way.
+    std::function<void(int unit)> refreshEditor() const {
+        return [this](int unit) { side_.editor.showDownloaded(unit); };
+    }
+
     const TransferSide& side_;
     tk::MainThread& main_;
 };
