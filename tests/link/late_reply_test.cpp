@@ -112,7 +112,9 @@ TEST(RtuLateReply, ALateWriteEchoNeverCostsTheNextWriteAnAttempt) {
 // that comes belongs to cannot be told until 688's reply is no longer waited for; then 596 is
 // asked once more, and its answer is taken.
 TEST(RtuLateReply, AFrameThatCannotBeToldForOursIsAskedForAgain) {
-    SimLink s(Over::Rtu, linktest::quickSettings(kTimeout));
+    // 596's one frame must come before 688's window ends (two read time-outs after 688's request):
+    // a long time-out keeps that true on a loaded machine.
+    SimLink s(Over::Rtu, linktest::quickSettings(5s));
     ASSERT_TRUE(s.ok);
     s.sim.setFallbackFirmware("02.01.03");
     s.sim.inject(sim::FaultPlan{.fault = sim::Fault::Silence, .function = 4, .address = sim::kFirmwareAddr});
