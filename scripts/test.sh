@@ -25,7 +25,7 @@ echo "== format =="
 bash scripts/format.sh --check || status=1
 
 sanitizer_flags=-DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG"
-tsan_targets=(link_tests transfer_worker_tests tk_gui_tests app_view_tests)
+tsan_targets=(link_transport_tests transfer_worker_tests tk_gui_tests app_view_tests)
 bash scripts/build.sh build -DBUILD_TESTING=ON -DZEPHRIN_TOOL=ON -DZEPHRIN_BENCHMARKS=ON -DZEPHRIN_SANITIZE=OFF \
   -DZEPHRIN_TSAN=OFF -DZEPHRIN_TEST_TARGETS= -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" || exit 1
 bash scripts/build.sh build-asan -DBUILD_TESTING=ON -DZEPHRIN_TOOL=OFF -DZEPHRIN_BENCHMARKS=OFF -DZEPHRIN_SANITIZE=ON \

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "../link/transport_fakes.h"
+#include "../link/transport/transport_fakes.h"
 #include "app/exchange.h"
 #include "link/transport/connection.h"
 #include "link/transport/errors.h"

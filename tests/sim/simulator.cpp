@@ -173,8 +173,21 @@ Simulator::~Simulator() {
     modbus_mapping_free(map(mapping_));
 }
 
+void Simulator::send(Link link, int fd, std::span<const std::uint8_t> bytes) {
+    const std::lock_guard lock(writeMutex_);
+    writeAll(link, fd, bytes.data(), bytes.size());
+}
+
 bool Simulator::releaseHeldReply(std::chrono::milliseconds limit) {
     std::unique_lock lock(holdMutex_);
+    if (overtaken_) {
+        const Overtaken late = std::move(*overtaken_);
+        overtaken_.reset();
+        held_ = Held::None;
+        lock.unlock();
+        send(late.link, late.fd, late.bytes);
+        return true;
+    }
     if (!holdChanged_.wait_for(lock, limit, [this] { return held_ == Held::Waiting || held_ == Held::Sent; })) {
         return false;
     }
@@ -214,6 +227,7 @@ void Simulator::stop() {
     }
     const std::lock_guard lock(holdMutex_);
     held_ = Held::None;
+    overtaken_.reset();
 }
 
 int Simulator::startTcp(int port) {
@@ -553,6 +567,15 @@ std::vector<std::uint8_t> Simulator::capture(Endpoint& ep, int fd, const std::ui
 
 void Simulator::sendReply(Link link, int fd, std::vector<std::uint8_t> bytes, const std::optional<FaultPlan>& fault) {
     const Fault kind = fault ? fault->fault : Fault::Silence;
+    if (kind == Fault::LateReply && fault->overtaken) {
+        {
+            const std::lock_guard lock(holdMutex_);
+            overtaken_ = Overtaken{link, fd, std::move(bytes)};
+            held_ = Held::Waiting;
+        }
+        holdChanged_.notify_all();
+        return;
+    }
     if (kind == Fault::LateReply) {
         sendHeld(link, fd, {}, bytes);
         return;
@@ -567,13 +590,13 @@ void Simulator::sendReply(Link link, int fd, std::vector<std::uint8_t> bytes, co
         if (fault->holdRest) {
             sendHeld(link, fd, all.first(first), all.subspan(first));
         } else {
-            writeAll(link, fd, bytes.data(), first);
+            send(link, fd, all.first(first));
             std::this_thread::sleep_for(fault->splitDelay);
-            writeAll(link, fd, bytes.data() + first, bytes.size() - first);
+            send(link, fd, all.subspan(first));
         }
         return;
     }
-    writeAll(link, fd, bytes.data(), bytes.size());
+    send(link, fd, bytes);
 }
 
 void Simulator::sendHeld(Link link, int fd, std::span<const std::uint8_t> now, std::span<const std::uint8_t> held) {
@@ -585,7 +608,7 @@ void Simulator::sendHeld(Link link, int fd, std::span<const std::uint8_t> now, s
         held_ = Held::Waiting;
     }
     holdChanged_.notify_all();
-    writeAll(link, fd, now.data(), now.size());
+    send(link, fd, now);
     bool stopped = false;
     for (;;) {
         // The stop byte is left in its pipe: the serving loop ends on it next.
@@ -606,7 +629,7 @@ void Simulator::sendHeld(Link link, int fd, std::span<const std::uint8_t> now, s
         }
     }
     if (!stopped) {
-        writeAll(link, fd, held.data(), held.size());
+        send(link, fd, held);
     }
     {
         const std::lock_guard lock(holdMutex_);

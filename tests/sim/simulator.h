@@ -77,6 +77,9 @@ struct FaultPlan {
     // releaseHeldReply() is called or when the next request arrives on that line, whichever comes
     // first, and always before the reply to that request: a test decides when they come without
     // racing a timer. Meanwhile the serving thread answers nothing else.
+    // LateReply only: the replies to the next requests overtake it, and it goes out only when
+    // releaseHeldReply() is called (a controller that answers out of order).
+    bool overtaken = false;
 };
 
 enum class Link { Tcp, Rtu };
@@ -177,6 +180,16 @@ private:
     enum class Held { None, Waiting, Releasing, Sent };
     mutable std::mutex holdMutex_;
     std::condition_variable holdChanged_;
+    // A late reply that later replies overtake (FaultPlan::overtaken), under holdMutex_; it is
+    // sent by releaseHeldReply() on the caller's thread, so writes to a line take writeMutex_.
+    struct Overtaken {
+        Link link;
+        int fd;
+        std::vector<std::uint8_t> bytes;
+    };
+    std::optional<Overtaken> overtaken_;
+    std::mutex writeMutex_;
+    void send(Link link, int fd, std::span<const std::uint8_t> bytes);
     int releaseRead_ = -1;
     int releaseWrite_ = -1;
     Held held_ = Held::None;

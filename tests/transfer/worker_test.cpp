@@ -492,25 +492,24 @@ protected:
 INSTANTIATE_TEST_SUITE_P(Links, StaleReplies, ::testing::Values(Over::Tcp, Over::Rtu),
                          [](const auto& p) { return linktest::name(p.param); });
 
-// RTU: program 7's first read times out and its reply comes after the retry went out, so the
-// retry is answered by it; the retry's own reply comes once the link has read that answer and
-// goes on (over TCP the time-out reconnects, and the late reply dies with the old connection).
+// Program 7's first read times out and its reply comes inside its window. Over RTU the link
+// listens the window out instead of asking again and takes it; over TCP the time-out reconnects,
+// and the late reply dies with the old connection.
 TEST_P(StaleReplies, ADownloadWithAReadAnsweredLateKeepsEveryBlockInItsPlace) {
     const auto uploaded = uploadDistinct();
     const int at = transfer_ProgBlockAddr(6);
-    int reads = 0;
-    *tap = *linktest::releaseAfterTheAnswer(
+    *tap = *linktest::releaseAfterTheTimeOut(
         [&](std::span<const std::uint8_t> frame) {
-            return frame.size() > 3 && frame[1] == 3 && ((frame[2] << 8) | frame[3]) == at && ++reads == 2;
+            return frame.size() > 3 && frame[1] == 3 && ((frame[2] << 8) | frame[3]) == at;
         },
-        5 + 2 * transfer_PROG_BLOCK_REGS, [this] { EXPECT_TRUE(sim->sim.releaseHeldReply()); });
+        [this] { EXPECT_TRUE(sim->sim.releaseHeldReply()); });
     const bool tcp = GetParam() == Over::Tcp;
-    sim->sim.inject({.fault = sim::Fault::LateReply, .times = tcp ? 1 : 2, .function = 3, .address = at});
+    sim->sim.inject({.fault = sim::Fault::LateReply, .function = 3, .address = at});
     ASSERT_EQ(download(), Result::Done);
     std::vector<ShownBox> boxes{{Box::Info, "OK", std::string(text::kDownloaded)}};
     if (tcp) boxes.insert(boxes.begin(), {Box::Warning, "Warning", std::string(text::kReconnect)});
     EXPECT_EQ(host->boxes, boxes);
-    EXPECT_EQ(requestsAt(3, at), 2);
+    EXPECT_EQ(requestsAt(3, at), tcp ? 2 : 1);
     EXPECT_EQ(requestsAt(3, transfer_ProgBlockAddr(7)), 1);
     expectDownloaded(uploaded);
 }
@@ -530,21 +529,26 @@ TEST_P(CopiedReplies, ADownloadWithEveryReplySentTwiceKeepsEveryBlockInItsPlace)
     expectDownloaded(uploaded);
 }
 
-// The echo of program 10's write comes late, and over RTU so does the echo of its retry, after
-// the next write went out: that write goes through at its first request and every block reaches
-// the controller.
+// The echo of program 10's write comes late, inside its window: over RTU the link takes it
+// without writing the block again; over TCP the time-out reconnects and the block is written once
+// more. Every block reaches the controller, the next one at its first request.
 TEST_P(StaleReplies, AnUploadWithALateWriteEchoWritesEveryBlockOnce) {
     everyProgramDistinct();
     const int at = transfer_ProgBlockAddr(9);
+    *tap = *linktest::releaseAfterTheTimeOut(
+        [&](std::span<const std::uint8_t> frame) {
+            return frame.size() > 3 && frame[1] == 16 && ((frame[2] << 8) | frame[3]) == at;
+        },
+        [this] { EXPECT_TRUE(sim->sim.releaseHeldReply()); });
     const bool tcp = GetParam() == Over::Tcp;
-    sim->sim.inject({.fault = sim::Fault::LateReply, .times = tcp ? 1 : 2, .function = 16, .address = at});
+    sim->sim.inject({.fault = sim::Fault::LateReply, .function = 16, .address = at});
     ASSERT_EQ(upload(), Result::Done);
     std::vector<ShownBox> boxes{{Box::Info, "OK", std::string(text::kUploaded)}};
     if (tcp) boxes.insert(boxes.begin(), {Box::Warning, "Warning", std::string(text::kReconnect)});
     EXPECT_EQ(host->boxes, boxes);
     EXPECT_EQ(requestsAt(16, transfer_ProgBlockAddr(10)), 1);
-    EXPECT_EQ(requestsAt(16, at), 2);
-    EXPECT_EQ(writes(), 64 + 3 + 8 + 1);
+    EXPECT_EQ(requestsAt(16, at), tcp ? 2 : 1);
+    EXPECT_EQ(writes(), 64 + 3 + 8 + (tcp ? 1 : 0));
     const auto sent = transfer_EncodeConfiguration(progs_Programs, seqs_Sequences, opts_Options.arrayValue);
     for (int p = 0; p < 64; ++p)
         EXPECT_EQ(sim->sim.program(p), sent.programs.at(static_cast<std::size_t>(p)).registers) << p;

@@ -16,6 +16,7 @@
 
 #include "link/modbus.h"
 #include "link/transport/cancel.h"
+#include "link/transport/owed_replies.h"
 #include "link/transport/serial_port.h"
 #include "link/transport/tcp_client.h"
 
@@ -62,16 +63,8 @@ struct ConnectionSettings {
 // TCP: every request carries a transaction identifier of its own (nextTransaction) and only a
 // reply that echoes it is taken; after a time-out, a short reply, a cancel or a rejected reply
 // (replyRejected) the next exchange goes out on a fresh connection to the same address.
-// RTU: replies carry nothing that ties them to their request. After an exchange that ended
-// without a whole reply, the link owes that reply for one more read time-out after the
-// time-out, and keeps count of the frames that come:
-//   - a request made again gets whichever of its replies comes first;
-//   - a frame that cannot pass as the reply asked for is dropped;
-//   - before a request that an owed reply could pass for, the link waits until the owed frames
-//     have come and been dropped, or their time is over. When nothing at all has come since the
-//     failure (a silent controller), it asks at once instead and takes the frame that follows
-//     the owed ones; when fewer come, so that it cannot tell which frame is which, it asks once
-//     more when their time is over.
+// RTU: replies carry nothing that ties them to their request; the book of owed replies
+// (owed_replies.h) says which frame answers which request, and the exchange follows it.
 class Connection {
 public:
     // Production: libserialport for listing and opening ports.
@@ -154,26 +147,6 @@ private:
     static const Backend kSerial;
     static const Backend kTcp;
 
-    // RTU replies still owed by the controller (see the class comment); under ioMutex_.
-    struct LateReplies {
-        std::vector<Bytes> owed;                      // the request of each, oldest first
-        std::chrono::steady_clock::time_point until;  // none is waited for after this
-        bool heard = false;                           // something came since the first of them failed
-        Bytes carry;                                  // read past the last frame: the start of the next
-        void clear() {
-            owed.clear();
-            heard = false;
-            carry.clear();
-        }
-    };
-    struct Piece;
-    Bytes plainSerialExchange(std::span<const std::uint8_t> frame, std::size_t expectedBytes);
-    Bytes lateAwareSerialExchange(std::span<const std::uint8_t> frame, std::size_t expectedBytes);
-    Piece nextPiece(std::chrono::steady_clock::time_point deadline);
-    void owe(std::span<const std::uint8_t> frame, std::chrono::steady_clock::time_point sent, bool heard);
-    bool dropOwedFor(const Bytes& reply);
-    void sendSerial(std::span<const std::uint8_t> frame);
-
     UsbScanResult scanUsbSerialLocked();
     bool scanEthSocketLocked();
     bool rescanSerialLocked();
@@ -204,8 +177,8 @@ private:
     std::atomic<std::uint16_t> transaction_{0};
 
     mutable std::mutex ioMutex_;  // guards everything below
-    bool suspect_ = false;        // the last exchange failed: clean the line before the next
-    LateReplies late_;
+    bool suspect_ = false;        // TCP: the last exchange failed, a fresh connection for the next
+    OwedReplies owed_;            // RTU
     std::unique_ptr<SerialPort> serial_;
     std::unique_ptr<TcpSocket> socket_;
     std::vector<PortInfo> ftdiPorts_;

@@ -186,12 +186,10 @@ private:
             }
             int timeout = -1;
             if (deadline) {
+                // Past the deadline the port is still looked at once: what is there is read.
                 const auto left =
                     std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - Clock::now()).count();
-                if (left <= 0) {
-                    return false;
-                }
-                timeout = static_cast<int>(std::min<long long>(left + 1, 1'000'000'000));
+                timeout = left <= 0 ? 0 : static_cast<int>(std::min<long long>(left + 1, 1'000'000'000));
             }
             pollfd p[2] = {{fd, events, 0}, {cancel_ != nullptr ? cancel_->fd() : -1, POLLIN, 0}};
             const int ready = ::poll(p, 2, timeout);
@@ -204,6 +202,9 @@ private:
             // A hang-up or error shows when the port is read or written.
             if (ready > 0 && p[0].revents != 0) {
                 return true;
+            }
+            if (timeout == 0 && (ready == 0 || p[1].revents == 0)) {
+                return false;
             }
         }
     }

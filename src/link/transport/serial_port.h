@@ -49,6 +49,8 @@ struct SerialSettings {
 class SerialPort {
 public:
     virtual ~SerialPort() = default;
+    // The clock of the port's deadlines and read time-out (a test line keeps a virtual one).
+    virtual std::chrono::steady_clock::time_point now() const { return std::chrono::steady_clock::now(); }
     virtual const std::string& device() const = 0;
     virtual bool isOpen() const = 0;
     virtual void close() = 0;                                     // no-op when already closed
@@ -59,7 +61,7 @@ public:
     // Up to `count` bytes under the read time-out; fewer (possibly none) when it runs out.
     virtual Bytes read(std::size_t count) = 0;
     // What has arrived, up to `count` bytes, as soon as anything has; none once the deadline
-    // has passed with nothing (or at once when the deadline is past).
+    // has passed with nothing (at once when the deadline is past and nothing is there).
     virtual Bytes readAvailable(std::size_t count, std::chrono::steady_clock::time_point deadline) = 0;
 
     // Every blocking wait (write, read, drain) also wakes on this signal and then fails with

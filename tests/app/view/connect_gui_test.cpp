@@ -245,6 +245,18 @@ TEST_F(ConnectTcp, AUnitSettingOutsideTheListGivesCnm) {
 class ConnectRtu : public ShellTest {
 protected:
     void SetUp() override { start(true); }
+
+    // What connecting to a controller whose 596 holds "02.01.03" shows, 596 asked twice.
+    void expectIncompatible() {
+        const std::string version("02.01.03\0\0", 10);
+        EXPECT_EQ(boxes(),
+                  (std::vector<DialogCall>{error("Communication Error", app::incompatibleVersionText("02.01.03")),
+                                           info("OK", "FTDI Serial Port Open")}));
+        EXPECT_EQ(shell->connectedSystem().controllerVersion, version);
+        EXPECT_TRUE(controllerPanel().alarm);
+        EXPECT_FALSE(transferButtonsEnabled());
+        EXPECT_EQ(requestsAt(596), 2);
+    }
 };
 
 TEST_F(ConnectRtu, TheGateMeetsItsThreeOutcomes) {
@@ -308,20 +320,31 @@ TEST_F(ConnectRtu, IdentityFailuresAndAnIncompatibleControllerOverTheSerialLink)
 }
 
 // The controller answers the firmware read at 688 only after the time-out, just after the
-// fallback read at 596 went out (the simulator holds the reply until that request comes). The
+// fallback read at 596 went out (the simulator holds the reply until that request comes). The two
+// replies cannot be told apart: 596 is asked again once 688's reply can no longer come, and the
 // fallback read gets 596's own text: this controller is incompatible.
 TEST_F(ConnectRtu, ALateFirmwareReplyNeverAnswersTheFallbackRead) {
     sim.setFirmware("01.00.15");
     sim.setFallbackFirmware("02.01.03");
     sim.inject(sim::FaultPlan{.fault = sim::Fault::LateReply, .function = 4, .address = sim::kFirmwareAddr});
     connectUsb();
-    const std::string version("02.01.03\0\0", 10);
-    EXPECT_EQ(boxes(), (std::vector<DialogCall>{error("Communication Error", app::incompatibleVersionText("02.01.03")),
-                                                info("OK", "FTDI Serial Port Open")}));
-    EXPECT_EQ(shell->connectedSystem().controllerVersion, version);
-    EXPECT_TRUE(controllerPanel().alarm);
-    EXPECT_FALSE(transferButtonsEnabled());
-    EXPECT_EQ(requestsAt(596), 1);
+    expectIncompatible();
+}
+
+// The same controller answering out of order: 596's reply comes first, 688's late one after it.
+TEST_F(ConnectRtu, ALateFirmwareReplyAfterTheFallbacksOwnNeverAnswersTheFallbackRead) {
+    sim.setFirmware("01.00.15");
+    sim.setFallbackFirmware("02.01.03");
+    sim.inject(sim::FaultPlan{
+        .fault = sim::Fault::LateReply, .function = 4, .address = sim::kFirmwareAddr, .overtaken = true});
+    opener->tap = linktest::releaseAfterTheAnswer(
+        [](std::span<const std::uint8_t> frame) {
+            return frame.size() > 3 && frame[1] == 4 && ((frame[2] << 8) | frame[3]) == 596;
+        },
+        5 + 2 * 5, [this] { EXPECT_TRUE(sim.releaseHeldReply()); });
+    connectUsb();
+    expectIncompatible();
+    EXPECT_FALSE(sim.holding());
 }
 
 }  // namespace

@@ -13,9 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "../../link/pty_relay.h"
-#include "../../link/pty_shim.h"
-#include "../../link/transport_fakes.h"
+#include "../../link/transport/line_tap.h"
+#include "../../link/transport/pty_relay.h"
+#include "../../link/transport/pty_shim.h"
+#include "../../link/transport/transport_fakes.h"
 #include "app/configuration.h"
 #include "app/view/program_editor_side.h"
 #include "app/view/shell.h"
@@ -59,9 +60,12 @@ public:
         relay.reset();
         relay = std::make_unique<linktest::PtyRelay>(ptyshim::lastMaster(), 5ms);
         sim_.startRtuDevice(relay->simulatorPath());
+        if (tap) return std::make_unique<linktest::TappedPort>(std::move(port), tap);
         return port;
     }
     std::unique_ptr<linktest::PtyRelay> relay;
+    // For a test that acts at one point of an exchange (see line_tap.h).
+    std::shared_ptr<linktest::LineTap> tap;
 
 private:
     sim::Simulator& sim_;

@@ -19,7 +19,7 @@
 #include "tk/interp.h"
 #include "tk/widgets.h"
 #include "tktest.h"
-#include "transport_fakes.h"
+#include "transport/transport_fakes.h"
 
 namespace {
 

@@ -36,30 +36,94 @@ std::vector<std::uint16_t> block(std::uint16_t first, int count) {
     return v;
 }
 
+// Reads 5 input registers at 688 on the simulator's line and, when that gives no reply, at 596,
+// as connecting reads the firmware.
+transport::RegisterReply firmware(SimLink& s) {
+    const auto first = transport::readInputRegisters(s.link, sim::kFirmwareAddr, sim::kFirmwareRegs);
+    EXPECT_EQ(first.failure, Failure::NoReply);
+    return transport::readInputRegisters(s.link, sim::kFallbackFirmwareAddr, sim::kFirmwareRegs);
+}
+
+const std::vector<std::uint16_t> kFallbackText{0x3032, 0x2E30, 0x312E, 0x3033, 0};  // "02.01.03"
+
 // RTU, as connecting reads the firmware: the read at 688 times out and its reply comes just after
-// the fallback read at 596 went out. The fallback read gets 596's text, and at once: the two
-// frames that come are told apart by their order.
-TEST(RtuLateReply, TheReplyOfAReadThatTimedOutNeverAnswersTheNextRead) {
+// the fallback read at 596 went out, before 596's own. Two frames of one shape cannot be told
+// apart by their order: neither is taken, and 596 is asked again once 688's reply can no longer
+// come. The fallback read gets 596's text.
+TEST(RtuLateReply, TheLateReplyFirstThenTheFallbacksAndTheFallbackIsAskedAgain) {
     SimLink s(Over::Rtu, linktest::quickSettings(kTimeout));
     ASSERT_TRUE(s.ok);
     s.sim.setFirmware("01.00.15");
     s.sim.setFallbackFirmware("02.01.03");
     s.sim.inject(sim::FaultPlan{.fault = sim::Fault::LateReply, .function = 4, .address = sim::kFirmwareAddr});
-    const auto first = transport::readInputRegisters(s.link, sim::kFirmwareAddr, sim::kFirmwareRegs);
-    EXPECT_EQ(first.failure, Failure::NoReply);
-    const auto fallback = transport::readInputRegisters(s.link, sim::kFallbackFirmwareAddr, sim::kFirmwareRegs);
+    const auto fallback = firmware(s);
     ASSERT_TRUE(fallback.ok()) << fallback.detail;
-    EXPECT_EQ(fallback.registers, (std::vector<std::uint16_t>{0x3032, 0x2E30, 0x312E, 0x3033, 0}));
-    EXPECT_EQ(requestsAt(s.sim, 4, sim::kFallbackFirmwareAddr), 1);
-    // Nothing is owed any more: the next read is a plain one.
-    const auto again = transport::readInputRegisters(s.link, sim::kFirmwareAddr, sim::kFirmwareRegs);
-    ASSERT_TRUE(again.ok()) << again.detail;
-    EXPECT_EQ(again.registers.at(0), 0x3031);
+    EXPECT_EQ(fallback.registers, kFallbackText);
+    EXPECT_EQ(requestsAt(s.sim, 4, sim::kFallbackFirmwareAddr), 2);
+    // 596's first reply may still be owed; a read of another length is not held up by it.
+    s.sim.setPasscode(55, 1);
+    const auto passcode = transport::readHoldingRegisters(s.link, sim::kPasscodeAddr, 2);
+    ASSERT_TRUE(passcode.ok()) << passcode.detail;
+    EXPECT_EQ(passcode.registers, (std::vector<std::uint16_t>{55, 1}));
 }
 
-// RTU, as a download reads its blocks: block 7's first request times out; the retry is answered
-// by the late reply (the right data), and the retry's own reply comes once the link has read that
-// answer and goes on. The next block, of the same length, gets its own data.
+// The same, answered out of order: 596's reply comes first and 688's late one after it (released
+// once the link has read 596's). The one that comes first is not taken for 596's either.
+TEST(RtuLateReply, TheFallbacksReplyFirstThenTheLateOneAndTheFallbackIsAskedAgain) {
+    sim::Simulator* simulator = nullptr;
+    auto tap = linktest::releaseAfterTheAnswer(
+        [](std::span<const std::uint8_t> frame) {
+            return frame.size() > 3 && frame[1] == 4 && ((frame[2] << 8) | frame[3]) == sim::kFallbackFirmwareAddr;
+        },
+        5 + 2 * sim::kFirmwareRegs, [&] { EXPECT_TRUE(simulator->releaseHeldReply()); });
+    SimLink s(Over::Rtu, linktest::quickSettings(kTimeout), std::make_shared<linktest::PtyAsFtdi>(),
+              std::make_shared<linktest::TappedOpener>(std::make_shared<transport::LibSerialPortOpener>(), tap));
+    ASSERT_TRUE(s.ok);
+    simulator = &s.sim;
+    s.sim.setFirmware("01.00.15");
+    s.sim.setFallbackFirmware("02.01.03");
+    s.sim.inject(sim::FaultPlan{
+        .fault = sim::Fault::LateReply, .function = 4, .address = sim::kFirmwareAddr, .overtaken = true});
+    const auto fallback = firmware(s);
+    ASSERT_TRUE(fallback.ok()) << fallback.detail;
+    EXPECT_EQ(fallback.registers, kFallbackText);
+    EXPECT_EQ(requestsAt(s.sim, 4, sim::kFallbackFirmwareAddr), 2);
+    EXPECT_FALSE(s.sim.holding());
+}
+
+// RTU, on a line whose controller answers: a block read's reply comes after the time-out, inside
+// its window. The link listens it out instead of asking again, takes it, and the next block of
+// the same length gets its own data.
+TEST(RtuLateReply, ALateReplyIsTakenWithoutAskingAgainOnALineThatAnswers) {
+    const int a = 7 * sim::kProgramStep;
+    const int b = 8 * sim::kProgramStep;
+    sim::Simulator* simulator = nullptr;
+    auto tap = linktest::releaseAfterTheTimeOut(
+        [&](std::span<const std::uint8_t> frame) { return frame.size() > 3 && ((frame[2] << 8) | frame[3]) == a; },
+        [&] { EXPECT_TRUE(simulator->releaseHeldReply()); });
+    SimLink s(Over::Rtu, linktest::quickSettings(kTimeout), std::make_shared<linktest::PtyAsFtdi>(),
+              std::make_shared<linktest::TappedOpener>(std::make_shared<transport::LibSerialPortOpener>(), tap));
+    ASSERT_TRUE(s.ok);
+    simulator = &s.sim;
+    s.sim.setHoldings(a, block(0x7000, sim::kProgramRegs));
+    s.sim.setHoldings(b, block(0x8000, sim::kProgramRegs));
+    ASSERT_TRUE(transport::readHoldingRegisters(s.link, sim::kPasscodeAddr, 2).ok());
+    s.sim.inject(sim::FaultPlan{.fault = sim::Fault::LateReply, .function = 3, .address = a});
+
+    EXPECT_EQ(transport::readHoldingRegisters(s.link, a, sim::kProgramRegs).failure, Failure::NoReply);
+    const auto again = transport::readHoldingRegisters(s.link, a, sim::kProgramRegs);
+    ASSERT_TRUE(again.ok()) << again.detail;
+    EXPECT_EQ(again.registers, block(0x7000, sim::kProgramRegs));
+    EXPECT_EQ(requestsAt(s.sim, 3, a), 1);
+    const auto next = transport::readHoldingRegisters(s.link, b, sim::kProgramRegs);
+    ASSERT_TRUE(next.ok()) << next.detail;
+    EXPECT_EQ(next.registers, block(0x8000, sim::kProgramRegs));
+}
+
+// RTU, as a download reads its blocks, on a line that has not answered yet (the request is sent
+// again at once): block 7's first request times out; the retry is answered by the late reply (the
+// right data), and the retry's own reply comes once the link has read that answer and goes on. The
+// next block, of the same length, is asked for only after it, and gets its own data.
 TEST(RtuLateReply, ARetryAnsweredLateIsFollowedByItsOwnReplyWhichIsDropped) {
     const int a = 7 * sim::kProgramStep;
     const int b = 8 * sim::kProgramStep;
@@ -89,8 +153,9 @@ TEST(RtuLateReply, ARetryAnsweredLateIsFollowedByItsOwnReplyWhichIsDropped) {
     EXPECT_FALSE(s.sim.holding());
 }
 
-// RTU, as an upload writes its blocks: a write's echo comes late, and so does the echo of its
-// retry, after the next block's request. The next block is written at its first request.
+// RTU, as an upload writes its blocks, on a line that has not answered yet: a write's echo comes
+// late, and so does the echo of its retry, after the next block's request (another address: the
+// echoes cannot pass for each other). The next block is written at its first request.
 TEST(RtuLateReply, ALateWriteEchoNeverCostsTheNextWriteAnAttempt) {
     SimLink s(Over::Rtu, linktest::quickSettings(kTimeout));
     ASSERT_TRUE(s.ok);

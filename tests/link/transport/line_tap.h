@@ -27,6 +27,7 @@ public:
     TappedPort(std::unique_ptr<transport::SerialPort> inner, std::shared_ptr<LineTap> tap)
         : inner_(std::move(inner)), tap_(std::move(tap)) {}
 
+    std::chrono::steady_clock::time_point now() const override { return inner_->now(); }
     const std::string& device() const override { return inner_->device(); }
     bool isOpen() const override { return inner_->isOpen(); }
     void close() override { inner_->close(); }
@@ -109,6 +110,34 @@ inline std::shared_ptr<LineTap> releaseAfterTheAnswer(std::function<bool(std::sp
             state->read = 0;
         } else if (call == LineCall::Read || call == LineCall::ReadAvailable) {
             state->read += bytes.size();
+        }
+    };
+    return tap;
+}
+
+// Releases the simulator's held reply once the link, after writing the request `armedBy`, has
+// waited out its time-out in silence and reads the line again: the reply then comes inside its
+// window, as from a controller a little slower than the time-out. `release` is called once.
+inline std::shared_ptr<LineTap> releaseAfterTheTimeOut(std::function<bool(std::span<const std::uint8_t>)> armedBy,
+                                                       std::function<void()> release) {
+    auto tap = std::make_shared<LineTap>();
+    struct State {
+        bool armed = false;
+        bool timedOut = false;
+        bool done = false;
+    };
+    auto state = std::make_shared<State>();
+    tap->before = [state, release](LineCall call) {
+        if (state->timedOut && !state->done && (call == LineCall::ReadAvailable || call == LineCall::Read)) {
+            state->done = true;
+            release();
+        }
+    };
+    tap->after = [state, armedBy](LineCall call, std::span<const std::uint8_t> bytes) {
+        if (call == LineCall::Write && !state->armed && armedBy(bytes)) {
+            state->armed = true;
+        } else if (state->armed && bytes.empty() && (call == LineCall::ReadAvailable || call == LineCall::Read)) {
+            state->timedOut = true;
         }
     };
     return tap;

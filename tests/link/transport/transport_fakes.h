@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -54,8 +55,9 @@ public:
         step("read " + std::to_string(count));
         return take(count);
     }
-    transport::Bytes readAvailable(std::size_t count, std::chrono::steady_clock::time_point) override {
+    transport::Bytes readAvailable(std::size_t count, std::chrono::steady_clock::time_point deadline) override {
         step("readAvailable");
+        if (incoming_.empty()) std::this_thread::sleep_until(deadline);  // a silent line
         return take(count);
     }
     std::size_t drainUntilQuiet(std::chrono::milliseconds, std::chrono::milliseconds) override {

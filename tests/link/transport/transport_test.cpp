@@ -138,11 +138,11 @@ TEST_F(UsbLink, ExchangeDropsStaleAndSurplusBytesAndMarksTheLinkAlive) {
     ASSERT_TRUE(reply.has_value());
     EXPECT_EQ(reply->size(), 9U);
     EXPECT_EQ(log->written.back(), frame);
-    // Output and stale input discarded, frame written and drained, the reply read, surplus
-    // discarded. Nothing is discarded between the write and the read: a reply that is back before
-    // this thread runs again must stay for the read.
-    EXPECT_EQ(log->calls,
-              (std::vector<std::string>{"resetOutput", "resetInput", "write", "flush", "read 9", "resetInput"}));
+    // Output and stale input discarded, frame written and drained, the reply read frame by frame.
+    // Nothing is discarded between the write and the read: a reply that is back before this
+    // thread runs again must stay for the read. The surplus byte goes with the next request's
+    // discard.
+    EXPECT_EQ(log->calls, (std::vector<std::string>{"resetOutput", "resetInput", "write", "flush", "readAvailable"}));
     EXPECT_TRUE(link.MbConnAlive());
 
     // A silent controller: empty reply, the link still counts as alive.
