@@ -137,6 +137,7 @@ std::string_view faultName(Fault f) {
         case Fault::DropConnection: return "dropped connection";
         case Fault::LateReply: return "late reply";
         case Fault::DoubleReply: return "double reply";
+        case Fault::SlowReply: return "slow reply";
     }
     return "?";
 }
@@ -582,6 +583,12 @@ void Simulator::sendReply(Link link, int fd, std::vector<std::uint8_t> bytes, co
     }
     if (kind == Fault::DoubleReply) {
         sendHeld(link, fd, bytes, bytes);
+        return;
+    }
+    if (kind == Fault::SlowReply) {
+        // Waits the delay out unless the simulator stops (its byte stays for the serving loop).
+        pollfd wake{wakeRead_, POLLIN, 0};
+        if (poll(&wake, 1, static_cast<int>(fault->delay.count())) == 0) send(link, fd, bytes);
         return;
     }
     if (kind == Fault::SplitReply && bytes.size() > 1) {

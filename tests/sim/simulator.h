@@ -57,6 +57,8 @@ enum class Fault {
     DropConnection,  // TCP: the connection is closed instead of replying; RTU: silence
     LateReply,       // the whole reply held back: a controller that answers after the time-out
     DoubleReply,     // the reply sent at once, and a copy of it held back (a gateway that repeats)
+    SlowReply,       // the whole reply after FaultPlan::delay, later requests waiting their turn
+                     // (benchmarks only: a test holds a reply back instead of racing a timer)
 };
 
 std::string_view faultName(Fault f);
@@ -71,6 +73,7 @@ struct FaultPlan {
     std::uint8_t exceptionCode = 4;  // Exception: 4 is "server device failure"
     std::size_t splitAt = 0;         // SplitReply: bytes in the first part (0: half)
     std::chrono::milliseconds splitDelay{50};
+    std::chrono::milliseconds delay{2500};  // SlowReply
     // SplitReply: the second part is held back instead of waiting splitDelay.
     bool holdRest = false;
     // Held-back bytes (the rest of a split reply, a late reply, a copy) go out when

@@ -6,8 +6,12 @@
 //   Mute*       it answered the firmware gate and the passcode, then stops: the first block
 //               fails;
 //   OneTimeOut  a download in which one program block's first request goes unanswered, beside
-//               a clean download.
-// Reports only; it never fails on time.
+//               a clean download;
+//   OneLate     a download in which one program block's reply comes 2.5 s late (inside the
+//               window the link owes it for);
+//   EveryLate   a controller whose every reply comes 2.5 s late, answering in request order.
+// A transfer that ends in success is checked against the controller: wrong_blocks counts the
+// blocks that differ (a success box over wrong data). Reports only; it never fails on time.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -17,6 +21,7 @@
 #include "app/exchange.h"
 #include "gui/value_var.h"
 #include "link_harness.h"
+#include "transfer/configuration_codec.h"
 #include "transfer/regmap.h"
 #include "worker_harness.h"
 
@@ -27,7 +32,7 @@ using Clock = std::chrono::steady_clock;
 using linktest::Over;
 
 enum class Flow { Connect, Upload, Download };
-enum class Silence { FromStart, AfterTheGate, OneTimeOut, None };
+enum class Silence { FromStart, AfterTheGate, OneTimeOut, OneLate, EveryLate, None };
 
 // A link as the tool makes it (production time-outs) to the in-process simulator, RTU paced as
 // a 9600-baud line.
@@ -36,6 +41,35 @@ struct Rig : linktest::SimLink {
         : SimLink(how, transport::ConnectionSettings{}, std::make_shared<linktest::PtyAsFtdi>(),
                   std::make_shared<transport::LibSerialPortOpener>(), linktest::LinePace{9600}) {}
 };
+
+// The program and sequence blocks in which the tool's configuration and the controller's differ.
+int wrongBlocks(const sim::Simulator& controller) {
+    const auto ours = transfer_EncodeConfiguration(progs_Programs, seqs_Sequences, opts_Options.arrayValue);
+    int wrong = 0;
+    for (int p = 0; p < 64; ++p) {
+        wrong += ours.programs.at(static_cast<std::size_t>(p)).registers != controller.program(p) ? 1 : 0;
+    }
+    for (int q = 0; q < 8; ++q) {
+        wrong += ours.sequences.at(static_cast<std::size_t>(q)).registers != controller.sequence(q) ? 1 : 0;
+    }
+    return wrong;
+}
+
+// Gives the controller 64 programs that all differ, so a block read into the wrong place shows,
+// and puts the tool's programs back to their defaults.
+void distinctPrograms(sim::Simulator& controller) {
+    for (int p = 0; p < 64; ++p) {
+        auto& v = progs_Programs.at(static_cast<std::size_t>(p)).valuesArray;
+        v.at(0) = 100000LL + p * 1000;                               // target torque
+        v.at(46) = std::string("Program ") + std::to_string(p + 1);  // description
+    }
+    const auto encoded = transfer_EncodeConfiguration(progs_Programs, seqs_Sequences, opts_Options.arrayValue);
+    for (int p = 0; p < 64; ++p) {
+        controller.setHoldings(transfer_ProgBlockAddr(p), encoded.programs.at(static_cast<std::size_t>(p)).registers);
+    }
+    progs_Programs.clear();
+    progs_CreatePrograms();
+}
 
 void run(benchmark::State& state, Flow flow, Over over, Silence silence) {
     progs_InitData([]() -> gui::ValueVarPtr { return std::make_shared<gui::PlainVar>(); });
@@ -63,8 +97,17 @@ void run(benchmark::State& state, Flow flow, Over over, Silence silence) {
             case Silence::OneTimeOut:
                 rig.sim.inject(sim::FaultPlan{.fault = sim::Fault::Silence, .address = transfer_ProgBlockAddr(6)});
                 break;
+            case Silence::OneLate:
+                rig.sim.inject(sim::FaultPlan{.fault = sim::Fault::SlowReply, .address = transfer_ProgBlockAddr(6)});
+                break;
+            case Silence::EveryLate:
+                // 596 holds the same version as 688, whichever of the two is read.
+                rig.sim.setFallbackFirmware(sim::kDefaultFirmware);
+                rig.sim.inject(sim::FaultPlan{.fault = sim::Fault::SlowReply, .times = 100000});
+                break;
             case Silence::None: break;
         }
+        if (flow == Flow::Download) distinctPrograms(rig.sim);
         transfertest::RecordingHost host(rig.link);
         host.passcode = passcode;
         const auto start = Clock::now();
@@ -77,8 +120,9 @@ void run(benchmark::State& state, Flow flow, Over over, Silence silence) {
                                            ? transfer::zephrin_UploadToUnit(rig.link, host, timing, pause)
                                            : transfer::zephrin_DownloadFromUnit(rig.link, host, timing, pause);
             const bool done = r == transfer::Result::Done;
-            if (done != (silence == Silence::OneTimeOut || silence == Silence::None))
+            if (done != (silence != Silence::FromStart && silence != Silence::AfterTheGate))
                 state.SkipWithError(transfer::name(r));
+            if (done) state.counters["wrong_blocks"] = static_cast<double>(wrongBlocks(rig.sim));
         }
         state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
         // A lost link (TCP) is opened again for the next round.
@@ -104,6 +148,10 @@ FAILURE_BENCH(CleanDownloadRtu, Flow::Download, Over::Rtu, Silence::None);
 FAILURE_BENCH(OneTimeOutDownloadRtu, Flow::Download, Over::Rtu, Silence::OneTimeOut);
 FAILURE_BENCH(CleanDownloadTcp, Flow::Download, Over::Tcp, Silence::None);
 FAILURE_BENCH(OneTimeOutDownloadTcp, Flow::Download, Over::Tcp, Silence::OneTimeOut);
+FAILURE_BENCH(OneLateDownloadRtu, Flow::Download, Over::Rtu, Silence::OneLate);
+FAILURE_BENCH(OneLateDownloadTcp, Flow::Download, Over::Tcp, Silence::OneLate);
+FAILURE_BENCH(EveryLateDownloadRtu, Flow::Download, Over::Rtu, Silence::EveryLate);
+FAILURE_BENCH(EveryLateUploadRtu, Flow::Upload, Over::Rtu, Silence::EveryLate);
 
 }  // namespace
 

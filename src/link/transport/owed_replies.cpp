@@ -59,11 +59,6 @@ void OwedReplies::expire(Time now) {
     std::erase_if(owed_, [&](const Sent& s) { return s.until <= now; });
 }
 
-std::size_t OwedReplies::owedAt(Time now) const {
-    return static_cast<std::size_t>(
-        std::count_if(owed_.begin(), owed_.end(), [&](const Sent& s) { return s.until > now; }));
-}
-
 // The latest end of the windows of this request's sends that ended in silence (ours), or of the
 // other requests' that its reply could pass for.
 OwedReplies::Time OwedReplies::latestUntil(bool ours) const {

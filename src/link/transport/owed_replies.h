@@ -13,6 +13,7 @@
 //     window), unless a frame was taken as its reply. Requests whose replies look alike (same
 //     function and length; a write's echo: same address and count) are not told apart by what
 //     comes; identical requests are one request (any reply of one answers another).
+//   - While replies are owed, what came meanwhile is read and counted before a request goes out.
 //   - A frame that can be the reply of the request asked and of no other owed request is taken.
 //     One that can be another owed request's reply only is dropped (it costs no attempt). One
 //     that can be either is not taken: the request is asked again once the other windows are
@@ -72,9 +73,6 @@ public:
     void spoiled() { dirty_ = true; }
     // The port opened or closed: nothing is owed, and nothing is known of the controller.
     void clear();
-
-    // Requests whose reply may still come at `now`.
-    std::size_t owedAt(Time now) const;
 
 private:
     struct Sent {

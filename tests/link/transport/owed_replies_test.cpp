@@ -217,27 +217,4 @@ INSTANTIATE_TEST_SUITE_P(
                           3}),
     [](const auto& row) { return row.param.name; });
 
-// What the book owes after a time-out: the request's reply, until two read time-outs after it
-// went out; a frame taken as the answer owes nothing.
-TEST(OwedReplies, ARequestOwesItsReplyForItsOwnWindow) {
-    transport::OwedReplies book(kTimeout);
-    const auto t0 = VirtualLine::Time{} + 1h;
-    const transport::Bytes req = rtu::readRequest(3, 7235, 2);
-    book.begin(req, rtu::replyBytes(req));
-    auto step = book.next(t0);
-    ASSERT_EQ(step.kind, transport::OwedReplies::Step::Kind::Send);
-    EXPECT_TRUE(step.clean);
-    book.sent(t0);
-    step = book.next(t0);
-    ASSERT_EQ(step.kind, transport::OwedReplies::Step::Kind::Listen);
-    EXPECT_EQ(step.until, t0 + kTimeout);
-    book.came({}, t0 + kTimeout);
-    EXPECT_EQ(book.next(t0 + kTimeout).kind, transport::OwedReplies::Step::Kind::Answer);
-    EXPECT_EQ(book.owedAt(t0 + kTimeout), 1U);
-    EXPECT_EQ(book.owedAt(t0 + 2 * kTimeout - 1ms), 1U);
-    EXPECT_EQ(book.owedAt(t0 + 2 * kTimeout), 0U);
-    book.clear();
-    EXPECT_EQ(book.owedAt(t0 + kTimeout), 0U);
-}
-
 }  // namespace

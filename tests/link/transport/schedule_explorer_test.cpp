@@ -133,6 +133,11 @@ public:
     }
 
     bool insideThePromise() const { return inside_; }
+    // How it failed: a request took another's reply (inside the promise), something was sent
+    // again or waited for with nothing late, or one late reply cost more than it may.
+    bool tookAnothers() const { return tookAnothers_; }
+    bool waited() const { return waited_; }
+    bool costly() const { return costly_; }
     bool clean() const { return clean_; }
     bool oneFault() const { return oneFault_; }
 
@@ -280,14 +285,17 @@ private:
         oneFault_ = late == 1 && inside_ && flow_ != Flow::ConnectThenDownload;
         std::ostringstream why;
         if (inside_ && !wrong_.empty()) {
+            tookAnothers_ = true;
             for (const auto& w : wrong_) why << w << "\n";
         }
         const auto waste = spent_ - answered_ - pauses_;
         if (clean_ && (sends != requestsMade() || waste != Clock::duration::zero())) {
+            waited_ = true;
             why << "nothing was late, yet " << sends << " requests went out for " << requestsMade() << " asked and "
                 << ms(waste) << " ms were spent waiting\n";
         }
         if (oneFault_ && waste > 2 * kTimeout) {
+            costly_ = true;
             why << "one reply late or lost cost " << ms(waste) << " ms beyond the replies' own time\n";
         }
         if (why.str().empty()) return {};
@@ -352,13 +360,20 @@ private:
     Clock::duration answered_{};
     Clock::duration spent_{};
     bool inside_ = true;
+    bool tookAnothers_ = false;
+    bool waited_ = false;
+    bool costly_ = false;
     bool clean_ = false;
     bool oneFault_ = false;
 };
 
+#ifndef ZEPHRIN_SCHEDULES_PER_MODE
+#define ZEPHRIN_SCHEDULES_PER_MODE 100000
+#endif
+
 long schedulesPerMode() {
     if (const char* n = std::getenv("ZEPHRIN_SCHEDULES")) return std::max(1L, std::strtol(n, nullptr, 10));
-    return 100000;
+    return ZEPHRIN_SCHEDULES_PER_MODE;
 }
 
 void explore(Order order, std::uint64_t firstSeed) {
@@ -371,6 +386,9 @@ void explore(Order order, std::uint64_t firstSeed) {
     long clean = 0;
     long oneFault = 0;
     int failures = 0;
+    long tookAnothers = 0;
+    long waited = 0;
+    long costly = 0;
     const auto start = Clock::now();
     for (long i = 0; i < count; ++i) {
         Schedule s(firstSeed + static_cast<std::uint64_t>(i), order);
@@ -378,10 +396,15 @@ void explore(Order order, std::uint64_t firstSeed) {
         inside += s.insideThePromise() ? 1 : 0;
         clean += s.clean() ? 1 : 0;
         oneFault += s.oneFault() ? 1 : 0;
+        tookAnothers += s.tookAnothers() ? 1 : 0;
+        waited += s.waited() ? 1 : 0;
+        costly += s.costly() ? 1 : 0;
         if (!why.empty() && ++failures <= 3) ADD_FAILURE() << why;
     }
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    EXPECT_EQ(failures, 0);
+    EXPECT_EQ(failures, 0) << tookAnothers << " took another request's reply, " << waited
+                           << " sent again or waited with nothing late, " << costly
+                           << " paid more than one more read time-out for one late reply";
     std::printf(
         "%ld schedules (%ld inside the promise, %ld with nothing late, %ld with one reply late or lost) "
         "in %.2f s: %.0f schedules/s\n",
