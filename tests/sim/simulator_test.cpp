@@ -281,7 +281,8 @@ TEST_P(SimFaultTest, PasscodeChangesAfterItWasRead) {
 }
 
 // A late reply goes out when the test releases it or, at the latest, right before the reply to
-// the next request; so does the copy of a double reply.
+// the next request (unless later replies overtake it: then on release only); so does the copy of
+// a double reply.
 TEST_P(SimFaultTest, HeldRepliesGoOutOnReleaseOrBeforeTheNextReply) {
     const Bytes normal = exchange(kReadPasscode, readLen());
     ASSERT_EQ(normal.size(), readLen());
@@ -300,6 +301,17 @@ TEST_P(SimFaultTest, HeldRepliesGoOutOnReleaseOrBeforeTheNextReply) {
     EXPECT_EQ(client->receive(writeLen(), 2s).size(), writeLen());
     EXPECT_TRUE(simulator.releaseHeldReply());  // it went out already
 
+    // Overtaken: the reply to the next request goes out first, the late one only on release.
+    simulator.inject(sim::FaultPlan{.fault = sim::Fault::LateReply, .overtaken = true});
+    EXPECT_TRUE(exchange(kReadPasscode, readLen(), 300ms).empty());
+    EXPECT_TRUE(simulator.holding());
+    client->send(request(GetParam(), kWrite7244));
+    EXPECT_EQ(client->receive(writeLen(), 2s).size(), writeLen());
+    EXPECT_TRUE(simulator.holding());
+    ASSERT_TRUE(simulator.releaseHeldReply());
+    EXPECT_FALSE(simulator.holding());
+    EXPECT_EQ(client->receive(readLen(), 2s), normal);
+
     simulator.inject(sim::Fault::DoubleReply);
     EXPECT_EQ(exchange(kReadPasscode, readLen()), normal);
     EXPECT_TRUE(simulator.holding());
@@ -308,10 +320,11 @@ TEST_P(SimFaultTest, HeldRepliesGoOutOnReleaseOrBeforeTheNextReply) {
     EXPECT_EQ(client->receive(readLen(), 2s), normal);  // the answer
 
     const auto log = simulator.log();
-    ASSERT_EQ(log.size(), 6U);
+    ASSERT_EQ(log.size(), 8U);
     EXPECT_EQ(log[1].fault, sim::Fault::LateReply);
     EXPECT_TRUE(log[1].answered);
-    EXPECT_EQ(log[4].fault, sim::Fault::DoubleReply);
+    EXPECT_EQ(log[4].fault, sim::Fault::LateReply);
+    EXPECT_EQ(log[6].fault, sim::Fault::DoubleReply);
 }
 
 std::string linkName(const ::testing::TestParamInfo<sim::Link>& p) { return p.param == sim::Link::Tcp ? "Tcp" : "Rtu"; }
