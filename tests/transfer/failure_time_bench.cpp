@@ -10,8 +10,9 @@
 //   OneLate     a download in which one program block's reply comes 2.5 s late (inside the
 //               window the link owes it for);
 //   EveryLate   a controller whose every reply comes 2.5 s late, answering in request order.
-// A transfer that ends in success is checked against the controller: wrong_blocks counts the
-// blocks that differ (a success box over wrong data). Reports only; it never fails on time.
+// A transfer that ends in success, or a download that stopped after the programs, is checked
+// against the controller: wrong_blocks counts the blocks that differ (wrong data kept in the
+// tool, or a success box over it). Reports only; it never fails on time.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -42,14 +43,15 @@ struct Rig : linktest::SimLink {
                   std::make_shared<transport::LibSerialPortOpener>(), linktest::LinePace{9600}) {}
 };
 
-// The program and sequence blocks in which the tool's configuration and the controller's differ.
-int wrongBlocks(const sim::Simulator& controller) {
+// The program blocks (and, after a whole transfer, the sequence blocks) in which the tool's
+// configuration and the controller's differ.
+int wrongBlocks(const sim::Simulator& controller, bool sequences) {
     const auto ours = transfer_EncodeConfiguration(progs_Programs, seqs_Sequences, opts_Options.arrayValue);
     int wrong = 0;
     for (int p = 0; p < 64; ++p) {
         wrong += ours.programs.at(static_cast<std::size_t>(p)).registers != controller.program(p) ? 1 : 0;
     }
-    for (int q = 0; q < 8; ++q) {
+    for (int q = 0; sequences && q < 8; ++q) {
         wrong += ours.sequences.at(static_cast<std::size_t>(q)).registers != controller.sequence(q) ? 1 : 0;
     }
     return wrong;
@@ -120,9 +122,16 @@ void run(benchmark::State& state, Flow flow, Over over, Silence silence) {
                                            ? transfer::zephrin_UploadToUnit(rig.link, host, timing, pause)
                                            : transfer::zephrin_DownloadFromUnit(rig.link, host, timing, pause);
             const bool done = r == transfer::Result::Done;
-            if (done != (silence != Silence::FromStart && silence != Silence::AfterTheGate))
-                state.SkipWithError(transfer::name(r));
-            if (done) state.counters["wrong_blocks"] = static_cast<double>(wrongBlocks(rig.sim));
+            std::string why = transfer::name(r);
+            for (const auto& b : host.boxes) why += ": " + b.text;
+            if (silence == Silence::EveryLate) {
+                state.SetLabel(why);  // how far it got is the figure
+            } else if (done != (silence != Silence::FromStart && silence != Silence::AfterTheGate)) {
+                state.SkipWithError(why.c_str());
+            }
+            // A download that stops part-way keeps the programs it read: they count too.
+            const bool programsRead = done || (flow == Flow::Download && silence == Silence::EveryLate);
+            if (programsRead) state.counters["wrong_blocks"] = static_cast<double>(wrongBlocks(rig.sim, done));
         }
         state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
         // A lost link (TCP) is opened again for the next round.

@@ -1,9 +1,11 @@
 // The rule of owed RTU replies against every order of replies: seeded schedules on a virtual
 // clock. A controller answers the requests it hears, each reply after a latency drawn per
 // request sent (at once, just under the time-out, inside the owed window, past it, never, or
-// twice), in request order or, in the second mode, in any order. The requests come as connecting,
-// an upload and a download make them, through the link as the tool builds it: the register
-// exchange, its checks, the retry rule and the book of owed replies, on a virtual serial port.
+// twice; or a controller slower than the time-out for every request), in request order (its
+// replies keep order, or it answers one request at a time) or, in the second mode, in any order.
+// The requests come as connecting, an upload and a download make them, through the link as the
+// tool builds it: the register exchange, its checks, the retry rule and the book of owed
+// replies, on a virtual serial port.
 //
 // On every schedule:
 //   - while every late reply stays inside its window, no request takes another request's reply;
@@ -44,7 +46,7 @@ const transport::Timing kTiming;
 
 enum class Order { Request, Any };
 enum class Flow { Connect, Upload, Download, ConnectThenDownload };
-enum class Latency { AtOnce, UnderTimeOut, InWindow, PastWindow, Never, Twice };
+enum class Latency { AtOnce, UnderTimeOut, InWindow, PastWindow, Never, Twice, Slow };
 
 const char* name(Latency l) {
     switch (l) {
@@ -54,6 +56,7 @@ const char* name(Latency l) {
         case Latency::PastWindow: return "past the window";
         case Latency::Never: return "never";
         case Latency::Twice: return "twice";
+        case Latency::Slow: return "slow";
     }
     return "?";
 }
@@ -88,6 +91,10 @@ public:
         flow_ = static_cast<Flow>(pick(4));
         // How the latencies are drawn: none late, exactly one late or lost, or any.
         faults_ = pick(10);
+        // In request order, a controller that answers one request at a time (a reply waits for
+        // the one before it and then takes its own time), or one whose replies only keep order.
+        serial_ = order_ == Order::Request && pick(2) == 0;
+        slow_ = between(kTimeout + 1ms, 2 * kTimeout - 1ms);
         auto owned = std::make_unique<VirtualLine>(kTimeout);
         line_ = owned.get();
         line_->onRequest = [this](std::span<const std::uint8_t> req, int send) { answer(req, send); };
@@ -153,7 +160,8 @@ private:
             const int k = pick(10);
             return k < 6 ? Latency::AtOnce : k < 9 ? Latency::UnderTimeOut : Latency::Twice;
         }
-        if (faults_ < 8) {  // the first request sent after a drawn point is late or lost, once
+        if (faults_ == 9) return Latency::Slow;  // a controller slower than the time-out
+        if (faults_ < 8) {                       // the first request sent after a drawn point is late or lost, once
             if (!faultDone_ && (pick(4) == 0 || send >= 12)) {
                 faultDone_ = true;
                 return pick(2) == 0 ? Latency::InWindow : Latency::Never;
@@ -181,11 +189,13 @@ private:
             case Latency::UnderTimeOut: after = between(kTimeout - 300ms, kTimeout - 1ms); break;
             case Latency::InWindow: after = between(kTimeout + 1ms, 2 * kTimeout - 1ms); break;
             case Latency::PastWindow: after = between(2 * kTimeout + 1ms, 3 * kTimeout); break;
+            case Latency::Slow: after = slow_; break;
             case Latency::Never: break;
         }
         Time at = line_->now() + after;
         if (order_ == Order::Request && l != Latency::Never) {
-            at = std::max(at, lastReply_);  // it waits for the replies before it
+            // It waits for the replies before it.
+            at = serial_ ? std::max(line_->now(), lastReply_) + after : std::max(at, lastReply_);
             lastReply_ = at;
         }
         const auto latency = at - line_->now();
@@ -300,8 +310,11 @@ private:
         }
         if (why.str().empty()) return {};
         std::ostringstream out;
-        out << "seed " << seed_ << ", " << (order_ == Order::Request ? "in request order" : "in any order") << ", "
-            << name(flow_) << ":\n"
+        out << "seed " << seed_ << ", "
+            << (order_ == Order::Any ? "in any order"
+                : serial_            ? "one at a time"
+                                     : "in request order")
+            << ", " << name(flow_) << ":\n"
             << why.str() << "events:\n";
         for (const Event& e : events_) {
             if (e.answered) {
@@ -335,6 +348,8 @@ private:
     std::mt19937_64 random_;
     Flow flow_ = Flow::Connect;
     int faults_ = 0;
+    bool serial_ = false;
+    Clock::duration slow_{};
     bool faultDone_ = false;
     VirtualLine* line_ = nullptr;
     transport::Connection* link_ = nullptr;
