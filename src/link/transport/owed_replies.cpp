@@ -31,6 +31,8 @@ Step send(bool clean) {
 
 void OwedReplies::clear() {
     owed_.clear();
+    lately_.clear();
+    window_ = 2 * readTimeout_;
     carry_.clear();
     lastFrame_.clear();
     behind_ = false;
@@ -55,8 +57,37 @@ bool OwedReplies::identical(const Sent& s) const { return s.request == request_;
 
 bool OwedReplies::alike(const Sent& s) const { return !identical(s) && mb::rtuRequestsAlike(s.request, request_); }
 
+namespace {
+// Requests kept to recognise a reply that came after its window.
+constexpr std::size_t kLately = 16;
+}  // namespace
+
 void OwedReplies::expire(Time now) {
-    std::erase_if(owed_, [&](const Sent& s) { return s.until <= now; });
+    for (auto it = owed_.begin(); it != owed_.end();) {
+        if (it->until <= now) {
+            forget(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+// A request owes nothing any more (answered, or its window is over); it is still recognised for
+// a while.
+void OwedReplies::forget(std::vector<Sent>::iterator it) {
+    lately_.push_back(std::move(*it));
+    if (lately_.size() > kLately) lately_.erase(lately_.begin());
+    owed_.erase(it);
+}
+
+bool OwedReplies::askedLately(std::span<const std::uint8_t> frame) const {
+    return std::any_of(lately_.begin(), lately_.end(),
+                       [&](const Sent& s) { return mb::rtuReplyAlike(frame, s.request, s.replyBytes); });
+}
+
+void OwedReplies::lengthenWindows() {
+    window_ = std::min(2 * window_, 8 * readTimeout_);
+    for (Sent& s : owed_) s.until = std::max(s.until, s.at + window_);
 }
 
 // The latest end of the windows of this request's sends that ended in silence (ours), or of the
@@ -128,7 +159,7 @@ OwedReplies::Step OwedReplies::next(Time now) {
 }
 
 void OwedReplies::sent(Time at) {
-    owed_.push_back(Sent{request_, replyBytes_, at, at + 2 * readTimeout_, false, exchange_});
+    owed_.push_back(Sent{request_, replyBytes_, at, at + window_, false, exchange_});
     sentOnce_ = true;
     deadline_ = at + readTimeout_;
     behind_ = false;
@@ -164,8 +195,18 @@ void OwedReplies::take(Time at, bool ours, std::span<const std::uint8_t> frame) 
     const bool oneRequest = std::all_of(fitting.begin(), fitting.end(),
                                         [&](const auto& it) { return it->request == fitting.front()->request; });
     if (!oneRequest) return;  // which one answered is not known: all stay owed
-    owed_.erase(*std::min_element(fitting.begin(), fitting.end(),
-                                  [](const auto& a, const auto& b) { return a->until < b->until; }));
+    if (ours && window_ > 2 * readTimeout_) {
+        // A controller that answers after the windows: the frame is rather the reply of this
+        // request's send whose window ended in silence; the one sent since stays owed.
+        const auto ghost =
+            std::find_if(lately_.begin(), lately_.end(), [&](const Sent& s) { return s.silenced && identical(s); });
+        if (ghost != lately_.end()) {
+            lately_.erase(ghost);
+            return;
+        }
+    }
+    forget(*std::min_element(fitting.begin(), fitting.end(),
+                             [](const auto& a, const auto& b) { return a->until < b->until; }));
 }
 
 void OwedReplies::onFrame(Bytes frame, Time at) {
@@ -194,7 +235,11 @@ void OwedReplies::onFrame(Bytes frame, Time at) {
             }
             return;
         case Fit::None:
-            // No owed request's reply: once asked, it is this request's, broken (the check says how).
+            if (askedLately(frame)) {
+                lengthenWindows();  // a reply after its window: dropped
+                return;
+            }
+            // No request's reply: once asked, it is this request's, broken (the check says how).
             if (sentOnce_) answer_ = std::move(frame);
             return;
     }

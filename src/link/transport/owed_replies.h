@@ -28,6 +28,10 @@
 //   - A copy that comes right behind a frame (the same bytes, before the line went quiet or a
 //     request went out) is dropped; a part of a reply or bytes that are no reply make the next
 //     request wait until the line is quiet.
+//   - A frame that fits none of the owed requests but one asked lately is a reply that came after
+//     its window (a controller that answers one request at a time queues a request sent while it
+//     is busy). It is dropped, and the windows of this line are doubled, up to eight read
+//     time-outs, so that such a controller's replies are waited for, not asked for again.
 // Nothing is ever counted as answered that may not have been: dropping a frame uncounted only
 // makes the book wait or ask more.
 
@@ -45,7 +49,7 @@ public:
     using Bytes = std::vector<std::uint8_t>;
     using Time = std::chrono::steady_clock::time_point;
 
-    explicit OwedReplies(std::chrono::milliseconds readTimeout) : readTimeout_(readTimeout) {}
+    explicit OwedReplies(std::chrono::milliseconds readTimeout) : readTimeout_(readTimeout), window_(2 * readTimeout) {}
 
     // What the exchange does next.
     struct Step {
@@ -96,8 +100,14 @@ private:
     void onBroken(Bytes bytes);
     void cut(Time at);
 
+    void forget(std::vector<Sent>::iterator it);
+    bool askedLately(std::span<const std::uint8_t> frame) const;
+    void lengthenWindows();
+
     std::chrono::milliseconds readTimeout_;
+    std::chrono::milliseconds window_;  // from a send to the end of its reply's window
     std::vector<Sent> owed_;
+    std::vector<Sent> lately_;         // sent lately, owing nothing any more; newest last
     Bytes carry_;                      // read past the last whole frame
     Bytes lastFrame_;                  // the frame cut last
     bool behind_ = false;              // bytes kept coming since it, and nothing was sent

@@ -208,6 +208,15 @@ INSTANTIATE_TEST_SUITE_P(
                           {{0, 5}, {3, 5}},
                           {{0, 5}, {kSilence, 2017}, {kSilence, 6017}, {3, 6034}},
                           4},
+                      // Past the promise: read7's first reply comes after its window and answers the read made
+                      // again; that one's own reply then fits no owed request but one asked lately. It is
+                      // dropped, and the windows double: read8's reply, 5 s late, is listened for, not asked
+                      // for again.
+                      Row{"AReplyAfterItsWindowDoublesTheWindows",
+                          {"passcode", "read7", "read7", "passcode", "read8", "read8"},
+                          {{0, 5}, {1, 4483}, {2, 983}, {3, 1000}, {4, 5000}},
+                          {{0, 5}, {kSilence, 2017}, {1, 4500}, {3, 5512}, {kSilence, 7524}, {4, 10524}},
+                          5},
                       // A line that has not answered: the retry goes at once and is answered; read8 waits
                       // until the retry's reply, which might still come, can no longer come.
                       Row{"ALostRequestOnASilentLine",

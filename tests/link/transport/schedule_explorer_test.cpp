@@ -143,6 +143,8 @@ public:
     // How it failed: a request took another's reply (inside the promise), something was sent
     // again or waited for with nothing late, or one late reply cost more than it may.
     bool tookAnothers() const { return tookAnothers_; }
+    // Past the promise (a reply after its window): whether a request took another's reply.
+    bool tookAnothersPastThePromise() const { return !inside_ && !wrong_.empty(); }
     bool waited() const { return waited_; }
     bool costly() const { return costly_; }
     bool clean() const { return clean_; }
@@ -404,6 +406,8 @@ void explore(Order order, std::uint64_t firstSeed) {
     long tookAnothers = 0;
     long waited = 0;
     long costly = 0;
+    long pastThePromise = 0;
+    long wrongPastThePromise = 0;
     const auto start = Clock::now();
     for (long i = 0; i < count; ++i) {
         Schedule s(firstSeed + static_cast<std::uint64_t>(i), order);
@@ -414,6 +418,8 @@ void explore(Order order, std::uint64_t firstSeed) {
         tookAnothers += s.tookAnothers() ? 1 : 0;
         waited += s.waited() ? 1 : 0;
         costly += s.costly() ? 1 : 0;
+        pastThePromise += s.insideThePromise() ? 0 : 1;
+        wrongPastThePromise += s.tookAnothersPastThePromise() ? 1 : 0;
         if (!why.empty() && ++failures <= 3) ADD_FAILURE() << why;
     }
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
@@ -424,6 +430,9 @@ void explore(Order order, std::uint64_t firstSeed) {
         "%ld schedules (%ld inside the promise, %ld with nothing late, %ld with one reply late or lost) "
         "in %.2f s: %.0f schedules/s\n",
         count, inside, clean, oneFault, seconds, static_cast<double>(count) / seconds);
+    // Past the promise nothing is asserted; how often a request took another's reply there is told.
+    std::printf("past the promise: %ld schedules, %ld of them with a request that took another's reply\n",
+                pastThePromise, wrongPastThePromise);
     if (count < 1000) return;
     // Each kind of schedule is met often enough to mean something.
     EXPECT_GT(clean, count / 10);
