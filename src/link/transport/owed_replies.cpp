@@ -1,6 +1,7 @@
 #include "link/transport/owed_replies.h"
 
 #include <algorithm>
+#include <iterator>
 #include <utility>
 
 #include "link/modbus.h"
@@ -239,8 +240,14 @@ void OwedReplies::onFrame(Bytes frame, Time at) {
                 lengthenWindows();  // a reply after its window: dropped
                 return;
             }
-            // No request's reply: once asked, it is this request's, broken (the check says how).
-            if (sentOnce_) answer_ = std::move(frame);
+            // No request's reply: once asked, it is this request's, broken (the check says how),
+            // and its send owes nothing any more.
+            if (sentOnce_) {
+                const auto last =
+                    std::find_if(owed_.rbegin(), owed_.rend(), [&](const Sent& s) { return identical(s); });
+                if (last != owed_.rend()) forget(std::next(last).base());
+                answer_ = std::move(frame);
+            }
             return;
     }
 }

@@ -197,11 +197,12 @@ INSTANTIATE_TEST_SUITE_P(
                           {{0, 5}, {1, 2100}, {2, 300}},
                           {{0, 5}, {kSilence, 2017}, {2, 2329}},
                           3},
+                      // Refused as its request's broken reply, it leaves nothing owed: read8 goes at once.
                       Row{"AFrameNoRequestAskedForIsRefused",
-                          {"passcode", "passcode"},
-                          {{0, 5}, {1, 5, Shape::OtherFunction}},
-                          {{0, 5}, {kRefused, 22}},
-                          2},
+                          {"passcode", "read7", "read8"},
+                          {{0, 5}, {1, 5, Shape::OtherFunction}, {2, 5}},
+                          {{0, 5}, {kRefused, 22}, {2, 39}},
+                          3},
                       // One listen in silence, then the controller counts as silent: the third try goes at once.
                       Row{"TwoFailuresInARow",
                           {"passcode", "read7", "read7", "read7"},
