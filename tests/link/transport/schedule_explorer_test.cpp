@@ -3,9 +3,10 @@
 // request sent (at once, just under the time-out, inside the owed window, past it, never, or
 // twice; or a controller slower than the time-out for every request), in request order (its
 // replies keep order, or it answers one request at a time) or, in the second mode, in any order.
-// The requests come as connecting, an upload and a download make them, through the link as the
-// tool builds it: the register exchange, its checks, the retry rule and the book of owed
-// replies, on a virtual serial port.
+// The requests come as connecting, an upload and a download make them (identity, firmware at 688
+// then 596, passcode; passcode again and block writes; general settings and block reads of one
+// length), through the link as the tool builds it: the register exchange, its checks, the retry
+// rule and the book of owed replies, on a virtual serial port.
 //
 // On every schedule:
 //   - while every late reply stays inside its window, no request takes another request's reply;
@@ -119,7 +120,11 @@ public:
             read(3, 7235, 2, kTiming.errMax);
         } else {
             firmware();
-            read(3, 7235, 2, 1);
+        }
+        if (flow_ == Flow::Upload) {
+            read(3, 7235, 2, 1);  // the passcode, read again
+        } else if (flow_ != Flow::Connect) {
+            read(3, 7232, 16, kTiming.errMax);  // the general settings
         }
         if (flow_ != Flow::Connect) {
             const int blocks = 2 + pick(4);
