@@ -85,7 +85,8 @@ int eventProc(Tcl_Event* event, int flags) {
     // services only window events meanwhile, with every other window's events held back. A
     // closure run there could open a modal box that never gets its events: the worker would
     // wait for a box nobody can answer. So ours wait, queued, for a loop that takes every kind.
-    if ((flags & TCL_ALL_EVENTS) != TCL_ALL_EVENTS) return 0;
+    constexpr int kEveryKind = TCL_WINDOW_EVENTS | TCL_FILE_EVENTS | TCL_TIMER_EVENTS | TCL_IDLE_EVENTS;
+    if ((flags & kEveryKind) != kEveryKind) return 0;
     Payload* payload = reinterpret_cast<InvokeEvent*>(event)->payload;
     std::shared_ptr<MainThread::State> state = std::move(payload->state);
     TaskPtr task;

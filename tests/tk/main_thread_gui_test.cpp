@@ -303,7 +303,8 @@ TEST(MainThread, AClosureWaitsWhileTkServicesOnlyWindowEvents) {
     while (Tcl_ServiceEvent(TCL_WINDOW_EVENTS)) {}
     EXPECT_EQ(runs, 0);
 
-    tktest::update();
+    // A loop that names every kind of event takes it, as one that asks for all does.
+    while (Tcl_ServiceEvent(TCL_WINDOW_EVENTS | TCL_FILE_EVENTS | TCL_TIMER_EVENTS | TCL_IDLE_EVENTS)) {}
     EXPECT_EQ(runs, 1);
     EXPECT_FALSE(restricted);
 }
