@@ -6,7 +6,7 @@ packages=(
   tcl8.6-dev tk8.6-dev libx11-dev
   libserialport-dev libmodbus-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth x11-apps socat
+  xvfb xauth x11-apps socat evilwm
   clang-format
   fonts-crosextra-carlito fontconfig
 )

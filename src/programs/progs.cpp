@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "programs/progs_limits.h"
+
 #include "values/diagnostics.h"
 #include "values/parse.h"
 #include "values/stored_value.h"
@@ -347,8 +349,7 @@ int progs_ProgData::SaveValue(const guiElementDict& dictionary, gui::ElementMode
         } else {
             const auto d = gui::readNumber("Float", text);
             if (!d) throw notNumber();
-            const double cNm = utility_conversion_FromTo(gui::toDouble(*d), unitCode(unitInd), UTILITY_UNIT_CNM);
-            valuesArray[i] = progs_CombineTorqueVal(cNm, ind);
+            valuesArray[i] = progs_CombineTorqueVal(progs_TorqueToStore(gui::toDouble(*d), unitInd), ind);
         }
         if (guiElement != nullptr) guiElement->resetValChanged();
     } else if (c == "Float") {

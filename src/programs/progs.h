@@ -77,7 +77,8 @@ public:
     // index when its numeric field is empty or its option text is none of its options (nothing
     // stored then). A torque or text field whose text is still the one the last load wrote (in
     // the same unit) keeps the value it was loaded from exactly; a changed torque is read in the
-    // display unit and stored as cNm x 10000. Throws progs_SaveError for a numeric text that is
+    // display unit and stored as cNm x 10000, at a shown bound of the model's limits as the limit
+    // itself (progs_TorqueToStore, progs_limits.h). Throws progs_SaveError for a numeric text that is
     // not a number. After a torque is stored, guiElement (may be null) gets resetValChanged.
     int SaveValue(const guiElementDict& dictionary, gui::ElementModel* guiElement);
 

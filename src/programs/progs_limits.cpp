@@ -1,7 +1,9 @@
 #include "programs/progs_limits.h"
 
+#include "values/stored_value.h"
 #include "values/utility.h"
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 #include <variant>
@@ -154,6 +156,23 @@ std::size_t unitPos(int unitInd) {
     return unitInd >= 0 && unitInd < static_cast<int>(progs_UnitMeasures.size()) ? static_cast<std::size_t>(unitInd)
                                                                                  : 0;
 }
+
+// Torque fields show two decimals, their bounds too.
+constexpr int kTorqueDecimals = 2;
+
+}  // namespace
+
+double progs_TorqueToStore(double shown, int unitInd) {
+    const std::size_t u = unitPos(unitInd);
+    const auto lowest = static_cast<double>(NrdNull_LimitsObj._TorqueMin_Nm);
+    const auto highest = static_cast<double>(NrdNull_LimitsObj._TorqueMax_Nm);
+    const double asShown = values::roundTo(shown, kTorqueDecimals);
+    if (asShown >= values::roundTo(gui::toDouble(NrdNull_LimitsObj._Torques_Max[u]), kTorqueDecimals)) return highest;
+    if (asShown <= values::roundTo(gui::toDouble(NrdNull_LimitsObj._Torques_Min[u]), kTorqueDecimals)) return lowest;
+    return std::clamp(utility_conversion_FromTo(shown, progs_UnitCode(unitInd), UTILITY_UNIT_CNM), lowest, highest);
+}
+
+namespace {
 
 void setFixed(std::optional<Number>& bound, const progs_FixedBound& b, int unitInd) {
     switch (b.kind) {

@@ -115,6 +115,12 @@ inline constexpr long long PROGS_RAMP_MAX = 3;
 int progs_UnitCode(int unitInd);
 // `cNm` in the display unit (no rounding; cN·m returns it unchanged).
 double progs_TorqueInUnit(double cNm, int unitInd);
+// The cN·m to store for a torque a field shows as `shown` in the display unit `unitInd`. The
+// fields show the model's torque limits to two decimals, a little beyond or within the limit
+// itself in kgf.cm, lbf.in and in.oz (170 cN·m shows as 15.05 lbf.in, which is 170.04 cN·m): a
+// torque shown at or beyond such a bound is the model's limit itself; any other is converted as
+// it is, and kept within the limits.
+double progs_TorqueToStore(double shown, int unitInd);
 
 // Installs the fixed bounds, links and offsets of the limits table and of the time group into
 // the 55 elements, for the display unit `unitInd` and the TA Control and Run Time On/Off

@@ -347,8 +347,8 @@ void progs_clampTargetsOnLmitsChange(progs_RuleFields& fields, std::string_view 
         const auto setTarget = [&](double shown) {
             fields.at(targ).updateVar->setNumber(shown);
             if (static_cast<std::size_t>(targ) < stored.size()) {
-                const double cNm = utility_conversion_FromTo(shown, progs_UnitCode(unitInd), UTILITY_UNIT_CNM);
-                stored[static_cast<std::size_t>(targ)] = progs_CombineTorqueVal(cNm, targ);
+                stored[static_cast<std::size_t>(targ)] =
+                    progs_CombineTorqueVal(progs_TorqueToStore(shown, unitInd), targ);
             }
         };
         const auto stepOf = [](const guiElementDictPtr& r) { return gui::toDouble(r->step.value_or(Number{1LL})); };

@@ -80,7 +80,13 @@ void dispose(const std::shared_ptr<MainThread::State>& state, std::vector<TaskPt
     }
 }
 
-int eventProc(Tcl_Event* event, int /*flags*/) {
+int eventProc(Tcl_Event* event, int flags) {
+    // Tk waits for one window event in places (a toplevel being mapped or configured) and
+    // services only window events meanwhile, with every other window's events held back. A
+    // closure run there could open a modal box that never gets its events: the worker would
+    // wait for a box nobody can answer. So ours wait, queued, for a loop that takes every kind.
+    constexpr int kEveryKind = TCL_WINDOW_EVENTS | TCL_FILE_EVENTS | TCL_TIMER_EVENTS | TCL_IDLE_EVENTS;
+    if ((flags & kEveryKind) != kEveryKind) return 0;
     Payload* payload = reinterpret_cast<InvokeEvent*>(event)->payload;
     std::shared_ptr<MainThread::State> state = std::move(payload->state);
     TaskPtr task;

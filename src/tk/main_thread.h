@@ -2,7 +2,9 @@
 // The main-thread invoker: only the thread that created the interpreter touches Tcl. A worker
 // hands work to it with invoke (and waits for the result or the exception) or post (no wait).
 // Events are queued with Tcl_ThreadQueueEvent + Tcl_ThreadAlert, so they also run inside
-// nested event loops (message boxes, tkwait, update).
+// nested event loops that take every kind of event (message boxes, tkwait, update), but never
+// inside one that services only some kinds (Tk's wait for a toplevel to map, `update
+// idletasks`): they stay queued until the next full loop.
 //
 // Every closure handed over is run and destroyed on the main thread, never on the worker: a
 // closure may capture a tk::Var or a Tcl object, whose destruction off the main thread would

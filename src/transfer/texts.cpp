@@ -43,6 +43,9 @@ std::string programReadFailed(int number) {
 std::string sequenceReadFailed(int index) {
     return "Failed to get Sequence Data " + transfer_SequenceName(index) + ".\nExiting Now";
 }
+std::string keepReadFailed(std::string_view reason) {
+    return "\n\nWhat was read before the stop could not be kept: " + std::string(reason);
+}
 std::string encodeRefused(const transfer_EncodeProblems& problems) {
     return "These values cannot be sent to the controller:\n" + transfer_ProblemsText(problems) +
            "\nUpload procedure aborted.";

@@ -50,6 +50,9 @@ inline constexpr std::string_view kInvalidOptions =
 std::string programWriteFailed(int number);  // "Failed To Write Program 10"
 std::string programReadFailed(int number);   // "Failed to get Program Data 7.\nExiting Now"
 std::string sequenceReadFailed(int index);   // "Failed to get Sequence Data C.\nExiting Now"
+// Added to the box of a download that stopped when what it had read could not be kept:
+// "\n\nWhat was read before the stop could not be kept: <reason>".
+std::string keepReadFailed(std::string_view reason);
 std::string encodeRefused(const transfer_EncodeProblems& problems);
 std::string uploadSocketClash(const std::vector<int>& programs);
 std::string uploadBarcodeClash(const std::vector<int>& programs);

@@ -171,6 +171,42 @@ TEST_F(Save, TypedTorquesInAllFourUnits) {
     EXPECT_EQ(field(1), "0.49");
 }
 
+// The fields show the model's limits (0 and 170 cNm) to two decimals: a torque saved at such a
+// bound, or beyond it, is the limit itself in every unit; one a step inside is converted as it is.
+TEST_F(Save, TorquesAtTheShownModelBoundsAreTheLimitsThemselves) {
+    struct Case {
+        int unit;
+        const char* typed;
+        double stored;
+    };
+    const Case cases[] = {
+        {0, "170.0", 1700000.0},
+        {0, "999", 1700000.0},
+        {0, "169.99", 1699900.0},
+        {0, "0.0", 0.0},
+        {0, "-1", 0.0},
+        {1, "17.33", 1700000.0},
+        {1, "17.32", 17.32 / 0.10197 * 10000.0},
+        {1, "0.0", 0.0},
+        {2, "15.05", 1700000.0},
+        {2, "15.04", 15.04 / 0.0885074 * 10000.0},
+        {2, "0.0", 0.0},
+        {3, "240.74", 1700000.0},
+        {3, "240.73", 240.73 * 0.70615 * 10000.0},
+        {3, "0.01", 0.01 * 0.70615 * 10000.0},
+        {3, "0.0", 0.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.typed) + " in unit " + std::to_string(c.unit));
+        progs_TorqueLimitInd = c.unit;
+        prog(1).LoadAllValues();
+        for (int k : {0, 1, 2, 6, 9, 33, 53, 54}) type(k, c.typed);
+        EXPECT_EQ(prog(1).SaveAllValues(), progs_SaveValueOk);
+        for (int k : {0, 1, 2, 6, 9, 33, 53, 54})
+            EXPECT_TRUE(sameValue(c.stored, prog(1).valuesArray[static_cast<std::size_t>(k)])) << k;
+    }
+}
+
 // Browsing a program in another unit never moves its torques.
 TEST_F(Save, UntouchedTorquesKeepTheirStoredValueInEveryUnit) {
     const std::vector<values::Value> torques{5000LL, 4903.402961655389, 5699.999999999999, 1LL,

@@ -2,9 +2,24 @@
 
 #include <stdexcept>
 
+#include <tk.h>
+
+#include "tk/command.h"
+#include "tk/interp.h"
 #include "tk/main_thread.h"
+#include "tk/popup.h"
 
 namespace tk {
+
+bool tkRestrictsEvents() {
+    MainThread::assertMainThread();
+    // Tk has no query: the procedure is taken out and put straight back.
+    ClientData previousArg = nullptr;
+    Tk_RestrictProc* previous = Tk_RestrictEvents(nullptr, nullptr, &previousArg);
+    ClientData none = nullptr;
+    Tk_RestrictEvents(previous, previousArg, &none);
+    return previous != nullptr;
+}
 
 const char* kindName(DialogCall::Kind kind) {
     switch (kind) {
@@ -19,8 +34,31 @@ const char* kindName(DialogCall::Kind kind) {
 
 void RecordingDialogs::record(DialogCall call) {
     MainThread::assertMainThread();
+    if (tkRestrictsEvents()) ++restricted_;
     calls_.push_back(call);
     if (onCall) onCall(call);
+    if (patience_) waitForAnswer(call);
+}
+
+void RecordingDialogs::waitForAnswer(const DialogCall& call) {
+    const std::string window = ".recordedBox" + std::to_string(calls_.size());
+    bool answered = false;
+    bool gaveUp = false;
+    Command answer([&] { answered = true; }, "recordedBoxAnswer");
+    tk::call({"toplevel", window});
+    tk::call({"wm", "title", window, call.title});
+    tk::call({"label", window + ".text", "-text", call.text});
+    tk::call({"pack", window + ".text"});
+    bindAdd(window, "<<RecordedAnswer>>", answer);
+    // Modal as Tk's boxes are: the grab is the box's (and goes back to its holder after).
+    grabModal(window);
+    tk::call({"event", "generate", window, "<<RecordedAnswer>>", "-when", "tail"});
+    const auto giveUp = [](ClientData flag) { *static_cast<bool*>(flag) = true; };
+    const Tcl_TimerToken timer = Tcl_CreateTimerHandler(static_cast<int>(patience_->count()), giveUp, &gaveUp);
+    while (!answered && !gaveUp) Tcl_DoOneEvent(TCL_ALL_EVENTS);
+    Tcl_DeleteTimerHandler(timer);
+    if (!answered) ++stalls_;
+    tk::call({"destroy", window});
 }
 
 void RecordingDialogs::info(std::string_view title, std::string_view text) {

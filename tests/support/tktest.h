@@ -9,8 +9,9 @@
 // Around every test it installs a fresh RecordingDialogs as tk::dialogs(), and collects
 // background errors (errors in bindings, timers and C++ command callbacks). After each test:
 // leftover background errors fail the test (a test that expects one takes it with
-// takeBackgroundErrors()), then the children of ".", pending `after` timers and any grab are
-// removed so the next test starts clean. Tests still remove their own commands and traces.
+// takeBackgroundErrors()), so does a box opened while Tk held back window events, then the children of ".", pending
+// `after` timers and any grab are removed so the next test starts clean. Tests still remove their own commands and
+// traces.
 //
 // Drive Tk as a person would: these helpers generate events and then process them (update).
 

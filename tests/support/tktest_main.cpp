@@ -37,6 +37,11 @@ class PerTest : public testing::EmptyTestEventListener {
     }
     void OnTestEnd(const testing::TestInfo& info) override {
         tk::update();
+        if (const int n = g_dialogs ? g_dialogs->callsInsideRestrictedWait() : 0) {
+            ADD_FAILURE() << n << " box(es) opened while Tk held back window events (inside its wait for a window "
+                          << "to map): the operator could not have answered them";
+            failed = true;
+        }
         if (!g_backgroundErrors.empty()) {
             for (const std::string& e : g_backgroundErrors)
                 std::fprintf(stderr, "[%s.%s] background error: %s\n", info.test_suite_name(), info.name(), e.c_str());

@@ -5,6 +5,7 @@
 #include "tk/var.h"
 
 #include <gtest/gtest.h>
+#include <tcl.h>
 
 #include <atomic>
 #include <chrono>
@@ -275,6 +276,37 @@ TEST(MainThread, EveryClosureIsDestroyedOnTheMainThread) {
         ASSERT_EQ(deaths.size(), 1u);
         EXPECT_EQ(deaths[0], main);
     }
+}
+
+// Tk waits for a new toplevel to be mapped servicing window events only, and holds back every
+// other window's events meanwhile: a box opened there could never be answered. A worker's closure
+// queued before such a wait stays queued through it and runs at the next loop that takes every
+// kind of event.
+TEST(MainThread, AClosureWaitsWhileTkServicesOnlyWindowEvents) {
+    tk::MainThread& mt = tktest::mainThread();
+    int runs = 0;
+    bool restricted = false;
+    std::thread worker([&] {
+        mt.post([&] {
+            ++runs;
+            restricted = tk::tkRestrictsEvents();
+        });
+    });
+    worker.join();
+
+    // Only the idle handlers run: they map the new toplevel, and Tk waits for the map.
+    tk::call({"toplevel", ".mapped"});
+    tk::call({"update", "idletasks"});
+    EXPECT_EQ(tk::callText({"winfo", "ismapped", ".mapped"}), "1");
+    EXPECT_EQ(runs, 0);
+    // The queue serviced as Tk's waits service it.
+    while (Tcl_ServiceEvent(TCL_WINDOW_EVENTS)) {}
+    EXPECT_EQ(runs, 0);
+
+    // A loop that names every kind of event takes it, as one that asks for all does.
+    while (Tcl_ServiceEvent(TCL_WINDOW_EVENTS | TCL_FILE_EVENTS | TCL_TIMER_EVENTS | TCL_IDLE_EVENTS)) {}
+    EXPECT_EQ(runs, 1);
+    EXPECT_FALSE(restricted);
 }
 
 TEST(MainThread, TclObjectsAreNotMadeOnAWorker) {

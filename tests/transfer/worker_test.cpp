@@ -9,6 +9,8 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <sstream>
+#include <stdexcept>
 
 #include "../support/progs_test_editor.h"
 #include "gui/value_var.h"
@@ -18,6 +20,7 @@
 #include "settings/optsdict.h"
 #include "transfer/program_codec.h"
 #include "transfer/regmap.h"
+#include "values/diagnostics.h"
 #include "worker_harness.h"
 
 using namespace std::chrono_literals;
@@ -348,6 +351,63 @@ TEST_P(TcpTransfer, CancelEndsAWorkerQuietly) {
     EXPECT_EQ(upload(), Result::Cancelled);
     EXPECT_EQ(download(), Result::Cancelled);
     EXPECT_TRUE(host->boxes.empty());
+}
+
+// A download that stops part-way keeps what it read. Should that fail, the operator reads why in
+// the download's failure box and the diagnostic log has a line; when the tool is closing (its
+// link cancelled first), nothing is said, as nothing else of a closing worker is.
+class KeepReadFails : public transfertest::RecordingHost {
+public:
+    KeepReadFails(transport::Connection& link, bool closing) : RecordingHost(link), link_(link), closing_(closing) {}
+    void keepRead(transfer_Snapshot) override {
+        if (closing_) link_.cancel();
+        throw std::runtime_error("no program editor to refresh");
+    }
+    // The tool closing: the main thread answers no more.
+    void box(Box kind, std::string_view title, std::string_view text) override {
+        if (link_.cancelled()) throw std::runtime_error("the main-thread invoker is closed");
+        RecordingHost::box(kind, title, text);
+    }
+    void resetRecord() override {
+        if (link_.cancelled()) throw std::runtime_error("the main-thread invoker is closed");
+        RecordingHost::resetRecord();
+    }
+
+private:
+    transport::Connection& link_;
+    bool closing_;
+};
+
+class StoppedDownload : public Transfer {
+protected:
+    // Program 1 never read: the download stops after the settings block.
+    Result downloadStoppingAtProgram1(bool closing) {
+        sim->sim.inject(
+            {.fault = sim::Fault::Exception, .times = 99, .function = 3, .address = transfer_ProgBlockAddr(0)});
+        host = std::make_unique<KeepReadFails>(sim->link, closing);
+        values::ScopedDiagnosticStream capture(log);
+        return download();
+    }
+    std::ostringstream log;
+};
+INSTANTIATE_TEST_SUITE_P(Links, StoppedDownload, ::testing::Values(Over::Tcp),
+                         [](const auto& p) { return linktest::name(p.param); });
+
+TEST_P(StoppedDownload, AnErrorKeepingWhatWasReadReachesTheBoxAndTheLog) {
+    EXPECT_EQ(downloadStoppingAtProgram1(false), Result::Failed);
+    EXPECT_EQ(host->boxes,
+              (std::vector<ShownBox>{{Box::Error, "Comunication Error",
+                                      "Failed to get Program Data 1.\nExiting Now\n\nWhat was read before the stop "
+                                      "could not be kept: no program editor to refresh"}}));
+    EXPECT_EQ(log.str(), "Download stopped; what was read could not be kept: no program editor to refresh\n");
+    EXPECT_EQ(host->resets, 1);
+    EXPECT_FALSE(linkOpen());
+}
+
+TEST_P(StoppedDownload, TheToolClosingMeanwhileStaysSilent) {
+    EXPECT_EQ(downloadStoppingAtProgram1(true), Result::Cancelled);
+    EXPECT_TRUE(host->boxes.empty());
+    EXPECT_EQ(log.str(), "");
 }
 
 // The link drop over RTU: the USB adapter pulled during the upload, before the write of

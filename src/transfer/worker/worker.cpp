@@ -13,6 +13,7 @@
 #include "transfer/program_codec.h"
 #include "transfer/sequence_codec.h"
 #include "transfer/settings_codec.h"
+#include "values/diagnostics.h"
 
 namespace transfer {
 
@@ -48,6 +49,16 @@ struct Failure {
 struct Stop {
     Result result;
 };
+
+std::string messageOf(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "unknown error";
+    }
+}
 
 class Worker {
 public:
@@ -112,7 +123,7 @@ public:
 
     // The common failure end.
     void fail(std::string_view title, std::string_view message) {
-        host_.box(Box::Error, title, message);
+        host_.box(Box::Error, title, std::string(message) + afterFailure_);
         host_.resetRecord();
         try {
             link_.closeInterface();
@@ -136,6 +147,21 @@ public:
         return true;
     }
 
+    // A download that stops part-way keeps what it read. The tool closing ends that quietly;
+    // any other error goes to the diagnostic log and into the failure box that follows.
+    void keepRead(transfer_Snapshot snapshot) {
+        try {
+            host_.keepRead(std::move(snapshot));
+        } catch (...) {
+            if (link_.cancelled()) return;  // the tool is closing
+            const std::string reason = messageOf(std::current_exception());
+            values::writeDiagnosticLine("Download stopped; what was read could not be kept: " + reason);
+            afterFailure_ = text::keepReadFailed(reason);
+        }
+    }
+    // What the failure box says after its own text (empty but for keepRead's error).
+    const std::string& afterFailure() const { return afterFailure_; }
+
     Host& host() { return host_; }
     transport::Connection& link() { return link_; }
     const Timing& timing() const { return timing_; }
@@ -150,6 +176,7 @@ private:
     const Timing& timing_;
     const Pause& pause_;
     bool rtu_;
+    std::string afterFailure_;
 };
 
 // Ends a worker run whatever was thrown: the failure end, the general warning, or quietly when
@@ -171,7 +198,7 @@ Result guarded(Worker& w, std::string_view linkLostTitle, std::string_view gener
             return Result::Cancelled;
         } catch (...) {
             if (w.link().cancelled()) return Result::Cancelled;
-            w.host().box(Box::Warning, text::kWarning, generalText);
+            w.host().box(Box::Warning, text::kWarning, std::string(generalText) + w.afterFailure());
             w.host().closeProgress();
             return Result::Error;
         }
@@ -282,13 +309,7 @@ Result zephrin_DownloadFromUnit(transport::Connection& link, Host& host, const T
             }
         } catch (...) {
             // As far as it went: the blocks read are kept, as each block was stored once read.
-            if (settingsRead) {
-                try {
-                    host.keepRead(std::move(config));
-                } catch (...) {
-                    // the tool is closing
-                }
-            }
+            if (settingsRead) w.keepRead(std::move(config));
             throw;
         }
 

@@ -5,10 +5,12 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <sstream>
 #include <thread>
 
 #include "transfer/program_codec.h"
 #include "transfer_fixture.h"
+#include "values/diagnostics.h"
 
 namespace {
 
@@ -178,6 +180,29 @@ TEST_F(TransferGui, ADownloadThatStopsPartWayLeavesTheEditorShowingWhatIsStored)
     tktest::click(shell->widgets().zephrin_BtnOpts);
     EXPECT_TRUE(tktest::dialogs().calls().empty());
     EXPECT_EQ(progs_Programs[0].valuesArray, before);
+}
+
+// The same stopped download with an editor that cannot be refreshed (a field's entry is gone):
+// the operator reads why in the download's failure box, and the diagnostic log has the line.
+TEST_F(TransferGui, AStoppedDownloadThatCannotShowWhatItReadSaysWhy) {
+    connect();
+    sim.inject(sim::FaultPlan{
+        .fault = sim::Fault::Exception, .times = 99, .function = 3, .address = transfer_ProgBlockAddr(0)});
+    const std::string entry = field(progsdict_RampDict).widget;
+    tk::call({"destroy", entry});
+    std::ostringstream log;
+    {
+        values::ScopedDiagnosticStream capture(log);
+        tktest::click(shell->widgets().zephrin_BtnDnwl);
+        finish();
+    }
+    EXPECT_EQ(transfers->lastResult(), transfer::Result::Failed);
+    const std::string why = "invalid command name \"" + entry + "\"";
+    EXPECT_EQ(tktest::dialogs().calls(),
+              (std::vector<DialogCall>{{DialogCall::Kind::Error, std::string(text::kComError),
+                                        text::programReadFailed(1) + text::keepReadFailed(why)}}));
+    EXPECT_EQ(log.str(), "Download stopped; what was read could not be kept: " + why + "\n");
+    EXPECT_FALSE(progressOpen());
 }
 
 TEST_F(TransferGui, ClosingTheToolMidTransferCancelsItWithoutWaitingForTheController) {
