@@ -71,7 +71,12 @@ std::optional<long long> asWhole(const values::Value& v) {
 }
 
 std::string shownText(const values::Value& v) {
-    if (const auto* s = std::get_if<std::string>(&v)) return "\"" + values::displayableText(*s) + "\"";
+    if (const auto* s = std::get_if<std::string>(&v)) {
+        std::string quoted = "\"";
+        quoted += values::displayableText(*s);
+        quoted += '"';
+        return quoted;
+    }
     return values::toText(v);
 }
 
@@ -306,7 +311,7 @@ std::vector<int> progs_ProgData::LoadAllValues(const progs_ParamElements&) {
         g_loaded[i].reset();
         if (shown[i].bad) {
             badIndexes.push_back(static_cast<int>(i));
-            lines += "\n" + labelOf(r) + ": " + shown[i].reason;
+            lines.append("\n").append(labelOf(r)).append(": ").append(shown[i].reason);
             diag += " [" + std::to_string(i) + "] " + labelOf(r) + ": " + shown[i].reason + ";";
         } else if (keepExact) {
             g_loaded[i] = Loaded{var.get(), valuesArray[i], unitInd};
