@@ -181,12 +181,6 @@ std::optional<int> progs_CurrentProgramNumber() {
     return static_cast<int>(*n);
 }
 
-progs_ProgData* progs_CurrentProgram() {
-    const auto n = progs_CurrentProgramNumber();
-    if (!n || static_cast<std::size_t>(*n) > progs_Programs.size()) return nullptr;
-    return &progs_Programs[static_cast<std::size_t>(*n - 1)];
-}
-
 int progs_ProgramOnScreen() { return g_editor.load()->programOnScreen(); }
 
 void progs_SetProgramOnScreen(int number) { g_editor.load()->setProgramOnScreen(number); }
