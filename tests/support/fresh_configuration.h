@@ -1,8 +1,7 @@
 #pragma once
-// The configuration as the program starts with it, installed through its owner: the 64
-// programs, the 8 sequences and the settings at their defaults, the display unit from them.
-
-#include <utility>
+// The configuration as the program starts with it: the 64 programs, the 8 sequences and the
+// settings at their defaults, the display unit cNm. It needs no module set up (a test may call
+// it before the shell exists), so it writes the stores as their modules made them.
 
 #include "app/configuration.h"
 #include "programs/progs.h"
@@ -12,14 +11,11 @@
 namespace apptest {
 
 inline void freshConfiguration() {
-    transfer_Snapshot defaults;
-    for (int p = 1; p <= static_cast<int>(progs_Programs.size()); ++p)
-        defaults.programs.push_back(progs_DefaultValues(p));
-    defaults.sequences = seqs_SeqArray{};
-    opts_OptsData settings = opts_Options;
-    settings.ResetToDefault();
-    defaults.settings = std::move(settings.arrayValue);
-    app::configuration::install(std::move(defaults), {});
+    for (std::size_t p = 0; p < progs_Programs.size(); ++p)
+        progs_Programs[p].valuesArray = progs_DefaultValues(static_cast<int>(p) + 1);
+    seqs_Sequences = seqs_SeqArray{};
+    opts_Options.ResetToDefault();
+    app::configuration::setDisplayUnit(0);
 }
 
 }  // namespace apptest
