@@ -10,7 +10,7 @@
 #include <functional>
 #include <memory>
 
-#include "../support/progs_test_editor.h"
+#include "../../support/progs_test_editor.h"
 #include "gui/value_var.h"
 #include "line_tap.h"
 #include "link_harness.h"
