@@ -7,7 +7,8 @@ source_dir=$1
 cxx=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-cmake -S "$source_dir" -B "$work" -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER="$cxx" \
+# No precompiled headers: each object is built on its own, and its warnings are what counts.
+cmake -S "$source_dir" -B "$work" -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_DISABLE_PRECOMPILE_HEADERS=ON \
   -DZEPHRIN_BENCHMARKS=OFF >/dev/null
 # folder object, one a line; built side by side.
 objects='src/values utility_numbers.cpp.o
