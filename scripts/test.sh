@@ -38,14 +38,15 @@ tsan=(-DBUILD_TESTING=ON -DZEPHRIN_TOOL=OFF -DZEPHRIN_BENCHMARKS=OFF -DZEPHRIN_S
   "$sanitizer_flags" "-DZEPHRIN_TEST_TARGETS=$(IFS=';'; echo "${tsan_targets[*]}")" -- "${tsan_targets[@]}")
 
 # One build's tests wait much of the time (on time-outs, on the X server): meanwhile the next build
-# compiles behind them at the lowest priority, on what the tests leave of the CPU.
+# compiles behind them at a lower priority, on what the tests leave of the CPU. Not the lowest:
+# on a machine busy with other work that would stall it.
 logs=$(mktemp -d)
 # A run that stops early leaves no build behind it.
 trap 'kill $(jobs -p) 2>/dev/null; rm -rf "$logs"' EXIT
 behind() {  # behind NAME DIR OPTIONS...: starts that build in the background
   local name=$1
   shift
-  nice -n 19 bash scripts/build.sh "$@" >"$logs/$name" 2>&1 &
+  nice -n 10 bash scripts/build.sh "$@" >"$logs/$name" 2>&1 &
   echo $! >"$logs/$name.pid"
 }
 finished() {  # finished NAME: waits for that build and shows its output; fails when it failed
