@@ -26,8 +26,7 @@ if ((${#missing[@]})); then
   need_root() {
     {
       echo "These Debian packages are missing: ${missing[*]}"
-      echo "Installing them needs root. Run this script as root, or as a user allowed to use sudo,"
-      echo "or have someone run (apt-get update first: on a fresh system apt knows no packages yet):"
+      echo "Installing them needs an administrator: have one run"
       echo "  apt-get update && apt-get install ${missing[*]}"
     } >&2
     exit 1

@@ -4,6 +4,8 @@
 # configured again: a second start only checks that the two programs are up to date.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# A folder of another user stops it before anything is installed or built.
+bash scripts/check-owner.sh build
 bash scripts/install-deps.sh
 targets=(zephrin)
 # A folder configured with -DBUILD_TESTING=OFF has no simulator.

@@ -8,11 +8,15 @@
 #               cancel, the transfer worker, the main-thread invoker) and the application's view
 #               tests, where the real worker, the shell's host, progress and boxes cross threads
 # Every folder is configured with the options it needs, whatever an earlier run left in its cache.
-# The sanitizer builds compile at -O1 with line tables only (-g1): about half the compile time
-# of -O2 -g, and the reports still name file and line. The plain build keeps -O2 (the benchmarks
-# and the tool run from it) with line tables only.
+# The plain build is the one scripts/run.sh makes (the project's default flags: -O2, line tables
+# only), so what a run built is not compiled again. The sanitizer builds compile at -O1 with line
+# tables only (-g1): about half the compile time of -O2 -g, and the reports still name file and line.
 set -uo pipefail
 cd "$(dirname "$0")/.."
+# A folder of another user stops it before anything is installed or built.
+for dir in build build-asan build-tsan; do
+  bash scripts/check-owner.sh "$dir" || exit 1
+done
 bash scripts/install-deps.sh || exit 1
 export LANG=C.UTF-8
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:halt_on_error=1:detect_stack_use_after_return=1
@@ -26,21 +30,48 @@ bash scripts/format.sh --check || status=1
 
 sanitizer_flags=-DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG"
 tsan_targets=(link_transport_tests transfer_worker_tests tk_gui_tests app_view_tests)
-bash scripts/build.sh build -DBUILD_TESTING=ON -DZEPHRIN_TOOL=ON -DZEPHRIN_BENCHMARKS=ON -DZEPHRIN_SANITIZE=OFF \
-  -DZEPHRIN_TSAN=OFF -DZEPHRIN_TEST_TARGETS= -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" || exit 1
-bash scripts/build.sh build-asan -DBUILD_TESTING=ON -DZEPHRIN_TOOL=OFF -DZEPHRIN_BENCHMARKS=OFF -DZEPHRIN_SANITIZE=ON \
-  -DZEPHRIN_TSAN=OFF -DZEPHRIN_TEST_TARGETS= "$sanitizer_flags" || exit 1
-bash scripts/build.sh build-tsan -DBUILD_TESTING=ON -DZEPHRIN_TOOL=OFF -DZEPHRIN_BENCHMARKS=OFF -DZEPHRIN_SANITIZE=OFF \
-  -DZEPHRIN_TSAN=ON "$sanitizer_flags" "-DZEPHRIN_TEST_TARGETS=$(IFS=';'; echo "${tsan_targets[*]}")" \
-  -- "${tsan_targets[@]}" || exit 1
+plain=(-DBUILD_TESTING=ON -DZEPHRIN_TOOL=ON -DZEPHRIN_BENCHMARKS=ON -DZEPHRIN_SANITIZE=OFF -DZEPHRIN_TSAN=OFF
+  -DZEPHRIN_TEST_TARGETS=)
+asan=(-DBUILD_TESTING=ON -DZEPHRIN_TOOL=OFF -DZEPHRIN_BENCHMARKS=OFF -DZEPHRIN_SANITIZE=ON -DZEPHRIN_TSAN=OFF
+  -DZEPHRIN_TEST_TARGETS= "$sanitizer_flags")
+tsan=(-DBUILD_TESTING=ON -DZEPHRIN_TOOL=OFF -DZEPHRIN_BENCHMARKS=OFF -DZEPHRIN_SANITIZE=OFF -DZEPHRIN_TSAN=ON
+  "$sanitizer_flags" "-DZEPHRIN_TEST_TARGETS=$(IFS=';'; echo "${tsan_targets[*]}")" -- "${tsan_targets[@]}")
 
-echo "== sanitizer build (address, undefined) =="
-bash scripts/run-tests.sh build-asan -j "$jobs" -LE tree || status=1
-echo "== sanitizer build (thread) =="
-bash scripts/run-tests.sh build-tsan -j "$jobs" || status=1
+# One build's tests wait much of the time (on time-outs, on the X server): meanwhile the next build
+# compiles behind them at a lower priority, on what the tests leave of the CPU. Not the lowest:
+# on a machine busy with other work that would stall it.
+logs=$(mktemp -d)
+# A run that stops early leaves no build behind it.
+trap 'kill $(jobs -p) 2>/dev/null; rm -rf "$logs"' EXIT
+behind() {  # behind NAME DIR OPTIONS...: starts that build in the background
+  local name=$1
+  shift
+  nice -n 10 bash scripts/build.sh "$@" >"$logs/$name" 2>&1 &
+  echo $! >"$logs/$name.pid"
+}
+finished() {  # finished NAME: waits for that build and shows its output; fails when it failed
+  local rc=0
+  wait "$(cat "$logs/$1.pid")" || rc=$?
+  echo "== $1 build (built behind the tests before) =="
+  cat "$logs/$1"
+  return $rc
+}
+
 echo "== plain build =="
+bash scripts/build.sh build "${plain[@]}" || exit 1
+behind asan build-asan "${asan[@]}"
+echo "== plain build: tests =="
 bash scripts/run-tests.sh build -j "$jobs" -LE tree || status=1
 # The tests that configure, build or install a tree of their own, one at a time after the rest.
 echo "== set-up and install (label tree) =="
 bash scripts/run-tests.sh build -L tree || status=1
+
+finished asan || exit 1
+behind tsan build-tsan "${tsan[@]}"
+echo "== sanitizer build (address, undefined): tests =="
+bash scripts/run-tests.sh build-asan -j "$jobs" -LE tree || status=1
+
+finished tsan || exit 1
+echo "== sanitizer build (thread): tests =="
+bash scripts/run-tests.sh build-tsan -j "$jobs" || status=1
 exit $status

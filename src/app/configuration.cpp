@@ -96,12 +96,4 @@ transfer_Snapshot uploadSnapshot() {
     return s;
 }
 
-void reset() {
-    for (std::size_t p = 0; p < progs_Programs.size(); ++p)
-        progs_Programs[p].valuesArray = progs_DefaultValues(static_cast<int>(p) + 1);
-    seqs_Sequences = seqs_SeqArray{};
-    opts_Options.ResetToDefault();
-    setDisplayUnit(0);
-}
-
 }  // namespace app::configuration

@@ -67,7 +67,4 @@ void turnOffInvalidOptions();
 // the snapshot; the stores as they are otherwise. The upload encodes exactly this.
 transfer_Snapshot uploadSnapshot();
 
-// Everything back to its defaults: the 64 programs, the 8 sequences, the settings, the unit.
-void reset();
-
 }  // namespace app::configuration

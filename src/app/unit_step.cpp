@@ -1,19 +1,21 @@
 #include "app/unit_step.h"
 
-#include <algorithm>
 #include <optional>
 
+#include "gui/element_model.h"
 #include "settings/opts_loadsave.h"
 #include "settings/optsdict.h"
 
 namespace app {
 
 long long unitAfterArrow(const values::Value& unit, bool rightArrow) {
-    const std::optional<std::size_t> shown = opts_optionAt(*optsdict_UnnitSelDict, unit);
-    const long long last = static_cast<long long>(optsdict_UnnitSelDict->opts->size()) - 1;
-    if (!shown) return rightArrow ? 0 : last;
-    const auto at = static_cast<long long>(*shown);
-    return rightArrow ? std::min(at + 1, last) : std::max(at - 1, 0LL);
+    // The Unit field's own arrow rule, on the text the field shows for this setting.
+    const guiElementDict& rec = *optsdict_UnnitSelDict;
+    gui::ElementModel field(rec);
+    field.readContent(rec);
+    const gui::Outcome step = field.arrowStep(opts_loadText(rec, unit), rightArrow ? gui::Arrow::Inc : gui::Arrow::Dec);
+    const std::optional<std::size_t> at = opts_optionAt(rec, step.write.value_or(unit));
+    return at ? static_cast<long long>(*at) : 0;
 }
 
 }  // namespace app

@@ -5,9 +5,9 @@
 
 namespace app {
 
-// Right arrow: the next unit, staying at "in.oz"; left: the previous, staying at "cNm". A setting
-// that names no unit (a value from the controller outside the list) steps into the list as the
-// field itself does: right to "cNm", left to "in.oz".
+// The position of the unit the Unit field's arrow rule steps to from `unit`: right to the next
+// unit, staying at "in.oz"; left to the previous, staying at "cNm"; a setting that names no
+// unit (a value from the controller outside the list) steps into the list as the field does.
 long long unitAfterArrow(const values::Value& unit, bool rightArrow);
 
 }  // namespace app

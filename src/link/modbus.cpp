@@ -89,10 +89,13 @@ std::optional<std::uint8_t> rtuException(int fc, std::optional<int> rtuAddr, std
 // TCP: the transaction identifier, protocol 0, the length of what follows, unit 7, then the PDU.
 Bytes tcpFrame(std::span<const std::uint8_t> pdu, std::optional<int> /*rtuAddr*/, std::uint16_t transaction) {
     const std::size_t length = pdu.size() + 1;  // the unit identifier and the PDU
-    Bytes adu{
-        static_cast<std::uint8_t>(transaction >> 8),       static_cast<std::uint8_t>(transaction & 0xFF), 0,      0,
-        static_cast<std::uint8_t>((length & 0xFF00) >> 8), static_cast<std::uint8_t>(length & 0xFF),      kUnitId};
-    adu.insert(adu.end(), pdu.begin(), pdu.end());
+    Bytes adu(7 + pdu.size());
+    adu[0] = static_cast<std::uint8_t>(transaction >> 8);
+    adu[1] = static_cast<std::uint8_t>(transaction & 0xFF);
+    adu[4] = static_cast<std::uint8_t>((length & 0xFF00) >> 8);
+    adu[5] = static_cast<std::uint8_t>(length & 0xFF);
+    adu[6] = kUnitId;
+    std::copy(pdu.begin(), pdu.end(), adu.begin() + 7);
     return adu;
 }
 
@@ -240,10 +243,10 @@ std::optional<std::uint16_t> tcpTransaction(std::span<const std::uint8_t> frame)
 }
 
 std::span<const std::uint8_t> readPayload(int mbType, std::span<const std::uint8_t> reply) {
-    if (mbType == mb_MB_TYPE_RTU) {
-        return reply.size() >= 5 ? reply.subspan(3, reply.size() - 5) : std::span<const std::uint8_t>{};
-    }
-    return reply.size() >= 9 ? reply.subspan(9) : std::span<const std::uint8_t>{};
+    const Backend& b = backend(mbType);
+    const std::size_t front = b.header + 2;  // the function code and the byte count
+    if (reply.size() < front + b.trailer) return {};
+    return reply.subspan(front, reply.size() - front - b.trailer);
 }
 
 }  // namespace mb

@@ -68,6 +68,7 @@ std::uint8_t toByte(long long value);
 
 // The data bytes of a read reply that passed a check: RTU without address, function, byte count
 // and CRC; TCP without the MBAP header, function and byte count. Empty when the reply is too short.
+// Any other transport is refused with FramingError, as by framing.
 std::span<const std::uint8_t> readPayload(int mbType, std::span<const std::uint8_t> reply);
 
 // What differs between Modbus RTU and Modbus TCP, in one table per transport (as libmodbus's

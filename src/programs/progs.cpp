@@ -73,7 +73,12 @@ std::optional<long long> asWhole(const values::Value& v) {
 }
 
 std::string shownText(const values::Value& v) {
-    if (const auto* s = std::get_if<std::string>(&v)) return "\"" + values::displayableText(*s) + "\"";
+    if (const auto* s = std::get_if<std::string>(&v)) {
+        std::string quoted = "\"";
+        quoted += values::displayableText(*s);
+        quoted += '"';
+        return quoted;
+    }
     return values::toText(v);
 }
 
@@ -176,12 +181,6 @@ std::optional<int> progs_CurrentProgramNumber() {
     const auto n = values::parseInt(values::trimSpace(progs_CurrentProgramUpdVar->get()));
     if (!n || *n < 1 || *n > progs_ProgramsNum) return std::nullopt;
     return static_cast<int>(*n);
-}
-
-progs_ProgData* progs_CurrentProgram() {
-    const auto n = progs_CurrentProgramNumber();
-    if (!n || static_cast<std::size_t>(*n) > progs_Programs.size()) return nullptr;
-    return &progs_Programs[static_cast<std::size_t>(*n - 1)];
 }
 
 int progs_ProgramOnScreen() { return g_editor.load()->programOnScreen(); }
@@ -308,7 +307,7 @@ std::vector<int> progs_ProgData::LoadAllValues(const progs_ParamElements&) {
         g_loaded[i].reset();
         if (shown[i].bad) {
             badIndexes.push_back(static_cast<int>(i));
-            lines += "\n" + labelOf(r) + ": " + shown[i].reason;
+            lines.append("\n").append(labelOf(r)).append(": ").append(shown[i].reason);
             diag += " [" + std::to_string(i) + "] " + labelOf(r) + ": " + shown[i].reason + ";";
         } else if (keepExact) {
             g_loaded[i] = Loaded{var.get(), valuesArray[i], unitInd};

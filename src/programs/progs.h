@@ -125,8 +125,6 @@ void progs_SetProgramOnScreen(int number);
 // The number in progs_CurrentProgramUpdVar when it is a whole number 1..64, else nothing: the
 // program the selector asks for, not necessarily the one on screen.
 std::optional<int> progs_CurrentProgramNumber();
-// The program the selector's text names, or null when the text is no program number.
-progs_ProgData* progs_CurrentProgram();
 
 // Saves the fields into the program on screen (SaveAllValues, so the focused field is evaluated
 // first) and returns its status; nothing only when the table is not filled. The selector's text

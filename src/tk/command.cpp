@@ -139,7 +139,9 @@ void bindAdd(std::string_view tag, std::string_view sequence, const Command& com
         std::string text = w.obj().text();
         words.emplace_back(isPercentCode(text) ? text : escapePercents(text));
     }
-    call({"bind", tag, sequence, "+" + list(words).text()});
+    std::string script = "+";
+    script += list(words).text();
+    call({"bind", tag, sequence, script});
 }
 
 void bindRemove(std::string_view tag, std::string_view sequence, const Command& command) {

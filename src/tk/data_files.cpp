@@ -3,7 +3,6 @@
 #include <filesystem>
 #include <optional>
 #include <system_error>
-#include <utility>
 
 namespace tk {
 
@@ -21,6 +20,7 @@ std::optional<std::string> installedFolder() {
     return folder.string();
 }
 
+// Not a const object: a test points it at its own copy of the images.
 std::string& folderSlot() {
     static std::string folder = installedFolder().value_or(ZEPHRIN_SOURCE_DATA_DIR);
     return folder;
@@ -29,8 +29,6 @@ std::string& folderSlot() {
 }  // namespace
 
 const std::string& dataFolder() { return folderSlot(); }
-
-void setDataFolder(std::string folder) { folderSlot() = std::move(folder); }
 
 std::string dataFile(std::string_view file) {
     const fs::path path(file);

@@ -8,10 +8,8 @@ namespace tk {
 
 // The folder that holds imgs/: the installed data folder beside the running program when it has
 // one (<prefix>/bin/zephrin with <prefix>/share/zephrin), else the source tree it was built from.
+// Found once; the reference stays valid for the life of the program.
 const std::string& dataFolder();
-
-// Points every later lookup at another folder (a test's own copy of the images).
-void setDataFolder(std::string folder);
 
 // file itself when absolute, else file inside dataFolder().
 std::string dataFile(std::string_view file);

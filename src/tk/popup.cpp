@@ -154,9 +154,7 @@ bool Popup::exists() const { return windowExists(path_); }
 
 void Popup::setTitle(std::string_view title) { call({"wm", "title", path_, title}); }
 
-void Popup::setPosition(int x, int y) {
-    call({"wm", "geometry", path_, "+" + std::to_string(x) + "+" + std::to_string(y)});
-}
+void Popup::setPosition(int x, int y) { call({"wm", "geometry", path_, screenPosition(x, y)}); }
 
 void Popup::placeRelativeTo(std::string_view owner, int dx, int dy) {
     const long long x = callInt({"winfo", "x", owner});

@@ -10,6 +10,14 @@ namespace {
 std::atomic<unsigned long> g_counter{0};
 }
 
+std::string screenPosition(int x, int y) {
+    std::string position = "+";
+    position += std::to_string(x);
+    position += '+';
+    position += std::to_string(y);
+    return position;
+}
+
 std::string uniqueName(std::string_view stem) {
     std::string name;
     for (char c : stem) {
@@ -24,8 +32,9 @@ std::string uniqueName(std::string_view stem) {
             name.push_back(c);
         }
     }
-    if (name.empty()) name = "w";
-    return name + std::to_string(++g_counter);
+    if (name.empty()) name.push_back('w');
+    name += std::to_string(++g_counter);
+    return name;
 }
 
 std::string childPath(std::string_view parent, std::string_view name) {

@@ -10,6 +10,8 @@ namespace tk {
 // suffixes like "_btnDec"), a lower-case first letter, and a number that makes it unique in
 // this process. "Torque Targ" -> "torqueTarg17"; an empty stem gives "w17".
 std::string uniqueName(std::string_view stem = "w");
+// The position part of a `wm geometry` ("+x+y").
+std::string screenPosition(int x, int y);
 
 // parent "." + "name" -> ".name"; ".a" + "name" -> ".a.name".
 std::string childPath(std::string_view parent, std::string_view name);

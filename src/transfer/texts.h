@@ -6,12 +6,13 @@
 #include <string_view>
 #include <vector>
 
+#include "gui/texts.h"
 #include "transfer/configuration_codec.h"
 
 namespace transfer::text {
 
 inline constexpr std::string_view kCommError = "Communication Error";
-inline constexpr std::string_view kError = "Error";
+inline constexpr std::string_view kError = gui::kErrorTitle;
 inline constexpr std::string_view kOk = "OK";
 inline constexpr std::string_view kPasscodeLock = "Passcode Lock";
 inline constexpr std::string_view kLinkLost = "Connection interrupted, please check your connection.\nExiting now.";

@@ -188,8 +188,8 @@ double floorOrCeil(double val, int numDec, bool ceil) {
     if (ceil != negative) {
         digits = incrementDigits(digits);
     }
-    const std::string cut =
-        (negative ? "-" : "") + digits.substr(0, digits.size() - keep) + "." + digits.substr(digits.size() - keep);
+    std::string cut = negative ? "-" : "";
+    cut.append(digits, 0, digits.size() - keep).append(".").append(digits, digits.size() - keep);
     double result = 0.0;
     const auto res = std::from_chars(cut.data(), cut.data() + cut.size(), result, std::chars_format::fixed);
     if (res.ec != std::errc{}) {

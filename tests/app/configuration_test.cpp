@@ -1,6 +1,6 @@
 // The configuration owner: a download's snapshot goes into the stores in one call that refreshes
 // the views once, in the unit its settings select; a snapshot that is not whole changes nothing;
-// one reset brings every store and the display unit back.
+// the defaults installed through it bring every store and the display unit back.
 
 #include <gtest/gtest.h>
 
@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "../support/fresh_configuration.h"
 #include "app/configuration.h"
 #include "gui/value_var.h"
 #include "programs/progs.h"
@@ -24,8 +25,8 @@ protected:
     static void SetUpTestSuite() {
         progs_InitData([]() -> gui::ValueVarPtr { return std::make_shared<gui::PlainVar>(); });
     }
-    void SetUp() override { configuration::reset(); }
-    void TearDown() override { configuration::reset(); }
+    void SetUp() override { apptest::freshConfiguration(); }
+    void TearDown() override { apptest::freshConfiguration(); }
 
     // The stores as they are, with program 5's first value, sequence C's bar code and the Unit
     // setting changed.
@@ -45,7 +46,7 @@ TEST_F(Configuration, ADownloadIsInstalledInOneCallThatRefreshesTheViewsOnceInIt
     };
     for (const Case c : {Case{2, 2}, Case{3, 3}, Case{0, 0}, Case{7, 0}, Case{-1, 0}}) {
         SCOPED_TRACE(c.unitSlot);
-        configuration::reset();
+        apptest::freshConfiguration();
         std::vector<int> refreshed;
         std::vector<values::Value> programFiveSeen;
         const transfer_Snapshot snapshot = changed(c.unitSlot);
@@ -93,7 +94,7 @@ TEST_F(Configuration, TheChecksAfterADownloadReadWhatWasInstalled) {
 TEST_F(Configuration, OneResetBringsEveryStoreAndTheUnitBack) {
     const transfer_Snapshot defaults = configuration::current();
     configuration::install(changed(3), {});
-    configuration::reset();
+    apptest::freshConfiguration();
     const transfer_Snapshot now = configuration::current();
     EXPECT_EQ(now.programs, defaults.programs);
     EXPECT_EQ(now.sequences, defaults.sequences);

@@ -1,6 +1,5 @@
-// The shell's read loop and firmware check over the link's register exchange: against a
-// scripted serial port for the counting rules, and against the simulator over TCP for the
-// firmware outcomes and lost links.
+// The shell's read loop over the link's register exchange, against a scripted serial port for
+// the counting rules; the framing bound when a transport opens (against the simulator over TCP).
 
 #include <gtest/gtest.h>
 
@@ -12,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "../link/transport/transport_fakes.h"
+#include "../transfer/scripted_link.h"
 #include "app/exchange.h"
 #include "link/transport/connection.h"
 #include "link/transport/errors.h"
@@ -22,82 +21,8 @@ namespace {
 
 using namespace std::chrono_literals;
 using mb::Bytes;
-
-// The FTDI adapter as a scripted port: each request brings the next reply (an empty one is
-// silence), a lost link at one exchange, and the times the link cleaned the line before a request.
-class ScriptedPort : public transport::SerialPort {
-public:
-    const std::string& device() const override { return device_; }
-    bool isOpen() const override { return true; }
-    void close() override {}
-    void resetOutput() override {}
-    void resetInput() override { line.clear(); }
-    void write(std::span<const std::uint8_t> bytes) override {
-        sent.emplace_back(bytes.begin(), bytes.end());
-        if (static_cast<int>(sent.size()) - 1 == throwAt) throw transport::SerialError("Broken pipe");
-        if (!replies.empty()) {
-            line = replies.front();
-            replies.pop_front();
-        }
-    }
-    void flush() override {}
-    Bytes read(std::size_t) override { return std::exchange(line, {}); }
-    Bytes readAvailable(std::size_t, std::chrono::steady_clock::time_point) override { return std::exchange(line, {}); }
-    std::size_t drainUntilQuiet(std::chrono::milliseconds, std::chrono::milliseconds) override {
-        ++drains;
-        return std::exchange(line, {}).size();
-    }
-
-    std::deque<Bytes> replies;
-    Bytes line;        // what waits on the line
-    int throwAt = -1;  // exchange number (0-based) that raises
-    std::vector<Bytes> sent;
-    int drains = 0;
-
-private:
-    std::string device_ = "/dev/ttyUSB0";
-};
-
-class ScriptedOpener : public transport::SerialPortOpener {
-public:
-    std::unique_ptr<transport::SerialPort> open(const std::string&, const transport::SerialSettings&) override {
-        auto p = std::make_unique<ScriptedPort>();
-        port = p.get();
-        return p;
-    }
-    ScriptedPort* port = nullptr;  // owned by the link
-};
-
-// A link over the scripted port, opened as connect opens it.
-struct Scripted {
-    Scripted() {
-        lister->ports = {linktest::port("/dev/ttyUSB0", "FTDI")};
-        link.setSelected(interface_USB_SERIAL);
-        EXPECT_TRUE(link.scanUsbSerial().isOpen());
-    }
-    ScriptedPort& port() { return *opener->port; }
-    app::Pause pause() {
-        return [this](std::chrono::milliseconds d) { pauses.push_back(d); };
-    }
-    std::shared_ptr<linktest::FakeLister> lister = std::make_shared<linktest::FakeLister>();
-    std::shared_ptr<ScriptedOpener> opener = std::make_shared<ScriptedOpener>();
-    transport::Connection link{lister, opener};
-    std::vector<std::chrono::milliseconds> pauses;
-};
-
-// A valid RTU reply of slave 55 to a read of function fc carrying data.
-Bytes rtuReply(int fc, const Bytes& data, int slave = 55) {
-    Bytes r;
-    r.reserve(data.size() + 5);
-    r.push_back(static_cast<std::uint8_t>(slave));
-    r.push_back(static_cast<std::uint8_t>(fc));
-    r.push_back(static_cast<std::uint8_t>(data.size()));
-    for (std::uint8_t b : data) r.push_back(b);
-    const std::uint16_t crc = mb_MbClass::Crc16(r, r.size());
-    r.push_back(static_cast<std::uint8_t>(crc & 0xFF));
-    r.push_back(static_cast<std::uint8_t>(crc >> 8));
-    return r;
-}
+using scripted::rtuReply;
+using scripted::Scripted;
 
 TEST(ReadLoop, AValidReplyAtTheThirdAttemptEndsTheReadWithAPauseAfterEachExchange) {
     Scripted s;
@@ -159,101 +84,6 @@ TEST(ReadLoop, TheFramingIsBoundWhenTheTransportOpens) {
     tcp.closeInterface();
     EXPECT_EQ(tcp.framing(), -1);
     simulator.stop();
-}
-
-TEST(FirmwareCheck, ALinkWithNothingOpenReadsNothing) {
-    for (int choice : {0, 3, -1, interface_USB_SERIAL, interface_ETHERNET}) {
-        transport::Connection link;
-        link.setSelected(choice);
-        const auto r = app::readFirmwareVersion(link);
-        EXPECT_EQ(r.outcome, app::FirmwareRead::Outcome::Absent);
-        EXPECT_FALSE(r.version);
-        EXPECT_EQ(r.exchanges, 0);
-    }
-}
-
-TEST(FirmwareCheck, OverRtuTheFallbackIsReadOnceAndALostLinkEndsAtOnce) {
-    {
-        Scripted s;  // silent controller: two reads, no third
-        const auto r = app::readFirmwareVersion(s.link);
-        EXPECT_EQ(r.outcome, app::FirmwareRead::Outcome::Absent);
-        const std::vector<Bytes>& sent = s.port().sent;
-        ASSERT_EQ(sent.size(), 2U);
-        EXPECT_EQ(sent[0][2] << 8 | sent[0][3], 688);
-        EXPECT_EQ(sent[1][2] << 8 | sent[1][3], 596);
-        EXPECT_TRUE(s.pauses.empty());
-    }
-    {
-        Scripted s;
-        s.port().throwAt = 0;
-        const auto r = app::readFirmwareVersion(s.link);
-        EXPECT_EQ(r.outcome, app::FirmwareRead::Outcome::Absent);
-        EXPECT_EQ(s.port().sent.size(), 1U);
-    }
-}
-
-// Over TCP against the simulator.
-class FirmwareOverTcp : public ::testing::Test {
-protected:
-    void SetUp() override {
-        link.setSelected(interface_ETHERNET);
-        link.setEthAddress("127.0.0.1", sim.startTcp());
-        ASSERT_TRUE(link.scanEthSocket()) << link.lastSocketError();
-    }
-    void TearDown() override {
-        link.closeInterface();
-        sim.stop();
-    }
-    app::FirmwareRead check() { return app::readFirmwareVersion(link); }
-    static transport::ConnectionSettings settings() {
-        transport::ConnectionSettings s;
-        s.tcp.timeout = 3s;  // a loaded machine never times out a good reply
-        s.socketPause = 0ms;
-        return s;
-    }
-    sim::Simulator sim;
-    transport::Connection link{settings()};
-};
-
-TEST_F(FirmwareOverTcp, TheThreeOutcomes) {
-    struct Case {
-        std::string at688, at596;
-        int faultsAt688;
-        app::FirmwareRead::Outcome outcome;
-        std::optional<std::string> version;
-        int exchanges;
-    };
-    using O = app::FirmwareRead::Outcome;
-    const std::string good("01.00.15\0\0", 10);
-    const std::vector<Case> cases = {
-        {good, "", 0, O::Compatible, good, 1},
-        {"02.01.03  ", "", 0, O::Incompatible, "02.01.03  ", 1},
-        {std::string("\xE9\x00\xFF[exit]\x01", 10), "", 0, O::Incompatible, std::string("\xE9\x00\xFF[exit]\x01", 10),
-         1},
-        {"02.01.03  ", "03.00.14xy", 1, O::Compatible, "03.00.14xy", 2},
-        {good, good, 2, O::Absent, std::nullopt, 2},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.exchanges);
-        sim.clearFaults();
-        sim.setFirmware(c.at688);
-        if (!c.at596.empty()) sim.setFallbackFirmware(c.at596);
-        if (c.faultsAt688)
-            sim.inject(sim::FaultPlan{.fault = sim::Fault::WrongFunction, .times = c.faultsAt688, .function = 4});
-        sim.clearLog();
-        const auto r = check();
-        EXPECT_EQ(r.outcome, c.outcome);
-        EXPECT_EQ(r.version, c.version);
-        EXPECT_EQ(r.exchanges, c.exchanges);
-        EXPECT_EQ(static_cast<int>(sim.requestCount()), c.exchanges);
-    }
-}
-
-TEST_F(FirmwareOverTcp, ADroppedConnectionGivesNoVersionWithoutTheFallbackRead) {
-    sim.inject(sim::FaultPlan{.fault = sim::Fault::DropConnection, .function = 4});
-    const auto r = check();
-    EXPECT_EQ(r.outcome, app::FirmwareRead::Outcome::Absent);
-    EXPECT_EQ(r.exchanges, 1);
 }
 
 }  // namespace

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -59,6 +61,45 @@ struct Link {
     std::string text;
     Number offset;
 };
+
+// A test name from a case's text: letters and digits kept, "." as "p", a sign as "minus" or
+// "plus", anything else dropped; an empty text is "empty".
+std::string namePart(std::string_view text) {
+    std::string name;
+    for (char c : text) {
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))
+            name += c;
+        else if (c == '.')
+            name += 'p';
+        else if (c == '-')
+            name += "minus";
+        else if (c == '+')
+            name += "plus";
+    }
+    return name.empty() ? "empty" : name;
+}
+
+// A case's description in CamelCase ("float rounds to two decimals": FloatRoundsToTwoDecimals).
+std::string describedAs(std::string_view what) {
+    std::string name;
+    bool wordStart = true;
+    for (char c : what) {
+        const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        const bool digit = c >= '0' && c <= '9';
+        if (!letter && !digit) {
+            if (c == '.' && !name.empty() && name.back() >= '0' && name.back() <= '9') {
+                name += 'p';
+            } else {
+                wordStart = true;
+            }
+            continue;
+        }
+        if (wordStart && digit && !name.empty() && name.back() >= '0' && name.back() <= '9') name += '_';
+        name += wordStart && c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+        wordStart = false;
+    }
+    return name;
+}
 
 struct EvalCase {
     const char* what;
@@ -204,6 +245,9 @@ const EvalCase kEvalCases[] = {
     {"default within the limits as held", "Float", 1, 0LL, 10LL, {}, {}, 5LL, "", "5", kReset5},
 };
 
+// A case shows as its description (in ctest's names and a failure's GetParam()).
+void PrintTo(const EvalCase& c, std::ostream* os) { *os << c.what; }
+
 class Evaluation : public ::testing::TestWithParam<EvalCase> {};
 
 TEST_P(Evaluation, WritesWhatTheTableSays) {
@@ -234,7 +278,13 @@ TEST_P(Evaluation, WritesWhatTheTableSays) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, Evaluation, ::testing::ValuesIn(kEvalCases));
+// Named by what the case is about, what is typed and what the field then holds:
+// Table/Evaluation.WritesWhatTheTableSays/IntAboveMax_150_to_100.
+INSTANTIATE_TEST_SUITE_P(Table, Evaluation, ::testing::ValuesIn(kEvalCases),
+                         [](const ::testing::TestParamInfo<EvalCase>& param) {
+                             const EvalCase& c = param.param;
+                             return describedAs(c.what) + "_" + namePart(c.typed) + "_to_" + namePart(c.expected);
+                         });
 
 TEST(EvaluationTwice, MinAsHeldThenRounded) {
     Field f("Float");
@@ -370,6 +420,8 @@ const StepCase kStepCases[] = {
     {"int step with sign text", "Int", 1, 2LL, {}, {}, {}, "+07", Arrow::Inc, "9"},
 };
 
+void PrintTo(const StepCase& c, std::ostream* os) { *os << c.what; }
+
 class Stepping : public ::testing::TestWithParam<StepCase> {};
 
 TEST_P(Stepping, WritesWhatTheTableSays) {
@@ -389,7 +441,14 @@ TEST_P(Stepping, WritesWhatTheTableSays) {
     EXPECT_TRUE(f.model->valChanged) << c.what;
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, Stepping, ::testing::ValuesIn(kStepCases));
+// Named by the field and arrow, what the field shows and what it then holds:
+// Table/Stepping.WritesWhatTheTableSays/FloatDown_5p0_to_4p9.
+INSTANTIATE_TEST_SUITE_P(Table, Stepping, ::testing::ValuesIn(kStepCases),
+                         [](const ::testing::TestParamInfo<StepCase>& param) {
+                             const StepCase& c = param.param;
+                             return std::string(c.content) + (c.arrow == Arrow::Inc ? "Up" : "Down") + "_" +
+                                    namePart(c.shown) + "_to_" + namePart(c.expected);
+                         });
 
 TEST(SteppingErrors, InvalidNumberResetsWithBox) {
     for (const char* content : {"Int", "Float"}) {

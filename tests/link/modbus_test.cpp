@@ -423,6 +423,7 @@ TEST(ModbusReplies, ReadReplyBothChecks) {
     EXPECT_EQ(mb::readPayload(mb_MB_TYPE_RTU, rtuGood).size(), 4U);
     EXPECT_EQ(mb::readPayload(mb_MB_TYPE_TCP, tcpGood)[3], 2);
     EXPECT_TRUE(mb::readPayload(mb_MB_TYPE_TCP, Bytes{0, 1}).empty());
+    EXPECT_THROW(mb::readPayload(2, rtuGood), mb::FramingError);
 }
 
 TEST(ModbusReplies, SingleWriteEchoesAddressAndValue) {

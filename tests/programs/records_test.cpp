@@ -329,7 +329,6 @@ TEST_F(Table, ModuleState) {
           Case{"-3", {}}, Case{"7.5", {}}, Case{"abc", {}}, Case{"", {}}, Case{"010", 10}}) {
         progs_CurrentProgramUpdVar->set(c.text);
         EXPECT_EQ(progs_CurrentProgramNumber(), c.number) << c.text;
-        EXPECT_EQ(progs_CurrentProgram(), c.number ? &prog(*c.number) : nullptr) << c.text;
     }
     // A display unit outside 0..3 (a bad setting from the controller) shows torques in cNm.
     std::vector<values::Value> inCnm;

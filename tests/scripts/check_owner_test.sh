@@ -38,4 +38,33 @@ if [[ $(id -u) == 0 ]]; then
   [[ $out == *"run this script as nobody, without sudo"* ]] || fail "root: message: $out"
 fi
 
+# Root in a clone of another user, with no build folder yet or with one root made earlier:
+# every script stops before it installs or builds anything, with the one line for a folder of
+# another user, and leaves no folder behind.
+if [[ $(id -u) == 0 ]]; then
+  clone=$work/clone
+  mkdir -p "$clone/scripts"
+  cp "$root/scripts/"*.sh "$clone/scripts/"
+  for tool in cmake ninja apt-get dpkg-query sudo xvfb-run ctest clang-format; do
+    printf '#!/bin/bash\necho "%s $*" >>"%s/ran"\n' "$tool" "$work" >"$work/bin/$tool"
+    chmod +x "$work/bin/$tool"
+  done
+  stub 0 root
+  chown -R nobody "$clone"
+  for script in run.sh test.sh "build.sh build" "check-owner.sh build"; do
+    for made in none root; do
+      rm -rf "$clone/build" "$work/ran"
+      if [[ $made == root ]]; then mkdir "$clone/build"; fi
+      out=$(cd "$clone" && PATH="$work/bin:$PATH" bash scripts/$script 2>&1)
+      rc=$?
+      what="root, $script in a clone of nobody, build folder: $made"
+      [[ $rc != 0 ]] || fail "$what: passed"
+      [[ $out == "$clone belongs to nobody: run this script as nobody, without sudo"* ]] || fail "$what: message: $out"
+      [[ $(printf '%s\n' "$out" | wc -l) == 1 ]] || fail "$what: more than one line: $out"
+      [[ ! -e $work/ran ]] || fail "$what: ran $(cat "$work/ran")"
+      [[ $made == root || ! -e $clone/build ]] || fail "$what: made a build folder"
+    done
+  done
+fi
+
 finish "check-owner.sh: all cases passed"

@@ -54,14 +54,16 @@ stubs "$work/sudo" 1000 no ok; run "$work/sudo"
 stubs "$work/nosudo" 1000 no none; run "$work/nosudo"
 [[ $rc != 0 ]] || fail "no sudo: exit 0"
 [[ -z $log ]] || fail "no sudo: apt-get ran: $log"
-[[ $err == *"needs root"*sudo* && $err == *xvfb* ]] || fail "no sudo: message: $err"
+[[ $err == *"needs an administrator"* && $err == *xvfb* ]] || fail "no sudo: message: $err"
+# Only the administrator's line: running the script as root would build files the user cannot write.
+[[ $err != *"as root"* && $err != *"Run this script"* ]] || fail "no sudo: message sends to root: $err"
 # On a fresh system apt knows no packages until its lists are fetched: the line to run says so.
 [[ $err == *"apt-get update && apt-get install "*xvfb* ]] || fail "no sudo: no apt-get update before the install: $err"
 
 # A user whom sudo refuses: the same plain message.
 stubs "$work/refused" 1000 no refused; run "$work/refused"
 [[ $rc != 0 ]] || fail "sudo refused: exit 0"
-[[ $err == *"needs root"* ]] || fail "sudo refused: message: $err"
+[[ $err == *"needs an administrator"* ]] || fail "sudo refused: message: $err"
 
 # Everything there: nothing to do, whoever runs it.
 stubs "$work/done" 1000 yes none; run "$work/done"

@@ -1,6 +1,7 @@
 // Helpers that drive Tk as a person would, and the screenshot of the virtual screen.
 #include "tktest.h"
 
+#include "tk/data_files.h"
 #include "tk/obj.h"
 
 #include <tk.h>
@@ -248,5 +249,7 @@ void screenshot(const std::string& pngPath) {
     }
     tk::call({"image", "delete", photo});
 }
+
+void setDataFolder(const std::string& folder) { const_cast<std::string&>(tk::dataFolder()) = folder; }
 
 }  // namespace tktest

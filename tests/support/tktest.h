@@ -74,4 +74,9 @@ bool waitUntil(const std::function<bool()>& pred, int timeoutMs = 5000);
 // Saves the whole virtual screen as a PNG file. Throws tk::Error on failure.
 void screenshot(const std::string& pngPath);
 
+// Points every later image lookup (tk::dataFile) at another folder, a test's own copy of imgs/.
+// The product only reads its folder: this writes the string tk::dataFolder() refers to, which is
+// no const object.
+void setDataFolder(const std::string& folder);
+
 }  // namespace tktest

@@ -141,8 +141,7 @@ void ToolTip::on_enter(int rootX, int rootY) {
         if (hint) tk::call({"wm", "withdraw", window_});
     }
     if (hint) {
-        tk::call({"wm", "geometry", window_,
-                  "+" + std::to_string(rootX + x_offset) + "+" + std::to_string(rootY + y_offset)});
+        tk::call({"wm", "geometry", window_, tk::screenPosition(rootX + x_offset, rootY + y_offset)});
     }
     arm(delay);
 }

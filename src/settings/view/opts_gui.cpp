@@ -186,8 +186,7 @@ long long opts_OptsGui::SaveAll(std::vector<values::Value>& valuesArray) {
     }
     const long long status = opts_saveTexts(optsdict_Dictionaries, texts(), loadedTexts_, valuesArray);
     if (status != opts_SaveValueOk) {
-        tk::dialogs().error(OPTS_SAVE_ERROR_TITLE, std::string(OPTS_SAVE_ERROR_TEXT) + "\"" + field(status).labelTxt +
-                                                       "\"" + OPTS_SAVE_ERROR_TAIL);
+        tk::dialogs().error(OPTS_SAVE_ERROR_TITLE, opts_SaveErrorText(field(status).labelTxt));
         return status;
     }
     loadedTexts_ = texts();

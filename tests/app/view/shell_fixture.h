@@ -17,6 +17,7 @@
 #include "../../link/transport/pty_relay.h"
 #include "../../link/transport/pty_shim.h"
 #include "../../link/transport/transport_fakes.h"
+#include "../../support/fresh_configuration.h"
 #include "app/configuration.h"
 #include "app/view/program_editor_side.h"
 #include "app/view/shell.h"
@@ -118,7 +119,7 @@ protected:
     }
     void SetUp() override { start(); }
     // The configuration as the program starts with it, through its owner.
-    static void freshStores() { app::configuration::reset(); }
+    static void freshStores() { apptest::freshConfiguration(); }
     // The value is made where the owner takes it: a Value moved through here trips GCC's
     // maybe-uninitialized warning under the sanitizers.
     template <class T>

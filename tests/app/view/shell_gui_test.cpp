@@ -223,9 +223,9 @@ TEST(StartUp, WithoutItsLogoTheProgramEndsBeforeTheMainLoop) {
     for (const auto& entry : fs::directory_iterator(fs::path(home) / "imgs"))
         if (entry.path().filename() != "QRotan.png")
             fs::copy_file(entry.path(), dir / "imgs" / entry.path().filename());
-    tk::setDataFolder(dir.string());
+    tktest::setDataFolder(dir.string());
     EXPECT_THROW(app::Shell shell, tk::Error);
-    tk::setDataFolder(home);
+    tktest::setDataFolder(home);
     fs::remove_all(dir);
     EXPECT_EQ(tk::callText({"winfo", "children", "."}), "");
 }
@@ -245,14 +245,14 @@ TEST(StartUp, WithoutItsIconTheProgramEndsBeforeTheMainLoop) {
         for (const auto& entry : fs::directory_iterator(fs::path(home) / "imgs"))
             if (!missing.count(entry.path().filename().string()))
                 fs::copy_file(entry.path(), dir / "imgs" / entry.path().filename());
-        tk::setDataFolder(dir.string());
+        tktest::setDataFolder(dir.string());
         std::string what;
         try {
             app::Shell shell;
         } catch (const tk::Error& e) {
             what = e.what();
         }
-        tk::setDataFolder(home);
+        tktest::setDataFolder(home);
         fs::remove_all(dir);
         EXPECT_NE(what.find("favicon"), std::string::npos) << what;
         EXPECT_EQ(tk::callText({"winfo", "children", "."}), "");

@@ -4,6 +4,7 @@
 // the same case on both links.
 
 #include <memory>
+#include <ostream>
 #include <string>
 
 #include "link/transport/connection.h"
@@ -17,6 +18,8 @@ namespace linktest {
 enum class Over { Tcp, Rtu };
 
 inline std::string name(Over over) { return over == Over::Tcp ? "TCP" : "RTU"; }
+// A failure names the link, not its bytes.
+inline void PrintTo(Over over, std::ostream* os) { *os << name(over); }
 
 class PtyAsFtdi : public transport::PortLister {
 public:

@@ -12,7 +12,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "../support/progs_test_editor.h"
+#include "../../support/progs_test_editor.h"
 #include "gui/value_var.h"
 #include "line_tap.h"
 #include "link_harness.h"

@@ -27,7 +27,7 @@
 #include <string>
 #include <vector>
 
-#include "../support/progs_test_editor.h"
+#include "../../support/progs_test_editor.h"
 #include "gui/value_var.h"
 #include "link_harness.h"
 #include "transfer/regmap.h"

@@ -18,7 +18,7 @@
 #include <chrono>
 #include <memory>
 
-#include "../support/progs_test_editor.h"
+#include "../../support/progs_test_editor.h"
 #include "app/exchange.h"
 #include "gui/value_var.h"
 #include "link_harness.h"
