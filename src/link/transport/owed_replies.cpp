@@ -252,9 +252,30 @@ void OwedReplies::onFrame(Bytes frame, Time at) {
     }
 }
 
+// Whether `head`, the start of a frame, can begin a reply to `s`: its function (or its
+// exception), and for a read its byte count.
+bool OwedReplies::headFits(std::span<const std::uint8_t> head, const Sent& s) {
+    if (head.size() < 2 || s.request.size() < 2) return false;
+    const int function = s.request[1];
+    if (head[1] == (function | 0x80)) return true;
+    if (head[1] != function) return false;
+    if (function == 3 || function == 4) return head.size() >= 3 && std::size_t{head[2]} + 5 == s.replyBytes;
+    return true;
+}
+
 void OwedReplies::onBroken(Bytes bytes) {
     dirty_ = true;
-    if (sentOnce_) answer_ = std::move(bytes);
+    if (!sentOnce_) return;
+    // The start of a reply that only this request can have sent: its reply came, broken, and the
+    // rest goes with the drain. Otherwise every request it could start stays owed.
+    const bool ours =
+        std::any_of(owed_.begin(), owed_.end(), [&](const Sent& s) { return headFits(bytes, s); }) &&
+        std::none_of(owed_.begin(), owed_.end(), [&](const Sent& s) { return !identical(s) && headFits(bytes, s); });
+    if (ours) {
+        const auto last = std::find_if(owed_.rbegin(), owed_.rend(), [&](const Sent& s) { return identical(s); });
+        if (last != owed_.rend()) forget(std::next(last).base());
+    }
+    answer_ = std::move(bytes);
 }
 
 void OwedReplies::came(std::span<const std::uint8_t> bytes, Time at) {

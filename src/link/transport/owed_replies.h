@@ -27,7 +27,8 @@
 //     otherwise (a silent controller) the request goes out at once.
 //   - A copy that comes right behind a frame (the same bytes, before the line went quiet or a
 //     request went out) is dropped; a part of a reply or bytes that are no reply make the next
-//     request wait until the line is quiet.
+//     request wait until the line is quiet. A part that only the request asked can have begun is
+//     its reply, broken; any other part or bytes are no request's.
 //   - A frame that fits none of the owed requests but one asked lately is a reply that came after
 //     its window (a controller that answers one request at a time queues a request sent while it
 //     is busy). It is dropped, and the windows of this line are doubled, up to eight read
@@ -98,6 +99,7 @@ private:
     void take(Time at, bool ours, std::span<const std::uint8_t> frame);
     void onFrame(Bytes frame, Time at);
     void onBroken(Bytes bytes);
+    static bool headFits(std::span<const std::uint8_t> head, const Sent& s);
     void cut(Time at);
 
     void forget(std::vector<Sent>::iterator it);

@@ -185,13 +185,13 @@ INSTANTIATE_TEST_SUITE_P(
                           {{0, 5}, {1, 5, Shape::Copy}, {2, 5}},
                           {{0, 5}, {1, 22}, {2, 39}},
                           3},
-                      // The part is refused and the rest drained before the next request; the part was not
-                      // counted as read7's reply, so read8 is told from it only once read7's window is over.
+                      // The part can only begin read7's reply: it is refused as read7's, broken, and the rest
+                      // is drained before read8, which goes out at once on the quiet line.
                       Row{"APartialFrame",
                           {"passcode", "read7", "read8"},
-                          {{0, 5}, {1, 1900, Shape::Cut}, {2, 5}, {3, 5}},
-                          {{0, 5}, {kRefused, 2017}, {3, 4022}},
-                          4},
+                          {{0, 5}, {1, 1900, Shape::Cut}, {2, 5}},
+                          {{0, 5}, {kRefused, 2017}, {2, 2222}},
+                          3},
                       Row{"ALateReplyOfAnotherFunctionIsDroppedAndCostsNoAttempt",
                           {"passcode", "firmware", "passcode"},
                           {{0, 5}, {1, 2100}, {2, 300}},
