@@ -7,9 +7,10 @@ source_dir=$1
 cxx=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-# No precompiled headers: each object is built on its own, and its warnings are what counts.
+# No precompiled headers and no unity build: each object is built on its own, and its warnings
+# are what counts.
 cmake -S "$source_dir" -B "$work" -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_DISABLE_PRECOMPILE_HEADERS=ON \
-  -DZEPHRIN_BENCHMARKS=OFF >/dev/null
+  -DZEPHRIN_BENCHMARKS=OFF -DZEPHRIN_UNITY_TESTS=OFF >/dev/null
 # folder object, one a line; built side by side.
 objects='src/values utility_numbers.cpp.o
 src/tk command.cpp.o

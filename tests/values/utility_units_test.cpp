@@ -18,7 +18,7 @@ constexpr int LBFIN = UTILITY_UNIT_LBFIN;
 constexpr int OZIN = UTILITY_UNIT_OZIN;
 constexpr int NM = UTILITY_UNIT_NM;
 constexpr int MNM = UTILITY_UNIT_MNM;
-const double kInf = std::numeric_limits<double>::infinity();
+const double kInfinite = std::numeric_limits<double>::infinity();
 
 class Conversion : public ::testing::Test {
 protected:
@@ -96,18 +96,18 @@ TEST_F(Conversion, HighPrecisionNeverTruncates) {
 TEST_F(Conversion, NonFiniteFromNmPrintsTheErrorAndReturnsTheValue) {
     std::string message;
     try {
-        utility_approx_FloatToDecInt(kInf, 2);
+        utility_approx_FloatToDecInt(kInfinite, 2);
     } catch (const std::domain_error& e) {
         message = e.what();
     }
     ASSERT_FALSE(message.empty());
 
-    EXPECT_EQ(utility_conversion_FromTo(kInf, NM, CNM), kInf);
+    EXPECT_EQ(utility_conversion_FromTo(kInfinite, NM, CNM), kInfinite);
     EXPECT_EQ(out_.str(), message + "\n");
 
     out_.str("");
     EXPECT_TRUE(std::isnan(utility_conversion_FromTo(std::nan(""), NM, OZIN)));
-    EXPECT_EQ(utility_conversion_FromTo(-kInf, NM, LBFIN), -kInf);
+    EXPECT_EQ(utility_conversion_FromTo(-kInfinite, NM, LBFIN), -kInfinite);
     EXPECT_EQ(utility_conversion_FromTo(1e307, NM, KGFCM), 1e307);  // 1e309 cN·m is not finite
     std::istringstream lines(out_.str());
     int count = 0;
@@ -118,14 +118,14 @@ TEST_F(Conversion, NonFiniteFromNmPrintsTheErrorAndReturnsTheValue) {
 
     // No cut, no error: an infinite cN·m value converts like any other.
     out_.str("");
-    EXPECT_EQ(utility_conversion_FromTo(kInf, CNM, KGFCM), kInf);
+    EXPECT_EQ(utility_conversion_FromTo(kInfinite, CNM, KGFCM), kInfinite);
     EXPECT_EQ(out_.str(), "");
 }
 
 TEST_F(Conversion, TwoUnitFunctionsLetTheErrorThrough) {
-    EXPECT_THROW(utility_conversion_FromNmToToKgfc(kInf), std::domain_error);
+    EXPECT_THROW(utility_conversion_FromNmToToKgfc(kInfinite), std::domain_error);
     EXPECT_THROW(utility_conversion_FromNmToLbfin(std::nan("")), std::domain_error);
-    EXPECT_THROW(utility_conversion_FromNmToOzIn(-kInf), std::domain_error);
+    EXPECT_THROW(utility_conversion_FromNmToOzIn(-kInfinite), std::domain_error);
     EXPECT_EQ(utility_conversion_FromNmToToKgfc(-1.239), -123 * 0.10197);
     EXPECT_EQ(out_.str(), "");
 }

@@ -4,16 +4,19 @@
 // The boxes wait as Tk's own do (RecordingDialogs::waitLikeTk): a box opened inside Tk's wait
 // for the progress window to map never gets its answer, as the operator's click never reaches a
 // real one there. Such a box gives up after a generous bound and counts as a stall; the test main
-// fails any test that opened a box there at all. This file is built twice: on the bare display of
-// app_view_tests, and in app_wm_view_tests, whose display has a window manager, which makes the
+// fails any test that opened a box there at all. They run twice: on the bare display of
+// app_view_tests, and as app_wm_view_tests, on a display with a window manager, which makes the
 // map wait last as it does on a desktop.
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <memory>
 #include <ostream>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tk/command.h"
@@ -26,25 +29,26 @@ namespace {
 using namespace apptest;
 using tk::DialogCall;
 
-#ifdef ZEPHRIN_TEST_WINDOW_MANAGER
-// The window manager of this binary's display, from before the first test to after the last.
+// The window manager ZEPHRIN_TEST_WINDOW_MANAGER names (app_wm_view_tests runs these tests with
+// one), from before the first test to after the last.
 class WithWindowManager : public ::testing::Environment {
 public:
+    explicit WithWindowManager(std::string program) : program_(std::move(program)) {}
     // The built-in font of the X server: the display has no other.
     void SetUp() override {
-        manager_ = std::make_unique<tktest::WindowManager>(
-            std::vector<std::string>{ZEPHRIN_TEST_WINDOW_MANAGER, "-fn", "fixed"});
+        manager_ = std::make_unique<tktest::WindowManager>(std::vector<std::string>{program_, "-fn", "fixed"});
     }
     void TearDown() override { manager_.reset(); }
 
 private:
+    std::string program_;
     std::unique_ptr<tktest::WindowManager> manager_;
 };
-::testing::Environment* const kWindowManager = ::testing::AddGlobalTestEnvironment(new WithWindowManager);
-constexpr bool kManaged = true;
-#else
-constexpr bool kManaged = false;
-#endif
+
+const char* const kManager = std::getenv("ZEPHRIN_TEST_WINDOW_MANAGER");
+const bool kManaged = kManager != nullptr && *kManager != '\0';
+::testing::Environment* const kWindowManager =
+    kManaged ? ::testing::AddGlobalTestEnvironment(new WithWindowManager(kManager)) : nullptr;
 
 constexpr int kRuns = 200;
 // Far beyond the few milliseconds a box waits for its answer on a loaded machine.
@@ -53,16 +57,16 @@ constexpr int kFinishMs = 60000;
 
 enum class Action { Upload, Download, Connect };
 
-struct Case {
+struct FailingRun {
     const char* name;
     Action action;
     std::vector<DialogCall> boxes;  // the failure boxes a run may end with
 };
 
-std::string caseName(const ::testing::TestParamInfo<Case>& info) { return info.param.name; }
-void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
+std::string caseName(const ::testing::TestParamInfo<FailingRun>& info) { return info.param.name; }
+void PrintTo(const FailingRun& c, std::ostream* out) { *out << c.name; }
 
-class FastFailures : public TransferGui, public ::testing::WithParamInterface<Case> {
+class FastFailures : public TransferGui, public ::testing::WithParamInterface<FailingRun> {
 protected:
     // The main loop still takes window events: one queued now behind the others is handled
     // within a generous bound.
@@ -111,19 +115,19 @@ const std::string kNoVersion = transfer::text::noVersionText();
 
 INSTANTIATE_TEST_SUITE_P(
     Runs, FastFailures,
-    ::testing::Values(Case{"Upload", Action::Upload, {{DialogCall::Kind::Error, "Communication Error", kNoVersion}}},
-                      Case{
-                          "Download", Action::Download, {{DialogCall::Kind::Error, "Communication Error", kNoVersion}}},
-                      // Refused while connecting, or dropped at the first read: whichever the socket sees first.
-                      Case{"Connect",
-                           Action::Connect,
-                           {{DialogCall::Kind::Error, "Error", "Cant't Establish Connection"},
-                            {DialogCall::Kind::Error, "Communication Error",
-                             "Connection interrupted, please check your connection.\nExiting now."}}}),
+    ::testing::Values(
+        FailingRun{"Upload", Action::Upload, {{DialogCall::Kind::Error, "Communication Error", kNoVersion}}},
+        FailingRun{"Download", Action::Download, {{DialogCall::Kind::Error, "Communication Error", kNoVersion}}},
+        // Refused while connecting, or dropped at the first read: whichever the socket sees first.
+        FailingRun{"Connect",
+                   Action::Connect,
+                   {{DialogCall::Kind::Error, "Error", "Cant't Establish Connection"},
+                    {DialogCall::Kind::Error, "Communication Error",
+                     "Connection interrupted, please check your connection.\nExiting now."}}}),
     caseName);
 
 TEST_P(FastFailures, EveryRunShowsItsFailureBoxAndTheToolKeepsAnswering) {
-    const Case& c = GetParam();
+    const FailingRun& c = GetParam();
     ASSERT_EQ(tktest::WindowManager::managing(), kManaged);
     chooseEthernet();
     tktest::dialogs().waitLikeTk(kPatience);

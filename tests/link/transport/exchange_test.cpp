@@ -22,12 +22,12 @@ using Clock = std::chrono::steady_clock;
 
 // Long enough that a loaded machine never times out a good reply; the faults that wait for it
 // (silence, a held late part) cost one each.
-constexpr auto kTimeout = 3s;
+constexpr auto kExchangeTimeout = 3s;
 
 class Exchange : public ::testing::TestWithParam<Over> {};
 
 TEST_P(Exchange, WritesReadsAndNamesEveryFailure) {
-    SimLink s(GetParam(), linktest::quickSettings(kTimeout));
+    SimLink s(GetParam(), linktest::quickSettings(kExchangeTimeout));
     ASSERT_TRUE(s.ok);
     std::vector<std::uint16_t> values;
     for (int i = 0; i < sim::kProgramRegs; ++i) values.push_back(static_cast<std::uint16_t>(0xA000 + i * 3));
@@ -97,7 +97,7 @@ void releaseLatePart(SimLink& s, std::size_t bytes) {
 // simulator until then, and there when the next request goes out); the next request, a read
 // of 7000 with the same count, must get its own data, never the rest of 7235's.
 TEST_P(Exchange, ALateReplyNeverAnswersTheNextRequest) {
-    SimLink s(GetParam(), linktest::quickSettings(kTimeout));
+    SimLink s(GetParam(), linktest::quickSettings(kExchangeTimeout));
     ASSERT_TRUE(s.ok);
     s.sim.setHoldings(7000, std::vector<std::uint16_t>{0x7000, 0x7001});
     s.sim.setPasscode(0x1234, 1);
@@ -118,7 +118,7 @@ TEST_P(Exchange, ALateReplyNeverAnswersTheNextRequest) {
 // The same through the functions the workers call, with no check in between: SendAndReceive
 // alone starts the next exchange on a clean line after a short reply.
 TEST_P(Exchange, ALateReplyNeverAnswersTheNextRequestThroughSendAndReceive) {
-    SimLink s(GetParam(), linktest::quickSettings(kTimeout));
+    SimLink s(GetParam(), linktest::quickSettings(kExchangeTimeout));
     ASSERT_TRUE(s.ok);
     s.sim.setHoldings(7000, std::vector<std::uint16_t>{0x7000, 0x7001});
     const int framing = s.link.framing();

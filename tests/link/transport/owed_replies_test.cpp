@@ -20,7 +20,7 @@ using namespace std::chrono_literals;
 using linktest::VirtualLine;
 namespace rtu = linktest::rtu;
 
-constexpr auto kTimeout = 2000ms;
+constexpr auto kReadTimeOut = 2000ms;
 constexpr auto kPause = 12ms;  // between exchanges, as the link's users pause
 
 // The requests of the rows, as connecting, an upload and a download make them.
@@ -75,8 +75,8 @@ struct Row {
 std::ostream& operator<<(std::ostream& os, const Row& r) { return os << r.name; }
 
 std::vector<Outcome> play(const Row& row, int& writes) {
-    VirtualLine line(kTimeout);
-    transport::OwedReplies book(kTimeout);
+    VirtualLine line(kReadTimeOut);
+    transport::OwedReplies book(kReadTimeOut);
     const auto start = line.now();
     line.onRequest = [&](std::span<const std::uint8_t> req, int send) {
         for (const Reply& r : row.replies) {
@@ -103,7 +103,8 @@ std::vector<Outcome> play(const Row& row, int& writes) {
     for (std::size_t i = 0; i < row.asks.size(); ++i) {
         if (i > 0) line.advance(kPause);
         const transport::Bytes req = request(row.asks[i]);
-        const transport::Bytes got = transport::rtuExchange(line, book, req, rtu::replyBytes(req), {100ms, kTimeout});
+        const transport::Bytes got =
+            transport::rtuExchange(line, book, req, rtu::replyBytes(req), {100ms, kReadTimeOut});
         const long ms = std::chrono::duration_cast<std::chrono::milliseconds>(line.now() - start).count();
         int send = got.empty() ? kSilence : kRefused;
         if (got.size() == rtu::replyBytes(req)) {

@@ -15,7 +15,7 @@ namespace {
 
 using transport::Failure;
 
-struct Case {
+struct RetryCase {
     const char* name;
     bool rtu;
     int attempts;
@@ -31,7 +31,7 @@ struct Case {
 TEST(Retry, AttemptsReconnectsAndWhenARequestIsGivenUp) {
     const Failure N = Failure::None, B = Failure::BadFrame, S = Failure::NoReply, L = Failure::LinkLost,
                   E = Failure::Exception;
-    const std::vector<Case> cases = {
+    const std::vector<RetryCase> cases = {
         {"good at once", true, 4, 0, {N}, true, false, 1, 1, {}},
         {"good at the fourth", true, 4, 0, {B, S, E, N}, true, false, 4, 4, {}},
         {"four failures", true, 4, 0, {B, S, E, B, N}, false, false, 4, 4, {}},
@@ -43,7 +43,7 @@ TEST(Retry, AttemptsReconnectsAndWhenARequestIsGivenUp) {
         {"reconnects spent", false, 4, 3, {L, S, L, L}, false, true, 4, 0, {1, 2, 3}},
         {"no attempt allowed", true, 0, 0, {N}, false, false, 0, 0, {}},
     };
-    for (const Case& c : cases) {
+    for (const RetryCase& c : cases) {
         SCOPED_TRACE(c.name);
         transport::Connection link;  // nothing selected: every rescan fails
         std::deque<Failure> replies(c.replies.begin(), c.replies.end());

@@ -22,7 +22,7 @@ using transport::Bytes;
 using transport::Connection;
 
 // Long enough that a loaded machine never times out a good reply.
-constexpr auto kTimeout = 3s;
+constexpr auto kTcpTimeout = 3s;
 
 // A TCP port on 127.0.0.1 that refuses connections: bound (so nobody else takes it while the
 // test runs) but not listening.
@@ -58,7 +58,7 @@ protected:
 
     static transport::ConnectionSettings fastSettings() {
         transport::ConnectionSettings s;
-        s.tcp.timeout = kTimeout;
+        s.tcp.timeout = kTcpTimeout;
         s.socketPause = 0ms;
         return s;
     }
@@ -145,7 +145,7 @@ TEST_F(TcpLink, ShortAndExceptionRepliesComeBackAsTheyAre) {
     sim.inject(sim::FaultPlan{.fault = sim::Fault::Exception, .exceptionCode = 2});
     const auto start = std::chrono::steady_clock::now();
     reply = readHolding(sim::kPasscodeAddr, 2);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, kTimeout / 2);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, kTcpTimeout / 2);
     ASSERT_TRUE(reply.has_value());
     EXPECT_EQ(reply->size(), 9U);
     EXPECT_FALSE(validRead(reply, 2));
@@ -161,7 +161,7 @@ TEST_F(TcpLink, SilenceRaisesTheTimeOut) {
     } catch (const transport::TimeoutError& e) {
         EXPECT_STREQ(e.what(), "timed out");
     }
-    EXPECT_GE(std::chrono::steady_clock::now() - start, kTimeout);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, kTcpTimeout);
     // The link stays usable for the next request.
     EXPECT_TRUE(validRead(readHolding(sim::kPasscodeAddr, 2), 2));
 }
