@@ -243,9 +243,7 @@ void OwedReplies::onFrame(Bytes frame, Time at) {
             // No request's reply: once asked, it is this request's, broken (the check says how),
             // and its send owes nothing any more.
             if (sentOnce_) {
-                const auto last =
-                    std::find_if(owed_.rbegin(), owed_.rend(), [&](const Sent& s) { return identical(s); });
-                if (last != owed_.rend()) forget(std::next(last).base());
+                forgetOwnFirstEnding();
                 answer_ = std::move(frame);
             }
             return;
@@ -271,11 +269,18 @@ void OwedReplies::onBroken(Bytes bytes) {
     const bool ours =
         std::any_of(owed_.begin(), owed_.end(), [&](const Sent& s) { return headFits(bytes, s); }) &&
         std::none_of(owed_.begin(), owed_.end(), [&](const Sent& s) { return !identical(s) && headFits(bytes, s); });
-    if (ours) {
-        const auto last = std::find_if(owed_.rbegin(), owed_.rend(), [&](const Sent& s) { return identical(s); });
-        if (last != owed_.rend()) forget(std::next(last).base());
-    }
+    if (ours) forgetOwnFirstEnding();
     answer_ = std::move(bytes);
+}
+
+// A broken reply of this request came, from one of its sends, which is not known: the one whose
+// window ends first goes, so the ones left end no earlier than the send truly unanswered.
+void OwedReplies::forgetOwnFirstEnding() {
+    auto first = owed_.end();
+    for (auto it = owed_.begin(); it != owed_.end(); ++it) {
+        if (identical(*it) && (first == owed_.end() || it->until < first->until)) first = it;
+    }
+    if (first != owed_.end()) forget(first);
 }
 
 void OwedReplies::came(std::span<const std::uint8_t> bytes, Time at) {

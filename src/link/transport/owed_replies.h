@@ -100,6 +100,7 @@ private:
     void onFrame(Bytes frame, Time at);
     void onBroken(Bytes bytes);
     static bool headFits(std::span<const std::uint8_t> head, const Sent& s);
+    void forgetOwnFirstEnding();
     void cut(Time at);
 
     void forget(std::vector<Sent>::iterator it);

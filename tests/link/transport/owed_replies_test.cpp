@@ -193,6 +193,15 @@ INSTANTIATE_TEST_SUITE_P(
                           {{0, 5}, {1, 1900, Shape::Cut}, {2, 5}},
                           {{0, 5}, {kRefused, 2017}, {2, 2222}},
                           3},
+                      // A line that has not answered: the retry goes at once, and part of a reply comes as
+                      // its listen ends. Either send may have begun it: the one whose window ends first is
+                      // struck off, so the retry's own reply, inside its window, cannot pass for read8's
+                      // (sent at once, the line never having answered whole): read8 is asked again.
+                      Row{"APartialFrameWhileTwoSendsOweTheReply",
+                          {"read7", "read7", "read8"},
+                          {{0, 3900, Shape::Cut}, {1, 2400}},
+                          {{kSilence, 2000}, {kRefused, 4012}, {kSilence, 8012}},
+                          4},
                       Row{"ALateReplyOfAnotherFunctionIsDroppedAndCostsNoAttempt",
                           {"passcode", "firmware", "passcode"},
                           {{0, 5}, {1, 2100}, {2, 300}},

@@ -1,7 +1,8 @@
 // The rule of owed RTU replies against every order of replies: seeded schedules on a virtual
 // clock. A controller answers the requests it hears, each reply after a latency drawn per
-// request sent (at once, just under the time-out, inside the owed window, past it, never, or
-// twice; or a controller slower than the time-out for every request), in request order (its
+// request sent (at once, just under the time-out, inside the owed window, past it, never, twice,
+// or in two parts inside the window; or a controller slower than the time-out for every
+// request), in request order (its
 // replies keep order, or it answers one request at a time) or, in the second mode, in any order.
 // The requests come as connecting, an upload and a download make them (identity, firmware at 688
 // then 596, passcode; passcode again and block writes; general settings and block reads of one
@@ -43,11 +44,13 @@ using Clock = std::chrono::steady_clock;
 using Time = VirtualLine::Time;
 
 constexpr std::chrono::milliseconds kTimeout{2000};
+// A reply that comes in two parts: the second this long after the first.
+constexpr std::chrono::milliseconds kCutApart{200};
 const transport::Timing kTiming;
 
 enum class Order { Request, Any };
 enum class Flow { Connect, Upload, Download, ConnectThenDownload };
-enum class Latency { AtOnce, UnderTimeOut, InWindow, PastWindow, Never, Twice, Slow };
+enum class Latency { AtOnce, UnderTimeOut, InWindow, PastWindow, Never, Twice, Slow, Cut };
 
 const char* name(Latency l) {
     switch (l) {
@@ -58,6 +61,7 @@ const char* name(Latency l) {
         case Latency::Never: return "never";
         case Latency::Twice: return "twice";
         case Latency::Slow: return "slow";
+        case Latency::Cut: return "in two parts, 200 ms apart, inside the window";
     }
     return "?";
 }
@@ -176,7 +180,8 @@ private:
             const int k = pick(10);
             return k < 6 ? Latency::AtOnce : k < 9 ? Latency::UnderTimeOut : Latency::Twice;
         }
-        return static_cast<Latency>(pick(6));
+        const int k = pick(7);
+        return k == 6 ? Latency::Cut : static_cast<Latency>(k);
     }
 
     // The controller hears a request: its reply (or none) goes on the line.
@@ -185,6 +190,7 @@ private:
         if (warming_) {
             latencies_.emplace_back(Clock::duration::zero());
             drawn_.push_back(false);
+            broken_.push_back(false);
             line_->arrive(line_->now(), rtu::reply(req, send), send);
             return;
         }
@@ -197,15 +203,17 @@ private:
             case Latency::InWindow: after = between(kTimeout + 1ms, 2 * kTimeout - 1ms); break;
             case Latency::PastWindow: after = between(2 * kTimeout + 1ms, 3 * kTimeout); break;
             case Latency::Slow: after = slow_; break;
+            case Latency::Cut: after = between(0ms, 2 * kTimeout - kCutApart - 1ms); break;
             case Latency::Never: break;
         }
         Time at = line_->now() + after;
         if (order_ == Order::Request && l != Latency::Never) {
             // It waits for the replies before it.
             at = serial_ ? std::max(line_->now(), lastReply_) + after : std::max(at, lastReply_);
-            lastReply_ = at;
+            lastReply_ = l == Latency::Cut ? at + kCutApart : at;
         }
-        const auto latency = at - line_->now();
+        // A reply in two parts is whole when its second part has come.
+        const auto latency = at - line_->now() + (l == Latency::Cut ? kCutApart : Clock::duration::zero());
         Event sentEvent;
         sentEvent.send = send;
         sentEvent.at = line_->now();
@@ -214,9 +222,17 @@ private:
         events_.push_back(std::move(sentEvent));
         latencies_.push_back(l == Latency::Never ? std::optional<Clock::duration>{} : latency);
         drawn_.push_back(true);
+        broken_.push_back(l == Latency::Cut);
         if (l == Latency::Never) return;
-        line_->arrive(at, rtu::reply(req, send), send);
-        if (l == Latency::Twice) line_->arrive(at, rtu::reply(req, send), send);
+        const transport::Bytes reply = rtu::reply(req, send);
+        if (l == Latency::Cut) {
+            const auto half = static_cast<std::ptrdiff_t>(reply.size() / 2);
+            line_->arrive(at, transport::Bytes(reply.begin(), reply.begin() + half), send);
+            line_->arrive(at + kCutApart, transport::Bytes(reply.begin() + half, reply.end()), send);
+            return;
+        }
+        line_->arrive(at, reply, send);
+        if (l == Latency::Twice) line_->arrive(at, reply, send);
     }
 
     transport::Retry retry(int attempts) {
@@ -295,7 +311,7 @@ private:
             if (!drawn_[i]) continue;
             ++sends;
             const auto& l = latencies_[i];
-            if (!l || *l >= kTimeout) ++late;
+            if (!l || *l >= kTimeout || broken_[i]) ++late;  // a reply in two parts is a fault too
             if (l && *l >= 2 * kTimeout) inside_ = false;
         }
         clean_ = late == 0;
@@ -363,6 +379,7 @@ private:
     std::vector<transport::Bytes> requests_;                 // by send number
     std::vector<std::optional<Clock::duration>> latencies_;  // by send number; none: never answered
     std::vector<bool> drawn_;                                // false: the warm-up before a transfer
+    std::vector<bool> broken_;                               // by send number: its reply came in two parts
     bool warming_ = false;
     // What happened, in order: a request sent and its reply as drawn, or an exchange's outcome.
     struct Event {
