@@ -223,6 +223,19 @@ bool rtuReplyAlike(std::span<const std::uint8_t> reply, std::span<const std::uin
     return !isWrite(fc) || std::equal(request.begin() + 2, request.begin() + 6, reply.begin() + 2);
 }
 
+bool rtuReplyMayStart(std::span<const std::uint8_t> head, std::span<const std::uint8_t> request,
+                      std::size_t expectedBytes) {
+    if (head.size() < 2 || request.size() < 2) {
+        return false;
+    }
+    const int fc = request[1];
+    if (head[1] == exceptionFunction(fc)) {
+        return true;
+    }
+    const std::optional<std::size_t> length = rtuReplyLength(head);
+    return head[1] == fc && length == expectedBytes;
+}
+
 bool rtuRequestsAlike(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b) {
     if (a.size() < 6 || b.size() < 6 || a[1] != b[1]) {
         return false;

@@ -112,6 +112,11 @@ std::optional<std::size_t> rtuReplyLength(std::span<const std::uint8_t> head);
 // echoes. A reply of another request that passes this cannot be told from the answer.
 bool rtuReplyAlike(std::span<const std::uint8_t> reply, std::span<const std::uint8_t> request,
                    std::size_t expectedBytes);
+// Whether `head`, the start of an RTU frame, can begin the reply to `request` (`expectedBytes`
+// long): its function or that function's exception, and for a read the length its byte count
+// announces. False while too few bytes are there to tell.
+bool rtuReplyMayStart(std::span<const std::uint8_t> head, std::span<const std::uint8_t> request,
+                      std::size_t expectedBytes);
 // Whether two RTU requests can get replies that pass as each other's.
 bool rtuRequestsAlike(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b);
 

@@ -537,4 +537,12 @@ TEST(ModbusRtuStream, RepliesAndRequestsThatPassForEachOther) {
     const Bytes echo0 = withCrc({0x37, 0x10, 0x00, 0x00, 0x00, 99});
     EXPECT_TRUE(mb::rtuReplyAlike(echo0, write0, 8));
     EXPECT_FALSE(mb::rtuReplyAlike(echo0, write113, 8));
+
+    // The start of a frame: function (or its exception) and a read's announced length.
+    EXPECT_TRUE(mb::rtuReplyMayStart(Bytes{0x37, 0x04, 10, '0'}, read596, 15));
+    EXPECT_FALSE(mb::rtuReplyMayStart(Bytes{0x37, 0x04, 30, '0'}, read596, 15));
+    EXPECT_FALSE(mb::rtuReplyMayStart(Bytes{0x37, 0x04}, read596, 15));  // the count not there yet
+    EXPECT_FALSE(mb::rtuReplyMayStart(Bytes{0x37, 0x03, 10}, read596, 15));
+    EXPECT_TRUE(mb::rtuReplyMayStart(Bytes{0x37, 0x84}, read596, 15));
+    EXPECT_TRUE(mb::rtuReplyMayStart(Bytes{0x37, 0x10, 0x00}, write0, 8));
 }

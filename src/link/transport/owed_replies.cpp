@@ -1,7 +1,6 @@
 #include "link/transport/owed_replies.h"
 
 #include <algorithm>
-#include <iterator>
 #include <utility>
 
 #include "link/modbus.h"
@@ -250,25 +249,15 @@ void OwedReplies::onFrame(Bytes frame, Time at) {
     }
 }
 
-// Whether `head`, the start of a frame, can begin a reply to `s`: its function (or its
-// exception), and for a read its byte count.
-bool OwedReplies::headFits(std::span<const std::uint8_t> head, const Sent& s) {
-    if (head.size() < 2 || s.request.size() < 2) return false;
-    const int function = s.request[1];
-    if (head[1] == (function | 0x80)) return true;
-    if (head[1] != function) return false;
-    if (function == 3 || function == 4) return head.size() >= 3 && std::size_t{head[2]} + 5 == s.replyBytes;
-    return true;
-}
-
 void OwedReplies::onBroken(Bytes bytes) {
     dirty_ = true;
     if (!sentOnce_) return;
     // The start of a reply that only this request can have sent: its reply came, broken, and the
     // rest goes with the drain. Otherwise every request it could start stays owed.
+    const auto begins = [&](const Sent& s) { return mb::rtuReplyMayStart(bytes, s.request, s.replyBytes); };
     const bool ours =
-        std::any_of(owed_.begin(), owed_.end(), [&](const Sent& s) { return headFits(bytes, s); }) &&
-        std::none_of(owed_.begin(), owed_.end(), [&](const Sent& s) { return !identical(s) && headFits(bytes, s); });
+        std::any_of(owed_.begin(), owed_.end(), begins) &&
+        std::none_of(owed_.begin(), owed_.end(), [&](const Sent& s) { return !identical(s) && begins(s); });
     if (ours) forgetOwnFirstEnding();
     answer_ = std::move(bytes);
 }

@@ -99,7 +99,6 @@ private:
     void take(Time at, bool ours, std::span<const std::uint8_t> frame);
     void onFrame(Bytes frame, Time at);
     void onBroken(Bytes bytes);
-    static bool headFits(std::span<const std::uint8_t> head, const Sent& s);
     void forgetOwnFirstEnding();
     void cut(Time at);
 
