@@ -337,11 +337,8 @@ TEST_F(ConnectRtu, ALateFirmwareReplyAfterTheFallbacksOwnNeverAnswersTheFallback
     sim.setFallbackFirmware("02.01.03");
     sim.inject(sim::FaultPlan{
         .fault = sim::Fault::LateReply, .function = 4, .address = sim::kFirmwareAddr, .overtaken = true});
-    opener->tap = linktest::releaseAfterTheAnswer(
-        [](std::span<const std::uint8_t> frame) {
-            return frame.size() > 3 && frame[1] == 4 && ((frame[2] << 8) | frame[3]) == 596;
-        },
-        5 + 2 * 5, [this] { EXPECT_TRUE(sim.releaseHeldReply()); });
+    opener->tap = linktest::releaseAfterTheAnswer(linktest::requestOf(4, 596), 5 + 2 * 5,
+                                                  [this] { EXPECT_TRUE(sim.releaseHeldReply()); });
     connectUsb();
     expectIncompatible();
     EXPECT_FALSE(sim.holding());

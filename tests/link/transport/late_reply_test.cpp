@@ -71,11 +71,9 @@ TEST(RtuLateReply, TheLateReplyFirstThenTheFallbacksAndTheFallbackIsAskedAgain) 
 // once the link has read 596's). The one that comes first is not taken for 596's either.
 TEST(RtuLateReply, TheFallbacksReplyFirstThenTheLateOneAndTheFallbackIsAskedAgain) {
     sim::Simulator* simulator = nullptr;
-    auto tap = linktest::releaseAfterTheAnswer(
-        [](std::span<const std::uint8_t> frame) {
-            return frame.size() > 3 && frame[1] == 4 && ((frame[2] << 8) | frame[3]) == sim::kFallbackFirmwareAddr;
-        },
-        5 + 2 * sim::kFirmwareRegs, [&] { EXPECT_TRUE(simulator->releaseHeldReply()); });
+    auto tap =
+        linktest::releaseAfterTheAnswer(linktest::requestOf(4, sim::kFallbackFirmwareAddr), 5 + 2 * sim::kFirmwareRegs,
+                                        [&] { EXPECT_TRUE(simulator->releaseHeldReply()); });
     SimLink s(Over::Rtu, linktest::quickSettings(kTimeout), std::make_shared<linktest::PtyAsFtdi>(),
               std::make_shared<linktest::TappedOpener>(std::make_shared<transport::LibSerialPortOpener>(), tap));
     ASSERT_TRUE(s.ok);

@@ -85,6 +85,13 @@ private:
     std::shared_ptr<LineTap> tap_;
 };
 
+// Whether a frame written is the RTU request of `function` at `address`: what arms a tap below.
+inline std::function<bool(std::span<const std::uint8_t>)> requestOf(int function, int address) {
+    return [function, address](std::span<const std::uint8_t> frame) {
+        return frame.size() > 3 && frame[1] == function && ((frame[2] << 8) | frame[3]) == address;
+    };
+}
+
 // Releases the simulator's held reply once the link, after writing the request `armedBy`, has
 // read a whole reply (`replyBytes`) and makes its next move: a write, or a read that waits for
 // a late frame. `release` is called once.

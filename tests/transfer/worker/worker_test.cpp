@@ -558,11 +558,8 @@ INSTANTIATE_TEST_SUITE_P(Links, StaleReplies, ::testing::Values(Over::Tcp, Over:
 TEST_P(StaleReplies, ADownloadWithAReadAnsweredLateKeepsEveryBlockInItsPlace) {
     const auto uploaded = uploadDistinct();
     const int at = transfer_ProgBlockAddr(6);
-    *tap = *linktest::releaseAfterTheTimeOut(
-        [&](std::span<const std::uint8_t> frame) {
-            return frame.size() > 3 && frame[1] == 3 && ((frame[2] << 8) | frame[3]) == at;
-        },
-        [this] { EXPECT_TRUE(sim->sim.releaseHeldReply()); });
+    *tap = *linktest::releaseAfterTheTimeOut(linktest::requestOf(3, at),
+                                             [this] { EXPECT_TRUE(sim->sim.releaseHeldReply()); });
     const bool tcp = GetParam() == Over::Tcp;
     sim->sim.inject({.fault = sim::Fault::LateReply, .function = 3, .address = at});
     ASSERT_EQ(download(), Result::Done);
@@ -595,11 +592,8 @@ TEST_P(CopiedReplies, ADownloadWithEveryReplySentTwiceKeepsEveryBlockInItsPlace)
 TEST_P(StaleReplies, AnUploadWithALateWriteEchoWritesEveryBlockOnce) {
     everyProgramDistinct();
     const int at = transfer_ProgBlockAddr(9);
-    *tap = *linktest::releaseAfterTheTimeOut(
-        [&](std::span<const std::uint8_t> frame) {
-            return frame.size() > 3 && frame[1] == 16 && ((frame[2] << 8) | frame[3]) == at;
-        },
-        [this] { EXPECT_TRUE(sim->sim.releaseHeldReply()); });
+    *tap = *linktest::releaseAfterTheTimeOut(linktest::requestOf(16, at),
+                                             [this] { EXPECT_TRUE(sim->sim.releaseHeldReply()); });
     const bool tcp = GetParam() == Over::Tcp;
     sim->sim.inject({.fault = sim::Fault::LateReply, .function = 16, .address = at});
     ASSERT_EQ(upload(), Result::Done);
