@@ -1,28 +1,19 @@
 #include "window_manager.h"
 
+#include "child_process.h"
+
 #include <X11/Xlib.h>
 
-#include <cerrno>
 #include <chrono>
-#include <csignal>
-#include <fcntl.h>
 #include <stdexcept>
-#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
 
 namespace tktest {
 
 namespace {
 
 constexpr auto kStartLimit = std::chrono::seconds(20);
-
-void stop(pid_t pid) {
-    ::kill(pid, SIGTERM);
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
-}
 
 }  // namespace
 
@@ -39,25 +30,8 @@ bool WindowManager::managing() {
 WindowManager::WindowManager(const std::vector<std::string>& command) {
     if (command.empty()) throw std::invalid_argument("no window manager to start");
     const std::string& program = command.front();
-    std::vector<char*> argv;
-    for (const std::string& word : command) argv.push_back(const_cast<char*>(word.c_str()));
-    argv.push_back(nullptr);
     if (managing()) throw std::runtime_error("the display has a window manager already");
-    const pid_t parent = ::getpid();
-    const pid_t pid = ::fork();
-    if (pid < 0) throw std::runtime_error("cannot fork for " + program);
-    if (pid == 0) {
-        // The manager must not outlive a test binary that crashed or was killed by a time-out.
-        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-        if (::getppid() != parent) ::_exit(126);
-        const int devNull = ::open("/dev/null", O_RDWR);
-        if (devNull < 0) ::_exit(126);
-        ::dup2(devNull, STDIN_FILENO);
-        ::dup2(devNull, STDOUT_FILENO);
-        ::dup2(devNull, STDERR_FILENO);
-        ::execvp(program.c_str(), argv.data());
-        ::_exit(127);
-    }
+    const pid_t pid = startChild(command);
     const auto deadline = std::chrono::steady_clock::now() + kStartLimit;
     while (!managing()) {
         int status = 0;
@@ -68,7 +42,7 @@ WindowManager::WindowManager(const std::vector<std::string>& command) {
             throw std::runtime_error("the window manager " + program + " ended before it took the screen");
         }
         if (std::chrono::steady_clock::now() >= deadline) {
-            stop(pid);
+            stopChild(pid);
             throw std::runtime_error("the window manager " + program + " did not take the screen");
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -77,7 +51,7 @@ WindowManager::WindowManager(const std::vector<std::string>& command) {
 }
 
 WindowManager::~WindowManager() {
-    if (pid_ > 0) stop(pid_);
+    if (pid_ > 0) stopChild(pid_);
 }
 
 }  // namespace tktest

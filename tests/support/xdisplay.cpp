@@ -1,14 +1,14 @@
 #include "xdisplay.h"
 
+#include "child_process.h"
+
 #include <cerrno>
 #include <chrono>
-#include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <poll.h>
 #include <stdexcept>
 #include <string>
-#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,39 +18,21 @@ namespace {
 
 constexpr int kStartTimeoutMs = 20000;
 
-void stop(pid_t pid) {
-    ::kill(pid, SIGTERM);
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
-}
-
 }  // namespace
 
 OwnDisplay::OwnDisplay() {
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("cannot make a pipe for Xvfb");
-    const pid_t parent = ::getpid();
-    const pid_t pid = ::fork();
-    if (pid < 0) {
+    // Xvfb writes the display number on the pipe's write end, which it inherits.
+    const std::string writeFd = std::to_string(fds[1]);
+    pid_t pid = -1;
+    try {
+        pid = startChild(
+            {"Xvfb", "-displayfd", writeFd, "-screen", "0", "1600x1200x24", "-nolisten", "tcp", "-noreset"}, fds[1]);
+    } catch (...) {
         ::close(fds[0]);
         ::close(fds[1]);
-        throw std::runtime_error("cannot fork for Xvfb");
-    }
-    if (pid == 0) {
-        // The server must not outlive a test binary that crashed or was killed by a time-out.
-        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-        if (::getppid() != parent) ::_exit(126);
-        ::close(fds[0]);
-        const int writeFd = ::dup(fds[1]);  // without close-on-exec: Xvfb writes the number here
-        const int devNull = ::open("/dev/null", O_RDWR);
-        if (writeFd < 0 || devNull < 0) ::_exit(126);
-        ::dup2(devNull, STDIN_FILENO);
-        ::dup2(devNull, STDOUT_FILENO);
-        ::dup2(devNull, STDERR_FILENO);
-        const std::string fd = std::to_string(writeFd);
-        ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1600x1200x24", "-nolisten", "tcp",
-                 "-noreset", static_cast<char*>(nullptr));
-        ::_exit(127);
+        throw;
     }
     ::close(fds[1]);
 
@@ -82,7 +64,7 @@ OwnDisplay::OwnDisplay() {
     if (!complete || number.empty() || number.find_first_not_of("0123456789") != std::string::npos) {
         int status = 0;
         const bool exited = ::waitpid(pid, &status, WNOHANG) == pid;
-        if (!exited) stop(pid);
+        if (!exited) stopChild(pid);
         if (exited && WIFEXITED(status) && WEXITSTATUS(status) == 127)
             throw std::runtime_error("GUI tests need Xvfb (Debian package xvfb), which is not installed");
         throw std::runtime_error("Xvfb did not start a display");
@@ -93,7 +75,7 @@ OwnDisplay::OwnDisplay() {
 }
 
 OwnDisplay::~OwnDisplay() {
-    if (pid_ > 0) stop(pid_);
+    if (pid_ > 0) stopChild(pid_);
 }
 
 }  // namespace tktest
