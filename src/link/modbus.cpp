@@ -223,17 +223,27 @@ bool rtuReplyAlike(std::span<const std::uint8_t> reply, std::span<const std::uin
     return !isWrite(fc) || std::equal(request.begin() + 2, request.begin() + 6, reply.begin() + 2);
 }
 
-bool rtuReplyMayStart(std::span<const std::uint8_t> head, std::span<const std::uint8_t> request,
-                      std::size_t expectedBytes) {
-    if (head.size() < 2 || request.size() < 2) {
-        return false;
+RtuFrameFound findRtuFrame(std::span<const std::uint8_t> stream, std::uint8_t slave) {
+    std::optional<std::size_t> mayBegin;
+    for (std::size_t at = 0; at < stream.size(); ++at) {
+        if (stream[at] != slave) {
+            continue;
+        }
+        const std::optional<std::size_t> length = rtuReplyLength(stream.subspan(at));
+        if (length && *length == 0) {
+            continue;
+        }
+        if (!length || *length > stream.size() - at) {
+            if (!mayBegin) {
+                mayBegin = at;
+            }
+            continue;
+        }
+        if (crcMatches(stream.subspan(at, *length))) {
+            return {at, *length};
+        }
     }
-    const int fc = request[1];
-    if (head[1] == exceptionFunction(fc)) {
-        return true;
-    }
-    const std::optional<std::size_t> length = rtuReplyLength(head);
-    return head[1] == fc && length == expectedBytes;
+    return {mayBegin.value_or(stream.size()), 0};
 }
 
 bool rtuRequestsAlike(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b) {

@@ -112,11 +112,15 @@ std::optional<std::size_t> rtuReplyLength(std::span<const std::uint8_t> head);
 // echoes. A reply of another request that passes this cannot be told from the answer.
 bool rtuReplyAlike(std::span<const std::uint8_t> reply, std::span<const std::uint8_t> request,
                    std::size_t expectedBytes);
-// Whether `head`, the start of an RTU frame, can begin the reply to `request` (`expectedBytes`
-// long): its function or that function's exception, and for a read the length its byte count
-// announces. False while too few bytes are there to tell.
-bool rtuReplyMayStart(std::span<const std::uint8_t> head, std::span<const std::uint8_t> request,
-                      std::size_t expectedBytes);
+// The first whole reply frame of `slave` in an RTU byte stream: the length its header announces,
+// a sound CRC-16. `start` is where it begins; the bytes before it cannot begin one (noise, another
+// slave's frame, a reply broken on the way). With none whole yet, `length` is 0 and `start` is
+// the first byte that may still begin one once more bytes come (the stream's end when none may).
+struct RtuFrameFound {
+    std::size_t start = 0;
+    std::size_t length = 0;
+};
+RtuFrameFound findRtuFrame(std::span<const std::uint8_t> stream, std::uint8_t slave);
 // Whether two RTU requests can get replies that pass as each other's.
 bool rtuRequestsAlike(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b);
 

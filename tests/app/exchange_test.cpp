@@ -45,9 +45,6 @@ TEST(ReadLoop, FourInvalidRepliesFailTheReadAfterExactlyFourRequests) {
     s.port().replies = {bad, Bytes{}, Bytes{55, 0x84, 2}, bad, rtuReply(4, Bytes(30, 'A'))};
     const auto r = app::readRegisters(s.link, mb_RD_IN, 125, 15, s.pause());
     EXPECT_EQ(r.status, app::RegisterRead::Status::Failed);
-    // Every request after a rejected reply or a part of one starts on a clean line; after
-    // silence the reply is owed instead, and counted where it comes.
-    EXPECT_EQ(s.port().drains, 2);
     EXPECT_EQ(r.exchanges, 4);
     EXPECT_EQ(s.port().sent.size(), 4U);
     EXPECT_EQ(s.pauses.size(), 4U);

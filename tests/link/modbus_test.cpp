@@ -537,12 +537,43 @@ TEST(ModbusRtuStream, RepliesAndRequestsThatPassForEachOther) {
     const Bytes echo0 = withCrc({0x37, 0x10, 0x00, 0x00, 0x00, 99});
     EXPECT_TRUE(mb::rtuReplyAlike(echo0, write0, 8));
     EXPECT_FALSE(mb::rtuReplyAlike(echo0, write113, 8));
+}
 
-    // The start of a frame: function (or its exception) and a read's announced length.
-    EXPECT_TRUE(mb::rtuReplyMayStart(Bytes{0x37, 0x04, 10, '0'}, read596, 15));
-    EXPECT_FALSE(mb::rtuReplyMayStart(Bytes{0x37, 0x04, 30, '0'}, read596, 15));
-    EXPECT_FALSE(mb::rtuReplyMayStart(Bytes{0x37, 0x04}, read596, 15));  // the count not there yet
-    EXPECT_FALSE(mb::rtuReplyMayStart(Bytes{0x37, 0x03, 10}, read596, 15));
-    EXPECT_TRUE(mb::rtuReplyMayStart(Bytes{0x37, 0x84}, read596, 15));
-    EXPECT_TRUE(mb::rtuReplyMayStart(Bytes{0x37, 0x10, 0x00}, write0, 8));
+// Whole frames of one slave in a byte stream: everything before one is noise, and the start of
+// a frame still coming is kept.
+TEST(ModbusRtuStream, WholeFramesAmongNoise) {
+    const Bytes reply = withCrc({0x37, 0x03, 0x04, 0x12, 0x34, 0x00, 0x01});
+    Bytes broken = reply;
+    broken[4] ^= 0x40;
+    const Bytes otherSlave = withCrc({0x38, 0x03, 0x04, 0x12, 0x34, 0x00, 0x01});
+    const auto join = [](std::initializer_list<Bytes> parts) {
+        Bytes all;
+        for (const Bytes& p : parts) all.insert(all.end(), p.begin(), p.end());
+        return all;
+    };
+    struct Case {
+        const char* name;
+        Bytes stream;
+        mb::RtuFrameFound found;
+    };
+    const std::vector<Case> cases = {
+        {"nothing", {}, {0, 0}},
+        {"a whole reply", reply, {0, 9}},
+        {"noise, then a reply", join({{0x00, 0xFF, 0x37}, reply}), {3, 9}},
+        {"a bad CRC, then a reply", join({broken, reply}), {9, 9}},
+        {"another slave's frame, then a reply", join({otherSlave, reply}), {9, 9}},
+        {"noise that announces a long frame, then a reply", join({{0x37, 0x03, 0xC6}, reply}), {3, 9}},
+        {"the first part of a reply", Bytes(reply.begin(), reply.begin() + 5), {0, 0}},
+        {"noise, then the first part of a reply",
+         join({{0x11, 0x22}, Bytes(reply.begin(), reply.begin() + 3)}),
+         {2, 0}},
+        {"a bad CRC alone", broken, {9, 0}},
+        {"an exception with a bad CRC", {0x37, 0x83, 0x02, 0x00, 0x00}, {5, 0}},
+        {"an exception", withCrc({0x37, 0x83, 0x02}), {0, 5}},
+    };
+    for (const Case& c : cases) {
+        const mb::RtuFrameFound got = mb::findRtuFrame(c.stream, 0x37);
+        EXPECT_EQ(got.start, c.found.start) << c.name;
+        EXPECT_EQ(got.length, c.found.length) << c.name;
+    }
 }

@@ -2,6 +2,7 @@
 // The link over a scripted FTDI adapter, opened as connect opens it, for the tests of the reads
 // connecting and the workers make (the firmware check, the read loop).
 
+#include <algorithm>
 #include <chrono>
 #include <deque>
 #include <memory>
@@ -22,9 +23,11 @@ namespace scripted {
 using mb::Bytes;
 
 // The FTDI adapter as a scripted port: each request brings the next reply (an empty one is
-// silence), a lost link at one exchange, and the times the link cleaned the line before a request.
+// silence), and a lost link at one exchange. Its clock is virtual: waiting for a reply that does
+// not come moves it to the deadline at once.
 class ScriptedPort : public transport::SerialPort {
 public:
+    std::chrono::steady_clock::time_point now() const override { return now_; }
     const std::string& device() const override { return device_; }
     bool isOpen() const override { return true; }
     void close() override {}
@@ -39,21 +42,19 @@ public:
         }
     }
     void flush() override {}
-    Bytes read(std::size_t) override { return std::exchange(line, {}); }
-    Bytes readAvailable(std::size_t, std::chrono::steady_clock::time_point) override { return std::exchange(line, {}); }
-    std::size_t drainUntilQuiet(std::chrono::milliseconds, std::chrono::milliseconds) override {
-        ++drains;
-        return std::exchange(line, {}).size();
+    Bytes readAvailable(std::size_t, std::chrono::steady_clock::time_point deadline) override {
+        if (line.empty()) now_ = std::max(now_, deadline);
+        return std::exchange(line, {});
     }
 
     std::deque<Bytes> replies;
     Bytes line;        // what waits on the line
     int throwAt = -1;  // exchange number (0-based) that raises
     std::vector<Bytes> sent;
-    int drains = 0;
 
 private:
     std::string device_ = "/dev/ttyUSB0";
+    std::chrono::steady_clock::time_point now_{std::chrono::hours(1)};
 };
 
 class ScriptedOpener : public transport::SerialPortOpener {

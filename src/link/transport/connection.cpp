@@ -11,8 +11,6 @@ namespace transport {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 // Whether a TCP reply ended where its own header says: an exception reply is shorter than the
 // reply asked for and still whole.
 bool wholeTcpFrame(const Bytes& reply, std::size_t expectedBytes) {
@@ -62,9 +60,9 @@ void Connection::unbind(int framing) {
 
 void Connection::replyRejected() {
     const std::lock_guard lock(ioMutex_);
-    if (selected_.load() == interface_USB_SERIAL) {
-        owed_.spoiled();
-    } else {
+    // RTU: the book takes only whole frames that pass the check's own tests, so nothing of a
+    // refused reply is left to clean.
+    if (selected_.load() == interface_ETHERNET) {
         suspect_ = true;
     }
 }
@@ -92,7 +90,10 @@ Connection::Connection(ConnectionSettings settings)
 
 Connection::Connection(std::shared_ptr<PortLister> lister, std::shared_ptr<SerialPortOpener> opener,
                        ConnectionSettings settings)
-    : lister_(std::move(lister)), opener_(std::move(opener)), settings_(settings), owed_(settings.serial.readTimeout) {}
+    : lister_(std::move(lister)),
+      opener_(std::move(opener)),
+      settings_(settings),
+      owed_(settings.serial.readTimeout, settings.rtuMarker) {}
 
 Connection::~Connection() = default;
 
@@ -142,7 +143,7 @@ UsbScanResult Connection::scanUsbSerialLocked() {
         unbind(mb_MB_TYPE_RTU);
         serial_ = opener_->open(ftdiPorts_.front().device, settings_.serial);
         serial_->setCancel(&cancel_);
-        owed_.clear();
+        owed_.portOpened(serial_->now());
         if (serial_->isOpen()) {
             alive_ = true;
             bind(&mb::backend(mb_MB_TYPE_RTU));
@@ -227,8 +228,7 @@ std::optional<Bytes> Connection::exchangeSerialLocked(std::span<const std::uint8
     if (!serial_->isOpen()) {
         return std::nullopt;
     }
-    const Bytes reply =
-        rtuExchange(*serial_, owed_, sendBuffer, expectedBytes, {settings_.rtuQuiet, settings_.serial.readTimeout});
+    const Bytes reply = rtuExchange(*serial_, owed_, sendBuffer, expectedBytes);
     alive_ = true;
     return reply;
 }
@@ -276,7 +276,6 @@ void Connection::closeInterface() {
 
 void Connection::closeSerialLocked() {
     unbind(mb_MB_TYPE_RTU);
-    owed_.clear();
     if (serial_ && serial_->isOpen()) {
         serial_->close();
     }

@@ -48,10 +48,7 @@ struct ConnectionSettings {
     SerialSettings serial;                       // 9600 8N1, no flow control, 2 s read time-out
     TcpSettings tcp;                             // 3 s connect, send and receive time-out
     std::chrono::milliseconds socketPause{100};  // before a new socket is made
-    // After an RTU exchange that left part of a reply or bytes that are no reply, the line is
-    // drained until it has been quiet this long before the next request (at most the read
-    // time-out in all).
-    std::chrono::milliseconds rtuQuiet{100};
+    MarkerRead rtuMarker;                        // RTU: the read that shows where the line stands
 };
 
 // All operations are safe to call from any thread; they take one lock, so an exchange, a scan
@@ -59,12 +56,23 @@ struct ConnectionSettings {
 // cancel() takes no lock: it wakes whatever waits and makes the waiter leave at once.
 // Raised errors are transport::LinkError (or its TimeoutError, SerialError and CancelledError).
 //
-// A reply that comes after its exchange ended never answers a later request.
+// A reply that comes after its exchange ended answers no later request: over TCP always, over
+// RTU as promised below.
 // TCP: every request carries a transaction identifier of its own (nextTransaction) and only a
 // reply that echoes it is taken; after a time-out, a short reply, a cancel or a rejected reply
 // (replyRejected) the next exchange goes out on a fresh connection to the same address.
 // RTU: replies carry nothing that ties them to their request; the book of owed replies
-// (owed_replies.h) says which frame answers which request, and the exchange follows it.
+// (owed_replies.h) says which frame answers which request, and the exchange follows it. What it
+// promises:
+//   - A controller that answers the requests in the order it heard them, or not at all (it may
+//     miss a request, lose a reply or answer any time later), on a line that adds noise, bytes
+//     with a bad CRC, foreign frames and parts of frames: no reply, however late, is taken by
+//     another request. A request made again may take its own earlier send's reply (the data is
+//     the same).
+//   - A controller that answers in any order, on such a line: when every reply comes inside its
+//     window (its send + two read time-outs), none is taken by another request.
+//   - Not kept: a copy of a reply that is read only after the next request went out; and, from a
+//     controller that answers in any order, a reply past its window.
 class Connection {
 public:
     // Production: libserialport for listing and opening ports.
@@ -89,11 +97,11 @@ public:
     bool scanEthSocket();
     // Scans the selected transport again. True only when it is open afterwards.
     bool rescanInterface();
-    // Sends one frame and returns the reply: on the serial link up to expectedBytes bytes (fewer
-    // when the controller stays silent or sends a short frame); on TCP the reply frame with the
-    // request's transaction identifier. nullopt when the serial link is selected and its port is
-    // closed. Raises LinkError for any failure of the port or socket; TimeoutError when a TCP
-    // reply does not come.
+    // Sends one frame and returns the reply: on the serial link the reply frame the book of owed
+    // replies took, or up to expectedBytes bytes that came instead (none when nothing came); on
+    // TCP the reply frame with the request's transaction identifier. nullopt when the serial link is selected and its
+    // port is closed. Raises LinkError for any failure of the port or socket; TimeoutError when a TCP reply does not
+    // come.
     std::optional<Bytes> SendAndReceive(std::span<const std::uint8_t> sendBuffer, std::size_t expectedBytes);
     // Closes the selected transport. A serial close error is raised; a socket's is ignored.
     void closeInterface();

@@ -5,7 +5,6 @@
 #include <poll.h>
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
 #include <optional>
 #include <cstring>
@@ -61,8 +60,7 @@ std::optional<std::string> optionalText(const char* text) {
 
 class LibSerialPort : public SerialPort {
 public:
-    LibSerialPort(sp_port* port, std::string device, std::chrono::milliseconds readTimeout)
-        : port_(port), device_(std::move(device)), readTimeout_(readTimeout) {}
+    LibSerialPort(sp_port* port, std::string device) : port_(port), device_(std::move(device)) {}
     ~LibSerialPort() override {
         if (open_) {
             sp_close(port_);
@@ -117,26 +115,6 @@ public:
         check(sp_drain(port_));
     }
 
-    Bytes read(std::size_t count) override {
-        requireOpen();
-        Bytes buffer(count);
-        if (count == 0) {
-            return buffer;
-        }
-        const auto deadline = Clock::now() + std::max(readTimeout_, std::chrono::milliseconds(1));
-        std::size_t got = 0;
-        while (got < count) {
-            if (!wait(POLLIN, deadline)) {
-                break;
-            }
-            const sp_return n = sp_nonblocking_read(port_, buffer.data() + got, count - got);
-            check(n);
-            got += static_cast<std::size_t>(n);
-        }
-        buffer.resize(got);
-        return buffer;
-    }
-
     void setCancel(const CancelSignal* cancel) override { cancel_ = cancel; }
 
     Bytes readAvailable(std::size_t count, Clock::time_point deadline) override {
@@ -149,25 +127,6 @@ public:
         check(n);
         buffer.resize(static_cast<std::size_t>(n));
         return buffer;
-    }
-
-    std::size_t drainUntilQuiet(std::chrono::milliseconds quiet, std::chrono::milliseconds limit) override {
-        requireOpen();
-        const auto end = Clock::now() + limit;
-        std::array<std::uint8_t, 256> scratch{};
-        std::size_t dropped = 0;
-        for (;;) {
-            if (!wait(POLLIN, std::min(Clock::now() + quiet, end))) {
-                return dropped;
-            }
-            const sp_return n = sp_nonblocking_read(port_, scratch.data(), scratch.size());
-            check(n);
-            dropped += static_cast<std::size_t>(n);
-            // Nothing to read although the port woke: a hang-up, which the next request meets.
-            if (n == 0 || Clock::now() >= end) {
-                return dropped;
-            }
-        }
     }
 
     void markOpen() { open_ = true; }
@@ -222,7 +181,6 @@ private:
 
     sp_port* port_;
     std::string device_;
-    std::chrono::milliseconds readTimeout_;
     const CancelSignal* cancel_ = nullptr;
     bool open_ = false;
 };
@@ -272,7 +230,7 @@ std::unique_ptr<SerialPort> LibSerialPortOpener::open(const std::string& device,
     if (found < 0) {
         fail(device, found);
     }
-    auto port = std::make_unique<LibSerialPort>(raw, device, settings.readTimeout);
+    auto port = std::make_unique<LibSerialPort>(raw, device);
     if (const sp_return opened = sp_open(raw, SP_MODE_READ_WRITE); opened < 0) {
         fail(device, opened);
     }

@@ -8,16 +8,13 @@ namespace transport {
 
 namespace {
 
-constexpr std::size_t kLongestRtuFrame = 256;
+// A read hands over what has come, up to one longest frame at a time.
+constexpr std::size_t kReadChunk = 256;
 
-Bytes steps(SerialPort& port, OwedReplies& book, std::span<const std::uint8_t> request, const RtuLineTimes& times) {
+Bytes steps(SerialPort& port, OwedReplies& book) {
     for (;;) {
         OwedReplies::Step step = book.next(port.now());
         switch (step.kind) {
-            case OwedReplies::Step::Kind::Drain:
-                port.drainUntilQuiet(times.quiet, times.drainLimit);
-                book.drained();
-                break;
             case OwedReplies::Step::Kind::Send:
                 port.resetOutput();
                 if (step.clean) {
@@ -26,12 +23,17 @@ Bytes steps(SerialPort& port, OwedReplies& book, std::span<const std::uint8_t> r
                     // adapter whose drain returns before the last byte is on the line).
                     port.resetInput();
                 }
-                port.write(request);
-                port.flush();
+                try {
+                    port.write(step.request);
+                    port.flush();
+                } catch (...) {
+                    book.sent(port.now());  // part of it, or all, may be on the line
+                    throw;
+                }
                 book.sent(port.now());
                 break;
             case OwedReplies::Step::Kind::Listen: {
-                const Bytes got = port.readAvailable(kLongestRtuFrame, step.until);
+                const Bytes got = port.readAvailable(kReadChunk, step.until);
                 book.came(got, port.now());
                 break;
             }
@@ -42,13 +44,12 @@ Bytes steps(SerialPort& port, OwedReplies& book, std::span<const std::uint8_t> r
 
 }  // namespace
 
-Bytes rtuExchange(SerialPort& port, OwedReplies& book, std::span<const std::uint8_t> request, std::size_t replyBytes,
-                  const RtuLineTimes& times) {
+Bytes rtuExchange(SerialPort& port, OwedReplies& book, std::span<const std::uint8_t> request, std::size_t replyBytes) {
     book.begin(request, replyBytes);
     try {
-        return steps(port, book, request, times);
+        return steps(port, book);
     } catch (const LinkError&) {
-        book.spoiled();
+        book.failed();
         throw;
     }
 }

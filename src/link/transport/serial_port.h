@@ -41,7 +41,7 @@ struct SerialSettings {
     int stopBits = 1;
     bool rtsCts = false;
     bool dsrDtr = false;
-    // A read returns once the requested bytes are in, or after this long with what arrived.
+    // How long a reply has to come after its request before the exchange ends without it.
     std::chrono::milliseconds readTimeout{2000};
 };
 
@@ -58,19 +58,13 @@ public:
     virtual void resetInput() = 0;                                // discard what was received and not read
     virtual void write(std::span<const std::uint8_t> bytes) = 0;  // blocks until handed over
     virtual void flush() = 0;                                     // waits until written bytes have left
-    // Up to `count` bytes under the read time-out; fewer (possibly none) when it runs out.
-    virtual Bytes read(std::size_t count) = 0;
     // What has arrived, up to `count` bytes, as soon as anything has; none once the deadline
     // has passed with nothing (at once when the deadline is past and nothing is there).
     virtual Bytes readAvailable(std::size_t count, std::chrono::steady_clock::time_point deadline) = 0;
 
-    // Every blocking wait (write, read, drain) also wakes on this signal and then fails with
+    // Every blocking wait (write, read) also wakes on this signal and then fails with
     // CancelledError. nullptr: no cancel. A port that cannot be woken ignores it.
     virtual void setCancel(const CancelSignal* cancel) { static_cast<void>(cancel); }
-    // Reads and drops whatever arrives until nothing has come for `quiet`, for at most `limit`
-    // in all: the rest of a broken reply then cannot mix into the next one. Returns the bytes
-    // dropped.
-    virtual std::size_t drainUntilQuiet(std::chrono::milliseconds quiet, std::chrono::milliseconds limit) = 0;
 };
 
 class SerialPortOpener {

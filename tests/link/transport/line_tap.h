@@ -13,7 +13,7 @@
 
 namespace linktest {
 
-enum class LineCall { Write, Read, ReadAvailable, Drain };
+enum class LineCall { Write, ReadAvailable };
 
 struct LineTap {
     // Before a write or a read of the link.
@@ -39,23 +39,11 @@ public:
         notifyAfter(LineCall::Write, bytes);
     }
     void flush() override { inner_->flush(); }
-    transport::Bytes read(std::size_t count) override {
-        notifyBefore(LineCall::Read);
-        transport::Bytes got = inner_->read(count);
-        notifyAfter(LineCall::Read, got);
-        return got;
-    }
     transport::Bytes readAvailable(std::size_t count, std::chrono::steady_clock::time_point deadline) override {
         notifyBefore(LineCall::ReadAvailable);
         transport::Bytes got = inner_->readAvailable(count, deadline);
         notifyAfter(LineCall::ReadAvailable, got);
         return got;
-    }
-    std::size_t drainUntilQuiet(std::chrono::milliseconds quiet, std::chrono::milliseconds limit) override {
-        notifyBefore(LineCall::Drain);
-        const std::size_t dropped = inner_->drainUntilQuiet(quiet, limit);
-        notifyAfter(LineCall::Drain, {});
-        return dropped;
     }
     void setCancel(const transport::CancelSignal* cancel) override { inner_->setCancel(cancel); }
 
@@ -115,7 +103,7 @@ inline std::shared_ptr<LineTap> releaseAfterTheAnswer(std::function<bool(std::sp
         if (call == LineCall::Write && !state->done && armedBy(bytes)) {
             state->armed = true;
             state->read = 0;
-        } else if (call == LineCall::Read || call == LineCall::ReadAvailable) {
+        } else if (call == LineCall::ReadAvailable) {
             state->read += bytes.size();
         }
     };
@@ -135,7 +123,7 @@ inline std::shared_ptr<LineTap> releaseAfterTheTimeOut(std::function<bool(std::s
     };
     auto state = std::make_shared<State>();
     tap->before = [state, release](LineCall call) {
-        if (state->timedOut && !state->done && (call == LineCall::ReadAvailable || call == LineCall::Read)) {
+        if (state->timedOut && !state->done && call == LineCall::ReadAvailable) {
             state->done = true;
             release();
         }
@@ -143,7 +131,7 @@ inline std::shared_ptr<LineTap> releaseAfterTheTimeOut(std::function<bool(std::s
     tap->after = [state, armedBy](LineCall call, std::span<const std::uint8_t> bytes) {
         if (call == LineCall::Write && !state->armed && armedBy(bytes)) {
             state->armed = true;
-        } else if (state->armed && bytes.empty() && (call == LineCall::ReadAvailable || call == LineCall::Read)) {
+        } else if (state->armed && bytes.empty() && call == LineCall::ReadAvailable) {
             state->timedOut = true;
         }
     };

@@ -1,14 +1,17 @@
 // The rule of owed RTU replies, one row per order of events: the book and the exchange loop on
 // a virtual line, whose controller answers each request (by its send number) when the row says.
+// A send the row gives no reply is never answered, but a marker (a request no row asks), which
+// is answered at once. Times are in ms from the start; the read time-out is 2000 ms and the
+// pause between exchanges 12 ms.
 
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <map>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "link/modbus.h"
 #include "link/transport/owed_replies.h"
 #include "link/transport/rtu_exchange.h"
 #include "rtu_wire.h"
@@ -38,9 +41,15 @@ transport::Bytes request(const std::string& name) {
 
 enum class Shape {
     Whole,
-    Copy,           // and a copy of it right behind
-    Cut,            // its first half, the rest 200 ms later
-    OtherFunction,  // a write-single echo instead (a frame no request asked for)
+    Copy,       // and a copy of it right behind
+    CopyLater,  // and a copy of it 300 ms later
+    Cut,        // its first half, the rest 200 ms later
+    CutShort,   // its first half only
+    BadCrc,     // one byte changed on the way
+    Exception,  // an exception reply
+    Foreign,    // a write-single echo instead (a frame no request asked for)
+    Noise,      // instead: bytes that look like an exception of its function, with a bad CRC
+    Held,       // kept until the next request reaches the controller, `ms` after that one
 };
 
 struct Reply {
@@ -53,8 +62,8 @@ constexpr int kSilence = -1;  // the exchange ended with nothing
 constexpr int kRefused = -2;  // it ended with bytes that are no reply of its request
 
 struct Outcome {
-    int send;  // whose reply the exchange answered with, kSilence or kRefused
-    long ms;   // when it ended, from the start
+    int send;  // whose reply (or exception) the exchange answered with, kSilence or kRefused
+    long ms;   // when it ended
     bool operator==(const Outcome&) const = default;
 };
 std::ostream& operator<<(std::ostream& os, const Outcome& o) {
@@ -70,50 +79,111 @@ struct Row {
     std::vector<std::string> asks;  // the exchanges, in order
     std::vector<Reply> replies;     // a send without one is never answered
     std::vector<Outcome> expected;  // one per exchange
-    int writes;                     // requests that went out
+    int writes;                     // requests that went out, markers too
+    bool sameBytes = false;         // a request's replies carry the same bytes (else each its send's)
 };
 std::ostream& operator<<(std::ostream& os, const Row& r) { return os << r.name; }
 
-std::vector<Outcome> play(const Row& row, int& writes) {
-    VirtualLine line(kReadTimeOut);
-    transport::OwedReplies book(kReadTimeOut);
-    const auto start = line.now();
-    line.onRequest = [&](std::span<const std::uint8_t> req, int send) {
-        for (const Reply& r : row.replies) {
+class RowLine {
+public:
+    explicit RowLine(const Row& row) : row_(row) {
+        line.onRequest = [this](std::span<const std::uint8_t> req, int send) { hear(req, send); };
+    }
+
+    VirtualLine line;
+
+private:
+    void hear(std::span<const std::uint8_t> req, int send) {
+        for (const Reply& h : held_) put(h, line.now() + std::chrono::milliseconds(h.ms));
+        held_.clear();
+        requests_.emplace_back(req.begin(), req.end());
+        bool listed = false;
+        for (const Reply& r : row_.replies) {
             if (r.send != send) continue;
-            const auto at = line.now() + std::chrono::milliseconds(r.ms);
-            transport::Bytes bytes = rtu::reply(req, send);
-            switch (r.shape) {
-                case Shape::Whole: line.arrive(at, bytes, send); break;
-                case Shape::Copy:
-                    line.arrive(at, bytes, send);
-                    line.arrive(at, bytes, send);
-                    break;
-                case Shape::Cut: {
-                    const auto half = static_cast<std::ptrdiff_t>(bytes.size() / 2);
-                    line.arrive(at, transport::Bytes(bytes.begin(), bytes.begin() + half), send);
-                    line.arrive(at + 200ms, transport::Bytes(bytes.begin() + half, bytes.end()), send);
-                    break;
-                }
-                case Shape::OtherFunction: line.arrive(at, rtu::withCrc({rtu::kSlave, 6, 0, 1, 0, 2}), send); break;
+            listed = true;
+            if (r.shape == Shape::Held) {
+                held_.push_back(r);
+            } else {
+                put(r, line.now() + std::chrono::milliseconds(r.ms));
             }
         }
-    };
+        if (!listed && !asked(req)) put(Reply{send, 3}, line.now() + 3ms);  // a marker
+    }
+    bool asked(std::span<const std::uint8_t> req) const {
+        for (const std::string& a : row_.asks) {
+            const transport::Bytes r = request(a);
+            if (std::equal(req.begin(), req.end(), r.begin(), r.end())) return true;
+        }
+        return false;
+    }
+    void put(const Reply& r, VirtualLine::Time at) {
+        const transport::Bytes& req = requests_.at(static_cast<std::size_t>(r.send));
+        int tag = r.send;
+        if (row_.sameBytes) {
+            tag = 0;
+            while (requests_.at(static_cast<std::size_t>(tag)) != req) ++tag;
+        }
+        transport::Bytes bytes = rtu::reply(req, tag);
+        const VirtualLine::Origin from{r.send, false};
+        switch (r.shape) {
+            case Shape::Whole:
+            case Shape::Held: line.arrive(at, bytes, from); break;
+            case Shape::Copy: {
+                transport::Bytes twice = bytes;
+                twice.insert(twice.end(), bytes.begin(), bytes.end());
+                line.arrive(at, twice, from);
+                break;
+            }
+            case Shape::CopyLater:
+                line.arrive(at, bytes, from);
+                line.arrive(at + 300ms, bytes, {r.send, true});
+                break;
+            case Shape::Cut:
+            case Shape::CutShort: {
+                const auto half = static_cast<std::ptrdiff_t>(bytes.size() / 2);
+                line.arrive(at, transport::Bytes(bytes.begin(), bytes.begin() + half), from);
+                if (r.shape == Shape::Cut)
+                    line.arrive(at + 200ms, transport::Bytes(bytes.begin() + half, bytes.end()), from);
+                break;
+            }
+            case Shape::BadCrc:
+                bytes[3] ^= 0x10;
+                line.arrive(at, bytes, from);
+                break;
+            case Shape::Exception: line.arrive(at, rtu::exception(req, 4), from); break;
+            case Shape::Foreign: line.arrive(at, rtu::withCrc({rtu::kSlave, 6, 0, 1, 0, 2}), from); break;
+            case Shape::Noise: {
+                transport::Bytes noise = rtu::exception(req, 2);
+                noise.back() ^= 0x5A;
+                line.arrive(at, noise);
+                break;
+            }
+        }
+    }
+
+    const Row& row_;
+    std::vector<transport::Bytes> requests_;  // by send number
+    std::vector<Reply> held_;
+};
+
+std::vector<Outcome> play(const Row& row, int& writes) {
+    RowLine rowLine(row);
+    VirtualLine& line = rowLine.line;
+    transport::OwedReplies book(kReadTimeOut);
+    const auto start = line.now();
+    book.portOpened(start);
     std::vector<Outcome> outcomes;
     for (std::size_t i = 0; i < row.asks.size(); ++i) {
         if (i > 0) line.advance(kPause);
         const transport::Bytes req = request(row.asks[i]);
-        const transport::Bytes got =
-            transport::rtuExchange(line, book, req, rtu::replyBytes(req), {100ms, kReadTimeOut});
+        const std::size_t before = line.delivered().size();
+        const transport::Bytes got = transport::rtuExchange(line, book, req, rtu::replyBytes(req));
         const long ms = std::chrono::duration_cast<std::chrono::milliseconds>(line.now() - start).count();
         int send = got.empty() ? kSilence : kRefused;
-        if (got.size() == rtu::replyBytes(req)) {
-            if (const auto from = rtu::origin(got)) {
-                EXPECT_EQ(from->address, rtu::address(req)) << row.name << ": exchange " << i;
-                send = from->send;
-            } else if (rtu::function(req) == 16) {
-                send = static_cast<int>(line.lastRead().back().arrival.send);
-            }
+        const mb::RtuFrameFound whole = mb::findRtuFrame(got, rtu::kSlave);
+        if (whole.start == 0 && whole.length == got.size() && mb::rtuReplyAlike(got, req, rtu::replyBytes(req))) {
+            EXPECT_GT(line.delivered().size(), before) << row.name << ": exchange " << i;
+            send = line.delivered().back().arrival.origin.send;
         }
         outcomes.push_back({send, ms});
     }
@@ -130,11 +200,12 @@ TEST_P(OwedReplyOrders, EachExchangeTakesOnlyItsOwnRequestsReply) {
     EXPECT_EQ(writes, row.writes);
 }
 
-// Times in ms from the start; the pause between exchanges is 12 ms; "passcode" first makes the
-// line one whose controller answers.
+// "passcode" first makes the line one whose controller answers.
 INSTANTIATE_TEST_SUITE_P(
     Rows, OwedReplyOrders,
     ::testing::Values(Row{"Silence", {"passcode", "firmware"}, {{0, 5}}, {{0, 5}, {kSilence, 2017}}, 2},
+                      // Asked again after its time-out on a line that answers: the earlier window is listened out,
+                      // and the late reply answers without a second request.
                       Row{"LateInsideTheWindowAnswersTheRequestMadeAgainWithoutSendingIt",
                           {"passcode", "read7", "read7", "read8"},
                           {{0, 5}, {1, 2500}, {2, 5}},
@@ -145,21 +216,44 @@ INSTANTIATE_TEST_SUITE_P(
                           {{0, 5}, {1, 3900}, {2, 5}},
                           {{0, 5}, {kSilence, 2017}, {1, 3917}, {2, 3934}},
                           3},
-                      Row{"LatePastTheWindowIsNoLongerWaitedFor",
+                      // The window of a reply ends at its send + two read time-outs, the end itself inside.
+                      Row{"AReplyAtTheWindowsEndIsStillListenedFor",
+                          {"passcode", "read7", "read7", "read8"},
+                          {{0, 5}, {1, 4000}, {2, 5}},
+                          {{0, 5}, {kSilence, 2017}, {1, 4017}, {2, 4034}},
+                          3},
+                      // Past its window it is no longer listened for: the request goes again, and either reply
+                      // answers it (the same request).
+                      Row{"LatePastTheWindowIsNoLongerListenedFor",
                           {"passcode", "read7", "read7"},
                           {{0, 5}, {1, 4500}, {2, 5}},
                           {{0, 5}, {kSilence, 2017}, {2, 4022}},
                           3},
-                      // A line that has not answered yet sends the request again at once; the earlier reply
-                      // answers it, and the retry's own reply, 1.99 s after it, is waited for and dropped
-                      // before the next read of the same length goes out.
+                      // A line that has not answered yet sends the request again at once; the earlier reply answers
+                      // it, and the retry's own reply, 1.99 s after it, is waited for before the next read of the
+                      // same length goes out; it settles the retry, so no marker is needed.
                       Row{"ARetryAnsweredByTheEarlierReplyThenItsOwn",
                           {"read7", "read7", "read8"},
                           {{0, 2500}, {1, 1990}, {2, 5}},
                           {{kSilence, 2000}, {0, 2500}, {2, 4007}},
                           3},
-                      // The firmware read times out; the fallback read's reply comes first, the late one after
-                      // it: neither is taken, the fallback is asked again when the first one's window is over.
+                      // A controller that answers in order holds read7's reply until the next request reaches it:
+                      // after the listen-out, the retry brings it, 50 ms after the retry, and the retry's own
+                      // reply comes 40 ms later. The first answers read7; read8 goes out only after a marker's
+                      // reply shows the retry's reply can no longer come, and takes its own.
+                      Row{"AHeldReplyComesAfterTheRetryAndTheRetrysOwnReplyIsNotTheNextBlocks",
+                          {"passcode", "read7", "read7", "read8"},
+                          {{0, 5}, {1, 50, Shape::Held}, {2, 90}, {3, 30}, {4, 5}},
+                          {{0, 5}, {kSilence, 2017}, {1, 4067}, {4, 4114}},
+                          5},
+                      Row{"TheSameWithTheRetrysReplyBytesTheSame",
+                          {"passcode", "read7", "read7", "read8"},
+                          {{0, 5}, {1, 50, Shape::Held}, {2, 90}, {3, 30}, {4, 5}},
+                          {{0, 5}, {kSilence, 2017}, {1, 4067}, {4, 4114}},
+                          5,
+                          true},
+                      // The firmware read times out; the fallback read's reply comes first, the late one after it:
+                      // neither is taken, and the fallback is asked again when the first one's window is over.
                       Row{"TheNextRequestsReplyFirstThenTheLateOne",
                           {"passcode", "firmware", "fallback"},
                           {{0, 5}, {1, 2200}, {2, 50}, {3, 5}},
@@ -186,54 +280,79 @@ INSTANTIATE_TEST_SUITE_P(
                           {{0, 5}, {1, 5, Shape::Copy}, {2, 5}},
                           {{0, 5}, {1, 22}, {2, 39}},
                           3},
-                      // The part can only begin read7's reply: it is refused as read7's, broken, and the rest
-                      // is drained before read8, which goes out at once on the quiet line.
-                      Row{"APartialFrame",
-                          {"passcode", "read7", "read8"},
-                          {{0, 5}, {1, 1900, Shape::Cut}, {2, 5}},
-                          {{0, 5}, {kRefused, 2017}, {2, 2222}},
-                          3},
-                      // A line that has not answered: the retry goes at once, and part of a reply comes as
-                      // its listen ends. Either send may have begun it: the one whose window ends first is
-                      // struck off, so the retry's own reply, inside its window, cannot pass for read8's
-                      // (sent at once, the line never having answered whole): read8 is asked again.
-                      Row{"APartialFrameWhileTwoSendsOweTheReply",
+                      // The same with the copy 300 ms later, before the next request goes out.
+                      Row{"ACopyLaterIsNoReplyOfItsOwnEither",
                           {"read7", "read7", "read8"},
-                          {{0, 3900, Shape::Cut}, {1, 2400}},
-                          {{kSilence, 2000}, {kRefused, 4012}, {kSilence, 8012}},
+                          {{0, 2500, Shape::CopyLater}, {1, 1990}, {2, 5}},
+                          {{kSilence, 2000}, {0, 2500}, {2, 4007}},
+                          3},
+                      // Part of read7's reply, the rest after the time-out: the request asked again listens its
+                      // window out and takes the reply, whole, without asking.
+                      Row{"AReplyInTwoPartsAcrossTheTimeOut",
+                          {"passcode", "read7", "read7"},
+                          {{0, 5}, {1, 1900, Shape::Cut}},
+                          {{0, 5}, {kRefused, 2017}, {1, 2117}},
+                          2},
+                      // Part of read7's reply and then nothing: no reply; it counts as the controller speaking, so
+                      // read8 waits read7's window out and, read7 still owed in order, a marker's reply.
+                      Row{"APartAndThenSilence",
+                          {"passcode", "read7", "read8"},
+                          {{0, 5}, {1, 1900, Shape::CutShort}, {3, 5}},
+                          {{0, 5}, {kRefused, 2017}, {3, 4025}},
                           4},
+                      // A bad CRC is no reply: read7 is not counted as answered, so its real reply, late in its
+                      // window, is not read8's.
+                      Row{"ABadCrcAnswersNothing",
+                          {"passcode", "read7", "read8"},
+                          {{0, 5}, {1, 300, Shape::BadCrc}, {1, 2400}, {2, 5}},
+                          {{0, 5}, {kRefused, 2017}, {2, 2422}},
+                          3},
+                      // Noise that looks like read7's exception (its function, a bad CRC) before read7's real
+                      // reply, late: the same.
+                      Row{"NoiseLikeAnExceptionAnswersNothing",
+                          {"passcode", "read7", "read8"},
+                          {{0, 5}, {1, 300, Shape::Noise}, {1, 2400}, {2, 5}},
+                          {{0, 5}, {kRefused, 2017}, {2, 2422}},
+                          3},
+                      // A frame no request can have sent (read7's exchange meets an echo of a write nobody asked)
+                      // answers nothing: read7's reply stays owed, and read8 waits for its window and a marker.
+                      Row{"AForeignFrameAnswersNothing",
+                          {"passcode", "read7", "read8"},
+                          {{0, 5}, {1, 5, Shape::Foreign}, {3, 5}},
+                          {{0, 5}, {kRefused, 2017}, {3, 4025}},
+                          4},
+                      // An exception is the answer of the request it can only be the reply of.
+                      Row{"AnExceptionAnswersItsRequest",
+                          {"passcode", "read7", "read8"},
+                          {{0, 5}, {1, 5, Shape::Exception}, {2, 5}},
+                          {{0, 5}, {1, 22}, {2, 39}},
+                          3},
+                      // A late reply of another shape meanwhile is dropped and costs no attempt: the exchange
+                      // goes on listening for its own.
                       Row{"ALateReplyOfAnotherFunctionIsDroppedAndCostsNoAttempt",
                           {"passcode", "firmware", "passcode"},
                           {{0, 5}, {1, 2100}, {2, 300}},
                           {{0, 5}, {kSilence, 2017}, {2, 2329}},
                           3},
-                      // Refused as its request's broken reply, it leaves nothing owed: read8 goes at once.
-                      Row{"AFrameNoRequestAskedForIsRefused",
-                          {"passcode", "read7", "read8"},
-                          {{0, 5}, {1, 5, Shape::OtherFunction}, {2, 5}},
-                          {{0, 5}, {kRefused, 22}, {2, 39}},
-                          3},
-                      // One listen in silence, then the controller counts as silent: the third try goes at once.
+                      // One listen-out in silence, then the controller counts as silent: the third try goes at once.
                       Row{"TwoFailuresInARow",
                           {"passcode", "read7", "read7", "read7"},
                           {{0, 5}, {3, 5}},
                           {{0, 5}, {kSilence, 2017}, {kSilence, 6017}, {3, 6034}},
                           4},
-                      // Past the promise: read7's first reply comes after its window and answers the read made
-                      // again; that one's own reply then fits no owed request but one asked lately. It is
-                      // dropped, and the windows double: read8's reply, 5 s late, is listened for, not asked
-                      // for again.
-                      Row{"AReplyAfterItsWindowDoublesTheWindows",
-                          {"passcode", "read7", "read7", "passcode", "read8", "read8"},
-                          {{0, 5}, {1, 4483}, {2, 983}, {3, 1000}, {4, 5000}},
-                          {{0, 5}, {kSilence, 2017}, {1, 4500}, {3, 5512}, {kSilence, 7524}, {4, 10524}},
-                          5},
-                      // A line that has not answered: the retry goes at once and is answered; read8 waits
-                      // until the retry's reply, which might still come, can no longer come.
+                      // A line that has not answered: the retry goes at once and is answered; read8 waits until the
+                      // retry's reply, which might still come, can no longer come, and a marker's reply shows it
+                      // never will.
                       Row{"ALostRequestOnASilentLine",
                           {"read7", "read7", "read8"},
-                          {{1, 5}, {2, 5}},
-                          {{kSilence, 2000}, {1, 2017}, {2, 6017}},
+                          {{1, 5}, {3, 5}},
+                          {{kSilence, 2000}, {1, 2017}, {3, 6020}},
+                          4},
+                      // A late reply read first, before the next request goes out: it is another's, not that one's.
+                      Row{"AReplyThatCameDuringThePauseIsReadFirst",
+                          {"passcode", "read7", "read8"},
+                          {{0, 5}, {1, 2005}, {2, 5}},
+                          {{0, 5}, {kSilence, 2017}, {2, 2034}},
                           3}),
     [](const auto& row) { return row.param.name; });
 

@@ -1,8 +1,9 @@
 #pragma once
 // Modbus RTU requests and replies as the controller at the far end of a test line writes them,
-// built here from the protocol (not with the link's framing), and read back: every read reply
-// names the request it answers in its first register (the send number) and its address in the
-// second, so a test sees which request's reply the link took.
+// built here from the protocol (not with the link's framing). A read reply carries a tag in its
+// first register (whose reply it is, as the test names it) and zeros after it: no byte of its data
+// is the slave address, so the inside of a broken reply starts no frame of its own (only its CRC
+// or a write's echo can hold that byte).
 
 #include <array>
 #include <cstdint>
@@ -71,8 +72,12 @@ inline std::size_t replyBytes(std::span<const std::uint8_t> request) {
     return function(request) == 16 ? 8 : 5 + 2 * static_cast<std::size_t>(count(request));
 }
 
-// The controller's reply to a request, sent as send number `send`.
-inline transport::Bytes reply(std::span<const std::uint8_t> request, int send) {
+// A tag (0..4095) as a register without the slave address in either byte: 10hh hhhh 01ll llll.
+inline int tagRegister(int tag) { return 0x8000 | ((tag >> 6) << 8) | 0x40 | (tag & 0x3F); }
+inline int tagOf(int reg) { return (((reg >> 8) & 0x3F) << 6) | (reg & 0x3F); }
+
+// The controller's reply to a request, tagged.
+inline transport::Bytes reply(std::span<const std::uint8_t> request, int tag) {
     transport::Bytes b{kSlave, static_cast<std::uint8_t>(function(request))};
     if (function(request) == 16) {
         put16(b, address(request));
@@ -82,20 +87,21 @@ inline transport::Bytes reply(std::span<const std::uint8_t> request, int send) {
     const int n = count(request);
     b.reserve(5 + 2 * static_cast<std::size_t>(n));
     b.push_back(static_cast<std::uint8_t>(2 * n));
-    for (int i = 0; i < n; ++i) put16(b, i == 0 ? send : i == 1 ? address(request) : address(request) + i);
+    put16(b, tagRegister(tag));
+    for (int i = 1; i < n; ++i) put16(b, 0);
     return withCrc(b);
 }
 
-// Of a read reply as the link hands it over: the send it answers and the address it holds
-// (nullopt for anything else).
-struct Origin {
-    int send;
-    int address;
-};
-inline std::optional<Origin> origin(std::span<const std::uint8_t> reply) {
-    if (reply.size() < 9 || reply[1] > 4 || reply.size() != 5 + std::size_t{reply[2]} || reply[2] < 4)
-        return std::nullopt;
-    return Origin{get16(reply, 3), get16(reply, 5)};
+// An exception reply to a request; its code is the tag's low byte.
+inline transport::Bytes exception(std::span<const std::uint8_t> request, int tag) {
+    return withCrc(
+        {kSlave, static_cast<std::uint8_t>(function(request) | 0x80), static_cast<std::uint8_t>(tag & 0xFF)});
+}
+
+// The tag of a read reply's registers as the link hands them over.
+inline std::optional<int> tag(std::span<const std::uint16_t> registers) {
+    if (registers.empty()) return std::nullopt;
+    return tagOf(registers[0]);
 }
 
 }  // namespace linktest::rtu

@@ -51,18 +51,10 @@ public:
         }
     }
     void flush() override { step("flush"); }
-    transport::Bytes read(std::size_t count) override {
-        step("read " + std::to_string(count));
-        return take(count);
-    }
     transport::Bytes readAvailable(std::size_t count, std::chrono::steady_clock::time_point deadline) override {
         step("readAvailable");
         if (incoming_.empty()) std::this_thread::sleep_until(deadline);  // a silent line
         return take(count);
-    }
-    std::size_t drainUntilQuiet(std::chrono::milliseconds, std::chrono::milliseconds) override {
-        step("drain");
-        return take(incoming_.size()).size();
     }
 
     std::deque<transport::Bytes> replies;

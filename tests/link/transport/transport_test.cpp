@@ -138,7 +138,7 @@ TEST_F(UsbLink, ExchangeDropsStaleAndSurplusBytesAndMarksTheLinkAlive) {
     ASSERT_TRUE(reply.has_value());
     EXPECT_EQ(reply->size(), 9U);
     EXPECT_EQ(log->written.back(), frame);
-    // Output and stale input discarded, frame written and drained, the reply read frame by frame.
+    // Output and stale input discarded, frame written and drained, the reply read as it came.
     // Nothing is discarded between the write and the read: a reply that is back before this
     // thread runs again must stay for the read. The surplus byte goes with the next request's
     // discard.
@@ -167,11 +167,18 @@ TEST_F(UsbLink, ExchangeWithoutAnOpenPort) {
     EXPECT_TRUE(log->calls.empty());
 }
 
-TEST_F(UsbLink, PortErrorsDuringAnExchangeReachTheCaller) {
+TEST(UsbLinkErrors, PortErrorsDuringAnExchangeReachTheCaller) {
     for (const char* failing : {"resetOutput", "write", "flush", "resetInput", "read"}) {
         SCOPED_TRACE(failing);
+        // A link of its own each: a request that may have gone out stays owed, and the next
+        // exchange on that link would not begin on a clean line.
+        auto log = std::make_shared<SerialLog>();
+        auto lister = std::make_shared<FakeLister>();
+        auto opener = std::make_shared<FakeOpener>(log);
+        Connection link{lister, opener, {}};
+        lister->ports = {port("/dev/ttyUSB0", "FTDI")};
         opener->prepare = [failing](linktest::FakeSerialPort& p) { p.failOn = failing; };
-        ASSERT_TRUE(openFtdi().isOpen());
+        ASSERT_TRUE(link.scanUsbSerial().isOpen());
         EXPECT_THROW(link.SendAndReceive(transport::Bytes{1}, 8), transport::SerialError);
     }
 }

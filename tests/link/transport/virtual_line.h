@@ -1,127 +1,189 @@
 #pragma once
 // A serial line on a virtual clock, for the rule of owed RTU replies: time moves only when the
 // link waits, so a schedule of replies runs in microseconds and the same way every time. The
-// controller at the far end is the test's: at every request written it puts replies on the line
-// (arrive), each at a time of its choosing. Frames arrive whole, at one instant.
+// controller at the far end is the test's: at every request it hears (onRequest) it puts bytes on
+// the line (arrive), each at a time of its choosing.
+//
+// An arrival comes whole at one instant, and a read hands over one arrival at most (a frame and a
+// copy right behind it, or noise and a frame, are one arrival when the test puts them as one). So
+// the frame an exchange took ends in the last arrival the link read, and a test knows exactly
+// whose reply it was.
 
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <functional>
-#include <map>
+#include <memory>
+#include <optional>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "link/transport/errors.h"
 #include "link/transport/serial_port.h"
 
 namespace linktest {
+
+// A line that ran past its limits: the link waits for ever or loops without time passing.
+struct Runaway : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
 
 class VirtualLine : public transport::SerialPort {
 public:
     using Time = std::chrono::steady_clock::time_point;
     using Duration = std::chrono::steady_clock::duration;
 
-    // One frame on its way: its bytes, when it comes, and the request (by its send number) it
-    // answers, or -1.
+    // Whose bytes an arrival carries: the reply of send number `send` (or a copy of it), or
+    // nobody's (send -1: noise, a foreign frame).
+    struct Origin {
+        int send = -1;
+        bool copy = false;
+    };
     struct Arrival {
         Time at;
         transport::Bytes bytes;
-        int send = -1;
+        Origin origin;
     };
-
-    explicit VirtualLine(std::chrono::milliseconds readTimeout) : readTimeout_(readTimeout) {}
-
-    // Called at every request written, with its bytes and its send number (0, 1, ...).
-    std::function<void(std::span<const std::uint8_t> request, int send)> onRequest;
-
-    void arrive(Time at, transport::Bytes bytes, int send = -1) {
-        const auto it =
-            std::upper_bound(pending_.begin(), pending_.end(), at, [](Time t, const Arrival& a) { return t < a.at; });
-        pending_.insert(it, Arrival{at, std::move(bytes), send});
-    }
-    void advance(Duration d) { now_ += d; }
-
-    // When each request went out, by send number.
-    const std::vector<Time>& sends() const { return sends_; }
-    // The frames handed to the link, in order, with the time it read them.
     struct Delivery {
         Arrival arrival;
         Time readAt;
+        std::size_t sendsBefore = 0;  // requests written before it was read
     };
+    // A port error: the next request lost before the controller hears it, heard and then the
+    // error, or the next read failing.
+    enum class Failure { WriteUnheard, WriteHeard, Read };
+
+    VirtualLine() = default;
+
+    // Called at every request the controller hears, with its bytes and its send number.
+    std::function<void(std::span<const std::uint8_t> request, int send)> onRequest;
+
+    void arrive(Time at, transport::Bytes bytes) { arrive(at, std::move(bytes), Origin{}); }
+    void arrive(Time at, transport::Bytes bytes, Origin origin) {
+        const auto it =
+            std::upper_bound(pending_.begin(), pending_.end(), at, [](Time t, const Arrival& a) { return t < a.at; });
+        pending_.insert(it, Arrival{at, std::move(bytes), origin});
+    }
+    void advance(Duration d) { now_ += d; }
+    void failNext(std::optional<Failure> kind) { failure_ = kind; }
+    // Raises Runaway past this many line calls or this time.
+    void limit(std::size_t calls, Time by) {
+        callLimit_ = calls;
+        timeLimit_ = by;
+    }
+    // The port opened again: what came while it was closed is gone.
+    void reopened() {
+        pending_.erase(std::remove_if(pending_.begin(), pending_.end(), [&](const Arrival& a) { return a.at <= now_; }),
+                       pending_.end());
+    }
+
+    Time start() const { return Time{} + std::chrono::hours(1); }
+    // When each request went out, by send number.
+    const std::vector<Time>& sends() const { return sends_; }
     const std::vector<Delivery>& delivered() const { return delivered_; }
-    // The last read that returned bytes: the frames in it (the link answers from the last one).
-    const std::vector<Delivery>& lastRead() const { return lastRead_; }
+    bool pending() const { return !pending_.empty(); }
 
     Time now() const override { return now_; }
     const std::string& device() const override { return device_; }
-    bool isOpen() const override { return open_; }
-    void close() override { open_ = false; }
+    bool isOpen() const override { return true; }
+    void close() override {}
     void resetOutput() override {}
     void resetInput() override {
         while (!pending_.empty() && pending_.front().at <= now_) pending_.erase(pending_.begin());
     }
     void write(std::span<const std::uint8_t> bytes) override {
+        call();
+        const std::optional<Failure> failing = failure_;
+        if (failing == Failure::WriteUnheard || failing == Failure::WriteHeard) failure_.reset();
+        if (failing == Failure::WriteUnheard) throw transport::SerialError("virtual: write failed");
         const int send = static_cast<int>(sends_.size());
         sends_.push_back(now_);
         if (onRequest) onRequest(bytes, send);
+        if (failing == Failure::WriteHeard) throw transport::SerialError("virtual: write failed");
     }
     void flush() override {}
-    transport::Bytes read(std::size_t count) override {
-        const Time deadline = now_ + readTimeout_;
-        transport::Bytes got;
-        while (got.size() < count) {
-            const transport::Bytes more = readAvailable(count - got.size(), deadline);
-            if (more.empty()) break;
-            got.insert(got.end(), more.begin(), more.end());
-        }
-        return got;
-    }
-    // Whole frames only: a frame that does not fit in `count` waits for the next read.
     transport::Bytes readAvailable(std::size_t count, Time deadline) override {
+        call();
+        if (failure_ == Failure::Read) {
+            failure_.reset();
+            throw transport::SerialError("virtual: read failed");
+        }
         if (pending_.empty() || pending_.front().at > now_) {
             if (pending_.empty() || pending_.front().at > deadline) {
                 now_ = std::max(now_, deadline);
+                checkTime();
                 return {};
             }
             now_ = pending_.front().at;
         }
-        transport::Bytes got;
-        lastRead_.clear();
-        while (!pending_.empty() && pending_.front().at <= now_ &&
-               (got.empty() || got.size() + pending_.front().bytes.size() <= count)) {
-            got.insert(got.end(), pending_.front().bytes.begin(), pending_.front().bytes.end());
-            lastRead_.push_back({pending_.front(), now_});
-            delivered_.push_back(lastRead_.back());
-            pending_.erase(pending_.begin());
+        checkTime();
+        Arrival& first = pending_.front();
+        if (first.bytes.size() > count) {
+            // The rest of it stays for the next read, at the same instant.
+            transport::Bytes part(first.bytes.begin(), first.bytes.begin() + static_cast<std::ptrdiff_t>(count));
+            first.bytes.erase(first.bytes.begin(), first.bytes.begin() + static_cast<std::ptrdiff_t>(count));
+            delivered_.push_back({Arrival{first.at, part, first.origin}, now_, sends_.size()});
+            return part;
         }
-        return got;
-    }
-    std::size_t drainUntilQuiet(std::chrono::milliseconds quiet, std::chrono::milliseconds limit) override {
-        const Time end = now_ + limit;
-        std::size_t dropped = 0;
-        for (;;) {
-            const Time quietBy = std::min(now_ + quiet, end);
-            if (pending_.empty() || pending_.front().at > quietBy) {
-                now_ = quietBy;
-                return dropped;
-            }
-            now_ = std::max(now_, pending_.front().at);
-            dropped += pending_.front().bytes.size();
-            pending_.erase(pending_.begin());
-            if (now_ >= end) return dropped;
-        }
+        delivered_.push_back({std::move(first), now_, sends_.size()});
+        pending_.erase(pending_.begin());
+        return delivered_.back().arrival.bytes;
     }
 
 private:
-    std::chrono::milliseconds readTimeout_;
+    void checkTime() const {
+        if (timeLimit_ && now_ > *timeLimit_) throw Runaway("past the line's time limit");
+    }
+    void call() {
+        if (callLimit_ && ++calls_ > *callLimit_) throw Runaway("past the line's call limit");
+    }
+
     std::string device_ = "virtual";
-    bool open_ = true;
-    Time now_ = Time{} + std::chrono::hours(1);
-    std::vector<Arrival> pending_;  // by arrival time; frames of one instant in the order put
+    Time now_ = start();
+    std::vector<Arrival> pending_;  // by arrival time; arrivals of one instant in the order put
     std::vector<Time> sends_;
     std::vector<Delivery> delivered_;
-    std::vector<Delivery> lastRead_;
+    std::size_t calls_ = 0;
+    std::optional<Failure> failure_;
+    std::optional<std::size_t> callLimit_;
+    std::optional<Time> timeLimit_;
+};
+
+// The virtual line as the link opens it, again after a port error: each opening is a port of
+// its own on the one line.
+class VirtualPort : public transport::SerialPort {
+public:
+    using Time = VirtualLine::Time;
+    explicit VirtualPort(VirtualLine& line) : line_(line) {}
+    Time now() const override { return line_.now(); }
+    const std::string& device() const override { return line_.device(); }
+    bool isOpen() const override { return open_; }
+    void close() override { open_ = false; }
+    void resetOutput() override { line_.resetOutput(); }
+    void resetInput() override { line_.resetInput(); }
+    void write(std::span<const std::uint8_t> bytes) override { line_.write(bytes); }
+    void flush() override { line_.flush(); }
+    transport::Bytes readAvailable(std::size_t count, Time deadline) override {
+        return line_.readAvailable(count, deadline);
+    }
+
+private:
+    VirtualLine& line_;
+    bool open_ = true;
+};
+
+class VirtualOpener : public transport::SerialPortOpener {
+public:
+    explicit VirtualOpener(VirtualLine& line) : line_(line) {}
+    std::unique_ptr<transport::SerialPort> open(const std::string&, const transport::SerialSettings&) override {
+        line_.reopened();
+        return std::make_unique<VirtualPort>(line_);
+    }
+
+private:
+    VirtualLine& line_;
 };
 
 }  // namespace linktest

@@ -1,0 +1,936 @@
+// The rule of owed RTU replies against every order of events: seeded schedules on a virtual
+// clock, through the link as the tool builds it (the connection, the register exchange and its
+// checks, the retry rule with its numbers, the book of owed replies) on a virtual serial line.
+//
+// The requests come as the tool makes them: connecting (identity with retries, firmware at 688
+// then 596, passcode), an upload (firmware, the passcode again without reconnects, program
+// writes, the settings' two single writes and their block, sequence writes), a download
+// (firmware, general settings, program reads of up to five tries, sequences on one error count)
+// and connecting followed at once by a download.
+//
+// The controller answers every request it hears in the order heard (its replies keep order, or
+// it answers one request at a time) or, in the second mode, in any order. Per send it draws a
+// fate: at once, under the time-out, at the time-out to the microsecond, with a copy right behind;
+// or a fault: an exception reply, late inside the window (also at its end to the microsecond),
+// past the window (in request order up to ten time-outs late), never, held until the next
+// request reaches it, a bad CRC, in two parts, its first part only, a copy that comes later. A
+// retry's reply has the same bytes as the first send's, or bytes of its own. The line adds noise
+// (random bytes, an exception with a bad CRC, a header that announces a long frame) and foreign
+// frames (another slave's, an echo of a write nobody asked for), and the port may fail once (a
+// write lost or heard, or a read) and be opened again.
+//
+// The verdict, take by take (every exchange that took a frame, reads and writes):
+//   - in request order, no request takes another request's reply, however late it came and
+//     whatever else happened;
+//   - in any order, no request takes another's in a schedule where every reply came inside its
+//     window (send + two read time-outs);
+//   - excepted only: a copy read after a later request went out (the book's stated limit).
+// And on cost, beside the replies' own latencies (a marker's included) and the pauses:
+//   - with no fault (noise and foreign frames between frames allowed), nothing is sent twice and
+//     nothing waits;
+//   - one fault costs at most two read time-outs, two faults at most four; two more where a
+//     request asked again leaves a send owed that a request of its shape waits out (connecting
+//     followed at once by a download, and two faults on one request: see judgePhase);
+//   - after a flow that ended well, a later download (clean, or with one lost request) costs what
+//     it costs on a freshly opened line.
+// A failing schedule prints its seed and events; none can hang (the line stops a schedule past
+// its virtual limits, and it fails with its seed). ZEPHRIN_SCHEDULES sets the count per mode,
+// ZEPHRIN_FIRST_SEED where it starts, ZEPHRIN_SEED replays one seed.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "link/transport/connection.h"
+#include "link/transport/exchange.h"
+#include "link/transport/retry.h"
+#include "rtu_wire.h"
+#include "transport_fakes.h"
+#include "virtual_line.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using linktest::VirtualLine;
+namespace rtu = linktest::rtu;
+using Clock = std::chrono::steady_clock;
+using Time = VirtualLine::Time;
+using Duration = Clock::duration;
+
+constexpr std::chrono::milliseconds kTimeout{2000};
+const transport::Timing kTiming;
+// The upload's pause after its program blocks (the worker's save pause).
+constexpr std::chrono::milliseconds kSaveSleep{50};
+// A request-order controller answers at most this late; a later download starts after it.
+constexpr Duration kLatest = 10 * kTimeout;
+constexpr Duration kGap = kLatest + 10s;
+
+enum class Order { Request, Any };
+enum class Flow { Connect, Upload, Download, ConnectThenDownload };
+enum class Fate {
+    // In time.
+    AtOnce,
+    UnderTimeOut,
+    AtTimeOut,
+    CopyBehind,
+    // Faults.
+    Exception,
+    InWindow,
+    AtWindowEnd,
+    PastWindow,
+    Never,
+    Held,
+    Broken,
+    Cut,
+    CutShort,
+    CopyLater,
+};
+constexpr int kFaultFates = static_cast<int>(Fate::CopyLater) - static_cast<int>(Fate::Exception) + 1;
+
+const char* name(Fate f) {
+    switch (f) {
+        case Fate::AtOnce: return "at once";
+        case Fate::UnderTimeOut: return "under the time-out";
+        case Fate::AtTimeOut: return "at the time-out";
+        case Fate::CopyBehind: return "with a copy right behind";
+        case Fate::Exception: return "an exception";
+        case Fate::InWindow: return "inside the window";
+        case Fate::AtWindowEnd: return "at the window's end";
+        case Fate::PastWindow: return "past the window";
+        case Fate::Never: return "never";
+        case Fate::Held: return "held until the next request";
+        case Fate::Broken: return "with a bad CRC";
+        case Fate::Cut: return "in two parts";
+        case Fate::CutShort: return "its first part only";
+        case Fate::CopyLater: return "with a copy later";
+    }
+    return "?";
+}
+const char* name(Flow f) {
+    switch (f) {
+        case Flow::Connect: return "connect";
+        case Flow::Upload: return "upload";
+        case Flow::Download: return "download";
+        case Flow::ConnectThenDownload: return "connect, then at once a download";
+    }
+    return "?";
+}
+
+long long ms(Duration d) { return std::chrono::duration_cast<std::chrono::milliseconds>(d).count(); }
+
+std::string describe(std::span<const std::uint8_t> req) {
+    std::ostringstream s;
+    s << (rtu::function(req) == 16  ? "write "
+          : rtu::function(req) == 4 ? "input "
+                                    : "read ")
+      << rtu::count(req) << " at " << rtu::address(req);
+    return s.str();
+}
+
+// The schedules' dice: SplitMix64, cheap to seed (a schedule seeds a pair per send of its later
+// download) and plenty for drawing.
+class Dice {
+public:
+    explicit Dice(std::uint64_t seed) : state_(seed) {}
+    std::uint64_t operator()() {
+        std::uint64_t z = (state_ += 0x9E3779B97F4A7C15ULL);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+        return z ^ (z >> 31);
+    }
+
+private:
+    std::uint64_t state_;
+};
+
+// How a schedule draws its faults.
+enum class Plan { Clean, OneFault, TwoFaults, Many };
+
+class Schedule {
+public:
+    Schedule(std::uint64_t seed, Order order) : seed_(seed), order_(order), random_(seed) {}
+
+    // Runs it; an empty text when every promise held, else why not, with the events.
+    std::string run() {
+        draw();
+        line_.onRequest = [this](std::span<const std::uint8_t> req, int send) { hear(req, send); };
+        line_.limit(200'000, line_.start() + 24h);
+        try {
+            runPhases();
+        } catch (const linktest::Runaway& e) {
+            why_ += std::string("the link ran away: ") + e.what() + "\n";
+        }
+        return report();
+    }
+
+    // Tallies.
+    Plan plan() const { return plan_; }
+    int faults() const { return faults_; }
+    bool inside() const { return inside_; }
+    int takes() const { return takes_; }
+    int wrongPast() const { return wrongPast_; }
+    int exempt() const { return exempt_; }
+    bool comparedLater() const { return compared_; }
+    int markers() const { return markers_; }
+
+private:
+    // --- The draw.
+    int pick(int n) { return static_cast<int>((*dice_)() % static_cast<std::uint64_t>(n)); }
+    Duration between(Duration lo, Duration hi) {
+        const auto span = std::chrono::duration_cast<std::chrono::microseconds>(hi - lo).count();
+        return lo +
+               std::chrono::microseconds(static_cast<long long>((*dice_)() % static_cast<std::uint64_t>(span + 1)));
+    }
+
+    void draw() {
+        flow_ = static_cast<Flow>(pick(4));
+        const int p = pick(10);
+        plan_ = p < 4 ? Plan::Clean : p < 7 ? Plan::OneFault : p < 9 ? Plan::TwoFaults : Plan::Many;
+        faultsLeft_ = plan_ == Plan::OneFault ? 1 : plan_ == Plan::TwoFaults ? 2 : 0;
+        oneAtATime_ = order_ == Order::Request && pick(3) == 0;
+        sameBytes_ = pick(2) == 0;
+        noisy_ = pick(3) == 0;
+        faultFrom_ = pick(12);
+    }
+
+    // Whether this send is drawn a fault, and which; a port error takes one of the faults.
+    Fate drawFate(bool marker) {
+        bool fault = false;
+        if (plan_ == Plan::Many) {
+            fault = pick(3) == 0;
+        } else if (faultsLeft_ > 0 && !marker && (sent_ >= faultFrom_ || pick(8) == 0)) {
+            fault = true;
+        }
+        if (fault) {
+            if (plan_ != Plan::Many) --faultsLeft_;
+            ++faults_;
+            if (pick(10) == 0 && !portFailureDrawn_) {
+                portFailureDrawn_ = true;
+                const auto kind = static_cast<VirtualLine::Failure>(pick(3));
+                line_.failNext(kind);
+                portFailures_ += "a port error after send " + std::to_string(sent_) + ": " +
+                                 (kind == VirtualLine::Failure::Read         ? "the next read"
+                                  : kind == VirtualLine::Failure::WriteHeard ? "the next write, heard"
+                                                                             : "the next write, lost") +
+                                 "\n";
+                return static_cast<Fate>(pick(4));
+            }
+            return static_cast<Fate>(static_cast<int>(Fate::Exception) + pick(kFaultFates));
+        }
+        const int k = pick(10);
+        return k < 5 ? Fate::AtOnce : k < 8 ? Fate::UnderTimeOut : k < 9 ? Fate::AtTimeOut : Fate::CopyBehind;
+    }
+
+    // --- The controller.
+    int requestId(std::span<const std::uint8_t> req) {
+        for (std::size_t i = 0; i < requests_.size(); ++i) {
+            if (std::equal(req.begin(), req.end(), requests_[i].begin(), requests_[i].end()))
+                return static_cast<int>(i);
+        }
+        requests_.emplace_back(req.begin(), req.end());
+        return static_cast<int>(requests_.size()) - 1;
+    }
+    static std::uint64_t fingerprint(std::span<const std::uint8_t> bytes) {
+        std::uint64_t h = 14695981039346656037ULL;  // FNV-1a
+        for (const std::uint8_t b : bytes) h = (h ^ b) * 1099511628211ULL;
+        return h;
+    }
+
+    struct SendRecord {
+        int request = 0;
+        Time at{};
+        Fate fate = Fate::AtOnce;
+        std::vector<Time> arrivals;  // of its reply's bytes (parts, copies)
+        bool marker = false;
+        bool warmUp = false;
+        bool later = false;  // sent in the later download
+    };
+
+    // What an exchange answered, and whose it was.
+    enum class Verdict { None, Own, Echo, Nobody, CopyExcepted, DisplacedExcepted, Wrong };
+    struct Outcome {
+        Time at{};
+        int request = 0;
+        transport::Failure failure = transport::Failure::None;
+        int send = -1;
+        bool copy = false;
+        Verdict verdict = Verdict::None;
+    };
+
+    void put(Time at, transport::Bytes bytes, int send, bool copy) {
+        line_.arrive(at, std::move(bytes), VirtualLine::Origin{send, copy});
+        sends_[static_cast<std::size_t>(send)].arrivals.push_back(at);
+    }
+
+    // The controller hears a request: its reply (or none) goes on the line as the fate says.
+    void hear(std::span<const std::uint8_t> req, int send) {
+        const Time now = line_.now();
+        // A reply held until this request reached the controller comes now, before this one's.
+        for (const int held : held_) {
+            const Time at = std::max(now + between(10ms, 90ms), order_ == Order::Request ? lastReply_ : Time{});
+            put(at, replyTo(held), held, false);
+            lastReply_ = std::max(lastReply_, at);
+        }
+        held_.clear();
+        SendRecord r;
+        r.request = requestId(req);
+        r.at = now;
+        r.marker = !warmUp_ && !std::equal(req.begin(), req.end(), asking_.begin(), asking_.end());
+        r.warmUp = warmUp_;
+        r.later = later_;
+        markers_ += r.marker ? 1 : 0;
+        // The later download's sends draw the same on this line and on a fresh one.
+        std::optional<Dice> laterDice;
+        if (later_) {
+            laterDice.emplace(laterSeed_ ^ fingerprint(req) ^ static_cast<std::uint64_t>(laterSends(r.request)));
+            dice_ = &*laterDice;
+        }
+        r.fate = warmUp_ ? Fate::AtOnce : later_ ? laterFate(r.request) : drawFate(r.marker);
+        sends_.push_back(r);
+        ++sent_;
+        if (noisy_ && !warmUp_ && !later_ && pick(2) == 0) noise(now + between(0ms, 2 * kTimeout));
+        answer(send);
+        dice_ = &random_;
+    }
+
+    transport::Bytes replyTo(int send) const {
+        const SendRecord& r = sends_[static_cast<std::size_t>(send)];
+        const int tag = sameBytes_ ? r.request : send;
+        return r.fate == Fate::Exception ? rtu::exception(requests_[static_cast<std::size_t>(r.request)], tag)
+                                         : rtu::reply(requests_[static_cast<std::size_t>(r.request)], tag);
+    }
+
+    void answer(int send) {
+        const Time now = line_.now();
+        const Fate fate = sends_[static_cast<std::size_t>(send)].fate;
+        Duration after{};
+        Duration cut{};
+        switch (fate) {
+            case Fate::AtOnce:
+            case Fate::CopyBehind:
+            case Fate::Exception:
+            case Fate::CopyLater: after = between(0ms, 5ms); break;
+            case Fate::UnderTimeOut: after = between(kTimeout - 300ms, kTimeout - 1ms); break;
+            case Fate::AtTimeOut: after = pick(2) == 0 ? Duration(kTimeout) : between(kTimeout - 1ms, kTimeout); break;
+            case Fate::InWindow: after = between(kTimeout + 1ms, 2 * kTimeout - 1ms); break;
+            case Fate::AtWindowEnd:
+                after = pick(2) == 0 ? Duration(2 * kTimeout) : between(2 * kTimeout - 1ms, 2 * kTimeout);
+                break;
+            case Fate::PastWindow:
+                after = order_ == Order::Request && pick(4) == 0 ? between(3 * kTimeout, kLatest)
+                                                                 : between(2 * kTimeout + 1ms, 3 * kTimeout);
+                break;
+            case Fate::Broken:
+            case Fate::CutShort: after = between(0ms, kTimeout - 1ms); break;
+            case Fate::Cut:
+                cut = between(50ms, 400ms);
+                after = between(0ms, 2 * kTimeout - cut);
+                break;
+            case Fate::Held: held_.push_back(send); return;
+            case Fate::Never: return;
+        }
+        Time at = now + after;
+        if (order_ == Order::Request) at = oneAtATime_ ? std::max(now, lastReply_) + after : std::max(at, lastReply_);
+        lastReply_ = at + cut;
+        transport::Bytes bytes = replyTo(send);
+        switch (fate) {
+            case Fate::CopyBehind: {
+                transport::Bytes twice = bytes;
+                twice.insert(twice.end(), bytes.begin(), bytes.end());
+                put(at, std::move(twice), send, false);
+                return;
+            }
+            case Fate::CopyLater:
+                put(at, bytes, send, false);
+                put(at + between(1ms, 3000ms), bytes, send, true);
+                return;
+            case Fate::Broken:
+                bytes[1 + static_cast<std::size_t>(pick(static_cast<int>(bytes.size()) - 1))] ^=
+                    static_cast<std::uint8_t>(1 + pick(255));
+                put(at, std::move(bytes), send, false);
+                return;
+            case Fate::Cut:
+            case Fate::CutShort: {
+                const auto part = static_cast<std::ptrdiff_t>(1 + pick(static_cast<int>(bytes.size()) - 1));
+                put(at, transport::Bytes(bytes.begin(), bytes.begin() + part), send, false);
+                if (fate == Fate::Cut) put(at + cut, transport::Bytes(bytes.begin() + part, bytes.end()), send, false);
+                return;
+            }
+            default: put(at, std::move(bytes), send, false); return;
+        }
+    }
+
+    // Bytes of nobody's: random noise (never the slave address), an exception with a bad CRC, a
+    // header that announces a long frame, another slave's frame, an echo nobody asked for.
+    void noise(Time at) {
+        transport::Bytes b;
+        switch (pick(5)) {
+            case 0:
+                for (int i = 1 + pick(12); i > 0; --i) {
+                    auto v = static_cast<std::uint8_t>(pick(256));
+                    b.push_back(v == rtu::kSlave ? 0 : v);
+                }
+                break;
+            case 1: {
+                b = rtu::withCrc({rtu::kSlave, static_cast<std::uint8_t>(0x80 | (1 + pick(4))), 2});
+                b.back() ^= 0x5A;
+                break;
+            }
+            case 2: b = {rtu::kSlave, 3, 250, 0, 0}; break;
+            case 3: b = rtu::withCrc({rtu::kSlave + 1, 3, 2, 0, 0}); break;
+            case 4: b = rtu::withCrc({rtu::kSlave, 6, 0, 1, 0, 2}); break;
+        }
+        line_.arrive(at, std::move(b));
+    }
+
+    // --- The tool's requests.
+    transport::Retry retry(int attempts, int reconnects) {
+        transport::Retry r;
+        r.rtu = true;
+        r.attempts = attempts;
+        r.reconnects = reconnects;
+        r.afterExchange = [this] { pause(kTiming.rtuSleep); };
+        r.beforeReconnect = [this](int) { pause(kTiming.trySleep); };
+        return r;
+    }
+    void pause(Duration d) {
+        line_.advance(d);
+        pauses_ += d;
+    }
+
+    // One exchange, and what it took.
+    transport::RegisterReply ask(const transport::Bytes& req, const std::function<transport::RegisterReply()>& call) {
+        const std::size_t before = line_.delivered().size();
+        asking_ = req;
+        const transport::RegisterReply reply = call();
+        ++exchanges_;
+        lateCopies(before);
+        Outcome o;
+        o.at = line_.now();
+        o.request = requestId(req);
+        o.failure = reply.failure;
+        if (reply.ok() || reply.failure == transport::Failure::Exception) {
+            ++takes_;
+            if (line_.delivered().size() == before) {
+                why_ += describe(req) + " took a frame it read in an earlier exchange\n";
+            } else {
+                judge(req, reply, line_.delivered().back(), o);
+            }
+        }
+        outcomes_.push_back(o);
+        return reply;
+    }
+
+    // Whose reply an exchange took. Its tag says (a read's first register, an exception's code);
+    // the last arrival read says whether it came as a copy, when it agrees with the tag (a broken
+    // reply's missing last byte may happen to be the first byte of what comes next).
+    void judge(const transport::Bytes& req, const transport::RegisterReply& reply, const VirtualLine::Delivery& last,
+               Outcome& o) {
+        const bool exception = reply.failure == transport::Failure::Exception;
+        if (!exception && rtu::function(req) == 16) {
+            o.verdict = Verdict::Echo;  // an echo names its write: no other request's passes
+            if (last.arrival.origin.send >= 0)
+                answered_ += last.arrival.at - sends_[static_cast<std::size_t>(last.arrival.origin.send)].at;
+            return;
+        }
+        std::vector<int> senders;
+        for (std::size_t k = 0; k < sends_.size(); ++k) {
+            const int tag = sameBytes_ ? sends_[k].request : static_cast<int>(k);
+            const bool match = exception ? sends_[k].fate == Fate::Exception && reply.exception == (tag & 0xFF)
+                                         : rtu::tag(reply.registers) == tag;
+            if (match && !sends_[k].arrivals.empty()) senders.push_back(static_cast<int>(k));
+        }
+        if (senders.empty()) {
+            o.verdict = Verdict::Nobody;
+            why_ += describe(req) + " took a frame nobody sent\n";
+            return;
+        }
+        const int lastSend = last.arrival.origin.send;
+        const bool fromLast = std::find(senders.begin(), senders.end(), lastSend) != senders.end();
+        const int send = fromLast ? lastSend : senders.back();
+        const bool copy = fromLast && last.arrival.origin.copy;
+        const SendRecord& from = sends_[static_cast<std::size_t>(send)];
+        o.send = send;
+        o.copy = copy;
+        answered_ += last.arrival.at - from.at;
+        // A copy read after a later request went out: the book's stated limit. The request that
+        // took it leaves its own reply unclaimed, and a later request may take that one too.
+        const bool copyAfterLaterSend = copy && last.sendsBefore > static_cast<std::size_t>(send) + 1;
+        if (requests_[static_cast<std::size_t>(from.request)] == req) {
+            o.verdict = Verdict::Own;
+            if (copyAfterLaterSend) displace(req);
+            return;
+        }
+        if (copyAfterLaterSend) {
+            ++exempt_;
+            o.verdict = Verdict::CopyExcepted;
+            displace(req);
+            return;
+        }
+        if (std::find(displaced_.begin(), displaced_.end(), send) != displaced_.end()) {
+            ++exempt_;
+            o.verdict = Verdict::DisplacedExcepted;
+            displace(req);  // and so on, until the line is in step again
+            return;
+        }
+        o.verdict = Verdict::Wrong;
+        wrong_.push_back(describe(req) + " took the reply of send " + std::to_string(send) + " (" +
+                         describe(requests_[static_cast<std::size_t>(from.request)]) + ")");
+    }
+
+    // A copy read after a later request went out may be counted as the reply of any send its shape
+    // fits that was owed then (the book's stated limit): those sends' own replies are left unclaimed.
+    void lateCopies(std::size_t from) {
+        const auto& all = line_.delivered();
+        for (std::size_t i = from; i < all.size(); ++i) {
+            const VirtualLine::Origin& o = all[i].arrival.origin;
+            if (!o.copy || all[i].sendsBefore <= static_cast<std::size_t>(o.send) + 1) continue;
+            const transport::Bytes& copied =
+                requests_[static_cast<std::size_t>(sends_[static_cast<std::size_t>(o.send)].request)];
+            for (std::size_t k = 0; k < all[i].sendsBefore && k < sends_.size(); ++k) {
+                if (sameShape(requests_[static_cast<std::size_t>(sends_[k].request)], copied,
+                              sends_[static_cast<std::size_t>(o.send)].fate == Fate::Exception))
+                    displaced_.push_back(static_cast<int>(k));
+            }
+        }
+    }
+    // Whether replies of two requests look alike: function and length (a write's: address and
+    // count); any exception alike for one function.
+    static bool sameShape(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b, bool exception) {
+        if (rtu::function(a) != rtu::function(b)) return false;
+        if (exception) return true;
+        if (rtu::function(a) == 16) return rtu::address(a) == rtu::address(b) && rtu::count(a) == rtu::count(b);
+        return rtu::count(a) == rtu::count(b);
+    }
+
+    // The sends of a request that took another's reply under the limit: their own replies are
+    // left unclaimed, and a later request may take them.
+    void displace(const transport::Bytes& req) {
+        const int asked = requestId(req);
+        for (std::size_t i = 0; i < sends_.size(); ++i) {
+            if (sends_[i].request == asked) displaced_.push_back(static_cast<int>(i));
+        }
+    }
+    bool readOk(int fc, int address, int count, const transport::Retry& r) {
+        const transport::Retried done = transport::retried(*link_, r, [&] {
+            return ask(rtu::readRequest(fc, address, count), [&] {
+                return fc == 4 ? transport::readInputRegisters(*link_, address, count)
+                               : transport::readHoldingRegisters(*link_, address, count);
+            });
+        });
+        return !done.gone && done.reply.ok();
+    }
+    bool writeOk(int address, int count, const transport::Retry& r) {
+        std::vector<std::uint16_t> values;
+        for (int i = 0; i < count; ++i) values.push_back(static_cast<std::uint16_t>(address + i));
+        const transport::Retried done = transport::retried(*link_, r, [&] {
+            return ask(rtu::writeRequest(address, count),
+                       [&] { return transport::writeRegisters(*link_, address, values); });
+        });
+        return !done.gone && done.reply.ok();
+    }
+    bool writeOnce(int address, int count) {
+        std::vector<std::uint16_t> values;
+        for (int i = 0; i < count; ++i) values.push_back(static_cast<std::uint16_t>(address + i));
+        return ask(rtu::writeRequest(address, count),
+                   [&] { return transport::writeRegisters(*link_, address, values); })
+            .ok();
+    }
+    // As the firmware check reads: 688, and 596 when 688 gave no valid reply; no pause, no retry;
+    // a lost link ends it.
+    bool firmware() {
+        for (const int at : {688, 596}) {
+            const auto reply =
+                ask(rtu::readRequest(4, at, 5), [&] { return transport::readInputRegisters(*link_, at, 5); });
+            if (reply.failure == transport::Failure::LinkLost) return false;
+            if (reply.ok()) return true;
+        }
+        return false;
+    }
+
+    bool connect() {
+        const transport::Retry r = retry(kTiming.errMax, 0);
+        if (!readOk(4, 125, 15, r)) return false;
+        firmware();  // its outcome is the operator's to read; connecting goes on
+        return readOk(3, 7235, 2, r);
+    }
+    bool download(int programs, int sequences) {
+        if (!firmware()) return false;
+        if (!readOk(3, 7232, 16, retry(kTiming.errMax, kTiming.tryMax))) return false;
+        for (int p = 0; p < programs; ++p) {
+            if (!readOk(3, 113 * programAddress(), 99, retry(kTiming.errMax + 1, kTiming.tryMax))) return false;
+        }
+        int failed = 0;
+        for (int s = 0; s < sequences; ++s) {
+            const int address = 7278 + 48 * pick(8);
+            while (!readOk(3, address, 32, retry(1, kTiming.tryMax))) {
+                if (++failed >= kTiming.errMax) return false;
+            }
+        }
+        return true;
+    }
+    bool upload() {
+        if (!firmware()) return false;
+        if (!readOk(3, 7235, 2, retry(kTiming.errMax, 0))) return false;
+        const int programs = 1 + pick(3);
+        for (int p = 0; p < programs; ++p) {
+            if (!writeOk(113 * programAddress(), 99, retry(kTiming.errMax, kTiming.tryMax))) return false;
+        }
+        pause(kSaveSleep);
+        if (!writeOnce(7245, 3) || !writeOnce(pick(2) == 0 ? 7243 : 7244, 1) ||
+            !writeOk(7233, 10, retry(kTiming.errMax, kTiming.tryMax)))
+            return false;
+        if (!writeOk(7278 + 48 * pick(8), 32, retry(kTiming.errMax, kTiming.tryMax))) return false;
+        pause(kTiming.rtuSleep);
+        return true;
+    }
+    int programAddress() {
+        // Most downloads read their blocks in turn; some ask one block twice.
+        return pick(64);
+    }
+
+    bool flow() {
+        switch (flow_) {
+            case Flow::Connect: return connect();
+            case Flow::Upload: return upload();
+            case Flow::Download: return download(1 + pick(4), pick(3));
+            case Flow::ConnectThenDownload: return connect() && download(1 + pick(3), pick(2));
+        }
+        return false;
+    }
+
+    // --- The run.
+    void warm() {
+        // The controller answered when the tool connected, and its windows are over.
+        warmUp_ = true;
+        static_cast<void>(transport::readHoldingRegisters(*link_, 7235, 2));
+        warmUp_ = false;
+        line_.advance(10s);
+    }
+
+    struct Link {
+        explicit Link(VirtualLine& line)
+            : lister(std::make_shared<linktest::FakeLister>()),
+              connection(lister, std::make_shared<linktest::VirtualOpener>(line), settings()) {
+            lister->ports = {linktest::port("/dev/ttyUSB0", "FTDI")};
+        }
+        static transport::ConnectionSettings settings() {
+            transport::ConnectionSettings s;
+            s.serial.readTimeout = kTimeout;
+            return s;
+        }
+        std::shared_ptr<linktest::FakeLister> lister;
+        transport::Connection connection;
+    };
+
+    void runPhases() {
+        Link link(line_);
+        link_ = &link.connection;
+        if (!link_->scanUsbSerial().isOpen()) {
+            why_ += "the virtual port did not open\n";
+            return;
+        }
+        if (flow_ == Flow::Upload || flow_ == Flow::Download) warm();
+        const Time start = line_.now();
+        const bool ok = flow();
+        spent_ = line_.now() - start;
+        phaseSends_ = sent_;
+        phaseExchanges_ = exchanges_;
+        judgePhase();
+        if (ok && plan_ != Plan::Many) later();
+    }
+
+    void judgePhase() {
+        for (const SendRecord& r : sends_) {
+            for (const Time a : r.arrivals) {
+                if (a - r.at > 2 * kTimeout) inside_ = false;
+            }
+        }
+        for (const std::string& w : wrong_) {
+            if (order_ == Order::Request || inside_) {
+                why_ += w + "\n";
+            } else {
+                ++wrongPast_;
+            }
+        }
+        if (!portFailures_.empty() || plan_ == Plan::Many) return;
+        // A controller that answers one request at a time makes a reply late that waited behind a
+        // late one (or a marker's): that is a late reply too.
+        for (const SendRecord& r : sends_) {
+            if (!r.warmUp && !r.later && r.fate < Fate::Exception && !r.arrivals.empty() &&
+                r.arrivals.front() - r.at > kTimeout)
+                ++faults_;
+        }
+        // A marker's reply is the controller's time too.
+        for (const VirtualLine::Delivery& d : line_.delivered()) {
+            const int send = d.arrival.origin.send;
+            if (send >= 0 && !d.arrival.origin.copy && sends_[static_cast<std::size_t>(send)].marker)
+                answered_ += d.arrival.at - sends_[static_cast<std::size_t>(send)].at;
+        }
+        const Duration waste = spent_ - answered_ - pauses_;
+        bool pastWindow = false;
+        for (const SendRecord& r : sends_) pastWindow = pastWindow || r.fate == Fate::PastWindow;
+        if (faults_ == 0 && (phaseSends_ != phaseExchanges_ + warmUps() || waste != Duration::zero())) {
+            std::ostringstream why;
+            why << "nothing went wrong, yet " << phaseSends_ - warmUps() << " requests went out for " << phaseExchanges_
+                << " asked and " << ms(waste) << " ms were spent waiting\n";
+            why_ += why.str();
+        }
+        // A request asked again while its earlier send's window is open leaves one of the two owed
+        // inside its window when a frame answers it, and a request of its shape waits that out:
+        //   - connecting can end with the fallback firmware read asked twice, and a download at
+        //     once reads the firmware again;
+        //   - a second fault on a request's retry: the line counts as silent then, and the next
+        //     try goes at once (as on a silent controller, whose box comes no later for it).
+        Duration leftover = flow_ == Flow::ConnectThenDownload ? 2 * kTimeout : Duration::zero();
+        if (faults_ == 2 && twiceOnOneRequest()) leftover += 2 * kTimeout;
+        if (faults_ > 0 && !pastWindow && waste > faults_ * 2 * kTimeout + leftover) {
+            std::ostringstream why;
+            why << faults_ << " fault(s) cost " << ms(waste) << " ms beyond the replies' own time (" << ms(spent_)
+                << " ms in all, " << ms(answered_) << " ms the controller's, " << ms(pauses_) << " ms pauses)\n";
+            why_ += why.str();
+        }
+    }
+    bool twiceOnOneRequest() const {
+        std::vector<int> faulted;
+        for (const SendRecord& r : sends_) {
+            const bool late = !r.arrivals.empty() && r.arrivals.front() - r.at > kTimeout;
+            if (!r.warmUp && !r.later && (r.fate >= Fate::Exception || late)) faulted.push_back(r.request);
+        }
+        std::sort(faulted.begin(), faulted.end());
+        return std::adjacent_find(faulted.begin(), faulted.end()) != faulted.end();
+    }
+    int warmUps() const {
+        return static_cast<int>(
+            std::count_if(sends_.begin(), sends_.end(), [](const SendRecord& r) { return r.warmUp; }));
+    }
+
+    // --- A download later, on this line and on a fresh one: the same cost.
+    int laterSends(int request) const {
+        return static_cast<int>(std::count_if(sends_.begin(), sends_.end(),
+                                              [&](const SendRecord& r) { return r.later && r.request == request; }));
+    }
+    Fate laterFate(int request) {
+        if (lostLater_ && requests_[static_cast<std::size_t>(request)] == lostRequest_ && laterSends(request) == 0)
+            return Fate::Never;
+        return pick(3) == 0 ? Fate::UnderTimeOut : Fate::AtOnce;
+    }
+
+    struct LaterCost {
+        Duration spent{};
+        int sends = 0;
+    };
+    LaterCost laterDownload() {
+        later_ = true;
+        const int before = sent_;
+        const Time start = line_.now();
+        download(0, 0);  // firmware and settings
+        for (const int p : laterPrograms_) readOk(3, 113 * p, 99, retry(kTiming.errMax + 1, kTiming.tryMax));
+        later_ = false;
+        return {line_.now() - start, sent_ - before};
+    }
+
+    void later() {
+        compared_ = true;
+        laterSeed_ = random_();
+        lostLater_ = pick(2) == 0;
+        laterPrograms_ = {pick(64), pick(64)};
+        lostRequest_ = rtu::readRequest(3, 113 * laterPrograms_[static_cast<std::size_t>(pick(2))], 99);
+        // A reply still held comes in the gap; nothing of the first flow is left on its way.
+        for (const int held : held_) put(line_.now() + 1ms, replyTo(held), held, false);
+        held_.clear();
+        line_.failNext(std::nullopt);  // a port error drawn for the first flow stays there
+        line_.advance(kGap);
+        const LaterCost here = laterDownload();
+        // The same download on a line opened afresh (answered once, as when connecting).
+        Schedule fresh(seed_, order_);
+        fresh.copyDraw(*this);
+        Link other(fresh.line_);
+        fresh.link_ = &other.connection;
+        fresh.line_.onRequest = [&fresh](std::span<const std::uint8_t> req, int send) { fresh.hear(req, send); };
+        if (!other.connection.scanUsbSerial().isOpen()) return;
+        fresh.warm();
+        const LaterCost afresh = fresh.laterDownload();
+        if (here.spent > afresh.spent || here.sends > afresh.sends) {
+            std::ostringstream why;
+            why << "a later download (" << (lostLater_ ? "one request lost" : "nothing lost") << ") took "
+                << ms(here.spent) << " ms and " << here.sends << " requests, on a fresh line " << ms(afresh.spent)
+                << " ms and " << afresh.sends << "\n";
+            why_ += why.str();
+        }
+    }
+    void copyDraw(const Schedule& s) {
+        order_ = s.order_;
+        oneAtATime_ = s.oneAtATime_;
+        sameBytes_ = s.sameBytes_;
+        laterSeed_ = s.laterSeed_;
+        lostLater_ = s.lostLater_;
+        laterPrograms_ = s.laterPrograms_;
+        lostRequest_ = s.lostRequest_;
+    }
+
+    // --- The report.
+    std::string report() {
+        if (why_.empty()) return {};
+        std::ostringstream out;
+        out << "seed " << seed_ << ", "
+            << (order_ == Order::Any ? "in any order"
+                : oneAtATime_        ? "in request order, one request at a time"
+                                     : "in request order")
+            << ", " << name(flow_) << ", " << faults_ << " fault(s)" << (noisy_ ? ", noisy" : "")
+            << (sameBytes_ ? ", a request's replies alike" : "") << ":\n"
+            << why_ << portFailures_ << "events:\n";
+        std::vector<std::pair<Time, std::string>> all;
+        for (const Outcome& o : outcomes_) all.emplace_back(o.at, told(o));
+        for (std::size_t i = 0; i < sends_.size(); ++i) {
+            const SendRecord& r = sends_[i];
+            std::ostringstream e;
+            e << "  send " << i << " at " << ms(r.at - line_.start())
+              << " ms: " << describe(requests_[static_cast<std::size_t>(r.request)]) << (r.marker ? " (marker)" : "")
+              << ", reply " << name(r.fate);
+            for (const Time a : r.arrivals) e << " @" << ms(a - line_.start());
+            all.emplace_back(r.at, e.str());
+        }
+        std::stable_sort(all.begin(), all.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (const auto& [at, text] : all) out << text << "\n";
+        return out.str();
+    }
+    std::string told(const Outcome& o) const {
+        std::ostringstream e;
+        e << "    " << ms(o.at - line_.start()) << " ms: " << describe(requests_[static_cast<std::size_t>(o.request)])
+          << " -> ";
+        switch (o.verdict) {
+            case Verdict::None: e << transport::describe(o.failure); break;
+            case Verdict::Echo: e << "its echo"; break;
+            case Verdict::Nobody: e << "a frame nobody sent"; break;
+            default:
+                e << (o.failure == transport::Failure::Exception ? "the exception of send " : "the reply of send ")
+                  << o.send << (o.copy ? " (a copy)" : "")
+                  << (o.verdict == Verdict::CopyExcepted        ? ", another request's copy, excepted"
+                      : o.verdict == Verdict::DisplacedExcepted ? ", another request's, displaced by a copy, excepted"
+                      : o.verdict == Verdict::Wrong             ? ", ANOTHER REQUEST'S"
+                                                                : "");
+        }
+        return e.str();
+    }
+
+    std::uint64_t seed_;
+    Order order_;
+    Dice random_;
+    Dice* dice_ = &random_;  // the later download's sends draw from dice of their own
+    VirtualLine line_;
+    transport::Connection* link_ = nullptr;
+
+    Flow flow_ = Flow::Connect;
+    Plan plan_ = Plan::Clean;
+    int faultsLeft_ = 0;
+    int faultFrom_ = 0;
+    bool oneAtATime_ = false;
+    bool sameBytes_ = false;
+    bool noisy_ = false;
+    bool portFailureDrawn_ = false;
+
+    std::vector<transport::Bytes> requests_;
+    std::vector<SendRecord> sends_;
+    std::vector<int> held_;
+    Time lastReply_{};
+    int sent_ = 0;
+    int faults_ = 0;
+    int markers_ = 0;
+    bool warmUp_ = false;
+    bool later_ = false;
+
+    transport::Bytes asking_;  // the request of the exchange under way
+    int exchanges_ = 0;
+    int takes_ = 0;
+    int exempt_ = 0;
+    int wrongPast_ = 0;
+    std::vector<int> displaced_;  // sends whose reply a copy answered in their stead
+    std::vector<std::string> wrong_;
+    std::vector<Outcome> outcomes_;
+    std::string why_;
+    std::string portFailures_;
+    bool inside_ = true;
+    Duration spent_{};
+    Duration answered_{};
+    Duration pauses_{};
+    int phaseSends_ = 0;
+    int phaseExchanges_ = 0;
+
+    bool compared_ = false;
+    std::uint64_t laterSeed_ = 0;
+    bool lostLater_ = false;
+    std::vector<int> laterPrograms_;
+    transport::Bytes lostRequest_;
+};
+
+#ifndef ZEPHRIN_SCHEDULES_PER_MODE
+#define ZEPHRIN_SCHEDULES_PER_MODE 500000
+#endif
+
+long fromEnvironment(const char* name, long fallback) {
+    if (const char* n = std::getenv(name)) return std::max(1L, std::strtol(n, nullptr, 10));
+    return fallback;
+}
+
+void explore(Order order, std::uint64_t firstSeed) {
+    long count = fromEnvironment("ZEPHRIN_SCHEDULES", ZEPHRIN_SCHEDULES_PER_MODE);
+    firstSeed = static_cast<std::uint64_t>(fromEnvironment("ZEPHRIN_FIRST_SEED", static_cast<long>(firstSeed)));
+    if (const char* seed = std::getenv("ZEPHRIN_SEED")) {
+        firstSeed = std::strtoull(seed, nullptr, 10);
+        count = 1;
+    }
+    long byPlan[4] = {};
+    long inside = 0;
+    long takes = 0;
+    long wrongPast = 0;
+    long exempt = 0;
+    long compared = 0;
+    long markers = 0;
+    int failures = 0;
+    const long shown = fromEnvironment("ZEPHRIN_SHOW", 3);
+    const auto start = Clock::now();
+    for (long i = 0; i < count; ++i) {
+        Schedule s(firstSeed + static_cast<std::uint64_t>(i), order);
+        const std::string why = s.run();
+        ++byPlan[static_cast<int>(s.plan())];
+        inside += s.inside() ? 1 : 0;
+        takes += s.takes();
+        wrongPast += s.wrongPast();
+        exempt += s.exempt();
+        compared += s.comparedLater() ? 1 : 0;
+        markers += s.markers();
+        if (!why.empty() && ++failures <= shown) ADD_FAILURE() << why;
+    }
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    EXPECT_EQ(failures, 0) << "schedules that broke a promise";
+    std::printf(
+        "%ld schedules from seed %llu in %.2f s (%.0f/s): %ld clean, %ld with one fault, %ld with two, %ld with "
+        "many; %ld with every reply inside its window; %ld takes checked; %ld later downloads compared; %ld "
+        "markers sent\n",
+        count, static_cast<unsigned long long>(firstSeed), seconds, static_cast<double>(count) / seconds, byPlan[0],
+        byPlan[1], byPlan[2], byPlan[3], inside, takes, compared, markers);
+    std::printf(
+        "past the promise: %ld takes of another's reply (any order, a reply past its window); %ld takes "
+        "of a copy read after a later request, or of a reply such a copy displaced, excepted\n",
+        wrongPast, exempt);
+    if (count < 1000) return;
+    // Each kind of schedule is met often enough to mean something.
+    for (const long n : byPlan) EXPECT_GT(n, count / 20);
+    EXPECT_GT(compared, count / 10);
+}
+
+TEST(OwedReplySchedules, RepliesInRequestOrder) { explore(Order::Request, 1); }
+
+TEST(OwedReplySchedules, RepliesInAnyOrder) { explore(Order::Any, 1'000'000'001); }
+
+}  // namespace
