@@ -36,8 +36,15 @@ if ((${#missing[@]})); then
     command -v sudo >/dev/null 2>&1 || need_root
     as_root=(sudo env DEBIAN_FRONTEND=noninteractive)
   fi
-  if ! "${as_root[@]}" apt-get update -qq ||
-     ! "${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"; then
+  # apt-get update prints nothing while it fetches: each step says first what it waits for, and
+  # the install names each package as it is downloaded (-q, not -qq).
+  apt_steps() {
+    echo "Fetching apt's package lists (apt-get update) ..."
+    "${as_root[@]}" apt-get update -qq || return 1
+    echo "Downloading and installing them (apt-get install) ..."
+    "${as_root[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+  }
+  if ! apt_steps; then
     if ((${#as_root[@]})); then
       need_root
     fi

@@ -44,6 +44,8 @@ run() {  # run DIR: runs the script with only DIR on PATH; sets out, err, rc
 stubs "$work/root" 0 no none; run "$work/root"
 [[ $rc == 0 ]] || fail "root: exit $rc ($err)"
 [[ $log == *"apt-get install"*tk8.6-dev* ]] || fail "root: apt-get install not run: $log"
+# apt-get update prints nothing for a while: each step is named before it runs.
+[[ $out == *"(apt-get update) ..."*"(apt-get install) ..."* ]] || fail "root: the steps are not named: $out"
 
 # A user with sudo: apt-get through sudo.
 stubs "$work/sudo" 1000 no ok; run "$work/sudo"
