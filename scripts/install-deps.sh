@@ -26,8 +26,9 @@ if ((${#missing[@]})); then
   need_root() {
     {
       echo "These Debian packages are missing: ${missing[*]}"
-      echo "Installing them needs an administrator: have one run"
-      echo "  apt-get update && apt-get install ${missing[*]}"
+      echo "Installing them needs an administrator: have one run this line (in a root shell, or with sudo in front):"
+      # One command, so that a sudo in front elevates the install as well as the update.
+      echo "  sh -c 'apt-get update && apt-get install --no-install-recommends ${missing[*]}'"
     } >&2
     exit 1
   }
