@@ -14,7 +14,7 @@ took() { printf '%dm%02ds' $(($1 / 60)) $(($1 % 60)); }  # took SECONDS
 
 # Passes ctest's output on as it comes and reports the silences.
 relay() {
-  local line part= name names quiet=$SECONDS
+  local line part='' name names quiet=$SECONDS
   local -A since=()
   local skipped=()
   while :; do

@@ -64,7 +64,8 @@ while IFS='|' read -r name build asan tsan tests_plain tests_asan tests_tsan wan
   out=$(cd "$tree" && STUBS=$stubs ZEPHRIN_PROGRESS_EVERY=1 PATH="$stubs/bin:$PATH" bash scripts/test.sh 2>&1)
   rc=$?
   [[ $rc == "$want" ]] || fail "$name: exit $rc, not $want: $out"
-  [[ $(echo $(cat "$stubs/ran")) == "$runs" ]] || fail "$name: the tests of $(echo $(cat "$stubs/ran")) ran, not $runs"
+  mapfile -t folders <"$stubs/ran"
+  [[ ${folders[*]} == "$runs" ]] || fail "$name: the tests of ${folders[*]} ran, not $runs"
   IFS=';' read -ra texts <<<"$wanted"
   for text in "${texts[@]}"; do
     if [[ $text == !* ]]; then
