@@ -26,8 +26,9 @@ if ((${#missing[@]})); then
   need_root() {
     {
       echo "These Debian packages are missing: ${missing[*]}"
-      echo "Installing them needs an administrator: have one run"
-      echo "  apt-get update && apt-get install ${missing[*]}"
+      echo "Installing them needs an administrator: have one run this line (in a root shell, or with sudo in front):"
+      # One command, so that a sudo in front elevates the install as well as the update.
+      echo "  sh -c 'apt-get update && apt-get install --no-install-recommends ${missing[*]}'"
     } >&2
     exit 1
   }
@@ -36,8 +37,15 @@ if ((${#missing[@]})); then
     command -v sudo >/dev/null 2>&1 || need_root
     as_root=(sudo env DEBIAN_FRONTEND=noninteractive)
   fi
-  if ! "${as_root[@]}" apt-get update -qq ||
-     ! "${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"; then
+  # apt-get update prints nothing while it fetches: each step says first what it waits for, and
+  # the install names each package as it is downloaded (-q, not -qq).
+  apt_steps() {
+    echo "Fetching apt's package lists (apt-get update) ..."
+    "${as_root[@]}" apt-get update -qq || return 1
+    echo "Downloading and installing them (apt-get install) ..."
+    "${as_root[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+  }
+  if ! apt_steps; then
     if ((${#as_root[@]})); then
       need_root
     fi

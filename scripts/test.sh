@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing (through sudo), checks the format, builds the suite three times as the
 # user who runs it and runs each build's tests under a virtual X display. Fails on a file off
-# the style, a failed test, a sanitizer report, or a run that finds no tests.
+# the style, a failed test, a sanitizer report, or a run that finds no tests. Where it would be
+# silent for long (waiting for a build behind the tests, a test that runs without a line), it
+# says what it waits for, and then every 30 s how far that got.
 #   build       plain: the tool, the simulator, the benchmarks and every test
 #   build-asan  AddressSanitizer and UndefinedBehaviorSanitizer: every test binary
 #   build-tsan  ThreadSanitizer: the tests of the libraries that run threads (the link and its
@@ -48,10 +50,32 @@ behind() {  # behind NAME DIR OPTIONS...: starts that build in the background
   shift
   nice -n 10 bash scripts/build.sh "$@" >"$logs/$name" 2>&1 &
   echo $! >"$logs/$name.pid"
+  echo $SECONDS >"$logs/$name.start"
+}
+# Waiting for a build says so, and then every $every seconds how far it got (seconds: a test of
+# this script sets it lower).
+every=${ZEPHRIN_PROGRESS_EVERY:-30}
+took() { printf '%dm%02ds' $(($1 / 60)) $(($1 % 60)); }  # took SECONDS
+progress() {  # progress NAME: how far that build got, from ninja's last "[done/all]" line
+  local step
+  step=$(grep -o '^\[[0-9]*/[0-9]*\]' "$logs/$1" | tail -n 1)
+  if [[ -z $step ]]; then step="configuring"; else step="step ${step:1:-1}"; fi
+  echo "$step, started $(took $((SECONDS - $(cat "$logs/$1.start")))) ago"
 }
 finished() {  # finished NAME: waits for that build and shows its output; fails when it failed
-  local rc=0
-  wait "$(cat "$logs/$1.pid")" || rc=$?
+  local rc=0 pid last=$SECONDS
+  pid=$(cat "$logs/$1.pid")
+  if kill -0 "$pid" 2>/dev/null; then
+    echo "Waiting for the $1 build, still compiling behind the tests ($(progress "$1")) ..."
+    while kill -0 "$pid" 2>/dev/null; do
+      sleep 1
+      if ((SECONDS - last >= every)); then
+        last=$SECONDS
+        echo "  ... $1 build: $(progress "$1")"
+      fi
+    done
+  fi
+  wait "$pid" || rc=$?
   echo "== $1 build (built behind the tests before) =="
   cat "$logs/$1"
   return $rc

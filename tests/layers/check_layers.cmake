@@ -6,7 +6,8 @@
 #  - with LINKS: no Tcl-free library (or its <folder>_tests binary) links Tcl/Tk, every
 #    Tcl-free folder with sources has its library, and each library links directly exactly the
 #    libraries of the folders its sources include (no more, no fewer);
-#  - with ARTIFACTS and NM: no built Tcl-free library references a Tcl/Tk symbol.
+#  - with ARTIFACTS and NM: no built Tcl-free library references a Tcl/Tk symbol (ARTIFACTS
+#    without NM: the check says it skipped this).
 # With EXPECT, the faults found must be exactly the lines of that file (the check's own test).
 cmake_minimum_required(VERSION 3.25)
 
@@ -298,3 +299,8 @@ if(faults)
 endif()
 list(LENGTH sources n)
 message(STATUS "layer check: ${n} sources follow ${RULES}")
+# Without nm the built libraries go unchecked: ctest shows the test as skipped, not passed
+# (SKIP_REGULAR_EXPRESSION; a fault above has failed it before this line).
+if(ARTIFACTS AND NOT NM)
+  message(STATUS "layer check: skipped the Tcl/Tk symbol check of the built libraries: no nm (NM is '${NM}')")
+endif()

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # scripts/check-owner.sh against a stand-in for id: a build folder made by another user stops the
 # build with one line that names the owner and the command that mends it; root is told to run
-# as the owner instead; the user's own folder, or none yet, passes.
+# as the owner instead; the user's own folder, or none yet, passes. The cases of root run only
+# as root (only root can give a folder to another user): as another user they are skipped.
 source "$(dirname "$0")/test_lib.sh"
 mkdir -p "$work/tree/scripts" "$work/tree/build/sub" "$work/bin"
 cp "$root/scripts/check-owner.sh" "$work/tree/scripts/"
@@ -18,10 +19,13 @@ run() {  # run DIR: sets out, rc
   rc=$?
 }
 
+checking "own folder"
 stub "$(id -u)" "$owner"
 run build; [[ $rc == 0 && -z $out ]] || fail "own folder: exit $rc, $out"
+checking "no folder yet"
 run build-new; [[ $rc == 0 ]] || fail "no folder yet: exit $rc, $out"
 
+checking "a folder of another user"
 stub 4242 alice
 run build
 [[ $rc != 0 ]] || fail "another user's folder passed"
@@ -29,8 +33,8 @@ run build
   fail "another user: message: $out"
 [[ $(printf '%s\n' "$out" | wc -l) == 1 ]] || fail "more than one line: $out"
 
-# Root on a folder a user made (only root can hand a folder to another user here).
-if [[ $(id -u) == 0 ]]; then
+why="only root can give a folder to another user"
+if as_root "root on a folder a user made" "$why"; then
   chown -R nobody "$work/tree/build"
   stub 0 root
   run build
@@ -41,7 +45,7 @@ fi
 # Root in a clone of another user, with no build folder yet or with one root made earlier:
 # every script stops before it installs or builds anything, with the one line for a folder of
 # another user, and leaves no folder behind.
-if [[ $(id -u) == 0 ]]; then
+if as_root "root in a clone of another user (run.sh, test.sh, build.sh, check-owner.sh)" "$why"; then
   clone=$work/clone
   mkdir -p "$clone/scripts"
   cp "$root/scripts/"*.sh "$clone/scripts/"
