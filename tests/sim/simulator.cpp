@@ -138,6 +138,7 @@ std::string_view faultName(Fault f) {
         case Fault::LateReply: return "late reply";
         case Fault::DoubleReply: return "double reply";
         case Fault::SlowReply: return "slow reply";
+        case Fault::NoiseFirst: return "noise first";
     }
     return "?";
 }
@@ -589,6 +590,16 @@ void Simulator::sendReply(Link link, int fd, std::vector<std::uint8_t> bytes, co
         // Waits the delay out unless the simulator stops (its byte stays for the serving loop).
         pollfd wake{wakeRead_, POLLIN, 0};
         if (poll(&wake, 1, static_cast<int>(fault->delay.count())) == 0) send(link, fd, bytes);
+        return;
+    }
+    if (kind == Fault::NoiseFirst && link == Link::Rtu && bytes.size() > 1) {
+        std::vector<std::uint8_t> noise{bytes[0], static_cast<std::uint8_t>(bytes[1] | 0x80), 2, 0, 0};
+        const std::uint16_t crc = crc16(noise.data(), 3);
+        noise[3] = static_cast<std::uint8_t>((crc & 0xFF) ^ 0x5A);
+        noise[4] = static_cast<std::uint8_t>(crc >> 8);
+        send(link, fd, noise);
+        pollfd wake{wakeRead_, POLLIN, 0};
+        if (poll(&wake, 1, static_cast<int>(fault->splitDelay.count())) == 0) send(link, fd, bytes);
         return;
     }
     if (kind == Fault::SplitReply && bytes.size() > 1) {

@@ -59,6 +59,8 @@ enum class Fault {
     DoubleReply,     // the reply sent at once, and a copy of it held back (a gateway that repeats)
     SlowReply,       // the whole reply after FaultPlan::delay, later requests waiting their turn
                      // (benchmarks only: a test holds a reply back instead of racing a timer)
+    NoiseFirst,      // RTU: bytes that look like an exception of the request's function, with a bad
+                     // CRC, then after FaultPlan::splitDelay the reply (benchmarks only, as above)
 };
 
 std::string_view faultName(Fault f);

@@ -74,7 +74,8 @@ OwedReplies::Step OwedReplies::next(Time now) {
     switch (phase_) {
         case Phase::Reading: return decide(now);
         case Phase::ListeningOut:
-            if (now < until_) return listenStep(until_);
+            // Until no earlier send of the request can answer in time any more.
+            if (const std::optional<Time> end = ownWindowEnd(now)) return listen(Phase::ListeningOut, *end);
             return decide(now);
         case Phase::WaitingOut:
             if (now < until_ && !rivalsInTime(now).empty()) return listenStep(until_);

@@ -909,7 +909,15 @@ void explore(Order order, std::uint64_t firstSeed) {
         exempt += s.exempt();
         compared += s.comparedLater() ? 1 : 0;
         markers += s.markers();
+        if (!why.empty() && failures == 0) {
+            std::printf("first broken promise at schedule %ld, after %.2f s\n", i + 1,
+                        std::chrono::duration<double>(Clock::now() - start).count());
+        }
         if (!why.empty() && ++failures <= shown) ADD_FAILURE() << why;
+        if (failures >= shown) {
+            count = i + 1;  // enough shown: a broken rule fails in seconds, not at the end
+            break;
+        }
     }
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     EXPECT_EQ(failures, 0) << "schedules that broke a promise";

@@ -9,7 +9,14 @@
 //               a clean download;
 //   OneLate     a download in which one program block's reply comes 2.5 s late (inside the
 //               window the link owes it for);
-//   EveryLate   a controller whose every reply comes 2.5 s late, answering in request order.
+//   EveryLate   a controller whose every reply comes 2.5 s late, answering in request order;
+//   OneBroken   one program block's reply comes with a bad CRC;
+//   OneNoisy    bytes that look like an exception of one block's read (a bad CRC) come at once,
+//               its real reply 2.5 s later;
+//   OneHeld     one block's reply is held until the next request reaches the controller;
+//   TwoLost     one block's first two requests go unanswered;
+//   AfterLate   one block's reply comes 5 s late (past its window) in a first download; the
+//               figure is a second download with one time-out, beside OneTimeOut on a fresh link.
 // A transfer that ends in success, or a download that stopped after the programs, is checked
 // against the controller: wrong_blocks counts the blocks that differ (wrong data kept in the
 // tool, or a success box over it). Reports only; it never fails on time.
@@ -33,7 +40,19 @@ using Clock = std::chrono::steady_clock;
 using linktest::Over;
 
 enum class Flow { Connect, Upload, Download };
-enum class Silence { FromStart, AfterTheGate, OneTimeOut, OneLate, EveryLate, None };
+enum class Silence {
+    FromStart,
+    AfterTheGate,
+    OneTimeOut,
+    OneLate,
+    EveryLate,
+    OneBroken,
+    OneNoisy,
+    OneHeld,
+    TwoLost,
+    AfterLate,
+    None
+};
 
 // A link as the tool makes it (production time-outs) to the in-process simulator, RTU paced as
 // a 9600-baud line.
@@ -107,6 +126,31 @@ void run(benchmark::State& state, Flow flow, Over over, Silence silence) {
                 rig.sim.setFallbackFirmware(sim::kDefaultFirmware);
                 rig.sim.inject(sim::FaultPlan{.fault = sim::Fault::SlowReply, .times = 100000});
                 break;
+            case Silence::OneBroken:
+                rig.sim.inject(sim::FaultPlan{.fault = sim::Fault::BadCrc, .address = transfer_ProgBlockAddr(6)});
+                break;
+            case Silence::OneNoisy:
+                rig.sim.inject(sim::FaultPlan{
+                    .fault = sim::Fault::NoiseFirst, .address = transfer_ProgBlockAddr(6), .splitDelay = 2500ms});
+                break;
+            case Silence::OneHeld:
+                rig.sim.inject(sim::FaultPlan{.fault = sim::Fault::LateReply, .address = transfer_ProgBlockAddr(6)});
+                break;
+            case Silence::TwoLost:
+                rig.sim.inject(
+                    sim::FaultPlan{.fault = sim::Fault::Silence, .times = 2, .address = transfer_ProgBlockAddr(6)});
+                break;
+            case Silence::AfterLate: {
+                // The first download, not timed: block 6 answered past its window.
+                rig.sim.inject(sim::FaultPlan{
+                    .fault = sim::Fault::SlowReply, .address = transfer_ProgBlockAddr(6), .delay = 5000ms});
+                transfertest::RecordingHost first(rig.link);
+                static_cast<void>(transfer::zephrin_DownloadFromUnit(rig.link, first, timing, pause));
+                if (!rig.link.checkInterfaceStatus()) rig.link.rescanInterface();
+                rig.sim.clearFaults();
+                rig.sim.inject(sim::FaultPlan{.fault = sim::Fault::Silence, .address = transfer_ProgBlockAddr(6)});
+                break;
+            }
             case Silence::None: break;
         }
         if (flow == Flow::Download) distinctPrograms(rig.sim);
@@ -161,6 +205,11 @@ FAILURE_BENCH(OneLateDownloadRtu, Flow::Download, Over::Rtu, Silence::OneLate);
 FAILURE_BENCH(OneLateDownloadTcp, Flow::Download, Over::Tcp, Silence::OneLate);
 FAILURE_BENCH(EveryLateDownloadRtu, Flow::Download, Over::Rtu, Silence::EveryLate);
 FAILURE_BENCH(EveryLateUploadRtu, Flow::Upload, Over::Rtu, Silence::EveryLate);
+FAILURE_BENCH(OneBrokenDownloadRtu, Flow::Download, Over::Rtu, Silence::OneBroken);
+FAILURE_BENCH(OneNoisyDownloadRtu, Flow::Download, Over::Rtu, Silence::OneNoisy);
+FAILURE_BENCH(OneHeldDownloadRtu, Flow::Download, Over::Rtu, Silence::OneHeld);
+FAILURE_BENCH(TwoLostDownloadRtu, Flow::Download, Over::Rtu, Silence::TwoLost);
+FAILURE_BENCH(AfterLateOneTimeOutDownloadRtu, Flow::Download, Over::Rtu, Silence::AfterLate);
 
 }  // namespace
 

@@ -1,0 +1,164 @@
+#!/usr/bin/env python3
+"""One-idea slips in the book of owed RTU replies, made one at a time: each must fail a test.
+
+Run by hand from the source root, with a build folder the plain build made:
+
+    python3 tests/link/transport/slips.py build [NAME ...]
+
+For each slip it changes one thing in src/link/transport (a search and its replacement), builds the
+link's test binaries, runs the table rows (link_transport_tests, OwedReplyOrders) and the schedule
+explorer (stopping at its first failures), prints what failed and how long the explorer took, and
+puts the source back. A slip whose search no longer matches is reported as stale: write it anew
+for the code as it is.
+"""
+
+import pathlib
+import re
+import subprocess
+import sys
+import time
+
+ROOT = pathlib.Path(__file__).resolve().parents[3]
+BOOK = "src/link/transport/owed_replies.cpp"
+LOOP = "src/link/transport/rtu_exchange.cpp"
+FRAMING = "src/link/modbus.cpp"
+
+# name, file, search, replacement
+SLIPS = [
+    ("strike the send whose window ends last", BOOK,
+     "[](const Send* a, const Send* b) { return a->windowEnd < b->windowEnd; }",
+     "[](const Send* a, const Send* b) { return a->windowEnd > b->windowEnd; }"),
+    ("strike in time whatever request the senders are", BOOK,
+     "if (!inTime.empty() && std::all_of(inTime.begin(), inTime.end(),",
+     "if (!inTime.empty() && std::any_of(inTime.begin(), inTime.end(),"),
+    ("a window of one read time-out", BOOK,
+     "window_(2 * readTimeout)", "window_(readTimeout)"),
+    ("a resend's window counted from the request's earlier send", BOOK,
+     "    s.windowEnd = at + window_;",
+     "    s.windowEnd = (sentHere_ && phase_ == Phase::Awaiting ? deadline_ - readTimeout_ : at) + window_;"),
+    ("take a frame that could be another request's", BOOK,
+     "    if (allAsked) {\n        if (!answer_)",
+     "    if (allAsked || anyAsked) {\n        if (!answer_)"),
+    ("assume the controller answers in order (take on the in-order senders only)", BOOK,
+     "std::all_of(inOrder.begin(), inOrder.end(), isAsked) && std::all_of(inTime.begin(), inTime.end(), isAsked);",
+     "std::all_of(inOrder.begin(), inOrder.end(), isAsked);"),
+    ("assume replies come in time (take on the in-time senders only)", BOOK,
+     "std::all_of(inOrder.begin(), inOrder.end(), isAsked) && std::all_of(inTime.begin(), inTime.end(), isAsked);",
+     "!inTime.empty() && std::all_of(inTime.begin(), inTime.end(), isAsked);"),
+    ("settle in order up to the latest possible sender", BOOK,
+     "if (!inOrder.empty()) inOrderFrom_ = inOrder.front()->order + 1;",
+     "if (!inOrder.empty()) inOrderFrom_ = inOrder.back()->order + 1;"),
+    ("do not read the line before a request goes out", BOOK,
+     "    if (sends_.empty() || (lastReadEmpty_ && lastRead_ >= now) || readsFirst_ >= kReadsFirst) {",
+     "    if (true) {"),
+    ("keep copies as replies", BOOK,
+     "    if (isCopy(frame)) return;\n", "\n"),
+    ("a copy is any frame seen before, also since its request went out again", BOOK,
+     "    std::erase_if(recent_, [&](const Bytes& f) { return mb::rtuReplyAlike(f, s.request, s.replyBytes); });\n",
+     "\n"),
+    ("a window's end outside it", "src/link/transport/owed_replies.h",
+     "return atAfter ? after <= windowEnd : after < windowEnd;",
+     "return after < windowEnd;"),
+    ("a frame read at its send's own instant is not its reply", BOOK,
+     "if (s.at > arrived.by || !mb::rtuReplyAlike(frame, s.request, s.replyBytes)) continue;",
+     "if (s.at >= arrived.by || !mb::rtuReplyAlike(frame, s.request, s.replyBytes)) continue;"),
+    ("treat the start of a frame as a whole frame", FRAMING,
+     "        if (!length || *length > stream.size() - at) {",
+     "        if (!length) {"),
+    ("take a frame without its CRC", FRAMING,
+     "        if (crcMatches(stream.subspan(at, *length))) {",
+     "        if (*length <= stream.size() - at) {"),
+    ("stamp a frame at the listen's deadline instead of when it came", LOOP,
+     "                book.came(got, port.now());",
+     "                book.came(got, std::max(port.now(), step.until));"),
+    ("ask again at once on a line that answers", BOOK,
+     "if (!sentHere_ && !listenedOut_ && answers_ && unanswered_ == request_) {",
+     "if (!sentHere_ && !listenedOut_ && false && unanswered_ == request_) {"),
+    ("a frame of another request ends the exchange (costs an attempt)", BOOK,
+     "    if (anyAsked) {\n        doubted_ = true;",
+     "    if (!anyAsked) {\n        phase_ = Phase::Done;\n        answer_ = Bytes{};\n        return;\n    }\n"
+     "    if (anyAsked) {\n        doubted_ = true;"),
+    ("count no frame behind the one that answers", BOOK,
+     "    while (!carry_.empty()) {", "    while (!answer_ && !carry_.empty()) {"),
+    ("forget sends still owed in order once their window is over", BOOK,
+     "return !owedInOrder(s) && (s.struck || s.windowEnd < lastRead_);",
+     "return s.struck || s.windowEnd < lastRead_;"),
+    ("a marker that may look like an owed request's reply", BOOK,
+     "        if (!alike(request_) &&\n"
+     "            std::none_of(sends_.begin(), sends_.end(), [&](const Send& s) { return alike(s.request); })) {",
+     "        if (!alike(request_)) {"),
+    ("go on before the marker's reply", BOOK,
+     "            if (now < until_ && markerOwed()) return listenStep(until_);",
+     "            if (now < until_ && !rivalsInOrder().empty()) return listenStep(until_);"),
+    ("no marker: a rival owed in order is only waited for in time", BOOK,
+     "            if (std::optional<Pending> marker = markerRequest()) return sendMarker(now, std::move(*marker));",
+     "            {}"),
+    ("a write that failed went nowhere", LOOP,
+     "                    book.sent(port.now());  // part of it, or all, may be on the line\n", "\n"),
+    ("the port opened again forgets what is owed", BOOK,
+     "    carry_.clear();\n    lastRead_ = at;\n    lastReadEmpty_ = true;",
+     "    carry_.clear();\n    lastRead_ = at;\n    lastReadEmpty_ = true;\n    sends_.clear();"),
+    ("a broken reply is no sign of the controller", BOOK,
+     "    if (holdsReplyStart(bytes, slave)) heard(at);",
+     "    if (false && holdsReplyStart(bytes, slave)) heard(at);"),
+    ("wait rivals out without a frame since they were sent", BOOK,
+     "    if (!inTime.empty() && heardSince(inTime)) {",
+     "    if (!inTime.empty()) {"),
+]
+
+
+def run(cmd, timeout):
+    start = time.monotonic()
+    try:
+        done = subprocess.run(cmd, cwd=ROOT, capture_output=True, text=True, timeout=timeout)
+        return done.returncode, done.stdout + done.stderr, time.monotonic() - start
+    except subprocess.TimeoutExpired as e:
+        return None, (e.stdout or b"").decode(errors="replace"), time.monotonic() - start
+
+
+def main():
+    build = sys.argv[1] if len(sys.argv) > 1 else "build"
+    wanted = sys.argv[2:]
+    binaries = f"{build}/tests/link/transport"
+    for name, file, search, replacement in SLIPS:
+        if wanted and name not in wanted:
+            continue
+        path = ROOT / file
+        source = path.read_text()
+        if source.count(search) != 1:
+            print(f"STALE  {name}: its search matches {source.count(search)} times in {file}")
+            continue
+        path.write_text(source.replace(search, replacement))
+        try:
+            code, out, _ = run(["cmake", "--build", build, "--target", "link_transport_tests",
+                                "link_transport_explorer_tests"], 900)
+            if code != 0:
+                print(f"BUILD  {name}: does not build\n{out[-2000:]}")
+                continue
+            code, out, _ = run([f"{binaries}/link_transport_tests", "--gtest_filter=Rows/*"], 120)
+            rows = sorted(set(re.findall(r"\[  FAILED  \] Rows/OwedReplyOrders\.\w+/(\w+)", out)))
+            if code not in (0, 1) or (code == 1 and not rows):
+                rows.append(f"(the binary ended with {code})")
+            modes = []
+            for mode in ("RepliesInRequestOrder", "RepliesInAnyOrder"):
+                code, out, took = run([f"{binaries}/link_transport_explorer_tests",
+                                       f"--gtest_filter=OwedReplySchedules.{mode}"], 300)
+                first = re.search(r"first broken promise at schedule (\d+), after ([\d.]+) s", out)
+                if code is None:
+                    modes.append(f"{mode} HUNG")
+                elif first:
+                    modes.append(f"{mode} (schedule {first.group(1)}, {first.group(2)} s)")
+                elif code != 0:
+                    modes.append(f"{mode} (ended with {code} after {took:.1f} s)")
+            caught = rows or modes
+            print(f"{'caught' if caught else 'MISSED'} {name}")
+            print(f"       rows: {', '.join(rows) or '-'}")
+            print(f"       explorer: {', '.join(modes) or '-'}")
+            sys.stdout.flush()
+        finally:
+            path.write_text(source)
+    run(["cmake", "--build", build, "--target", "link_transport_tests", "link_transport_explorer_tests"], 900)
+
+
+if __name__ == "__main__":
+    main()
