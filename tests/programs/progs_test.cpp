@@ -366,7 +366,7 @@ TEST_F(Save, TheProgramOnScreenIsTheLastOneLoaded) {
 TEST_F(Save, TheEditorOnScreenHoldsTheProgramOnScreen) {
     prog(12).LoadAllValues();
     EXPECT_EQ(testEditor.programOnScreen(), 12);
-    progs_TestEditor next;
+    progstest::TestEditor next;
     EXPECT_EQ(progs_SetEditor(&next), &testEditor);
     EXPECT_EQ(next.programOnScreen(), 12);
     prog(30).LoadAllValues();

@@ -32,7 +32,7 @@ namespace tktest {
 tk::Interp& interp();
 tk::MainThread& mainThread();
 // The RecordingDialogs installed for the running test.
-tk::RecordingDialogs& dialogs();
+RecordingDialogs& dialogs();
 
 // Background errors reported since the test started (and forgets them).
 std::vector<std::string> takeBackgroundErrors();

@@ -49,7 +49,7 @@ TEST(MainThread, AWorkerReportsProgressAndGetsAnAnswerWhileTheLoopRuns) {
     EXPECT_EQ(result.get(), "done [exec nothing]");
     ASSERT_EQ(tktest::dialogs().calls().size(), 1u);
     EXPECT_EQ(tktest::dialogs().calls()[0],
-              (tk::DialogCall{tk::DialogCall::Kind::YesNo, "Upload", "Replace everything?"}));
+              (tktest::DialogCall{tktest::DialogCall::Kind::YesNo, "Upload", "Replace everything?"}));
 }
 
 TEST(MainThread, ExceptionsComeBackToTheWorker) {
@@ -289,7 +289,7 @@ TEST(MainThread, AClosureWaitsWhileTkServicesOnlyWindowEvents) {
     std::thread worker([&] {
         mt.post([&] {
             ++runs;
-            restricted = tk::tkRestrictsEvents();
+            restricted = tktest::tkRestrictsEvents();
         });
     });
     worker.join();

@@ -385,7 +385,7 @@ TEST(TkDialogsDeathTest, ClosingTheApplicationEndsADialogWithoutAnAnswer) {
 }
 
 TEST(RecordingDialogs, RecordsAndAnswersFromItsScript) {
-    tk::RecordingDialogs rec;
+    tktest::RecordingDialogs rec;
     tk::Dialogs* previous = tk::setDialogs(&rec);
     rec.answerYesNo(false);
     rec.answerInteger(1234);
@@ -398,10 +398,10 @@ TEST(RecordingDialogs, RecordsAndAnswersFromItsScript) {
     EXPECT_THROW(tk::dialogs().yesNo("Warning", "Unscripted"), std::logic_error);
     tk::setDialogs(previous);
 
-    using K = tk::DialogCall::Kind;
+    using K = tktest::DialogCall::Kind;
     EXPECT_EQ(rec.calls().size(), 6u);
-    EXPECT_EQ(rec.calls()[1], (tk::DialogCall{K::Error, "Comunication Error", "No reply"}));
-    EXPECT_EQ(rec.calls()[3], (tk::DialogCall{K::AskInteger, "Passcode", "Insert:", true}));
+    EXPECT_EQ(rec.calls()[1], (tktest::DialogCall{K::Error, "Comunication Error", "No reply"}));
+    EXPECT_EQ(rec.calls()[3], (tktest::DialogCall{K::AskInteger, "Passcode", "Insert:", true}));
     EXPECT_EQ(rec.callsOf(K::YesNo).size(), 2u);
     EXPECT_EQ(rec.pendingAnswers(), 0u);
 }

@@ -135,7 +135,7 @@ TEST_F(MainWindow, ClosePopupClosesTheOpenPopupAndOtherwiseDoesNothing) {
 }
 
 TEST_F(MainWindow, TheSettingsPopupOpensBehindTheMaskedPasscodeLock) {
-    using tk::DialogCall;
+    using tktest::DialogCall;
     const DialogCall prompt{Kind::AskInteger, "Passcode Lock", "Enter the controller passcode:", true};
     const DialogCall refused{Kind::Error, "Passcode Lock", "Incorrect passcode."};
 
@@ -194,9 +194,9 @@ TEST_F(MainWindow, OpeningTheSettingsSavesTheProgramOnDisplayAndNamesARefusedPar
     field(progsdict_NrScrewsDict).updateVar->set("7");
     pauses.clear();
     tktest::click(shell->widgets().zephrin_BtnOpts);
-    const tk::DialogCall refused{Kind::Error, "Error",
-                                 "Invalid value for \" " + *progsdict_SpeedTargDict->labelTxt + "\", program: 3"};
-    EXPECT_EQ(tktest::dialogs().calls(), std::vector<tk::DialogCall>{refused});
+    const tktest::DialogCall refused{Kind::Error, "Error",
+                                     "Invalid value for \" " + *progsdict_SpeedTargDict->labelTxt + "\", program: 3"};
+    EXPECT_EQ(tktest::dialogs().calls(), std::vector<tktest::DialogCall>{refused});
     EXPECT_TRUE(shell->openPopup());  // opens all the same
     EXPECT_EQ(pauses, std::vector<std::chrono::milliseconds>{app::zephrin_SaveSleep});
     EXPECT_EQ(stored(3, progsdict_SpeedTargDict), speed);
