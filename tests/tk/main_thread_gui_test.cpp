@@ -136,8 +136,9 @@ TEST(MainThread, KeyedPostsCoalesceToTheLatest) {
 
 TEST(MainThread, PostedFailuresGoToTheBackgroundErrorHandler) {
     tktest::mainThread().post([] { throw std::runtime_error("progress window gone"); });
+    tktest::mainThread().post([] { throw 42; });
     tktest::update();
-    EXPECT_EQ(tktest::takeBackgroundErrors(), std::vector<std::string>{"progress window gone"});
+    EXPECT_EQ(tktest::takeBackgroundErrors(), (std::vector<std::string>{"progress window gone", "unknown error"}));
 }
 
 TEST(MainThread, CloseFailsAWaitingWorkerAtOnceAndRefusesNewCalls) {
