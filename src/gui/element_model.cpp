@@ -247,9 +247,14 @@ void applyOutcome(const Outcome& o, ValueVar& var, const ErrorSink& showError) {
 }
 
 void ElementModel::evaluateVar(const ErrorSink& showError) {
-    getValChanged();
-    const Outcome o = evaluate(var().get());
+    const std::string typed = var().get();
+    // The mark stays until the owner saves or loads: evaluating the same text again (the focused
+    // field at a save) must not forget what was typed.
+    if (currVal != typed) valChanged = true;
+    const Outcome o = evaluate(typed);
     applyOutcome(o, var(), showError);
+    // A text brought back to a bound can match the snapshot, yet the operator changed the field.
+    if (o.write && var().get() != typed) valChanged = true;
 }
 
 void ElementModel::stepVar(Arrow arrow, const ErrorSink& showError) {

@@ -104,7 +104,9 @@ public:
     // none of its options steps to its first option (right arrow) or its last (left arrow).
     Outcome arrowStep(std::string_view text, Arrow arrow) const;
 
-    // Evaluates updateVar and writes the result, showing any box through `showError`.
+    // Evaluates updateVar and writes the result, showing any box through `showError`. Marks the
+    // field changed when its text differs from the snapshot or the evaluation replaced it (a
+    // number beyond a bound shows the bound); never clears the mark (resetValChanged does).
     void evaluateVar(const ErrorSink& showError);
     // An arrow press on updateVar: marks a number field changed, steps, writes.
     void stepVar(Arrow arrow, const ErrorSink& showError);

@@ -290,7 +290,7 @@ std::vector<progs_FieldText> progs_DisplayValues(const std::vector<values::Value
     return out;
 }
 
-std::vector<int> progs_ProgData::LoadAllValues(const progs_ParamElements&) {
+std::vector<int> progs_ProgData::LoadAllValues(const progs_ParamElements& guiElements) {
     // From here on the fields belong to this program: the next save goes here.
     if (progNumber >= 1 && progNumber <= progs_ProgramsNum) progs_SetProgramOnScreen(progNumber);
     const int unitInd = progs_TorqueLimitInd.load();
@@ -312,6 +312,10 @@ std::vector<int> progs_ProgData::LoadAllValues(const progs_ParamElements&) {
         } else if (keepExact) {
             g_loaded[i] = Loaded{var.get(), valuesArray[i], unitInd};
         }
+        // What the operator changes from here on is measured against what the load wrote.
+        if (c == "Float" && progsdict_IsValATorque(static_cast<long long>(i)) && i < guiElements.size() &&
+            guiElements[i] != nullptr)
+            guiElements[i]->resetValChanged();
     }
     if (!badIndexes.empty()) {
         values::writeDiagnosticLine("LoadAllValues: program " + std::to_string(progNumber) +
@@ -337,18 +341,24 @@ int progs_ProgData::SaveValue(const guiElementDict& dictionary, gui::ElementMode
                                "program " + std::to_string(progNumber) + ", " + labelOf(dictionary) + ": \"" + text +
                                    "\" is not a number");
     };
-    const std::optional<Loaded>& loaded = g_loaded[i];
+    std::optional<Loaded>& loaded = g_loaded[i];
     const bool unchanged = loaded && loaded->text == text && loaded->unitInd == unitInd;
 
     if ((c == "Int" || c == "Float") && values::trimSpace(text).empty()) return static_cast<int>(ind);
 
     if (c == "Float" && progsdict_IsValATorque(ind)) {
-        if (unchanged) {
+        // A torque loaded beyond the model's limits shows as a bound; once the operator changed
+        // the field, that bound is what they set, even when the field shows the loaded text.
+        const bool setAtBound = unchanged && guiElement != nullptr && guiElement->valChanged &&
+                                !progs_TorqueWithinLimits(asDouble(loaded->stored) / 10000.0);
+        if (unchanged && !setAtBound) {
             valuesArray[i] = loaded->stored;
         } else {
             const auto d = gui::readNumber("Float", text);
             if (!d) throw notNumber();
             valuesArray[i] = progs_CombineTorqueVal(progs_TorqueToStore(gui::toDouble(*d), unitInd), ind);
+            // The text on screen now stands for the limit: a later save keeps it.
+            if (setAtBound) loaded->stored = valuesArray[i];
         }
         if (guiElement != nullptr) guiElement->resetValChanged();
     } else if (c == "Float") {

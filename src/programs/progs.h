@@ -69,17 +69,20 @@ public:
     // entry (option position past its list, a text where a number belongs, a missing entry)
     // shows the record's default, writes one diagnostic line and the operator gets one "Error"
     // box naming the program and the parameters. The value list itself is never changed.
-    // Returns the indexes of the bad entries (empty when all were good). `guiElements` is not
-    // used. This program becomes the program on screen (progs_ProgramOnScreen). Main thread.
+    // Returns the indexes of the bad entries (empty when all were good). The torque fields among
+    // `guiElements` (any may be null) get resetValChanged. This program becomes the program on
+    // screen (progs_ProgramOnScreen). Main thread.
     std::vector<int> LoadAllValues(const progs_ParamElements& guiElements = {});
 
     // Stores the field of one record into its entry. Returns progs_SaveValueOk, or the record's
     // index when its numeric field is empty or its option text is none of its options (nothing
     // stored then). A torque or text field whose text is still the one the last load wrote (in
-    // the same unit) keeps the value it was loaded from exactly; a changed torque is read in the
-    // display unit and stored as cNm x 10000, at a shown bound of the model's limits as the limit
-    // itself (progs_TorqueToStore, progs_limits.h). Throws progs_SaveError for a numeric text that is
-    // not a number. After a torque is stored, guiElement (may be null) gets resetValChanged.
+    // the same unit) keeps the value it was loaded from exactly, unless it is a torque loaded
+    // beyond the model's limits whose guiElement the operator changed (valChanged): that one, like
+    // any changed torque, is read in the display unit and stored as cNm x 10000, at a shown bound
+    // of the model's limits as the limit itself (progs_TorqueToStore, progs_limits.h). Throws
+    // progs_SaveError for a numeric text that is not a number. After a torque is stored,
+    // guiElement (may be null) gets resetValChanged.
     int SaveValue(const guiElementDict& dictionary, gui::ElementModel* guiElement);
 
     // Evaluates the focused field first (progs_EvaluateFocusedField), then SaveValue for the 55

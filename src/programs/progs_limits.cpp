@@ -172,6 +172,11 @@ double progs_TorqueToStore(double shown, int unitInd) {
     return std::clamp(utility_conversion_FromTo(shown, progs_UnitCode(unitInd), UTILITY_UNIT_CNM), lowest, highest);
 }
 
+bool progs_TorqueWithinLimits(double cNm) {
+    return cNm >= static_cast<double>(NrdNull_LimitsObj._TorqueMin_Nm) &&
+           cNm <= static_cast<double>(NrdNull_LimitsObj._TorqueMax_Nm);
+}
+
 namespace {
 
 void setFixed(std::optional<Number>& bound, const progs_FixedBound& b, int unitInd) {

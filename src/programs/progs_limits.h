@@ -121,6 +121,8 @@ double progs_TorqueInUnit(double cNm, int unitInd);
 // torque shown at or beyond such a bound is the model's limit itself; any other is converted as
 // it is, and kept within the limits.
 double progs_TorqueToStore(double shown, int unitInd);
+// Whether a torque in cN·m lies within the model's limits.
+bool progs_TorqueWithinLimits(double cNm);
 
 // Installs the fixed bounds, links and offsets of the limits table and of the time group into
 // the 55 elements, for the display unit `unitInd` and the TA Control and Run Time On/Off

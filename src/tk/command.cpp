@@ -3,6 +3,7 @@
 #include "tk/interp.h"
 #include "tk/lifetime.h"
 #include "tk/main_thread.h"
+#include "values/exception_text.h"
 
 #include <atomic>
 #include <exception>
@@ -32,10 +33,8 @@ int trampoline(ClientData data, Tcl_Interp* interp, int objc, Tcl_Obj* const obj
         return TCL_OK;
     } catch (const Break&) {
         return TCL_BREAK;
-    } catch (const std::exception& e) {
-        Tcl_SetObjResult(interp, newTextObj(e.what()));
     } catch (...) {
-        Tcl_SetObjResult(interp, Tcl_NewStringObj("unknown C++ exception", -1));
+        Tcl_SetObjResult(interp, newTextObj(values::exceptionText(std::current_exception())));
     }
     return TCL_ERROR;
 }

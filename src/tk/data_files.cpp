@@ -20,20 +20,17 @@ std::optional<std::string> installedFolder() {
     return folder.string();
 }
 
-// Not a const object: a test points it at its own copy of the images.
-std::string& folderSlot() {
-    static std::string folder = installedFolder().value_or(ZEPHRIN_SOURCE_DATA_DIR);
+}  // namespace
+
+const std::string& dataFolder() {
+    static const std::string folder = installedFolder().value_or(ZEPHRIN_SOURCE_DATA_DIR);
     return folder;
 }
 
-}  // namespace
-
-const std::string& dataFolder() { return folderSlot(); }
-
-std::string dataFile(std::string_view file) {
+std::string dataFile(std::string_view file, std::string_view folder) {
     const fs::path path(file);
     if (path.is_absolute()) return path.string();
-    return (fs::path(dataFolder()) / path).string();
+    return (fs::path(folder) / path).string();
 }
 
 }  // namespace tk

@@ -13,8 +13,9 @@ namespace {
 std::atomic<unsigned long> g_counter{0};
 }
 
-Image::Image(std::string_view file) : name_("zephrinImg" + std::to_string(++g_counter)), file_(file) {
-    call({"image", "create", "photo", name_, "-file", dataFile(file_)});
+Image::Image(std::string_view file, std::string_view folder)
+    : name_("zephrinImg" + std::to_string(++g_counter)), file_(file) {
+    call({"image", "create", "photo", name_, "-file", dataFile(file_, folder)});
 }
 
 Image::~Image() {
@@ -30,12 +31,12 @@ Image::~Image() {
 int Image::width() const { return static_cast<int>(callInt({"image", "width", name_})); }
 int Image::height() const { return static_cast<int>(callInt({"image", "height", name_})); }
 
-std::shared_ptr<Image> Image::shared(std::string_view file) {
+std::shared_ptr<Image> Image::shared(std::string_view file, std::string_view folder) {
     MainThread::assertMainThread();
     static std::map<std::pair<Tcl_Interp*, std::string>, std::weak_ptr<Image>> cache;
-    auto key = std::make_pair(Interp::current().raw(), std::string(file));
+    auto key = std::make_pair(Interp::current().raw(), dataFile(file, folder));
     if (auto existing = cache[key].lock()) return existing;
-    auto image = std::make_shared<Image>(file);
+    auto image = std::make_shared<Image>(file, folder);
     cache[key] = image;
     return image;
 }

@@ -1,6 +1,8 @@
 #pragma once
 // Photo images loaded from files (main thread only).
 
+#include "tk/data_files.h"
+
 #include <memory>
 #include <string>
 #include <string_view>
@@ -9,9 +11,9 @@ namespace tk {
 
 class Image {
 public:
-    // Loads the file (a relative name is taken inside tk::dataFolder()) into a new photo image;
-    // throws tk::Error with the toolkit's message when the file cannot be read.
-    explicit Image(std::string_view file);
+    // Loads the file (a relative name is taken inside folder) into a new photo image; throws
+    // tk::Error with the toolkit's message when the file cannot be read.
+    explicit Image(std::string_view file, std::string_view folder = dataFolder());
     ~Image();  // deletes the image (widgets that show it go blank)
     Image(const Image&) = delete;
     Image& operator=(const Image&) = delete;
@@ -22,7 +24,7 @@ public:
     int height() const;
 
     // One image per file while anybody holds it (elements share their button images).
-    static std::shared_ptr<Image> shared(std::string_view file);
+    static std::shared_ptr<Image> shared(std::string_view file, std::string_view folder = dataFolder());
 
 private:
     std::string name_;

@@ -1,5 +1,7 @@
 #include "tk/main_thread.h"
 
+#include "values/exception_text.h"
+
 #include <atomic>
 #include <map>
 #include <mutex>
@@ -214,14 +216,6 @@ void MainThread::assertMainThread() {
         throw WrongThread("Tcl/Tk used off the thread that owns the interpreter");
 }
 
-void reportPostedFailure(std::exception_ptr e) {
-    try {
-        std::rethrow_exception(e);
-    } catch (const std::exception& ex) {
-        reportBackgroundError(ex.what());
-    } catch (...) {
-        reportBackgroundError("unknown C++ exception in a posted task");
-    }
-}
+void reportPostedFailure(std::exception_ptr e) { reportBackgroundError(values::exceptionText(e)); }
 
 }  // namespace tk

@@ -65,7 +65,7 @@ std::string iconPath(std::string_view file) {
     return path;
 }
 
-// The icon images, kept for the life of the interpreter: every pop-up uses them.
+// The icon images, kept for the life of the interpreter: trySetIcon reads each file once.
 std::shared_ptr<Image>& cachedIcon(const std::string& path) {
     static std::map<std::pair<Tcl_Interp*, std::string>, std::shared_ptr<Image>> icons;
     return icons[std::make_pair(Interp::current().raw(), path)];
@@ -73,21 +73,21 @@ std::shared_ptr<Image>& cachedIcon(const std::string& path) {
 
 }  // namespace
 
-void setIcon(std::string_view window, std::string_view file) {
+void setIcon(std::string_view window, std::string_view file, std::string_view folder) {
     const std::string path = iconPath(file);
     // Read from the file every time: start-up must find it there, not in what an earlier
     // window left behind.
-    auto image = std::make_shared<Image>(path);
-    call({"wm", "iconphoto", window, image->name()});
-    cachedIcon(path) = std::move(image);
+    auto image = std::make_shared<Image>(path, folder);
+    call({"wm", "iconphoto", window, "-default", image->name()});
+    cachedIcon(dataFile(path, folder)) = std::move(image);
 }
 
-void trySetIcon(std::string_view window, std::string_view file) {
+void trySetIcon(std::string_view window, std::string_view file, std::string_view folder) {
     try {
         const std::string path = iconPath(file);
-        std::shared_ptr<Image>& icon = cachedIcon(path);
-        if (!icon) icon = Image::shared(path);
-        call({"wm", "iconphoto", window, icon->name()});
+        std::shared_ptr<Image>& icon = cachedIcon(dataFile(path, folder));
+        if (!icon) icon = Image::shared(path, folder);
+        call({"wm", "iconphoto", window, "-default", icon->name()});
     } catch (const std::exception&) {
         // A missing or unreadable icon leaves the default one.
     }
@@ -138,7 +138,6 @@ void Popup::setUp() {
         },
         "popupClose");
     call({"wm", "protocol", path_, "WM_DELETE_WINDOW", Word(closeCommand_.callback())});
-    trySetIcon(path_);
     grabModal(path_);
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-// Modal pop-up windows: a toplevel with a local grab, not resizable, an icon attempt whose
-// failure is ignored, placed by position only.
+// Modal pop-up windows: a toplevel with a local grab, not resizable, placed by position only.
+// A pop-up reads no icon of its own: it shows the one setIcon gave the main window.
 //
 // Grab hand-back: when a pop-up that took the grab is destroyed (by close(), by its owner
 // object, or by `destroy` from Tcl), the grab goes back to the window that held it when the
@@ -8,6 +8,7 @@
 // destroyed while another window holds the grab leaves that grab alone.
 
 #include "tk/command.h"
+#include "tk/data_files.h"
 
 #include <functional>
 #include <memory>
@@ -16,15 +17,16 @@
 
 namespace tk {
 
-// The icon of every pop-up window.
+// The icon of the main window and of every pop-up.
 inline constexpr const char* kIconFile = "imgs/favicon.ico";
 
-// Sets the window's icon from an image file. Tk on Linux cannot read .ico files: for "x.ico"
-// the PNG beside it ("x.png") is used (wm iconphoto). Throws tk::Error when the image cannot be
-// read, as loading any other image does (start-up ends there).
-void setIcon(std::string_view window, std::string_view file = kIconFile);
-// The same, ignoring any failure (pop-ups: the main window has shown the icon loads).
-void trySetIcon(std::string_view window, std::string_view file = kIconFile);
+// Sets the icon of window and of every toplevel made after it (wm iconphoto -default) from an
+// image file, a relative name taken inside folder. Tk on Linux cannot read .ico files: for
+// "x.ico" the PNG beside it ("x.png") is used. Throws tk::Error when the image cannot be read,
+// as loading any other image does (start-up ends there).
+void setIcon(std::string_view window, std::string_view file = kIconFile, std::string_view folder = dataFolder());
+// The same, ignoring any failure.
+void trySetIcon(std::string_view window, std::string_view file = kIconFile, std::string_view folder = dataFolder());
 
 // Takes a local grab on window, remembering who held it before (for the hand-back above).
 // Popup does this itself; for other modal windows (e.g. a dialog of our own).
@@ -33,7 +35,7 @@ void grabModal(std::string_view window);
 class Popup {
 public:
     // A new toplevel, child of parent (default the main window), named from stem. It is not
-    // resizable, carries the icon and takes the grab (grabModal).
+    // resizable and takes the grab (grabModal).
     explicit Popup(std::string_view parent = ".", std::string_view stem = "popup");
     ~Popup();  // destroys the window if it still exists
     Popup(const Popup&) = delete;

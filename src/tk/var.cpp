@@ -3,6 +3,7 @@
 #include "tk/interp.h"
 #include "tk/lifetime.h"
 #include "tk/main_thread.h"
+#include "values/exception_text.h"
 
 #include <atomic>
 
@@ -43,10 +44,8 @@ char* traceProc(ClientData data, Tcl_Interp* interp, const char* name1, const ch
     ++record->running;
     try {
         record->fn();
-    } catch (const std::exception& e) {
-        reportBackgroundError(e.what());
     } catch (...) {
-        reportBackgroundError("unknown C++ exception in a variable trace");
+        reportBackgroundError(values::exceptionText(std::current_exception()));
     }
     --record->running;
     if (record->dead && record->running == 0) delete record;

@@ -145,7 +145,7 @@ double utility_conversion_FromNmToVal_HighPrecision(double val, int to_) noexcep
 // Diagnostic lines (only when `enabled`)
 
 // Call inside a catch block. Writes
-//   "Exception in <file>, line <line> <source line text>: <what()>"
+//   "Exception in <file>, line <line> <source line text>: <its text (values/exception_text.h)>"
 // for the exception being handled, where file and line are those of `where` (by default the
 // line of this call; a caller that knows the guarded statement passes its location) and the
 // source text is that line of the file, trimmed, or empty when the file cannot be read.

@@ -3,23 +3,10 @@
 #include <stdexcept>
 #include <string>
 
+#include "values/exception_text.h"
 #include "values/utility.h"
 
 namespace {
-
-std::string messageOf(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return e.what();
-    } catch (const std::string& s) {
-        return s;
-    } catch (const char* s) {
-        return s != nullptr ? s : "";
-    } catch (...) {
-        return "unknown exception";
-    }
-}
 
 std::string trimmed(const std::string& s) {
     const char* blanks = " \t\r\n\f\v";
@@ -45,9 +32,10 @@ std::string sourceLine(const std::string& filename, std::uint_least32_t lineno) 
     return {};
 }
 
-void writeFallback(const char* prefix, const char* reason) noexcept {
+// The line of a report that failed, naming the exception being handled.
+void writeFallback(const char* prefix) noexcept {
     try {
-        values::writeDiagnosticLine(std::string(prefix) + reason);
+        values::writeDiagnosticLine(prefix + values::exceptionText(std::current_exception()));
     } catch (...) {
         // Nothing more can be told.
     }
@@ -70,11 +58,9 @@ void utility_except_print(bool enabled, std::string_view filename, std::uint_lea
         }
         const std::string file(filename);
         values::writeDiagnosticLine("Exception in " + file + ", line " + std::to_string(lineno) + " " +
-                                    sourceLine(file, lineno) + ": " + messageOf(error));
-    } catch (const std::exception& e) {
-        writeFallback("UTILITY EXCEPT PRINT FAIL: ", e.what());
+                                    sourceLine(file, lineno) + ": " + values::exceptionText(error));
     } catch (...) {
-        writeFallback("UTILITY EXCEPT PRINT FAIL: ", "unknown error");
+        writeFallback("UTILITY EXCEPT PRINT FAIL: ");
     }
 }
 
@@ -94,9 +80,7 @@ void utility_log(bool enabled, std::optional<std::string_view> moduleName, std::
         line += values::toText(dataToPrint);
         line += '\n';
         values::writeDiagnosticLine(line);
-    } catch (const std::exception& e) {
-        writeFallback("UTILITY LOG FAIL: ", e.what());
     } catch (...) {
-        writeFallback("UTILITY LOG FAIL: ", "unknown error");
+        writeFallback("UTILITY LOG FAIL: ");
     }
 }

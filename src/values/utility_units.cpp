@@ -1,5 +1,6 @@
 #include <exception>
 
+#include "values/exception_text.h"
 #include "values/utility.h"
 
 namespace {
@@ -91,10 +92,8 @@ double utility_conversion_FromNmToOzIn(double nm) {
 double utility_conversion_FromTo(double val, int from_, int to_) noexcept {
     try {
         return convert(val, from_, to_);
-    } catch (const std::exception& e) {
-        values::writeDiagnosticLine(e.what());
     } catch (...) {
-        values::writeDiagnosticLine("unknown error in a unit conversion");
+        values::writeDiagnosticLine(values::exceptionText(std::current_exception()));
     }
     return val;
 }

@@ -659,6 +659,39 @@ TEST(ChangeTracking, SnapshotAndFlag) {
     EXPECT_TRUE(f.model->valChanged);
 }
 
+// The mark says the operator changed the field since its owner last reset it: a text other than
+// the snapshot, or one the evaluation replaced (beyond a bound it shows the bound, which can be the
+// snapshot again). Evaluating the same text once more (the focused field at a save) keeps it.
+TEST(ChangeTracking, EvaluationMarksWhatTheOperatorChangedUntilAReset) {
+    struct Case {
+        const char* what;
+        const char* snapshot;
+        const char* typed;
+        const char* shown;
+        bool changed;
+    };
+    const Case cases[] = {
+        {"the text as it was", "10", "10", "10", false},
+        {"another text", "5", "7", "7", true},
+        {"beyond the bound, shown as the snapshot again", "10", "999", "10", true},
+        {"beyond the bound, the snapshot taken while typing", "999", "999", "10", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Field f("Int");
+        f.rec.maxVal = Number(10LL);
+        f.build();
+        f.var->set(c.snapshot);
+        f.model->resetValChanged();
+        EXPECT_EQ(f.eval(c.typed), c.shown);
+        EXPECT_EQ(f.model->valChanged, c.changed);
+        f.model->evaluateVar(f.sink());
+        EXPECT_EQ(f.model->valChanged, c.changed) << "evaluated once more";
+        f.model->resetValChanged();
+        EXPECT_FALSE(f.model->valChanged);
+    }
+}
+
 TEST(ChangeTracking, EvaluationRefreshesTheFlag) {
     Field f("Int");
     f.rec.default_ = 5LL;

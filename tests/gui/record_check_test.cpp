@@ -104,7 +104,7 @@ TEST(RecordCheck, NamesThatTheElementDoesNotKnow) {
           "labelAnchor 'left' is none of n, ne, e, se, s, sw, w, nw, center"}},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(gui::recordNameFaults(c.rec), c.faults) << c.what;
+        EXPECT_EQ(recordcheck::recordNameFaults(c.rec), c.faults) << c.what;
     }
 }
 

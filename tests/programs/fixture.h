@@ -46,7 +46,7 @@ protected:
     static progs_ProgData& prog(int number) { return progs_Programs.at(static_cast<std::size_t>(number - 1)); }
 
     std::vector<Box> boxes;
-    progs_TestEditor testEditor;
+    progstest::TestEditor testEditor;
 };
 
 // Exact equality of kind and value.

@@ -1,7 +1,13 @@
 #include "fixture.h"
+#include "gui/element_model.h"
+#include "programs/progs_limits.h"
 #include "values/diagnostics.h"
 
+#include <memory>
+#include <optional>
 #include <sstream>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -173,37 +179,75 @@ TEST_F(Save, TypedTorquesInAllFourUnits) {
 
 // The fields show the model's limits (0 and 170 cNm) to two decimals: a torque saved at such a
 // bound, or beyond it, is the limit itself in every unit; one a step inside is converted as it is.
+// The operator types into the torque fields' models as the editor's fields hold them, the model's
+// limits as their bounds, and leaves each field: a text beyond a bound then shows the bound. A
+// torque loaded beyond a limit shows as that bound: typed over, it is the limit as well; left
+// alone, it keeps its value.
 TEST_F(Save, TorquesAtTheShownModelBoundsAreTheLimitsThemselves) {
+    constexpr double kAbove = 1700500.0;  // 170.05 cNm
+    constexpr double kBelow = -500.0;     // -0.05 cNm
     struct Case {
         int unit;
-        const char* typed;
+        std::optional<double> loaded;  // in every torque; none: what program 1 holds
+        const char* typed;             // null: nobody touches the fields
         double stored;
     };
     const Case cases[] = {
-        {0, "170.0", 1700000.0},
-        {0, "999", 1700000.0},
-        {0, "169.99", 1699900.0},
-        {0, "0.0", 0.0},
-        {0, "-1", 0.0},
-        {1, "17.33", 1700000.0},
-        {1, "17.32", 17.32 / 0.10197 * 10000.0},
-        {1, "0.0", 0.0},
-        {2, "15.05", 1700000.0},
-        {2, "15.04", 15.04 / 0.0885074 * 10000.0},
-        {2, "0.0", 0.0},
-        {3, "240.74", 1700000.0},
-        {3, "240.73", 240.73 * 0.70615 * 10000.0},
-        {3, "0.01", 0.01 * 0.70615 * 10000.0},
-        {3, "0.0", 0.0},
+        {0, {}, "170.0", 1700000.0},
+        {0, {}, "999", 1700000.0},
+        {0, {}, "169.99", 1699900.0},
+        {0, {}, "0.0", 0.0},
+        {0, {}, "-1", 0.0},
+        {1, {}, "17.33", 1700000.0},
+        {1, {}, "17.32", 17.32 / 0.10197 * 10000.0},
+        {1, {}, "0.0", 0.0},
+        {2, {}, "15.05", 1700000.0},
+        {2, {}, "15.04", 15.04 / 0.0885074 * 10000.0},
+        {2, {}, "0.0", 0.0},
+        {3, {}, "240.74", 1700000.0},
+        {3, {}, "240.73", 240.73 * 0.70615 * 10000.0},
+        {3, {}, "0.01", 0.01 * 0.70615 * 10000.0},
+        {3, {}, "0.0", 0.0},
+        {2, kAbove, "999", 1700000.0},  // shows 15.05, and 999 is shown as 15.05 again
+        {2, kAbove, nullptr, kAbove},
+        {0, kAbove, "999", 1700000.0},
+        {2, kBelow, "-1", 0.0},  // shows 0.0, and -1 is shown as 0.0 again
+        {2, kBelow, nullptr, kBelow},
     };
+    const int torques[] = {0, 1, 2, 6, 9, 33, 53, 54};
+    std::vector<std::unique_ptr<gui::ElementModel>> models;
+    progs_ParamElements fields(progsdict_Dictionaries.size(), nullptr);
+    for (int k : torques) {
+        const guiElementDict& rec = *progsdict_Dictionaries.at(static_cast<std::size_t>(k));
+        models.push_back(std::make_unique<gui::ElementModel>(rec));
+        models.back()->readContent(rec);
+        fields.at(static_cast<std::size_t>(k)) = models.back().get();
+    }
+    const gui::ErrorSink noBox = [](const std::string&, const std::string&) {};
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.typed) + " in unit " + std::to_string(c.unit));
+        SCOPED_TRACE(std::string(c.typed ? c.typed : "nothing") + " typed in unit " + std::to_string(c.unit) +
+                     (c.loaded ? " over " + values::toText(*c.loaded) : std::string()));
         progs_TorqueLimitInd = c.unit;
-        prog(1).LoadAllValues();
-        for (int k : {0, 1, 2, 6, 9, 33, 53, 54}) type(k, c.typed);
-        EXPECT_EQ(prog(1).SaveAllValues(), progs_SaveValueOk);
-        for (int k : {0, 1, 2, 6, 9, 33, 53, 54})
-            EXPECT_TRUE(sameValue(c.stored, prog(1).valuesArray[static_cast<std::size_t>(k)])) << k;
+        for (const auto& m : models) {
+            m->minVal = NrdNull_LimitsObj._Torques_Min[static_cast<std::size_t>(c.unit)];
+            m->maxVal = NrdNull_LimitsObj._Torques_Max[static_cast<std::size_t>(c.unit)];
+        }
+        if (c.loaded)
+            for (int k : torques) prog(1).valuesArray[static_cast<std::size_t>(k)] = *c.loaded;
+        prog(1).LoadAllValues(fields);
+        if (c.typed) {
+            for (int k : torques) {
+                gui::ElementModel& field = *fields[static_cast<std::size_t>(k)];
+                field.takeSnapshot();  // the pointer enters
+                type(k, c.typed);
+                field.evaluateVar(noBox);  // the focus leaves
+            }
+        }
+        for (int round = 0; round < 2; ++round) {  // the upload saves the program on screen twice
+            EXPECT_EQ(prog(1).SaveAllValues(fields), progs_SaveValueOk);
+            for (int k : torques)
+                EXPECT_TRUE(sameValue(c.stored, prog(1).valuesArray[static_cast<std::size_t>(k)])) << k;
+        }
     }
 }
 
@@ -366,7 +410,7 @@ TEST_F(Save, TheProgramOnScreenIsTheLastOneLoaded) {
 TEST_F(Save, TheEditorOnScreenHoldsTheProgramOnScreen) {
     prog(12).LoadAllValues();
     EXPECT_EQ(testEditor.programOnScreen(), 12);
-    progs_TestEditor next;
+    progstest::TestEditor next;
     EXPECT_EQ(progs_SetEditor(&next), &testEditor);
     EXPECT_EQ(next.programOnScreen(), 12);
     prog(30).LoadAllValues();

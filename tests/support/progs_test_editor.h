@@ -7,7 +7,9 @@
 
 #include "programs/progs.h"
 
-struct progs_TestEditor : progs_Editor {
+namespace progstest {
+
+struct TestEditor : progs_Editor {
     std::function<void(const std::string& title, const std::string& text)> box;
     std::function<void()> focus;
 
@@ -18,3 +20,5 @@ struct progs_TestEditor : progs_Editor {
         if (focus) focus();
     }
 };
+
+}  // namespace progstest

@@ -7,9 +7,12 @@
 #include <array>
 #include <string_view>
 
-namespace gui {
+namespace recordcheck {
 
 namespace {
+
+using gui::ContentKind;
+using gui::WidgetType;
 
 constexpr std::array<std::string_view, 6> kReliefs{"flat", "groove", "raised", "ridge", "solid", "sunken"};
 constexpr std::array<std::string_view, 9> kAnchors{"n", "ne", "e", "se", "s", "sw", "w", "nw", "center"};
@@ -40,12 +43,12 @@ void checkName(std::vector<std::string>& faults, const std::optional<std::string
 
 std::vector<std::string> recordNameFaults(const guiElementDict& rec) {
     std::vector<std::string> faults;
-    const auto type = widgetTypeOf(rec.wdgType);
+    const auto type = gui::widgetTypeOf(rec.wdgType);
     if (type == WidgetType::Unknown) {
-        faults.push_back("wdgType '" + *rec.wdgType + "' is none of " + listed(kWidgetTypeNames));
+        faults.push_back("wdgType '" + *rec.wdgType + "' is none of " + listed(gui::kWidgetTypeNames));
     }
-    if (contentKindOf(rec.wdgContent) == ContentKind::Unknown) {
-        faults.push_back("wdgContent '" + *rec.wdgContent + "' is none of " + listed(kContentKindNames));
+    if (gui::contentKindOf(rec.wdgContent) == ContentKind::Unknown) {
+        faults.push_back("wdgContent '" + *rec.wdgContent + "' is none of " + listed(gui::kContentKindNames));
     }
     if ((type == WidgetType::Entry || type == WidgetType::SelectH) && !rec.wdgContent &&
         !rec.onlyLabel.value_or(false)) {
@@ -61,4 +64,4 @@ std::vector<std::string> recordNameFaults(const guiElementDict& rec) {
     return faults;
 }
 
-}  // namespace gui
+}  // namespace recordcheck

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-namespace gui {
+namespace recordcheck {
 
 // One text per fault, naming the key and the value; empty for a sound record.
 std::vector<std::string> recordNameFaults(const guiElementDict& rec);
 
-}  // namespace gui
+}  // namespace recordcheck

@@ -1,5 +1,5 @@
 // For the tests of a module's field records: every record of a table uses only names the element
-// knows (gui::recordNameFaults). No Tcl: link zephrin_record_check.
+// knows (recordcheck::recordNameFaults). No Tcl: link zephrin_record_check.
 //
 //   EXPECT_TRUE(recordcheck::recordNamesKnown(myRecords()));
 //
@@ -51,7 +51,7 @@ template <class Table>
             ++count;
             continue;
         }
-        for (const std::string& f : gui::recordNameFaults(*rec)) {
+        for (const std::string& f : recordNameFaults(*rec)) {
             faults << "\n  " << name.str() << ": " << f;
             ++count;
         }

@@ -9,10 +9,10 @@
 #include "tk/main_thread.h"
 #include "tk/popup.h"
 
-namespace tk {
+namespace tktest {
 
 bool tkRestrictsEvents() {
-    MainThread::assertMainThread();
+    tk::MainThread::assertMainThread();
     // Tk has no query: the procedure is taken out and put straight back.
     ClientData previousArg = nullptr;
     Tk_RestrictProc* previous = Tk_RestrictEvents(nullptr, nullptr, &previousArg);
@@ -33,7 +33,7 @@ const char* kindName(DialogCall::Kind kind) {
 }
 
 void RecordingDialogs::record(DialogCall call) {
-    MainThread::assertMainThread();
+    tk::MainThread::assertMainThread();
     if (tkRestrictsEvents()) ++restricted_;
     calls_.push_back(call);
     if (onCall) onCall(call);
@@ -44,14 +44,14 @@ void RecordingDialogs::waitForAnswer(const DialogCall& call) {
     const std::string window = ".recordedBox" + std::to_string(calls_.size());
     bool answered = false;
     bool gaveUp = false;
-    Command answer([&] { answered = true; }, "recordedBoxAnswer");
+    tk::Command answer([&] { answered = true; }, "recordedBoxAnswer");
     tk::call({"toplevel", window});
     tk::call({"wm", "title", window, call.title});
     tk::call({"label", window + ".text", "-text", call.text});
     tk::call({"pack", window + ".text"});
-    bindAdd(window, "<<RecordedAnswer>>", answer);
+    tk::bindAdd(window, "<<RecordedAnswer>>", answer);
     // Modal as Tk's boxes are: the grab is the box's (and goes back to its holder after).
-    grabModal(window);
+    tk::grabModal(window);
     tk::call({"event", "generate", window, "<<RecordedAnswer>>", "-when", "tail"});
     const auto giveUp = [](ClientData flag) { *static_cast<bool*>(flag) = true; };
     const Tcl_TimerToken timer = Tcl_CreateTimerHandler(static_cast<int>(patience_->count()), giveUp, &gaveUp);
@@ -102,4 +102,4 @@ void RecordingDialogs::clear() {
     integerAnswers_.clear();
 }
 
-}  // namespace tk
+}  // namespace tktest

@@ -13,7 +13,7 @@
 
 #include "tk/dialogs.h"
 
-namespace tk {
+namespace tktest {
 
 struct DialogCall {
     enum class Kind { Info, Warning, Error, YesNo, AskInteger };
@@ -28,7 +28,7 @@ const char* kindName(DialogCall::Kind kind);
 
 // Records every call and answers yes/no boxes and integer prompts from scripted queues.
 // A yes/no box or prompt without a scripted answer throws std::logic_error (a test fault).
-class RecordingDialogs : public Dialogs {
+class RecordingDialogs : public tk::Dialogs {
 public:
     void info(std::string_view title, std::string_view text) override;
     void warning(std::string_view title, std::string_view text) override;
@@ -75,4 +75,4 @@ private:
 // for a toplevel to be mapped. Main thread.
 bool tkRestrictsEvents();
 
-}  // namespace tk
+}  // namespace tktest

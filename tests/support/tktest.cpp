@@ -1,10 +1,10 @@
 // Helpers that drive Tk as a person would, and the screenshot of the virtual screen.
 #include "tktest.h"
 
-#include "tk/data_files.h"
 #include "tk/obj.h"
 
 #include <tk.h>
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -250,6 +250,39 @@ void screenshot(const std::string& pngPath) {
     tk::call({"image", "delete", photo});
 }
 
-void setDataFolder(const std::string& folder) { const_cast<std::string&>(tk::dataFolder()) = folder; }
+std::pair<long, long> iconSize(std::string_view toplevel) {
+    update();
+    Tcl_Interp* interp = tktest::interp().raw();
+    Tk_Window main = Tk_MainWindow(interp);
+    if (!main) throw tk::Error("no Tk main window");
+    Tk_Window window = Tk_NameToWindow(interp, std::string(toplevel).c_str(), main);
+    if (!window || !Tk_IsTopLevel(window) || Tk_WindowId(window) == 0)
+        throw tk::Error(std::string(toplevel) + " is no mapped toplevel");
+    Display* display = Tk_Display(window);
+    // Tk keeps the window manager's properties on the wrapper, the toplevel's parent.
+    Window root = 0;
+    Window wrapper = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(display, Tk_WindowId(window), &root, &wrapper, &children, &count))
+        throw tk::Error("cannot find the wrapper of " + std::string(toplevel));
+    if (children) XFree(children);
+    const Atom icon = XInternAtom(display, "_NET_WM_ICON", False);
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0;
+    unsigned long left = 0;
+    unsigned char* data = nullptr;
+    const int status =
+        XGetWindowProperty(display, wrapper, icon, 0, 2, False, XA_CARDINAL, &type, &format, &items, &left, &data);
+    std::pair<long, long> size{0, 0};
+    // Format 32 comes as an array of long.
+    if (status == Success && data && format == 32 && items == 2) {
+        const auto* values = reinterpret_cast<const long*>(data);
+        size = {values[0], values[1]};
+    }
+    if (data) XFree(data);
+    return size;
+}
 
 }  // namespace tktest

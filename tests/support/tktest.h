@@ -24,6 +24,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace tktest {
@@ -31,7 +32,7 @@ namespace tktest {
 tk::Interp& interp();
 tk::MainThread& mainThread();
 // The RecordingDialogs installed for the running test.
-tk::RecordingDialogs& dialogs();
+RecordingDialogs& dialogs();
 
 // Background errors reported since the test started (and forgets them).
 std::vector<std::string> takeBackgroundErrors();
@@ -74,9 +75,9 @@ bool waitUntil(const std::function<bool()>& pred, int timeoutMs = 5000);
 // Saves the whole virtual screen as a PNG file. Throws tk::Error on failure.
 void screenshot(const std::string& pngPath);
 
-// Points every later image lookup (tk::dataFile) at another folder, a test's own copy of imgs/.
-// The product only reads its folder: this writes the string tk::dataFolder() refers to, which is
-// no const object.
-void setDataFolder(const std::string& folder);
+// The width and height of the first icon the toplevel gives the window manager (_NET_WM_ICON of
+// its wrapper window, as wm iconphoto sets it); 0 x 0 without one. Updates first, so that a
+// new toplevel has its wrapper. Throws tk::Error when path is no mapped toplevel.
+std::pair<long, long> iconSize(std::string_view toplevel);
 
 }  // namespace tktest

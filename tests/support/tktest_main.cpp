@@ -18,7 +18,7 @@ namespace tktest {
 namespace {
 tk::Interp* g_interp = nullptr;
 tk::MainThread* g_mainThread = nullptr;
-std::unique_ptr<tk::RecordingDialogs> g_dialogs;
+std::unique_ptr<RecordingDialogs> g_dialogs;
 std::vector<std::string> g_backgroundErrors;
 
 void cleanSlate() {
@@ -32,7 +32,7 @@ void cleanSlate() {
 class PerTest : public testing::EmptyTestEventListener {
     void OnTestStart(const testing::TestInfo&) override {
         g_backgroundErrors.clear();
-        g_dialogs = std::make_unique<tk::RecordingDialogs>();
+        g_dialogs = std::make_unique<RecordingDialogs>();
         tk::setDialogs(g_dialogs.get());
     }
     void OnTestEnd(const testing::TestInfo& info) override {
@@ -62,8 +62,8 @@ public:
 
 tk::Interp& interp() { return *g_interp; }
 tk::MainThread& mainThread() { return *g_mainThread; }
-tk::RecordingDialogs& dialogs() {
-    if (!g_dialogs) g_dialogs = std::make_unique<tk::RecordingDialogs>();
+RecordingDialogs& dialogs() {
+    if (!g_dialogs) g_dialogs = std::make_unique<RecordingDialogs>();
     return *g_dialogs;
 }
 

@@ -163,7 +163,12 @@ TEST(Commands, ExceptionsBecomeTclErrors) {
     } catch (const tk::Error& e) {
         EXPECT_STREQ(e.what(), "boom [x] {y");
     }
-    EXPECT_THROW(tk::call({strange.name()}), tk::Error);
+    try {
+        tk::call({strange.name()});
+        FAIL() << "no error";
+    } catch (const tk::Error& e) {
+        EXPECT_STREQ(e.what(), "unknown error");
+    }
 
     // From the event loop the error reaches the background-error handler.
     tk::call({"after", 0, tk::Word(throwing.callback())});
@@ -272,6 +277,11 @@ TEST(Variables, ATraceThatThrowsReportsAndTheWriteStands) {
     var.set("kept");
     EXPECT_EQ(var.get(), "kept");
     EXPECT_EQ(tktest::takeBackgroundErrors(), std::vector<std::string>{"bad value"});
+    trace.reset();
+    auto strange = var.traceWrite([] { throw 42; });
+    var.set("kept too");
+    EXPECT_EQ(var.get(), "kept too");
+    EXPECT_EQ(tktest::takeBackgroundErrors(), std::vector<std::string>{"unknown error"});
 }
 
 TEST(Variables, ATraceMayRemoveItselfWhileRunning) {

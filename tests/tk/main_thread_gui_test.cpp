@@ -49,7 +49,7 @@ TEST(MainThread, AWorkerReportsProgressAndGetsAnAnswerWhileTheLoopRuns) {
     EXPECT_EQ(result.get(), "done [exec nothing]");
     ASSERT_EQ(tktest::dialogs().calls().size(), 1u);
     EXPECT_EQ(tktest::dialogs().calls()[0],
-              (tk::DialogCall{tk::DialogCall::Kind::YesNo, "Upload", "Replace everything?"}));
+              (tktest::DialogCall{tktest::DialogCall::Kind::YesNo, "Upload", "Replace everything?"}));
 }
 
 TEST(MainThread, ExceptionsComeBackToTheWorker) {
@@ -136,8 +136,9 @@ TEST(MainThread, KeyedPostsCoalesceToTheLatest) {
 
 TEST(MainThread, PostedFailuresGoToTheBackgroundErrorHandler) {
     tktest::mainThread().post([] { throw std::runtime_error("progress window gone"); });
+    tktest::mainThread().post([] { throw 42; });
     tktest::update();
-    EXPECT_EQ(tktest::takeBackgroundErrors(), std::vector<std::string>{"progress window gone"});
+    EXPECT_EQ(tktest::takeBackgroundErrors(), (std::vector<std::string>{"progress window gone", "unknown error"}));
 }
 
 TEST(MainThread, CloseFailsAWaitingWorkerAtOnceAndRefusesNewCalls) {
@@ -289,7 +290,7 @@ TEST(MainThread, AClosureWaitsWhileTkServicesOnlyWindowEvents) {
     std::thread worker([&] {
         mt.post([&] {
             ++runs;
-            restricted = tk::tkRestrictsEvents();
+            restricted = tktest::tkRestrictsEvents();
         });
     });
     worker.join();

@@ -1,6 +1,7 @@
 // Modal pop-ups and the real dialogs: the grab always comes back to the window that held it.
 #include "tktest.h"
 #include "tk/command.h"
+#include "tk/data_files.h"
 #include "tk/dialogs.h"
 #include "tk/images.h"
 #include "tk/popup.h"
@@ -48,6 +49,13 @@ TEST(Popup, IconFailuresAreIgnored) {
     // Start-up uses the form that reports a missing icon.
     EXPECT_THROW(tk::setIcon(popup.path(), "imgs/no-such-icon.ico"), tk::Error);
     EXPECT_NO_THROW(tk::setIcon(popup.path()));
+}
+
+// A pop-up reads no icon of its own: it shows the one the main window was given.
+TEST(Popup, ShowsTheIconOfTheMainWindow) {
+    tk::setIcon(".");
+    tk::Popup popup;
+    EXPECT_EQ(tktest::iconSize(popup.path()), (std::pair<long, long>{64, 64}));
 }
 
 TEST(Popup, AFailureWhileOpeningLeavesNoWindow) {
@@ -377,7 +385,7 @@ TEST(TkDialogsDeathTest, ClosingTheApplicationEndsADialogWithoutAnAnswer) {
 }
 
 TEST(RecordingDialogs, RecordsAndAnswersFromItsScript) {
-    tk::RecordingDialogs rec;
+    tktest::RecordingDialogs rec;
     tk::Dialogs* previous = tk::setDialogs(&rec);
     rec.answerYesNo(false);
     rec.answerInteger(1234);
@@ -390,10 +398,10 @@ TEST(RecordingDialogs, RecordsAndAnswersFromItsScript) {
     EXPECT_THROW(tk::dialogs().yesNo("Warning", "Unscripted"), std::logic_error);
     tk::setDialogs(previous);
 
-    using K = tk::DialogCall::Kind;
+    using K = tktest::DialogCall::Kind;
     EXPECT_EQ(rec.calls().size(), 6u);
-    EXPECT_EQ(rec.calls()[1], (tk::DialogCall{K::Error, "Comunication Error", "No reply"}));
-    EXPECT_EQ(rec.calls()[3], (tk::DialogCall{K::AskInteger, "Passcode", "Insert:", true}));
+    EXPECT_EQ(rec.calls()[1], (tktest::DialogCall{K::Error, "Comunication Error", "No reply"}));
+    EXPECT_EQ(rec.calls()[3], (tktest::DialogCall{K::AskInteger, "Passcode", "Insert:", true}));
     EXPECT_EQ(rec.callsOf(K::YesNo).size(), 2u);
     EXPECT_EQ(rec.pendingAnswers(), 0u);
 }
@@ -437,6 +445,21 @@ TEST(Images, MissingFilesThrowTheToolkitsError) {
     a.reset();
     b.reset();
     EXPECT_EQ(tk::callText({"lsearch", "-exact", tk::Word(tk::call({"image", "names"})), name}), "-1");
+}
+
+// A relative name is read inside the folder given, the tool's own by default; an absolute one
+// as it is. Shared images are one per file read, whatever the name it was asked by.
+TEST(Images, AreReadInsideTheFolderGiven) {
+    const std::string imgs = tk::dataFolder() + "/imgs";
+    tk::Image inside("enter_white_25x25.gif", imgs);
+    EXPECT_EQ(tk::callText({inside.name(), "cget", "-file"}), imgs + "/enter_white_25x25.gif");
+    tk::Image absolute(imgs + "/enter_white_25x25.gif", "/no/such/folder");
+    EXPECT_EQ(absolute.width(), 25);
+    EXPECT_THROW(tk::Image("imgs/enter_white_25x25.gif", "/no/such/folder"), tk::Error);
+
+    auto shared = tk::Image::shared("imgs/enter_white_25x25.gif");
+    EXPECT_EQ(tk::Image::shared("enter_white_25x25.gif", imgs).get(), shared.get());
+    EXPECT_THROW(tk::Image::shared("imgs/enter_white_25x25.gif", "/no/such/folder"), tk::Error);
 }
 
 }  // namespace

@@ -42,7 +42,7 @@ protected:
     }
 
     std::vector<std::string> boxes;
-    progs_TestEditor testEditor;
+    progstest::TestEditor testEditor;
 };
 
 // Registers of a text: one byte per character, zero-filled to `regs` registers.

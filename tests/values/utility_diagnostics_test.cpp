@@ -75,7 +75,7 @@ TEST_F(Diagnostics, ExceptPrintKeepsTheBlankWhenTheSourceCannotBeRead) {
         utility_except_print(true, __FILE__, 100000);
     }
     EXPECT_EQ(out_.str(),
-              "Exception in /nonexistent/transfer.cpp, line 17 : unknown exception\n"
+              "Exception in /nonexistent/transfer.cpp, line 17 : unknown error\n"
               "Exception in " __FILE__ ", line 100000 : lost link\n");
 }
 

@@ -4,6 +4,7 @@
 
 #include "tk/dialogs.h"
 #include "values/diagnostics.h"
+#include "values/exception_text.h"
 
 namespace app {
 
@@ -28,10 +29,9 @@ void reportCallbackError(const std::string& message) noexcept {
     values::writeDiagnosticLine("Error in a callback: " + oneLine(message));
     try {
         tk::dialogs().error(kCallbackErrorTitle, callbackErrorText(message));
-    } catch (const std::exception& e) {
-        values::writeDiagnosticLine(std::string("The error box could not be shown: ") + e.what());
     } catch (...) {
-        values::writeDiagnosticLine("The error box could not be shown.");
+        values::writeDiagnosticLine("The error box could not be shown: " +
+                                    values::exceptionText(std::current_exception()));
     }
 }
 

@@ -11,8 +11,8 @@
 namespace app {
 
 ProgramEditorGuiSide::ProgramEditorGuiSide(const std::string& parentFrame, const std::string& toplevelWdg,
-                                           progs_Pause pause)
-    : editor_(std::make_unique<progs_ProgGui>(parentFrame, toplevelWdg, std::move(pause))) {
+                                           progs_Pause pause, const std::string& imageFolder)
+    : editor_(std::make_unique<progs_ProgGui>(parentFrame, toplevelWdg, std::move(pause), imageFolder)) {
     progs_setPrgLimits(editor_->progsParamsWdg, configuration::displayUnit());
 }
 
@@ -78,9 +78,6 @@ void ProgramEditorGuiSide::showDownloaded(int unit) {
     progs_setPrgLimits(fields, unit);
     configuration::bringAllWithinLimits();
     progs_LoadProgramOnScreen(progs_ElementsOf(fields));
-    for (std::size_t k = 0; k < fields.size(); ++k) {
-        if (progsdict_IsValATorque(static_cast<long long>(k))) fields[k]->resetValChanged();
-    }
     // The limits installed above still belong to the program shown before the download (its TA
     // Control and Run Time switch): the downloaded values are evaluated against their own.
     progs_setPrgLimits(fields, unit);

@@ -13,9 +13,10 @@ namespace app {
 
 class ProgramEditorGuiSide : public ProgramEditorSide {
 public:
-    // Builds the editor in parentFrame and installs the parameter limits once (start-up
-    // neither checks nor clamps the stored programs).
-    ProgramEditorGuiSide(const std::string& parentFrame, const std::string& toplevelWdg, progs_Pause pause = {});
+    // Builds the editor in parentFrame, its images read from imageFolder, and installs the
+    // parameter limits once (start-up neither checks nor clamps the stored programs).
+    ProgramEditorGuiSide(const std::string& parentFrame, const std::string& toplevelWdg, progs_Pause pause,
+                         const std::string& imageFolder);
 
     void resetControllerPanel() override;
     void markVersionIncompatible(bool incompatible) override;

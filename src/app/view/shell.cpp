@@ -65,8 +65,8 @@ void Shell::build() {
     tk::call({"wm", "withdraw", w_.zephrin_Root});
     tk::call({w_.zephrin_Root, "configure", "-background", gui::tarvioCommonBg, "-borderwidth", 0});
     tk::call({"wm", "title", w_.zephrin_Root, zephrin_Title});
-    zephrin_ToggleImage_Off = std::make_unique<tk::Image>("imgs/toggle_switch_off.png");
-    zephrin_ToggleImage_On = std::make_unique<tk::Image>("imgs/toggle_switch_on.png");
+    zephrin_ToggleImage_Off = std::make_unique<tk::Image>("imgs/toggle_switch_off.png", options_.imageFolder);
+    zephrin_ToggleImage_On = std::make_unique<tk::Image>("imgs/toggle_switch_on.png", options_.imageFolder);
     tk::call({"wm", "resizable", w_.zephrin_Root, 0, 0});
 
     // Frames; row 0 of the root and row 1 of the left frame stay empty.
@@ -87,7 +87,7 @@ void Shell::build() {
     // The program editor, which makes the 64 programs from the parameter defaults and installs
     // the limits once.
     programEditor_ = std::make_unique<ProgramEditorGuiSide>(w_.zephrin_rightFrame_ProgLblFrame, w_.zephrin_Root,
-                                                            progs_Pause(options_.pause));
+                                                            progs_Pause(options_.pause), options_.imageFolder);
     programEditor_->resetControllerPanel();
 
     // Connection panel.
@@ -95,8 +95,8 @@ void Shell::build() {
     plainFrame(w_.zephrin_LeftFrame_Frame, gui::tarvioCommonBg);
     tk::call({"grid", w_.zephrin_LeftFrame_Frame, "-column", 0, "-row", 0, "-columnspan", 1, "-rowspan", 1, "-padx", 10,
               "-pady", 10, "-sticky", kStickyAll});
-    zephrin_InterfGui =
-        std::make_unique<interface_InterfaceGui>(w_.zephrin_LeftFrame_Frame, w_.zephrin_Root, options_.link);
+    zephrin_InterfGui = std::make_unique<interface_InterfaceGui>(w_.zephrin_LeftFrame_Frame, w_.zephrin_Root,
+                                                                 options_.link, options_.imageFolder);
 
     zephrin_ConnectedSystemData.reset();
 
@@ -120,7 +120,7 @@ void Shell::build() {
     labelFrame(w_.zeprhin_ActionsLabelFrame, "ACTIONS");
     tk::call({"grid", w_.zeprhin_ActionsLabelFrame, "-column", 0, "-row", 3, "-padx", 10, "-pady", 10, "-sticky",
               kStickySwe});
-    zephrin_Logo = std::make_unique<tk::Image>("imgs/QRotan.png");
+    zephrin_Logo = std::make_unique<tk::Image>("imgs/QRotan.png", options_.imageFolder);
     w_.zephrin_LogoContainer = tk::childPath(w_.zephrin_LeftFrame, "logo");
     tk::call({"label", w_.zephrin_LogoContainer, "-image", zephrin_Logo->name(), "-background", gui::tarvioCommonBg});
     tk::call({"grid", w_.zephrin_LogoContainer, "-column", 0, "-row", 4, "-pady", tk::list({10, 30})});
@@ -149,8 +149,8 @@ void Shell::build() {
     button(w_.zephrin_BtnDnwl, w_.zeprhin_ActionsLabelFrame, "btnDnwl", "DOWNLOAD\nFROM QXR-LX", gui::tarvioGrey, false,
            dnwlCmd_, 1, 7);
 
-    // Like every other image: a missing icon ends start-up.
-    tk::setIcon(w_.zephrin_Root);
+    // Like every other image: a missing icon ends start-up. The pop-ups show it too.
+    tk::setIcon(w_.zephrin_Root, tk::kIconFile, options_.imageFolder);
     tk::call({"wm", "deiconify", w_.zephrin_Root});
 }
 
@@ -185,7 +185,7 @@ void Shell::teardown() noexcept {
 }
 
 void Shell::run() {
-    tk::trySetIcon(w_.zephrin_Root);
+    tk::trySetIcon(w_.zephrin_Root, tk::kIconFile, options_.imageFolder);
     tk::call({"tkwait", "window", w_.zephrin_Root});
 }
 
@@ -367,7 +367,7 @@ void Shell::zephrin_OpenOptsPopup() {
     if (!saved.ok) tk::dialogs().error(text::kError, invalidValueText(saved.labelTxt, saved.program));
     const std::string frame = openShellPopup();
     // Its fields' keyboards open over the main window.
-    zephrin_Opts = std::make_unique<opts_OptsGui>(frame, w_.zephrin_Root);
+    zephrin_Opts = std::make_unique<opts_OptsGui>(frame, w_.zephrin_Root, options_.imageFolder);
     zephrin_Opts->LoadAll(configuration::settings());
     zephrin_Opts->UpdateWidgetsEnableState();
     tk::call({zephrin_Opts->btnClose, "configure", "-command", closePopupCmd_.callback()});
@@ -406,7 +406,7 @@ void Shell::unitArrow(bool right) {
 void Shell::zephrin_OpenSeqsPopup() {
     const std::string frame = openShellPopup();
     // Its keyboards and bar-code pop-up open over the main window.
-    zephrin_Seqs = std::make_unique<seqs_SeqsGui>(frame, w_.zephrin_Root);
+    zephrin_Seqs = std::make_unique<seqs_SeqsGui>(frame, w_.zephrin_Root, options_.imageFolder);
     tk::call({zephrin_Seqs->btnClose, "configure", "-command", closePopupCmd_.callback()});
     popup->placeRelativeTo(w_.zephrin_Root, 20, 20);
 }

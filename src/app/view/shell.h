@@ -24,6 +24,7 @@
 #include "sequences/view/seqs_gui.h"
 #include "settings/view/opts_gui.h"
 #include "tk/command.h"
+#include "tk/data_files.h"
 #include "tk/images.h"
 #include "tk/popup.h"
 #include "tk/var.h"
@@ -41,6 +42,8 @@ struct ShellOptions {
     std::function<void()> download;
     // True while a transfer runs: Connect then refuses to start.
     std::function<bool()> busy;
+    // The folder whose imgs/ the shell and its windows read their images from.
+    std::string imageFolder = tk::dataFolder();
 };
 
 class Shell : public ProgressWindow, public ControllerMarks {

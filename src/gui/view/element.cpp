@@ -29,7 +29,7 @@ gui::EvalEvent wgui_GuiElement::eventFrom(const tk::Args& args) {
 }
 
 wgui_GuiElement::wgui_GuiElement(std::string parent, long long row, long long col, const guiElementDict& rec,
-                                 std::optional<std::string> toplevelWdg)
+                                 std::optional<std::string> toplevelWdg, std::string_view imageFolder)
     : gui::ElementModel(rec),
       topLevel(std::move(toplevelWdg)),
       parentFrame(std::move(parent)),
@@ -38,10 +38,10 @@ wgui_GuiElement::wgui_GuiElement(std::string parent, long long row, long long co
     assertMain();
     labelTxtVar = std::make_shared<tk::Var>();
     labelTxtVar->set(labelTxt);
-    prevArrow = tk::Image::shared(gui::kPrevArrowFile);
-    nextArrow = tk::Image::shared(gui::kNextArrowFile);
-    enterImg = tk::Image::shared(gui::kEnterImgFile);
-    keyboardImg = tk::Image::shared(gui::kKeyboardImgFile);
+    prevArrow = tk::Image::shared(gui::kPrevArrowFile, imageFolder);
+    nextArrow = tk::Image::shared(gui::kNextArrowFile, imageFolder);
+    enterImg = tk::Image::shared(gui::kEnterImgFile, imageFolder);
+    keyboardImg = tk::Image::shared(gui::kKeyboardImgFile, imageFolder);
 
     if (!onlyLabel) writeDefault();
 

@@ -21,6 +21,7 @@
 #include "gui/guielementdict.h"
 #include "gui/keyboard_kinds.h"
 #include "tk/command.h"
+#include "tk/data_files.h"
 #include "tk/images.h"
 #include "tk/popup.h"
 #include "tk/var.h"
@@ -31,7 +32,7 @@
 #include <string_view>
 #include <vector>
 
-// The images every element loads (relative to the working directory).
+// The images every element loads, inside the folder it is given.
 namespace gui {
 inline constexpr const char* kPrevArrowFile = "imgs/arrow_left_white_25x25.gif";
 inline constexpr const char* kNextArrowFile = "imgs/arrow_right_white_25x25.gif";
@@ -43,11 +44,13 @@ class wgui_GuiElement : public gui::ElementModel {
 public:
     // Builds, configures and grids the widgets in parentFrame from (row, col) rightwards, and
     // writes the record's default into updateVar (not for a caption). toplevelWdg is the
-    // window the on-screen keyboard is placed against. Throws gui::MissingKey (updateVar
-    // before any widget; wdgContent of "Entry"/"SelectH" after the label is placed) and
-    // tk::Error (an image that cannot be read, a Tk failure). The record is not kept.
+    // window the on-screen keyboard is placed against; imageFolder holds the button images.
+    // Throws gui::MissingKey (updateVar before any widget; wdgContent of "Entry"/"SelectH"
+    // after the label is placed) and tk::Error (an image that cannot be read, a Tk failure).
+    // The record is not kept.
     wgui_GuiElement(std::string parentFrame, long long row, long long col, const guiElementDict& rec,
-                    std::optional<std::string> toplevelWdg = std::nullopt);
+                    std::optional<std::string> toplevelWdg = std::nullopt,
+                    std::string_view imageFolder = tk::dataFolder());
     ~wgui_GuiElement();
     wgui_GuiElement(const wgui_GuiElement&) = delete;
     wgui_GuiElement& operator=(const wgui_GuiElement&) = delete;

@@ -67,7 +67,7 @@ void ElementKeyboardPopup::open(const std::optional<std::string>& owner, const s
             popup_->placeRelativeTo(*owner, static_cast<int>(w3 + 60), static_cast<int>(h3));
         }
     }
-    // The icon (imgs/favicon.ico, failure ignored) is set by tk::Popup.
+    // The icon is the main window's (tk::setIcon).
 }
 
 // Evaluates, then closes the pop-up even when the evaluation fails (an unreadable linked

@@ -67,7 +67,8 @@ void gridForget(const std::string& path) {
 }  // namespace
 
 interface_InterfaceGui::interface_InterfaceGui(std::string parentFrame, std::optional<std::string> toplevelWdg,
-                                               std::shared_ptr<transport::Connection> link)
+                                               std::shared_ptr<transport::Connection> link,
+                                               std::string_view imageFolder)
     : link_(link ? std::move(link) : std::make_shared<transport::Connection>()) {
     interfacedict_InitModule();
 
@@ -102,7 +103,7 @@ interface_InterfaceGui::interface_InterfaceGui(std::string parentFrame, std::opt
 
     for (std::size_t i = 0; i < interfacedict_UsbDictionaries.size(); ++i) {
         auto element = std::make_unique<wgui_GuiElement>(interfaceSelectedFrame, static_cast<long long>(i), 0,
-                                                         *interfacedict_UsbDictionaries[i]);
+                                                         *interfacedict_UsbDictionaries[i], std::nullopt, imageFolder);
         tk::call({element->widget, "configure", "-justify", "left"});
         tk::call({"grid", "configure", element->widget, "-padx", 2});
         usbWdgs.push_back(std::move(element));
@@ -123,7 +124,7 @@ interface_InterfaceGui::interface_InterfaceGui(std::string parentFrame, std::opt
 
     for (std::size_t i = 0; i < interfacedict_EthDictionaries.size(); ++i) {
         auto element = std::make_unique<wgui_GuiElement>(interfaceSelectedFrame, static_cast<long long>(i), 0,
-                                                         *interfacedict_EthDictionaries[i], toplevelWdg);
+                                                         *interfacedict_EthDictionaries[i], toplevelWdg, imageFolder);
         tk::call({element->widget, "configure", "-justify", "left", "-width", 20});
         ethWdgs.push_back(std::move(element));
     }

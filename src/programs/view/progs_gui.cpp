@@ -67,8 +67,9 @@ void regridPadx(const std::string& path, int left, int right) {
 
 }  // namespace
 
-progs_ProgGui::progs_ProgGui(std::string parentFrame, std::optional<std::string> toplevelWdg, progs_Pause pause)
-    : topLevel(std::move(toplevelWdg)), pause_(std::move(pause)) {
+progs_ProgGui::progs_ProgGui(std::string parentFrame, std::optional<std::string> toplevelWdg, progs_Pause pause,
+                             std::string imageFolderPath)
+    : topLevel(std::move(toplevelWdg)), imageFolder(std::move(imageFolderPath)), pause_(std::move(pause)) {
     tk::MainThread::assertMainThread();
     if (!pause_) pause_ = [](std::chrono::milliseconds d) { std::this_thread::sleep_for(d); };
     // The selector's variable, the record set-up and the 64 programs, once per run.
@@ -130,12 +131,12 @@ void progs_ProgGui::buildPanel(const std::string& parentFrame) {
     tk::call({"grid", ScrewdriverFrame, "-row", 0, "-column", 0, "-pady", tk::list({11, 9}), "-sticky", "nwes"});
 
     auto caption = [&](std::unique_ptr<wgui_GuiElement>& e, const guiElementDictPtr& rec, int col, int l, int r) {
-        e = std::make_unique<wgui_GuiElement>(ScrewdriverFrame, 0, col, *rec);
+        e = std::make_unique<wgui_GuiElement>(ScrewdriverFrame, 0, col, *rec, std::nullopt, imageFolder);
         configure(e->Label, {"-anchor", "center"});
         regridPadx(e->Label, l, r);
     };
     auto value = [&](std::unique_ptr<wgui_GuiElement>& e, const guiElementDictPtr& rec, int col, int l, int r) {
-        e = std::make_unique<wgui_GuiElement>(ScrewdriverFrame, 1, col, *rec);
+        e = std::make_unique<wgui_GuiElement>(ScrewdriverFrame, 1, col, *rec, std::nullopt, imageFolder);
         configure(e->widget, {"-state", "disabled", "-disabledbackground", "white"});
         regridPadx(e->widget, l, r);
     };
@@ -160,10 +161,12 @@ void progs_ProgGui::buildSelector(const std::string& parentFrame) {
     progSelFrame = tk::childPath(progFrame, "progSelFrame");
     tk::call({"ttk::frame", progSelFrame});
 
-    progSelLbl = std::make_unique<wgui_GuiElement>(progSelFrame, 0, 0, *progsdict_chooseProgLbl);
+    progSelLbl =
+        std::make_unique<wgui_GuiElement>(progSelFrame, 0, 0, *progsdict_chooseProgLbl, std::nullopt, imageFolder);
     configure(progSelLbl->Label, {"-anchor", "center"});
     progsdict_selectProgDict->updateVar = progs_CurrentProgramUpdVar;
-    progSelNum = std::make_unique<wgui_GuiElement>(progSelFrame, 1, 0, *progsdict_selectProgDict, topLevel);
+    progSelNum =
+        std::make_unique<wgui_GuiElement>(progSelFrame, 1, 0, *progsdict_selectProgDict, topLevel, imageFolder);
 
     keyboardCmd_ = tk::Command([this] { openProgSelNumpad(); }, "progSelNumpad");
     btnKeyboard = tk::childPath(progSelFrame, "btnKeyboard");
@@ -219,7 +222,7 @@ void progs_ProgGui::buildTabs() {
         tk::call({tabPanel, "add", tab, "-text", t.title});
         long long row = 0;
         for (const guiElementDictPtr* rec : t.records) {
-            fields_.push_back(std::make_unique<wgui_GuiElement>(tab, row++, 0, **rec, topLevel));
+            fields_.push_back(std::make_unique<wgui_GuiElement>(tab, row++, 0, **rec, topLevel, imageFolder));
             const auto at = static_cast<std::size_t>(gui::requireKey((*rec)->index, "index"));
             progsParamsWdg.at(at) = fields_.back().get();
         }

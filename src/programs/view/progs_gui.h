@@ -24,6 +24,7 @@
 #include "programs/texts.h"
 #include "programs/view/progs_view.h"
 #include "tk/command.h"
+#include "tk/data_files.h"
 #include "tk/popup.h"
 #include "values/pause.h"
 #include "values/version.h"
@@ -45,10 +46,11 @@ class progs_ProgGui {
 public:
     // Builds the editor in the grid of parentFrame (column 0, rows 0 and 2). toplevelWdg is the
     // window the on-screen keyboards and the number pad open against (none: the window manager
-    // places them). pause: the arrows' pauses (none: sleep). Shows program 1. Throws tk::Error
-    // (an image that cannot be read, a Tk failure) and leaves nothing armed behind.
+    // places them). pause: the arrows' pauses (none: sleep). imageFolderPath holds the fields'
+    // images. Shows program 1. Throws tk::Error (an image that cannot be read, a Tk failure) and
+    // leaves nothing armed behind.
     explicit progs_ProgGui(std::string parentFrame, std::optional<std::string> toplevelWdg = std::nullopt,
-                           progs_Pause pause = {});
+                           progs_Pause pause = {}, std::string imageFolderPath = tk::dataFolder());
     ~progs_ProgGui();
     progs_ProgGui(const progs_ProgGui&) = delete;
     progs_ProgGui& operator=(const progs_ProgGui&) = delete;
@@ -86,6 +88,7 @@ public:
 
     // ---- Attributes ---------------------------------------------------------------------
     std::optional<std::string> topLevel;
+    std::string imageFolder;
     std::string ScrewdriverFrame;
     std::unique_ptr<wgui_GuiElement> ScrewdriverModelLbl;
     std::unique_ptr<wgui_GuiElement> ScrewdriverModel;

@@ -20,16 +20,17 @@ void configure(const std::string& path, std::initializer_list<tk::Word> options)
 
 seqs_SeqsElementGui::seqs_SeqsElementGui(std::string parentFrame, long long rowPos, long long colPos,
                                          const guiElementDict& prgDict, const guiElementDict& trDict,
-                                         const guiElementDict& timeDict, std::optional<std::string> toplevelWdg)
+                                         const guiElementDict& timeDict, std::optional<std::string> toplevelWdg,
+                                         std::string_view imageFolder)
     : topLevel(std::move(toplevelWdg)) {
     tk::MainThread::assertMainThread();
     frame = tk::childPath(parentFrame, tk::uniqueName("step"));
     tk::call({"frame", frame, "-background", gui::tarvioCommonBg});
 
-    prgWdg = std::make_unique<wgui_GuiElement>(frame, 0, 0, prgDict, topLevel);
+    prgWdg = std::make_unique<wgui_GuiElement>(frame, 0, 0, prgDict, topLevel, imageFolder);
     if (prgWdg->withKeyboard) tk::call({"grid", prgWdg->btnKeyboard, "-sticky", "w"});
-    trWdg = std::make_unique<wgui_GuiElement>(frame, 1, 0, trDict, topLevel);
-    timeWdg = std::make_unique<wgui_GuiElement>(frame, 1, 2, timeDict, topLevel);
+    trWdg = std::make_unique<wgui_GuiElement>(frame, 1, 0, trDict, topLevel, imageFolder);
+    timeWdg = std::make_unique<wgui_GuiElement>(frame, 1, 2, timeDict, topLevel, imageFolder);
 
     // The arrows step through the selector's own command, so the time field follows the mode
     // only when the mode really moves (first button released over the arrow, or the keyboard).

@@ -58,8 +58,8 @@ void lockStepLook(seqs_SeqsElementGui& el) {
 
 }  // namespace
 
-seqs_SeqsGui::seqs_SeqsGui(std::string parentFrame, std::optional<std::string> toplevelWdg)
-    : topLevel(std::move(toplevelWdg)) {
+seqs_SeqsGui::seqs_SeqsGui(std::string parentFrame, std::optional<std::string> toplevelWdg, std::string imageFolderPath)
+    : topLevel(std::move(toplevelWdg)), imageFolder(std::move(imageFolderPath)) {
     tk::MainThread::assertMainThread();
     seqsdict_InitModule([] { return gui::makeTkVar(); });
     seqs_CurrSeqsUpdVar = seqsdict_CurrentSeqsDict->updateVar;
@@ -116,13 +116,17 @@ void seqs_SeqsGui::buildLeft() {
     tk::call({"frame", leftSubFrame, "-background", gui::tarvioCommonBg});
     tk::call({"grid", leftSubFrame, "-column", 0, "-row", 0, "-sticky", "nwse"});
 
-    chooseSeqLbl = std::make_unique<wgui_GuiElement>(leftSubFrame, 0, 0, *seqsdict_ChooseSeqDict);
+    chooseSeqLbl =
+        std::make_unique<wgui_GuiElement>(leftSubFrame, 0, 0, *seqsdict_ChooseSeqDict, std::nullopt, imageFolder);
     configure(chooseSeqLbl->Label, {"-anchor", "center"});
-    chooseSeqSel = std::make_unique<wgui_GuiElement>(leftSubFrame, 1, 0, *seqsdict_CurrentSeqsDict, topLevel);
-    barCodeLbl = std::make_unique<wgui_GuiElement>(leftSubFrame, 2, 0, *seqsdict_BarcodeSeqDict);
+    chooseSeqSel =
+        std::make_unique<wgui_GuiElement>(leftSubFrame, 1, 0, *seqsdict_CurrentSeqsDict, topLevel, imageFolder);
+    barCodeLbl =
+        std::make_unique<wgui_GuiElement>(leftSubFrame, 2, 0, *seqsdict_BarcodeSeqDict, std::nullopt, imageFolder);
     configure(barCodeLbl->Label, {"-anchor", "center"});
     tk::call({"grid", barCodeLbl->Label, "-pady", tk::list({24, 1})});
-    barcodeEntry = std::make_unique<wgui_GuiElement>(leftSubFrame, 3, 0, *seqsdict_BarcodeEntryDict, topLevel);
+    barcodeEntry =
+        std::make_unique<wgui_GuiElement>(leftSubFrame, 3, 0, *seqsdict_BarcodeEntryDict, topLevel, imageFolder);
 
     keyboardImg_ = barcodeEntry->keyboardImg;
     keyboardCmd_ = tk::Command([this] { openBarcodePopup(); }, "seqBarcodeKeyboard");
@@ -176,9 +180,9 @@ void seqs_SeqsGui::buildSteps() {
         tk::call({"frame", container, "-borderwidth", 0, "-relief", "flat", "-background", gui::tarvioCommonBg});
         tk::call({"grid", container, "-column", 0, "-row", row, "-pady", 7, "-sticky", "wens"});
 
-        seqsGuiElements.push_back(std::make_unique<seqs_SeqsElementGui>(container, 0, 0, *seqsdict_PrgDictionaries[k],
-                                                                        *seqsdict_TrDictionaries[k],
-                                                                        *seqsdict_TimeDictionaries[k], topLevel));
+        seqsGuiElements.push_back(std::make_unique<seqs_SeqsElementGui>(
+            container, 0, 0, *seqsdict_PrgDictionaries[k], *seqsdict_TrDictionaries[k], *seqsdict_TimeDictionaries[k],
+            topLevel, imageFolder));
         seqs_SeqsElementGui& el = *seqsGuiElements.back();
         tk::bindAdd(el.prgWdg->widget, "<Double-Button>", doubleClickCmd_, {"%W"});
         doubleClickBound_.push_back(el.prgWdg->widget);

@@ -24,8 +24,8 @@ std::string nameOf(const guiElementDictPtr& rec) { return rec->wdgName.value_or(
 
 }  // namespace
 
-opts_OptsGui::opts_OptsGui(std::string parentFrame, std::optional<std::string> toplevelWdg)
-    : topLevel(std::move(toplevelWdg)) {
+opts_OptsGui::opts_OptsGui(std::string parentFrame, std::optional<std::string> toplevelWdg, std::string imageFolderPath)
+    : topLevel(std::move(toplevelWdg)), imageFolder(std::move(imageFolderPath)) {
     tk::MainThread::assertMainThread();
     optsdict_InitModule();
 
@@ -46,12 +46,12 @@ opts_OptsGui::opts_OptsGui(std::string parentFrame, std::optional<std::string> t
     long long row = 0;
     for (; i <= lastLeft; ++i, ++row) {
         optsWdgs.push_back(std::make_unique<wgui_GuiElement>(
-            leftSubFrame, row, 0, *optsdict_Dictionaries.at(static_cast<std::size_t>(i)), topLevel));
+            leftSubFrame, row, 0, *optsdict_Dictionaries.at(static_cast<std::size_t>(i)), topLevel, imageFolder));
     }
     row = 0;
     for (; i <= lastRight; ++i, ++row) {
         optsWdgs.push_back(std::make_unique<wgui_GuiElement>(
-            rightSubFrame, row, 2, *optsdict_Dictionaries.at(static_cast<std::size_t>(i)), topLevel));
+            rightSubFrame, row, 2, *optsdict_Dictionaries.at(static_cast<std::size_t>(i)), topLevel, imageFolder));
     }
 
     btnsFrame = tk::childPath(optsFrame, tk::uniqueName("btnsFrame"));

@@ -16,6 +16,7 @@
 #include "settings/opts_rules.h"
 #include "settings/texts.h"
 #include "tk/command.h"
+#include "tk/data_files.h"
 #include "values/stored_value.h"
 
 #include <functional>
@@ -31,8 +32,9 @@ void optsdict_InitModule();
 class opts_OptsGui {
 public:
     // parentFrame: any container managed by grid. toplevelWdg: the window the fields' on-screen
-    // keyboards open over.
-    explicit opts_OptsGui(std::string parentFrame, std::optional<std::string> toplevelWdg = std::nullopt);
+    // keyboards open over. imageFolderPath: the folder of the fields' images.
+    explicit opts_OptsGui(std::string parentFrame, std::optional<std::string> toplevelWdg = std::nullopt,
+                          std::string imageFolderPath = tk::dataFolder());
     ~opts_OptsGui();
     opts_OptsGui(const opts_OptsGui&) = delete;
     opts_OptsGui& operator=(const opts_OptsGui&) = delete;
@@ -69,6 +71,7 @@ public:
     void apply(const opts_Effects& effects);
 
     std::optional<std::string> topLevel;
+    std::string imageFolder;
     std::vector<std::unique_ptr<wgui_GuiElement>> optsWdgs;  // by record index
     std::string optsFrame;
     std::string leftSubFrame;

@@ -14,6 +14,7 @@
 #include "transfer/sequence_codec.h"
 #include "transfer/settings_codec.h"
 #include "values/diagnostics.h"
+#include "values/exception_text.h"
 
 namespace transfer {
 
@@ -49,16 +50,6 @@ struct Failure {
 struct Stop {
     Result result;
 };
-
-std::string messageOf(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return e.what();
-    } catch (...) {
-        return "unknown error";
-    }
-}
 
 class Worker {
 public:
@@ -154,7 +145,7 @@ public:
             host_.keepRead(std::move(snapshot));
         } catch (...) {
             if (link_.cancelled()) return;  // the tool is closing
-            const std::string reason = messageOf(std::current_exception());
+            const std::string reason = values::exceptionText(std::current_exception());
             values::writeDiagnosticLine("Download stopped; what was read could not be kept: " + reason);
             afterFailure_ = text::keepReadFailed(reason);
         }

@@ -14,7 +14,7 @@
 namespace {
 
 using namespace apptest;
-using tk::DialogCall;
+using tktest::DialogCall;
 
 class CallbackErrors : public ShellTest {
 protected:

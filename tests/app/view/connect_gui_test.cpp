@@ -10,7 +10,7 @@
 namespace {
 
 using namespace apptest;
-using tk::DialogCall;
+using tktest::DialogCall;
 
 DialogCall error(std::string_view title, std::string_view text) {
     return {Kind::Error, std::string(title), std::string(text)};

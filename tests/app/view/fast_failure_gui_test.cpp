@@ -27,7 +27,7 @@
 namespace {
 
 using namespace apptest;
-using tk::DialogCall;
+using tktest::DialogCall;
 
 // The window manager ZEPHRIN_TEST_WINDOW_MANAGER names (app_wm_view_tests runs these tests with
 // one), from before the first test to after the last.

@@ -271,7 +271,7 @@ TEST_F(UnitsInTheEditor, TheInvalidValueBoxNamesWhatTheFieldIsResetTo) {
             SCOPED_TRACE(rec->labelTxt.value_or(""));
             tktest::dialogs().clear();
             type(rec, "abc");
-            const auto boxes = tktest::dialogs().callsOf(tk::DialogCall::Kind::Error);
+            const auto boxes = tktest::dialogs().callsOf(tktest::DialogCall::Kind::Error);
             ASSERT_EQ(boxes.size(), 1u);
             EXPECT_EQ(boxes[0].text, "Invalid value!\nResetting to default value: " + shown(rec));
         }

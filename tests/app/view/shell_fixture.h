@@ -37,7 +37,7 @@
 namespace apptest {
 
 using namespace std::chrono_literals;
-using Kind = tk::DialogCall::Kind;
+using Kind = tktest::DialogCall::Kind;
 
 // The pty master, listed as the FTDI adapter.
 class PtyAsFtdi : public transport::PortLister {
@@ -233,7 +233,7 @@ protected:
         sim.clearLog();
         tktest::click(panel().btnUsbScan);
     }
-    std::vector<tk::DialogCall> boxes() { return tktest::dialogs().calls(); }
+    std::vector<tktest::DialogCall> boxes() { return tktest::dialogs().calls(); }
     bool transferButtonsEnabled() {
         const bool upl = tktest::cget(shell->widgets().zephrin_BtnUpl, "-state") == "normal";
         EXPECT_EQ(upl, tktest::cget(shell->widgets().zephrin_BtnDnwl, "-state") == "normal");

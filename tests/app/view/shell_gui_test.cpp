@@ -1,6 +1,7 @@
 // The main window as start-up leaves it, the pop-ups and closePopup, the passcode lock, and a
 // start-up that cannot find its logo.
 
+#include <chrono>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -134,7 +135,7 @@ TEST_F(MainWindow, ClosePopupClosesTheOpenPopupAndOtherwiseDoesNothing) {
 }
 
 TEST_F(MainWindow, TheSettingsPopupOpensBehindTheMaskedPasscodeLock) {
-    using tk::DialogCall;
+    using tktest::DialogCall;
     const DialogCall prompt{Kind::AskInteger, "Passcode Lock", "Enter the controller passcode:", true};
     const DialogCall refused{Kind::Error, "Passcode Lock", "Incorrect passcode."};
 
@@ -193,9 +194,9 @@ TEST_F(MainWindow, OpeningTheSettingsSavesTheProgramOnDisplayAndNamesARefusedPar
     field(progsdict_NrScrewsDict).updateVar->set("7");
     pauses.clear();
     tktest::click(shell->widgets().zephrin_BtnOpts);
-    const tk::DialogCall refused{Kind::Error, "Error",
-                                 "Invalid value for \" " + *progsdict_SpeedTargDict->labelTxt + "\", program: 3"};
-    EXPECT_EQ(tktest::dialogs().calls(), std::vector<tk::DialogCall>{refused});
+    const tktest::DialogCall refused{Kind::Error, "Error",
+                                     "Invalid value for \" " + *progsdict_SpeedTargDict->labelTxt + "\", program: 3"};
+    EXPECT_EQ(tktest::dialogs().calls(), std::vector<tktest::DialogCall>{refused});
     EXPECT_TRUE(shell->openPopup());  // opens all the same
     EXPECT_EQ(pauses, std::vector<std::chrono::milliseconds>{app::zephrin_SaveSleep});
     EXPECT_EQ(stored(3, progsdict_SpeedTargDict), speed);
@@ -215,48 +216,116 @@ TEST_F(MainWindow, OpeningTheSettingsSavesTheProgramOnDisplayAndNamesARefusedPar
     EXPECT_EQ(shown(progsdict_NrScrewsDict), "9");
 }
 
+namespace fs = std::filesystem;
+
+// A copy of the tool's images, without the files named in leftOut, in a folder of its own that
+// goes with the object.
+class ImageCopy {
+public:
+    explicit ImageCopy(const std::set<std::string>& leftOut = {})
+        : dir_(fs::temp_directory_path() / ("zephrin-imgs-" + std::to_string(::getpid()))) {
+        fs::remove_all(dir_);
+        fs::create_directories(dir_ / "imgs");
+        for (const auto& entry : fs::directory_iterator(fs::path(tk::dataFolder()) / "imgs"))
+            if (!leftOut.count(entry.path().filename().string()))
+                fs::copy_file(entry.path(), dir_ / "imgs" / entry.path().filename());
+    }
+    ~ImageCopy() {
+        std::error_code ignored;
+        fs::remove_all(dir_, ignored);
+    }
+    ImageCopy(const ImageCopy&) = delete;
+    ImageCopy& operator=(const ImageCopy&) = delete;
+
+    std::string folder() const { return dir_.string(); }
+    std::string file(const std::string& name) const { return (dir_ / "imgs" / name).string(); }
+
+private:
+    fs::path dir_;
+};
+
+app::ShellOptions readingFrom(const ImageCopy& images) {
+    app::ShellOptions options;
+    options.imageFolder = images.folder();
+    options.pause = [](std::chrono::milliseconds) {};
+    return options;
+}
+
 TEST(StartUp, WithoutItsLogoTheProgramEndsBeforeTheMainLoop) {
-    namespace fs = std::filesystem;
-    const std::string home = tk::dataFolder();
-    const fs::path dir = fs::temp_directory_path() / ("zephrin-nologo-" + std::to_string(::getpid()));
-    fs::create_directories(dir / "imgs");
-    for (const auto& entry : fs::directory_iterator(fs::path(home) / "imgs"))
-        if (entry.path().filename() != "QRotan.png")
-            fs::copy_file(entry.path(), dir / "imgs" / entry.path().filename());
-    tktest::setDataFolder(dir.string());
-    EXPECT_THROW(app::Shell shell, tk::Error);
-    tktest::setDataFolder(home);
-    fs::remove_all(dir);
+    const ImageCopy images({"QRotan.png"});
+    EXPECT_THROW(app::Shell shell(readingFrom(images)), tk::Error);
     EXPECT_EQ(tk::callText({"winfo", "children", "."}), "");
 }
 
 // The window icon is an image like the others: without it start-up ends as well, before any
 // window is left behind. (Tk reads the PNG beside "favicon.ico".)
 TEST(StartUp, WithoutItsIconTheProgramEndsBeforeTheMainLoop) {
-    namespace fs = std::filesystem;
-    const std::string home = tk::dataFolder();
     for (const std::set<std::string>& missing :
          {std::set<std::string>{"favicon.png"}, std::set<std::string>{"favicon.ico", "favicon.png"}}) {
         std::string names;
         for (const std::string& name : missing) names += name + " ";
         SCOPED_TRACE("without " + names);
-        const fs::path dir = fs::temp_directory_path() / ("zephrin-noicon-" + std::to_string(::getpid()));
-        fs::create_directories(dir / "imgs");
-        for (const auto& entry : fs::directory_iterator(fs::path(home) / "imgs"))
-            if (!missing.count(entry.path().filename().string()))
-                fs::copy_file(entry.path(), dir / "imgs" / entry.path().filename());
-        tktest::setDataFolder(dir.string());
         std::string what;
-        try {
-            app::Shell shell;
-        } catch (const tk::Error& e) {
-            what = e.what();
+        {
+            const ImageCopy images(missing);
+            try {
+                app::Shell shell(readingFrom(images));
+            } catch (const tk::Error& e) {
+                what = e.what();
+            }
         }
-        tktest::setDataFolder(home);
-        fs::remove_all(dir);
         EXPECT_NE(what.find("favicon"), std::string::npos) << what;
         EXPECT_EQ(tk::callText({"winfo", "children", "."}), "");
     }
+}
+
+// The files of the photo images that window and the widgets inside it show.
+std::set<std::string> shownImageFiles(const std::string& window) {
+    std::set<std::string> files;
+    std::vector<std::string> todo{window};
+    while (!todo.empty()) {
+        const std::string w = todo.back();
+        todo.pop_back();
+        std::string image;
+        try {
+            image = tk::callText({w, "cget", "-image"});
+        } catch (const tk::Error&) {
+            // A widget without images.
+        }
+        if (!image.empty()) files.insert(tk::callText({image, "cget", "-file"}));
+        for (const tk::Obj& child : tk::call({"winfo", "children", w}).elements()) todo.push_back(child.text());
+    }
+    return files;
+}
+
+// Every image of the main window, its pop-ups and their fields, and the icon, comes from the
+// shell's folder: none from the one the program was found in.
+TEST(StartUp, EveryImageComesFromTheShellsFolder) {
+    apptest::freshConfiguration();
+    const ImageCopy images;
+    app::Shell shell(readingFrom(images));
+    tktest::update();
+    std::set<std::string> files = shownImageFiles(".");
+    shell.zephrin_OpenOptsPopup();
+    ASSERT_TRUE(shell.settingsEditor());
+    files.merge(shownImageFiles(shell.openPopup()->path()));
+    shell.zephrin_OpenSeqsPopup();
+    ASSERT_TRUE(shell.sequencesEditor());
+    files.merge(shownImageFiles(shell.openPopup()->path()));
+    for (const std::string& file : files) EXPECT_EQ(file.rfind(images.folder() + "/", 0), 0u) << file;
+    for (const char* name :
+         {"QRotan.png", "arrow_left_white_25x25.gif", "arrow_right_white_25x25.gif", "keyboardicon39x25.gif"})
+        EXPECT_TRUE(files.count(images.file(name))) << name;
+
+    std::set<std::string> loaded;
+    for (const tk::Obj& image : tk::call({"image", "names"}).elements()) {
+        try {
+            loaded.insert(tk::callText({image.text(), "cget", "-file"}));
+        } catch (const tk::Error&) {
+            // Not a photo read from a file.
+        }
+    }
+    EXPECT_TRUE(loaded.count(images.file("favicon.png")));
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 
 #include "programs/progs_limits.h"
 #include "transfer/program_codec.h"
+#include "transfer/regmap.h"
 #include "transfer_fixture.h"
 #include "values/parse.h"
 
@@ -162,6 +163,32 @@ TEST_F(TorqueBounds, EveryTorqueAtAnEndIsStoredWithinTheLimitsAndComesBackAsItWa
             }
         }
     }
+}
+
+// A controller holds torques beyond the model's maximum (170.05 cN·m), which lbf.in shows as the
+// bound, 15.05. The operator types 999 over Torque Max: the field shows 15.05 again, and UPLOAD
+// writes the maximum they set. Torque Target, untouched, goes back as it came.
+TEST_F(TorqueBounds, ATorqueTypedOverBeyondTheMaximumIsUploadedAsTheMaximum) {
+    constexpr long long kBeyond = 1700500;
+    connect();
+    std::vector<values::Value> two = transfer_DecodeProgramBlock(sim.program(1));
+    for (const guiElementDictPtr& rec : {progsdict_TorqueMaxDict, progsdict_TorqueTargDict})
+        two.at(static_cast<std::size_t>(*rec->index)) = kBeyond;
+    const transfer_EncodedBlock block = transfer_EncodeProgramBlock(two, 2);
+    ASSERT_TRUE(block.ok()) << transfer_ProblemsText(block.problems);
+    sim.setHoldings(transfer_ProgBlockAddr(1), block.registers);
+    sim.setHolding(sim::kSettingsAddr + 13, 2);  // lbf.in
+    ASSERT_NO_FATAL_FAILURE(download());
+    ASSERT_NO_FATAL_FAILURE(showProgram(2));
+    EXPECT_EQ(shown(progsdict_TorqueMaxDict), "15.05");
+    EXPECT_EQ(shown(progsdict_TorqueTargDict), "15.05");
+
+    type(progsdict_TorqueMaxDict, "999");
+    EXPECT_EQ(shown(progsdict_TorqueMaxDict), "15.05");
+    ASSERT_NO_FATAL_FAILURE(upload());
+    const std::vector<values::Value> written = transfer_DecodeProgramBlock(sim.program(1));
+    EXPECT_EQ(asNumber(written.at(static_cast<std::size_t>(*progsdict_TorqueMaxDict->index))), kLimit);
+    EXPECT_EQ(asNumber(written.at(static_cast<std::size_t>(*progsdict_TorqueTargDict->index))), kBeyond);
 }
 
 }  // namespace

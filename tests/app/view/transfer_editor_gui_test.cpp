@@ -17,7 +17,7 @@
 namespace {
 
 using namespace apptest;
-using tk::DialogCall;
+using tktest::DialogCall;
 namespace text = transfer::text;
 
 double num(const values::Value& v) {

@@ -15,7 +15,7 @@
 namespace {
 
 using namespace apptest;
-using tk::DialogCall;
+using tktest::DialogCall;
 namespace text = transfer::text;
 
 TEST_F(TransferGui, UploadAsksConfirmsShowsProgressAndEndsWithItsBox) {

@@ -555,7 +555,7 @@ TEST_F(Element, TextEntryEvaluatesOnEveryKeyNotOnFocusOut) {
     tk::call({"grid", other});
 
     std::vector<std::string> atBox;
-    tktest::dialogs().onCall = [&](const tk::DialogCall&) { atBox.push_back(var->get()); };
+    tktest::dialogs().onCall = [&](const tktest::DialogCall&) { atBox.push_back(var->get()); };
     tktest::typeText(e.widget, "abcd");
     ASSERT_EQ(tktest::dialogs().calls().size(), 1u);
     EXPECT_EQ(tktest::dialogs().calls()[0].title, "Error");
@@ -574,11 +574,11 @@ TEST_F(Element, InvalidNumberShowsTheBoxAfterTheDefaultIsWritten) {
     auto r = numberRecord("Entry", "Int");
     auto& e = build(r);
     std::string atBox;
-    tktest::dialogs().onCall = [&](const tk::DialogCall&) { atBox = var->get(); };
+    tktest::dialogs().onCall = [&](const tktest::DialogCall&) { atBox = var->get(); };
     var->set("7.0");
     tktest::pressKey(e.widget, "KP_Enter");
     ASSERT_EQ(tktest::dialogs().calls().size(), 1u);
-    EXPECT_EQ(tktest::dialogs().calls()[0].kind, tk::DialogCall::Kind::Error);
+    EXPECT_EQ(tktest::dialogs().calls()[0].kind, tktest::DialogCall::Kind::Error);
     EXPECT_EQ(tktest::dialogs().calls()[0].title, "Error");
     EXPECT_EQ(tktest::dialogs().calls()[0].text, "Invalid value!\nResetting to default value: 5");
     EXPECT_EQ(atBox, "5");
@@ -707,7 +707,7 @@ TEST_F(Element, ArrowOnAnInvalidNumberResetsWithTheBox) {
     auto r = numberRecord("SelectH", "Int");
     auto& e = build(r);
     std::string atBox;
-    tktest::dialogs().onCall = [&](const tk::DialogCall&) { atBox = var->get(); };
+    tktest::dialogs().onCall = [&](const tktest::DialogCall&) { atBox = var->get(); };
     var->set("abc");
     tktest::click(e.btnInc);
     EXPECT_EQ(var->get(), "5");

@@ -126,7 +126,7 @@ TEST_F(ElementKeyboard, InvalidValueIsReportedWhileThePopupIsStillOpen) {
     wgui_GuiElement& e = build(record(keyboard_NUMPAD_MULTIPOINT, "Float", 5.0), owner);
     const std::string popup = open(e);
     bool openDuringBox = false;
-    tktest::dialogs().onCall = [&](const tk::DialogCall&) { openDuringBox = tk::windowExists(popup); };
+    tktest::dialogs().onCall = [&](const tktest::DialogCall&) { openDuringBox = tk::windowExists(popup); };
     type(e, "..");
     tktest::click(key(e, "Ok").key);
     tktest::dialogs().onCall = nullptr;

@@ -312,7 +312,7 @@ TEST_F(Panel, SwitchingAwayClosesTheLinkLeft) {
     choose(panel->radioEthRadio);
     const auto& calls = tktest::dialogs().calls();
     ASSERT_EQ(calls.size(), 1U);
-    EXPECT_EQ(calls[0].kind, tk::DialogCall::Kind::Info);
+    EXPECT_EQ(calls[0].kind, tktest::DialogCall::Kind::Info);
     EXPECT_EQ(calls[0].title, "Error");
     EXPECT_EQ(calls[0].text, "/dev/ttyUSB0: Input/output error");
     expectEthShown();

@@ -110,7 +110,7 @@ TEST_F(ProgramFields, ALoadWithBadEntriesTellsTheOperator) {
     EXPECT_EQ(fields[44]->updateVar->get(), "0");
     const auto& calls = tktest::dialogs().calls();
     ASSERT_EQ(calls.size(), 1u);
-    EXPECT_EQ(calls[0].kind, tk::DialogCall::Kind::Error);
+    EXPECT_EQ(calls[0].kind, tktest::DialogCall::Kind::Error);
     EXPECT_EQ(calls[0].title, "Error");
     EXPECT_EQ(calls[0].text,
               "Program 9 holds values that cannot be shown:\nVNKX88/DLM880: option 12 is not in its list\n"

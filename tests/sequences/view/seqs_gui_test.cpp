@@ -400,7 +400,7 @@ TEST_F(SeqsEditor, TypedTextIsCheckedBeforeItIsStored) {
     tktest::typeText(step(0).prgWdg->widget, "x");
     tktest::click(editor->btnSave);
     EXPECT_EQ(seqs_Sequences[0].prgSeqs[0], 1);
-    EXPECT_EQ(tktest::dialogs().callsOf(tk::DialogCall::Kind::Error).size(), 1u);
+    EXPECT_EQ(tktest::dialogs().callsOf(tktest::DialogCall::Kind::Error).size(), 1u);
 }
 
 TEST_F(SeqsEditor, APersonCanEditAllEightSequences) {
@@ -599,7 +599,7 @@ TEST_F(SeqsEditor, BarcodePopupTypesIntoTheFieldAndHandsTheGrabBack) {
     tktest::update();
     closedWithGrabBack(popup);
     EXPECT_EQ(editor->barcodeEntry->updateVar->get(), "qW1" + std::string(13, '2'));
-    const auto boxes = tktest::dialogs().callsOf(tk::DialogCall::Kind::Error);
+    const auto boxes = tktest::dialogs().callsOf(tktest::DialogCall::Kind::Error);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].title, "Error");
     EXPECT_EQ(boxes[0].text, "Too Many Characters Inserted!");
@@ -612,7 +612,7 @@ TEST_F(SeqsEditor, BarcodeFieldTakesSixteenCharacters) {
     build();
     tktest::typeText(editor->barcodeEntry->widget, "0123456789ABCDEFG");
     EXPECT_EQ(editor->barcodeEntry->updateVar->get(), "0123456789ABCDEF");
-    EXPECT_EQ(tktest::dialogs().callsOf(tk::DialogCall::Kind::Error).size(), 1u);
+    EXPECT_EQ(tktest::dialogs().callsOf(tktest::DialogCall::Kind::Error).size(), 1u);
 }
 
 // A bar code from the controller comes padded with NULs to 16 characters: the field shows the
@@ -641,7 +641,7 @@ TEST_F(SeqsEditor, ABarcodePaddedWithNulsShowsItsCharactersAndKeepsItsPadding) {
     EXPECT_EQ(seqs_Sequences[0].seqBarCode, "XY0123456789ABCD");
     tktest::typeText(entry, "E");
     EXPECT_EQ(editor->barcodeEntry->updateVar->get(), "XY0123456789ABCD");
-    EXPECT_EQ(tktest::dialogs().callsOf(tk::DialogCall::Kind::Error).size(), 1u);
+    EXPECT_EQ(tktest::dialogs().callsOf(tktest::DialogCall::Kind::Error).size(), 1u);
 }
 
 // ---- Lifetime ---------------------------------------------------------------------------

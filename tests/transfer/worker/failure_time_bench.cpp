@@ -94,7 +94,7 @@ void distinctPrograms(sim::Simulator& controller) {
 
 void run(benchmark::State& state, Flow flow, Over over, Silence silence) {
     progs_InitData([]() -> gui::ValueVarPtr { return std::make_shared<gui::PlainVar>(); });
-    static progs_TestEditor quiet;  // boxes of the program table go nowhere
+    static progstest::TestEditor quiet;  // boxes of the program table go nowhere
     progs_SetEditor(&quiet);
     if (progs_Programs.empty()) progs_CreatePrograms();
     const std::uint16_t passcode = static_cast<std::uint16_t>(std::get<long long>(opts_Options.arrayValue.at(3)));

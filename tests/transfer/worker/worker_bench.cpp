@@ -131,7 +131,7 @@ double threadCpuMs() {
 
 void run(benchmark::State& state, bool upload, linktest::Over over) {
     progs_InitData([]() -> gui::ValueVarPtr { return std::make_shared<gui::PlainVar>(); });
-    static progs_TestEditor silent;  // boxes of the program table go nowhere
+    static progstest::TestEditor silent;  // boxes of the program table go nowhere
     progs_SetEditor(&silent);
     if (progs_Programs.empty()) progs_CreatePrograms();
     const std::uint16_t passcode = static_cast<std::uint16_t>(std::get<long long>(opts_Options.arrayValue.at(3)));

@@ -64,7 +64,7 @@ protected:
         host->passcode = kFirstPasscode;  // as connect and identify left the record
     }
     void TearDown() override { progs_SetEditor(nullptr); }
-    progs_TestEditor testEditor;  // boxes of the program table go nowhere
+    progstest::TestEditor testEditor;  // boxes of the program table go nowhere
 
     Result upload() { return transfer::zephrin_UploadToUnit(sim->link, *host, timing, pauses.pause()); }
     Result download() { return transfer::zephrin_DownloadFromUnit(sim->link, *host, timing, pauses.pause()); }
