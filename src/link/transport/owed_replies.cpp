@@ -9,22 +9,21 @@ namespace transport {
 
 namespace {
 
-// An exchange asks again at most this often after frames it could not tell from a rival's reply:
-// each such frame is a reply of the rival or of the request, so the second ask follows a second
-// fault.
+// An exchange asks again at most this often after a frame it could not tell from a rival's reply:
+// each such frame is a reply of the rival or of the request, so a second ask follows a second fault.
 constexpr int kAskAgain = 2;
-// Reads before a decision while bytes keep coming: a real line yields a quiet read at once, so
-// this only bounds a line that never stops talking.
+// Reads before a decision while bytes keep coming: a real line yields a quiet read at once, so this
+// only bounds a line that never stops talking.
 constexpr int kReadsFirst = 64;
-// Frames kept to recognise copies; one per reply shape is what the rule needs, the rest is slack.
+// Frames kept to recognise copies: one per reply shape is what the rule needs, the rest is slack.
 constexpr std::size_t kRecentFrames = 32;
-// What an unanswered exchange hands back of what came instead: no more than a whole frame.
+// What an unanswered exchange keeps of what came instead: the longest frame.
 constexpr std::size_t kLongestFrame = 260;
 
 using Step = OwedReplies::Step;
 
-// Whether bytes hold the start of a reply of `slave`: the controller spoke, even when what it
-// said came broken.
+// Whether bytes hold the start of a reply of `slave`: the controller spoke, even when what it said
+// came broken.
 bool holdsReplyStart(std::span<const std::uint8_t> bytes, std::uint8_t slave) {
     for (std::size_t i = 0; i + 1 < bytes.size(); ++i) {
         if (bytes[i] != slave) continue;
@@ -50,20 +49,15 @@ void OwedReplies::begin(std::span<const std::uint8_t> request, std::size_t reply
     request_.assign(request.begin(), request.end());
     replyBytes_ = replyBytes;
     phase_ = Phase::Reading;
-    readsFirst_ = 0;
-    sentHere_ = false;
-    listenedOut_ = false;
-    marked_ = false;
-    askedAgain_ = 0;
-    doubted_ = false;
-    doubts_.clear();
+    done_ = {};
+    tied_ = false;
+    tiedWith_.clear();
     strays_.clear();
     answer_.reset();
 }
 
 OwedReplies::Step OwedReplies::next(Time now) {
     if (answer_) {
-        phase_ = Phase::Done;
         if (unanswered_ == request_) unanswered_.clear();
         Step answer;
         answer.reply = std::move(*answer_);
@@ -72,58 +66,52 @@ OwedReplies::Step OwedReplies::next(Time now) {
     }
     forgetSettled();
     switch (phase_) {
-        case Phase::Reading: return decide(now);
+        case Phase::Reading: break;
         case Phase::ListeningOut:
-            // Until no earlier send of the request can answer in time any more.
-            if (const std::optional<Time> end = ownWindowEnd(now)) return listen(Phase::ListeningOut, *end);
-            return decide(now);
+            // Until none of its earlier sends can answer in time any more.
+            if (const std::optional<Time> end = askedWindowsEnd(now)) return listen(Phase::ListeningOut, *end);
+            break;
         case Phase::WaitingOut:
             if (now < until_ && !rivalsInTime(now).empty()) return listenStep(until_);
-            return decide(now);
+            break;
         case Phase::Marking:
-            // Its reply, not only the rivals', is waited for: a controller that answers one
-            // request at a time is busy with the marker until then.
-            if (now < until_ && markerOwed()) return listenStep(until_);
-            return decide(now);
+            // Its reply, not only the rivals', is waited for: a controller that answers one request
+            // at a time is busy with the marker until then.
+            if (now < until_ && markerUnanswered()) return listenStep(until_);
+            break;
         case Phase::Awaiting:
-            if (!doubted_ && now < deadline_) return listenStep(deadline_);
-            return decide(now);
-        case Phase::Done: break;
+            if (!tied_ && now < deadline_) return listenStep(deadline_);
+            break;
     }
-    return giveUp();
+    return decide(now);
 }
 
 OwedReplies::Step OwedReplies::decide(Time now) {
-    // A request made again after its exchange ended unanswered: its earlier window first, while
-    // the controller answers.
-    if (!sentHere_ && !listenedOut_ && answers_ && unanswered_ == request_) {
-        listenedOut_ = true;
-        if (const std::optional<Time> end = ownWindowEnd(now)) {
-            heardInListen_ = false;
+    if (!done_.sent && !done_.listenedOut && answers_ && unanswered_ == request_) {
+        done_.listenedOut = true;
+        if (const std::optional<Time> end = askedWindowsEnd(now)) {
+            spokeInListenOut_ = false;
             return listen(Phase::ListeningOut, *end);
         }
     }
     const Sends inTime = rivalsInTime(now);
-    if (!inTime.empty() && heardSince(inTime)) {
+    if (!inTime.empty() && spokeSinceAnyWentOut(inTime)) {
         Time end = now;
         for (const Send* s : inTime) end = std::max(end, s->windowEnd);
         return listen(Phase::WaitingOut, end);
     }
-    // On a line silent since the rivals went out the request goes at once: a reply that could be
-    // a rival's is not taken anyway.
-    if (!sentHere_ && !inTime.empty()) return sendAsked(now, false);
+    if (!done_.sent && !inTime.empty()) return send(now);  // a silent line
     const Sends inOrder = rivalsInOrder();
-    if (!inOrder.empty() && heardSince(inOrder)) {
-        if (!marked_) {
+    if (!inOrder.empty() && spokeSinceAnyWentOut(inOrder)) {
+        if (!done_.marked) {
             if (std::optional<Pending> marker = markerRequest()) return sendMarker(now, std::move(*marker));
-        } else if (markerOwed()) {
-            return giveUp();  // the marker went unanswered: where the line stands is not known
+        } else if (markerUnanswered()) {
+            return giveUp();  // where the line stands is not known
         }
     }
-    if (!sentHere_) return sendAsked(now, false);
-    // A frame tied with a rival that can no longer answer in time: asked again at once, as its
-    // own reply then answers (the request's earlier send is one request with it).
-    if (doubted_ && askedAgain_ < kAskAgain) return sendAsked(now, true);
+    if (!done_.sent) return send(now);
+    // Tied with a rival that can no longer answer in time: its own reply then answers.
+    if (tied_ && done_.askedAgain < kAskAgain) return askAgain(now);
     if (now < deadline_) return listen(Phase::Awaiting, deadline_);
     return giveUp();
 }
@@ -134,20 +122,17 @@ OwedReplies::Step OwedReplies::listen(Phase phase, Time until) {
     return listenStep(until);
 }
 
-// Nothing goes out before the line is read up to now while anything is owed: what came meanwhile
-// counts first, and what is read after a send surely came after it.
-std::optional<OwedReplies::Step> OwedReplies::readFirst(Time now) {
-    if (sends_.empty() || (lastReadEmpty_ && lastRead_ >= now) || readsFirst_ >= kReadsFirst) {
-        readsFirst_ = 0;
+std::optional<OwedReplies::Step> OwedReplies::readUpToNowFirst(Time now) {
+    if (sends_.empty() || (lastReadEmpty_ && lastRead_ >= now) || done_.readsFirst >= kReadsFirst) {
+        done_.readsFirst = 0;
         return std::nullopt;
     }
-    ++readsFirst_;
+    ++done_.readsFirst;
     return listenStep(now);
 }
 
-OwedReplies::Step OwedReplies::sendAsked(Time now, bool again) {
-    if (std::optional<Step> read = readFirst(now)) return *read;
-    if (again) ++askedAgain_;
+OwedReplies::Step OwedReplies::send(Time now) {
+    if (std::optional<Step> read = readUpToNowFirst(now)) return *read;
     Step s;
     s.kind = Step::Kind::Send;
     // Nothing owed: whatever waits on the line answers nothing asked.
@@ -156,15 +141,21 @@ OwedReplies::Step OwedReplies::sendAsked(Time now, bool again) {
     s.request = request_;
     pending_ = Pending{request_, replyBytes_};
     phase_ = Phase::Awaiting;
-    sentHere_ = true;
-    doubted_ = false;
+    done_.sent = true;
+    tied_ = false;
     strays_.clear();
     return s;
 }
 
+OwedReplies::Step OwedReplies::askAgain(Time now) {
+    Step s = send(now);
+    if (s.kind == Step::Kind::Send) ++done_.askedAgain;
+    return s;
+}
+
 OwedReplies::Step OwedReplies::sendMarker(Time now, Pending marker) {
-    if (std::optional<Step> read = readFirst(now)) return *read;
-    marked_ = true;
+    if (std::optional<Step> read = readUpToNowFirst(now)) return *read;
+    done_.marked = true;
     Step s;
     s.kind = Step::Kind::Send;
     s.request = marker.request;
@@ -174,19 +165,16 @@ OwedReplies::Step OwedReplies::sendMarker(Time now, Pending marker) {
 }
 
 OwedReplies::Step OwedReplies::giveUp() {
-    phase_ = Phase::Done;
     unanswered_ = request_;
     Step answer;
-    if (!sentHere_) return answer;
-    // What came instead of a reply, for the caller's check to refuse and name.
+    if (!done_.sent) return answer;
+    // What came instead of a reply, for the caller's check to refuse and name; never a frame that
+    // would pass it.
     Bytes got = strays_;
     got.insert(got.end(), carry_.begin(), carry_.end());
     got.resize(std::min(got.size(), replyBytes_));
-    const mb::RtuFrameFound whole = mb::findRtuFrame(got, request_.empty() ? 0 : request_[0]);
-    if (whole.length != 0 && whole.start == 0 && whole.length == got.size() &&
-        mb::rtuReplyAlike(got, request_, replyBytes_)) {
-        got.clear();  // never a frame the book did not take
-    }
+    const mb::RtuFrameFound whole = mb::findRtuFrame(got, slave());
+    if (whole.start == 0 && whole.length == got.size() && mb::rtuReplyAlike(got, request_, replyBytes_)) got.clear();
     answer.reply = std::move(got);
     return answer;
 }
@@ -194,13 +182,13 @@ OwedReplies::Step OwedReplies::giveUp() {
 void OwedReplies::sent(Time at) {
     Send s;
     s.order = nextOrder_++;
-    if (phase_ == Phase::Marking) markerOrder_ = s.order;
     s.request = std::move(pending_.request);
     s.replyBytes = pending_.replyBytes;
     s.at = at;
     s.windowEnd = at + window_;
     std::erase_if(recent_, [&](const Bytes& f) { return mb::rtuReplyAlike(f, s.request, s.replyBytes); });
     if (phase_ == Phase::Marking) {
+        markerOrder_ = s.order;
         until_ = at + readTimeout_;
     } else {
         deadline_ = at + readTimeout_;
@@ -208,10 +196,7 @@ void OwedReplies::sent(Time at) {
     sends_.push_back(std::move(s));
 }
 
-void OwedReplies::failed() {
-    phase_ = Phase::Done;
-    unanswered_ = request_;
-}
+void OwedReplies::failed() { unanswered_ = request_; }
 
 void OwedReplies::portOpened(Time at) {
     carry_.clear();
@@ -220,39 +205,37 @@ void OwedReplies::portOpened(Time at) {
 }
 
 void OwedReplies::came(std::span<const std::uint8_t> bytes, Time at) {
-    // What is read now came after the last read, or at it when that one stopped with more there.
     const Arrived arrived{lastRead_, at, !lastReadEmpty_};
     lastRead_ = at;
     lastReadEmpty_ = bytes.empty();
     if (bytes.empty()) {
-        if (phase_ == Phase::ListeningOut && !heardInListen_) answers_ = false;
+        if (phase_ == Phase::ListeningOut && !spokeInListenOut_) answers_ = false;
         return;
     }
-    const std::uint8_t slave = request_.empty() ? 0 : request_[0];
-    if (holdsReplyStart(bytes, slave)) heard(at);
+    if (holdsReplyStart(bytes, slave())) spoke(at);
     carry_.insert(carry_.end(), bytes.begin(), bytes.end());
     // Every whole frame read now is counted now, also behind the one that answers.
     while (!carry_.empty()) {
-        const mb::RtuFrameFound found = mb::findRtuFrame(carry_, slave);
-        stray(std::span(carry_).first(found.start));
+        const mb::RtuFrameFound found = mb::findRtuFrame(carry_, slave());
+        keepStray(std::span(carry_).first(found.start));
         carry_.erase(carry_.begin(), carry_.begin() + static_cast<std::ptrdiff_t>(found.start));
         if (found.length == 0) break;
         Bytes frame(carry_.begin(), carry_.begin() + static_cast<std::ptrdiff_t>(found.length));
         carry_.erase(carry_.begin(), carry_.begin() + static_cast<std::ptrdiff_t>(found.length));
-        onFrame(std::move(frame), arrived);
+        count(std::move(frame), arrived);
     }
 }
 
-void OwedReplies::heard(Time at) {
-    heardAt_ = at;
+void OwedReplies::spoke(Time at) {
+    spokeAt_ = at;
     answers_ = true;
-    heardInListen_ = true;
+    spokeInListenOut_ = true;
 }
 
-void OwedReplies::onFrame(Bytes frame, const Arrived& arrived) {
-    heard(arrived.by);
+void OwedReplies::count(Bytes frame, const Arrived& arrived) {
+    spoke(arrived.by);
     if (isCopy(frame)) return;
-    std::vector<Send*> inOrder;
+    std::vector<Send*> inOrder;  // its possible senders
     std::vector<Send*> inTime;
     for (Send& s : sends_) {
         if (s.at > arrived.by || !mb::rtuReplyAlike(frame, s.request, s.replyBytes)) continue;
@@ -260,36 +243,37 @@ void OwedReplies::onFrame(Bytes frame, const Arrived& arrived) {
         if (!s.struck && arrived.mayBeInside(s.windowEnd)) inTime.push_back(&s);
     }
     if (inOrder.empty() && inTime.empty()) {
-        stray(frame);  // no owed request's reply
+        keepStray(frame);  // no owed request's reply
         return;
     }
     recent_.push_back(frame);
     if (recent_.size() > kRecentFrames) recent_.erase(recent_.begin());
 
-    const auto isAsked = [&](const Send* s) { return asked(*s); };
-    const bool allAsked =
-        std::all_of(inOrder.begin(), inOrder.end(), isAsked) && std::all_of(inTime.begin(), inTime.end(), isAsked);
-    const bool anyAsked =
-        std::any_of(inOrder.begin(), inOrder.end(), isAsked) || std::any_of(inTime.begin(), inTime.end(), isAsked);
-    // Settled in order: the earliest possible sender answered, or a later one did and it never will.
     if (!inOrder.empty()) inOrderFrom_ = inOrder.front()->order + 1;
-    // Settled in time: one send of the one request all possible senders are.
-    if (!inTime.empty() && std::all_of(inTime.begin(), inTime.end(),
-                                       [&](const Send* s) { return s->request == inTime.front()->request; })) {
+    const auto oneRequest = [](const std::vector<Send*>& senders) {
+        return std::all_of(senders.begin(), senders.end(),
+                           [&](const Send* s) { return s->request == senders.front()->request; });
+    };
+    if (!inTime.empty() && oneRequest(inTime)) {
         Send* first = *std::min_element(inTime.begin(), inTime.end(),
                                         [](const Send* a, const Send* b) { return a->windowEnd < b->windowEnd; });
         first->struck = true;
     }
-    if (allAsked) {
+
+    const auto byAsked = [&](const Send* s) { return isAsked(*s); };
+    const bool onlyAsked =
+        std::all_of(inOrder.begin(), inOrder.end(), byAsked) && std::all_of(inTime.begin(), inTime.end(), byAsked);
+    if (onlyAsked) {
         if (!answer_) answer_ = std::move(frame);
         return;
     }
-    if (anyAsked) {
-        doubted_ = true;
-        for (const std::vector<Send*>* senders : {&inOrder, &inTime}) {
-            for (const Send* s : *senders) {
-                if (!asked(*s)) doubts_.push_back(s->order);
-            }
+    const bool alsoAsked =
+        std::any_of(inOrder.begin(), inOrder.end(), byAsked) || std::any_of(inTime.begin(), inTime.end(), byAsked);
+    if (!alsoAsked) return;  // another request's reply
+    tied_ = true;
+    for (const std::vector<Send*>* senders : {&inOrder, &inTime}) {
+        for (const Send* s : *senders) {
+            if (!isAsked(*s)) tiedWith_.push_back(s->order);
         }
     }
 }
@@ -298,8 +282,8 @@ bool OwedReplies::isCopy(const Bytes& frame) const {
     return std::find(recent_.begin(), recent_.end(), frame) != recent_.end();
 }
 
-void OwedReplies::stray(std::span<const std::uint8_t> bytes) {
-    if (!sentHere_) return;
+void OwedReplies::keepStray(std::span<const std::uint8_t> bytes) {
+    if (!done_.sent) return;
     const std::size_t room = kLongestFrame - std::min(kLongestFrame, strays_.size());
     strays_.insert(strays_.end(), bytes.begin(),
                    bytes.begin() + static_cast<std::ptrdiff_t>(std::min(room, bytes.size())));
@@ -309,10 +293,16 @@ void OwedReplies::forgetSettled() {
     std::erase_if(sends_, [&](const Send& s) { return !owedInOrder(s) && (s.struck || s.windowEnd < lastRead_); });
 }
 
+bool OwedReplies::isRival(const Send& s) const {
+    if (isAsked(s)) return false;
+    return mb::rtuRequestsAlike(s.request, request_) ||
+           std::find(tiedWith_.begin(), tiedWith_.end(), s.order) != tiedWith_.end();
+}
+
 OwedReplies::Sends OwedReplies::rivalsInTime(Time now) const {
     Sends rivals;
     for (const Send& s : sends_) {
-        if (rival(s) && owedInTime(s, now)) rivals.push_back(&s);
+        if (isRival(s) && owedInTime(s, now)) rivals.push_back(&s);
     }
     return rivals;
 }
@@ -320,44 +310,34 @@ OwedReplies::Sends OwedReplies::rivalsInTime(Time now) const {
 OwedReplies::Sends OwedReplies::rivalsInOrder() const {
     Sends rivals;
     for (const Send& s : sends_) {
-        if (rival(s) && owedInOrder(s)) rivals.push_back(&s);
+        if (isRival(s) && owedInOrder(s)) rivals.push_back(&s);
     }
     return rivals;
 }
 
-bool OwedReplies::rival(const Send& s) const {
-    if (asked(s)) return false;
-    return mb::rtuRequestsAlike(s.request, request_) ||
-           std::find(doubts_.begin(), doubts_.end(), s.order) != doubts_.end();
+bool OwedReplies::spokeSinceAnyWentOut(const Sends& sends) const {
+    return spokeAt_ && std::any_of(sends.begin(), sends.end(), [&](const Send* s) { return *spokeAt_ >= s->at; });
 }
 
-bool OwedReplies::markerOwed() const {
+bool OwedReplies::markerUnanswered() const {
     return std::any_of(sends_.begin(), sends_.end(),
                        [&](const Send& s) { return s.order == markerOrder_ && owedInOrder(s) && !s.struck; });
 }
 
-bool OwedReplies::heardSince(const Sends& sends) const {
-    if (!heardAt_ || sends.empty()) return false;
-    Time first = sends.front()->at;
-    for (const Send* s : sends) first = std::min(first, s->at);
-    return *heardAt_ >= first;
-}
-
-std::optional<OwedReplies::Time> OwedReplies::ownWindowEnd(Time now) const {
+std::optional<OwedReplies::Time> OwedReplies::askedWindowsEnd(Time now) const {
     std::optional<Time> end;
     for (const Send& s : sends_) {
-        if (asked(s) && owedInTime(s, now)) end = std::max(end.value_or(s.windowEnd), s.windowEnd);
+        if (isAsked(s) && owedInTime(s, now)) end = std::max(end.value_or(s.windowEnd), s.windowEnd);
     }
     return end;
 }
 
 std::optional<OwedReplies::Pending> OwedReplies::markerRequest() const {
-    if (request_.empty()) return std::nullopt;
     // The whole identity read when it can be told apart, else a shorter one that can.
     for (int count = marker_.count; count >= 1; --count) {
         mb_MbClass m;
         m.preparePdu(marker_.function, marker_.address, count);
-        m.prepareAdu(mb_MB_TYPE_RTU, request_[0]);
+        m.prepareAdu(mb_MB_TYPE_RTU, slave());
         const auto alike = [&](std::span<const std::uint8_t> other) { return mb::rtuRequestsAlike(m.aduBuf, other); };
         if (!alike(request_) &&
             std::none_of(sends_.begin(), sends_.end(), [&](const Send& s) { return alike(s.request); })) {

@@ -1,9 +1,9 @@
 #pragma once
 // Which Modbus RTU reply answers which request. An RTU reply carries nothing that ties it to its
-// request: requests of one reply shape (function and length; for a write, the address and count
-// it echoes) get replies that pass for each other's, and a controller may answer late.
+// request: requests of one reply shape (function and length; for a write, the address and count it
+// echoes) get replies that pass for each other's, and a controller may answer late.
 //
-// The promise (connection.h and the README say it in the same words):
+// What it promises (connection.h and the README say it in the same words):
 //   - A controller that answers the requests in the order it heard them, or not at all (it may
 //     miss a request, lose a reply or answer any time later), on a line that adds noise, bytes
 //     with a bad CRC, foreign frames and parts of frames: no reply, however late, is taken by
@@ -14,35 +14,34 @@
 //   - Not kept: a copy of a reply that is read only after the next request went out; and, from a
 //     controller that answers in any order, a reply past its window.
 //
-// The book keeps every send whose reply may still come, for both controllers at once:
-//   - A frame is a whole reply frame of the controller: the slave address, the length its header
+// How: the book keeps every send whose reply may still come, for both controllers at once.
+//   - Frames. A frame is a whole reply of the controller: its slave address, the length its header
 //     announces, a sound CRC-16 (mb::findRtuFrame). Anything else read is a stray: it settles
-//     nothing, and what an exchange met of it is handed back when nothing answered.
-//   - A frame could come from a send of its shape that went out before it was read and whose
-//     reply is still owed, in order or in time:
-//       in order: a send owes its reply until a frame comes that only it or a later send can have
-//         sent (`inOrderFrom_`: every send before it owes nothing in order);
-//       in time: until its window is over (a frame read in [lastRead, read] may have come at
-//         lastRead, so the window is checked against that) or a frame struck it.
-//   - A frame whose every possible sender is a send of the request asked answers it (identical
-//     requests are one request). Whatever the frame answers: its earliest possible sender in
-//     order owes nothing in order any more, nor does any send before it; when its possible
-//     senders in time are all sends of one request, the one whose window ends first owes nothing
-//     in time (the ones left end no earlier than the one truly left, whichever answered).
-//   - A copy, a frame identical to one read since the last send of its shape, settles nothing.
-//   - Before a request goes out, what came meanwhile is read. Another owed request whose reply
-//     could pass for this one's (a rival) holds it back while the controller answers (a frame
-//     came since the rival was sent): until the rival's window is over, then, when it is still
-//     owed in order, until the reply to a marker request (a read whose reply no owed request can
-//     have) shows that everything sent before the marker has answered or never will. On a line
-//     silent since the rival was sent the request goes out at once, and a reply that could be
-//     the rival's is not taken.
+//     nothing, and an exchange that ends unanswered hands back what of it came. A copy (a frame
+//     identical to one read since the last send of its shape) settles nothing either.
+//   - Who may have sent a frame: a send of its shape, sent before it was read, still owed.
+//       Owed in order: until a frame comes that only it or a later send can have sent (every send
+//       before `inOrderFrom_` owes nothing in order).
+//       Owed in time: until a frame was counted as its reply, or its window is over (a frame read
+//       now came after the last read, so its window is checked against that).
+//   - What a frame settles. In order: its earliest possible sender, and every send before it (that
+//     one answered, or a later one did and it never will). In time, when all its possible senders
+//     are sends of one request: the one whose window ends first (the ones left end no earlier than
+//     the one truly left, whichever answered).
+//   - Whose a frame is. It answers the request asked when all its possible senders are sends of
+//     that request (identical requests are one request). One that could also be a rival's (another
+//     owed request whose reply could pass for it) answers nothing: the rival is waited out (and
+//     marked out), and the request is asked again.
+//   - Before a request goes out, the line is read up to now while anything is owed. A rival holds
+//     the request back while the controller speaks (it spoke since the rival was sent): until the
+//     rival's window is over, then, while the rival is still owed in order, until the reply to a
+//     marker (a read whose reply no owed request can have) shows that everything sent before the
+//     marker has answered or never will. On a line silent since the rival was sent the request
+//     goes out at once, and a frame that could be the rival's is not taken.
 //   - A request made again after its exchange ended unanswered is not sent while the controller
-//     answers: its earlier send's window is listened out first, and a reply in it is the answer.
-//     After a listen-out in silence the controller counts as silent and requests go out at once.
-//   - A frame that could be the asked request's or a rival's is not taken: the rival is waited
-//     out (and marked out) as above; the request is asked again when its own time-out has passed
-//     too.
+//     answers: its earlier sends' windows are listened out first, and a reply in them is the
+//     answer. After a listen-out in which the controller said nothing it counts as silent, and
+//     requests go out at once until it speaks again.
 // The book does no I/O and reads no clock: every call carries the time, so its rule is tested on
 // a virtual clock.
 
@@ -107,55 +106,66 @@ private:
         Time windowEnd{};     // the latest a reply in time comes
         bool struck = false;  // a frame was counted as its reply, for a controller that answers in time
     };
-    enum class Phase {
-        Reading,       // what came meanwhile, before anything is decided
-        ListeningOut,  // the asked request's earlier window, before it is asked again
-        WaitingOut,    // rivals' windows
-        Marking,       // the marker sent: until its reply shows where the line stands
-        Awaiting,      // the asked request sent: until its time-out
-        Done,
-    };
-    using Sends = std::vector<const Send*>;
-
-    // The decisions.
     // What the next Send writes.
     struct Pending {
         Bytes request;
         std::size_t replyBytes = 0;
     };
-
-    Step decide(Time now);
-    std::optional<Step> readFirst(Time now);
-    Step sendAsked(Time now, bool again);
-    Step sendMarker(Time now, Pending marker);
-    Step giveUp();
-    Step listen(Phase phase, Time until);
-
-    // What is owed.
-    bool asked(const Send& s) const { return s.request == request_; }
-    bool owedInOrder(const Send& s) const { return s.order >= inOrderFrom_; }
-    bool owedInTime(const Send& s, Time now) const { return !s.struck && s.windowEnd > now; }
-    // Another request whose reply could pass for the asked one's, or that a frame tied with it.
-    bool rival(const Send& s) const;
-    Sends rivalsInTime(Time now) const;
-    Sends rivalsInOrder() const;
-    bool heardSince(const Sends& sends) const;
-    bool markerOwed() const;  // the marker of this exchange has had no reply
-    std::optional<Time> ownWindowEnd(Time now) const;
-    std::optional<Pending> markerRequest() const;
-    void forgetSettled();
-
-    // What came: a frame read at `by` came after `after` (or at it, with `atAfter`).
+    // What the exchange waits for.
+    enum class Phase {
+        Reading,       // nothing yet: what came meanwhile is read first
+        ListeningOut,  // the asked request's earlier windows, before it is asked again
+        WaitingOut,    // the rivals' windows
+        Marking,       // the marker's reply
+        Awaiting,      // the asked request's reply, until its time-out
+    };
+    // What the exchange did so far.
+    struct Done {
+        bool sent = false;         // the asked request went out
+        bool listenedOut = false;  // its earlier windows were listened out
+        bool marked = false;       // a marker went out
+        int askedAgain = 0;        // sends after a frame tied with a rival
+        int readsFirst = 0;        // reads up to now before the decision under way
+    };
+    // When a frame read at `by` came: after `after`, or at it when that read stopped with more there.
     struct Arrived {
         Time after;
         Time by;
         bool atAfter;
         bool mayBeInside(Time windowEnd) const { return atAfter ? after <= windowEnd : after < windowEnd; }
     };
-    void heard(Time at);  // the controller spoke
-    void onFrame(Bytes frame, const Arrived& arrived);
+    using Sends = std::vector<const Send*>;
+
+    // The decisions.
+    Step decide(Time now);
+    std::optional<Step> readUpToNowFirst(Time now);
+    Step send(Time now);
+    Step askAgain(Time now);
+    Step sendMarker(Time now, Pending marker);
+    Step giveUp();
+    Step listen(Phase phase, Time until);
+
+    // What is owed.
+    std::uint8_t slave() const { return request_.empty() ? 0 : request_.front(); }
+    bool isAsked(const Send& s) const { return s.request == request_; }
+    bool owedInOrder(const Send& s) const { return s.order >= inOrderFrom_; }
+    bool owedInTime(const Send& s, Time now) const { return !s.struck && s.windowEnd > now; }
+    // Another request whose reply could pass for the asked one's, or that a frame tied with it.
+    bool isRival(const Send& s) const;
+    Sends rivalsInTime(Time now) const;
+    Sends rivalsInOrder() const;
+    bool spokeSinceAnyWentOut(const Sends& sends) const;
+    bool markerUnanswered() const;
+    // The latest end of the windows of the asked request's sends still owed in time.
+    std::optional<Time> askedWindowsEnd(Time now) const;
+    std::optional<Pending> markerRequest() const;
+    void forgetSettled();
+
+    // What came.
+    void spoke(Time at);
+    void count(Bytes frame, const Arrived& arrived);
     bool isCopy(const Bytes& frame) const;
-    void stray(std::span<const std::uint8_t> bytes);
+    void keepStray(std::span<const std::uint8_t> bytes);
 
     std::chrono::milliseconds readTimeout_;
     std::chrono::milliseconds window_;  // from a send to the end of its reply's window
@@ -169,27 +179,23 @@ private:
     std::vector<Bytes> recent_;           // frames read since the last send of their shape
     Time lastRead_{};                     // bytes read later came after it,
     bool lastReadEmpty_ = true;           // or at it when it ended with more there
-    std::optional<Time> heardAt_;         // when the controller last spoke (a frame, or the start of one)
-    bool answers_ = false;                // no listen-out in silence since it spoke
+    std::optional<Time> spokeAt_;         // when the controller last spoke (a frame, or the start of one)
+    bool answers_ = false;                // it spoke since the last listen-out in which it said nothing
     Bytes unanswered_;                    // the request whose last exchange ended unanswered
 
     // The exchange.
     Bytes request_;
     std::size_t replyBytes_ = 0;
-    Phase phase_ = Phase::Done;
-    Time until_{};        // of the listen of the phase
-    Time deadline_{};     // the asked request's time-out
-    int readsFirst_ = 0;  // reads before the decision under way
-    bool sentHere_ = false;
-    bool listenedOut_ = false;
-    bool marked_ = false;  // a marker sent in this exchange
+    Phase phase_ = Phase::Reading;
+    Time until_{};     // of the phase's listen
+    Time deadline_{};  // the asked request's time-out
+    Done done_;
+    bool spokeInListenOut_ = false;
+    bool tied_ = false;                         // a frame since the last send could be the asked one's or a rival's
+    std::vector<unsigned long long> tiedWith_;  // those rivals
     unsigned long long markerOrder_ = 0;
-    bool heardInListen_ = false;
-    int askedAgain_ = 0;
-    bool doubted_ = false;                    // a frame since the last send could be the asked one's or a rival's
-    std::vector<unsigned long long> doubts_;  // those rivals
     Pending pending_;
-    Bytes strays_;  // read since the asked request's last send, no frame of any owed send
+    Bytes strays_;  // read since the asked request's last send, no owed request's reply
     std::optional<Bytes> answer_;
 };
 

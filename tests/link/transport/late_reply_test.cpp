@@ -46,6 +46,15 @@ transport::RegisterReply firmware(SimLink& s) {
 
 const std::vector<std::uint16_t> kFallbackText{0x3032, 0x2E30, 0x312E, 0x3033, 0};  // "02.01.03"
 
+// After the fallback was asked twice, one of its two sends may still be owed: a read of another
+// length is not held up by it and gets its own answer.
+void readsAnotherLengthAtOnce(SimLink& s) {
+    s.sim.setPasscode(55, 1);
+    const auto passcode = transport::readHoldingRegisters(s.link, sim::kPasscodeAddr, 2);
+    ASSERT_TRUE(passcode.ok()) << passcode.detail;
+    EXPECT_EQ(passcode.registers, (std::vector<std::uint16_t>{55, 1}));
+}
+
 // RTU, as connecting reads the firmware: the read at 688 times out and its reply comes just after
 // the fallback read at 596 went out, before 596's own. Two frames of one shape cannot be told
 // apart by their order: neither is taken, and 596 is asked again once 688's reply can no longer
@@ -60,11 +69,7 @@ TEST(RtuLateReply, TheLateReplyFirstThenTheFallbacksAndTheFallbackIsAskedAgain) 
     ASSERT_TRUE(fallback.ok()) << fallback.detail;
     EXPECT_EQ(fallback.registers, kFallbackText);
     EXPECT_EQ(requestsAt(s.sim, 4, sim::kFallbackFirmwareAddr), 2);
-    // 596's first reply may still be owed; a read of another length is not held up by it.
-    s.sim.setPasscode(55, 1);
-    const auto passcode = transport::readHoldingRegisters(s.link, sim::kPasscodeAddr, 2);
-    ASSERT_TRUE(passcode.ok()) << passcode.detail;
-    EXPECT_EQ(passcode.registers, (std::vector<std::uint16_t>{55, 1}));
+    readsAnotherLengthAtOnce(s);
 }
 
 // The same, answered out of order: 596's reply comes first and 688's late one after it (released
@@ -186,11 +191,7 @@ TEST(RtuLateReply, AFrameThatCannotBeToldForOursIsAskedForAgain) {
     ASSERT_TRUE(fallback.ok()) << fallback.detail;
     EXPECT_EQ(fallback.registers.at(0), 0x3032);
     EXPECT_EQ(requestsAt(s.sim, 4, sim::kFallbackFirmwareAddr), 2);
-    // 596's first reply may still be owed; a read of another length is not held up by it.
-    s.sim.setPasscode(55, 1);
-    const auto passcode = transport::readHoldingRegisters(s.link, sim::kPasscodeAddr, 2);
-    ASSERT_TRUE(passcode.ok()) << passcode.detail;
-    EXPECT_EQ(passcode.registers, (std::vector<std::uint16_t>{55, 1}));
+    readsAnotherLengthAtOnce(s);
 }
 
 // TCP: a controller (or gateway) sends one reply twice; the copy comes after the next request
