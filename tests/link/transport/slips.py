@@ -31,7 +31,7 @@ SLIPS = [
      "[](const Send* a, const Send* b) { return a->windowEnd < b->windowEnd; }",
      "[](const Send* a, const Send* b) { return a->windowEnd > b->windowEnd; }"),
     ("strike in time whatever request the senders are", BOOK,
-     "if (!inTime.empty() && oneRequest(inTime)) {", "if (!inTime.empty()) {"),
+     "if (!inTime.empty() && oneRequest(inTime)) {", "if (!inTime.empty() && (oneRequest(inTime) || true)) {"),
     ("settle in order up to the latest possible sender", BOOK,
      "if (!inOrder.empty()) inOrderFrom_ = inOrder.front()->order + 1;",
      "if (!inOrder.empty()) inOrderFrom_ = inOrder.back()->order + 1;"),

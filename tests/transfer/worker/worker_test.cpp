@@ -571,6 +571,40 @@ TEST_P(StaleReplies, ADownloadWithAReadAnsweredLateKeepsEveryBlockInItsPlace) {
     expectDownloaded(uploaded);
 }
 
+// RTU, a controller that answers in the order it heard the requests.
+class RtuStaleReplies : public StaleReplies {};
+INSTANTIATE_TEST_SUITE_P(Links, RtuStaleReplies, ::testing::Values(Over::Rtu),
+                         [](const auto& p) { return linktest::name(p.param); });
+
+// Program 7's reply is held until the next request reaches the controller: the link listens its
+// window out in silence and asks again; the held reply comes right after that request, and the
+// retry's own reply 80 ms after it, once program 8's read went out. The first answers program 7;
+// the retry's own reply is not program 8's.
+TEST_P(RtuStaleReplies, ADownloadWithAReadHeldUntilTheNextRequestKeepsEveryBlockInItsPlace) {
+    const auto uploaded = uploadDistinct();
+    const int at = transfer_ProgBlockAddr(6);
+    sim->sim.inject({.fault = sim::Fault::LateReply, .function = 3, .address = at});
+    sim->sim.inject({.fault = sim::Fault::SlowReply, .function = 3, .address = at, .delay = 80ms});
+    ASSERT_EQ(download(), Result::Done);
+    EXPECT_EQ(host->boxes, (std::vector<ShownBox>{{Box::Info, "OK", std::string(text::kDownloaded)}}));
+    EXPECT_GE(requestsAt(3, at), 2);
+    expectDownloaded(uploaded);
+}
+
+// Bytes that look like an exception to program 7's read (its function, a bad CRC) come at once,
+// its real reply later, and the reply to the read made again 80 ms after that: the noise answers
+// nothing, and neither reply is program 8's, however late they come.
+TEST_P(RtuStaleReplies, ADownloadWithNoiseBeforeAReplyKeepsEveryBlockInItsPlace) {
+    const auto uploaded = uploadDistinct();
+    const int at = transfer_ProgBlockAddr(6);
+    sim->sim.inject(
+        {.fault = sim::Fault::NoiseFirst, .function = 3, .address = at, .splitDelay = kReplyTimeout + 500ms});
+    sim->sim.inject({.fault = sim::Fault::SlowReply, .function = 3, .address = at, .delay = 80ms});
+    ASSERT_EQ(download(), Result::Done);
+    EXPECT_EQ(host->boxes, (std::vector<ShownBox>{{Box::Info, "OK", std::string(text::kDownloaded)}}));
+    expectDownloaded(uploaded);
+}
+
 // TCP: a controller or gateway that sends every reply twice, the copy after the next request
 // went out (the transaction identifier tells them apart; an RTU reply carries none).
 class CopiedReplies : public StaleReplies {};
