@@ -106,14 +106,14 @@ OwedReplies::Step OwedReplies::decide(Time now) {
         if (!done_.marked) {
             if (std::optional<Pending> marker = markerRequest()) return sendMarker(now, std::move(*marker));
         } else if (markerUnanswered()) {
-            return giveUp();  // where the line stands is not known
+            return giveUp(now);  // where the line stands is not known
         }
     }
     if (!done_.sent) return send(now);
     // Tied with a rival that can no longer answer in time: its own reply then answers.
     if (tied_ && done_.askedAgain < kAskAgain) return askAgain(now);
     if (now < deadline_) return listen(Phase::Awaiting, deadline_);
-    return giveUp();
+    return giveUp(now);
 }
 
 OwedReplies::Step OwedReplies::listen(Phase phase, Time until) {
@@ -122,6 +122,9 @@ OwedReplies::Step OwedReplies::listen(Phase phase, Time until) {
     return listenStep(until);
 }
 
+// Nothing goes out, and the exchange does not give up, before the line is read up to now while
+// anything is owed: what came meanwhile counts first, and what is read after a send surely came
+// after it.
 std::optional<OwedReplies::Step> OwedReplies::readUpToNowFirst(Time now) {
     if (sends_.empty() || (lastReadEmpty_ && lastRead_ >= now) || done_.readsFirst >= kReadsFirst) {
         done_.readsFirst = 0;
@@ -164,7 +167,10 @@ OwedReplies::Step OwedReplies::sendMarker(Time now, Pending marker) {
     return s;
 }
 
-OwedReplies::Step OwedReplies::giveUp() {
+OwedReplies::Step OwedReplies::giveUp(Time now) {
+    // Not before the line is read up to now: a reply may have come at the deadline itself, behind
+    // other bytes of that instant.
+    if (std::optional<Step> read = readUpToNowFirst(now)) return *read;
     unanswered_ = request_;
     Step answer;
     if (!done_.sent) return answer;

@@ -142,7 +142,7 @@ private:
     Step send(Time now);
     Step askAgain(Time now);
     Step sendMarker(Time now, Pending marker);
-    Step giveUp();
+    Step giveUp(Time now);
     Step listen(Phase phase, Time until);
 
     // What is owed.

@@ -41,15 +41,16 @@ transport::Bytes request(const std::string& name) {
 
 enum class Shape {
     Whole,
-    Copy,       // and a copy of it right behind
-    CopyLater,  // and a copy of it 300 ms later
-    Cut,        // its first half, the rest 200 ms later
-    CutShort,   // its first half only
-    BadCrc,     // one byte changed on the way
-    Exception,  // an exception reply
-    Foreign,    // a write-single echo instead (a frame no request asked for)
-    Noise,      // instead: bytes that look like an exception of its function, with a bad CRC
-    Held,       // kept until the next request reaches the controller, `ms` after that one
+    Copy,          // and a copy of it right behind
+    CopyLater,     // and a copy of it 300 ms later
+    Cut,           // its first half, the rest 200 ms later
+    CutShort,      // its first half only
+    BadCrc,        // one byte changed on the way
+    Exception,     // an exception reply
+    Foreign,       // a write-single echo instead (a frame no request asked for)
+    AfterForeign,  // such an echo and then the reply, at one instant
+    Noise,         // instead: bytes that look like an exception of its function, with a bad CRC
+    Held,          // kept until the next request reaches the controller, `ms` after that one
 };
 
 struct Reply {
@@ -152,6 +153,10 @@ private:
                 break;
             case Shape::Exception: line.arrive(at, rtu::exception(req, 4), from); break;
             case Shape::Foreign: line.arrive(at, rtu::withCrc({rtu::kSlave, 6, 0, 1, 0, 2}), from); break;
+            case Shape::AfterForeign:
+                line.arrive(at, rtu::withCrc({rtu::kSlave, 6, 0, 1, 0, 2}));
+                line.arrive(at, bytes, from);
+                break;
             case Shape::Noise: {
                 transport::Bytes noise = rtu::exception(req, 2);
                 noise.back() ^= 0x5A;
@@ -262,6 +267,14 @@ INSTANTIATE_TEST_SUITE_P(
                       Row{"TheLateOneFirstThenTheNextRequestsReply",
                           {"passcode", "firmware", "fallback"},
                           {{0, 5}, {1, 2100}, {2, 300}, {3, 5}},
+                          {{0, 5}, {kSilence, 2017}, {3, 4022}},
+                          4},
+                      // The late one at its window's very end, read right after another frame of that instant: it
+                      // may have come inside its window, so it is still the firmware read's as much as the
+                      // fallback's, and the fallback is asked again.
+                      Row{"TheLateOneAtItsWindowsEndBehindAnotherFrame",
+                          {"passcode", "firmware", "fallback"},
+                          {{0, 5}, {1, 4000, Shape::AfterForeign}, {2, 50}, {3, 5}},
                           {{0, 5}, {kSilence, 2017}, {3, 4022}},
                           4},
                       Row{"TheFirstLostTheNextAnsweredIsAskedAgain",

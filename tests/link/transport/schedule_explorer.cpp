@@ -297,8 +297,12 @@ private:
         r.fate = warmUp_ ? Fate::AtOnce : later_ ? laterFate(r.request) : drawFate(r.marker);
         sends_.push_back(r);
         ++sent_;
-        if (noisy_ && !warmUp_ && !later_ && pick(2) == 0) noise(now + between(0ms, 2 * kTimeout));
+        const bool noisy = noisy_ && !warmUp_ && !later_;
+        if (noisy && pick(2) == 0) line_.arrive(now + between(0ms, 2 * kTimeout), noise());
         answer(send);
+        // Or right in front of its reply, at the same instant: the reply is read after it.
+        const auto& arrivals = sends_.back().arrivals;
+        if (noisy && !arrivals.empty() && pick(4) == 0) line_.arriveFirst(arrivals.front(), noise());
         dice_ = &random_;
     }
 
@@ -371,7 +375,7 @@ private:
 
     // Bytes of nobody's: random noise (never the slave address), an exception with a bad CRC, a
     // header that announces a long frame, another slave's frame, an echo nobody asked for.
-    void noise(Time at) {
+    transport::Bytes noise() {
         transport::Bytes b;
         switch (pick(5)) {
             case 0:
@@ -389,7 +393,7 @@ private:
             case 3: b = rtu::withCrc({rtu::kSlave + 1, 3, 2, 0, 0}); break;
             case 4: b = rtu::withCrc({rtu::kSlave, 6, 0, 1, 0, 2}); break;
         }
-        line_.arrive(at, std::move(b));
+        return b;
     }
 
     // --- The tool's requests.

@@ -66,6 +66,12 @@ public:
             std::upper_bound(pending_.begin(), pending_.end(), at, [](Time t, const Arrival& a) { return t < a.at; });
         pending_.insert(it, Arrival{at, std::move(bytes), origin});
     }
+    // Before anything else that comes at that instant.
+    void arriveFirst(Time at, transport::Bytes bytes) {
+        const auto it =
+            std::lower_bound(pending_.begin(), pending_.end(), at, [](const Arrival& a, Time t) { return a.at < t; });
+        pending_.insert(it, Arrival{at, std::move(bytes), Origin{}});
+    }
     void advance(Duration d) { now_ += d; }
     void failNext(std::optional<Failure> kind) { failure_ = kind; }
     // Raises Runaway past this many line calls or this time.
