@@ -68,8 +68,7 @@ OwedReplies::Step OwedReplies::next(Time now) {
     switch (phase_) {
         case Phase::Reading: break;
         case Phase::ListeningOut:
-            // Until none of its earlier sends can answer in time any more.
-            if (const std::optional<Time> end = askedWindowsEnd(now)) return listen(Phase::ListeningOut, *end);
+            if (const std::optional<Time> end = listenOutEnd(now)) return listen(Phase::ListeningOut, *end);
             break;
         case Phase::WaitingOut:
             if (now < until_ && !rivalsInTime(now).empty()) return listenStep(until_);
@@ -77,7 +76,10 @@ OwedReplies::Step OwedReplies::next(Time now) {
         case Phase::Marking:
             // Its reply, not only the rivals', is waited for: a controller that answers one request
             // at a time is busy with the marker until then.
-            if (now < until_ && markerUnanswered()) return listenStep(until_);
+            if (const Send* marker = unansweredMarker()) {
+                const Time end = std::max(until_, nextInQueueUntil(*marker).value_or(until_));
+                if (now < end) return listen(Phase::Marking, end);
+            }
             break;
         case Phase::Awaiting:
             if (!tied_ && now < deadline_) return listenStep(deadline_);
@@ -89,7 +91,7 @@ OwedReplies::Step OwedReplies::next(Time now) {
 OwedReplies::Step OwedReplies::decide(Time now) {
     if (!done_.sent && !done_.listenedOut && answers_ && unanswered_ == request_) {
         done_.listenedOut = true;
-        if (const std::optional<Time> end = askedWindowsEnd(now)) {
+        if (const std::optional<Time> end = listenOutEnd(now)) {
             spokeInListenOut_ = false;
             return listen(Phase::ListeningOut, *end);
         }
@@ -105,7 +107,7 @@ OwedReplies::Step OwedReplies::decide(Time now) {
     if (!inOrder.empty() && spokeSinceAnyWentOut(inOrder)) {
         if (!done_.marked) {
             if (std::optional<Pending> marker = markerRequest()) return sendMarker(now, std::move(*marker));
-        } else if (markerUnanswered()) {
+        } else if (unansweredMarker() != nullptr) {
             return giveUp(now);  // where the line stands is not known
         }
     }
@@ -255,7 +257,10 @@ void OwedReplies::count(Bytes frame, const Arrived& arrived) {
     recent_.push_back(frame);
     if (recent_.size() > kRecentFrames) recent_.erase(recent_.begin());
 
-    if (!inOrder.empty()) inOrderFrom_ = inOrder.front()->order + 1;
+    if (!inOrder.empty()) {
+        inOrderFrom_ = inOrder.front()->order + 1;
+        settledAt_ = arrived.by;
+    }
     const auto oneRequest = [](const std::vector<Send*>& senders) {
         return std::all_of(senders.begin(), senders.end(),
                            [&](const Send* s) { return s->request == senders.front()->request; });
@@ -325,15 +330,31 @@ bool OwedReplies::spokeSinceAnyWentOut(const Sends& sends) const {
     return spokeAt_ && std::any_of(sends.begin(), sends.end(), [&](const Send* s) { return *spokeAt_ >= s->at; });
 }
 
-bool OwedReplies::markerUnanswered() const {
-    return std::any_of(sends_.begin(), sends_.end(),
-                       [&](const Send& s) { return s.order == markerOrder_ && owedInOrder(s) && !s.struck; });
+const OwedReplies::Send* OwedReplies::unansweredMarker() const {
+    const auto it = std::find_if(sends_.begin(), sends_.end(),
+                                 [&](const Send& s) { return s.order == markerOrder_ && owedInOrder(s) && !s.struck; });
+    return it != sends_.end() ? &*it : nullptr;
 }
 
 std::optional<OwedReplies::Time> OwedReplies::askedWindowsEnd(Time now) const {
     std::optional<Time> end;
     for (const Send& s : sends_) {
         if (isAsked(s) && owedInTime(s, now)) end = std::max(end.value_or(s.windowEnd), s.windowEnd);
+    }
+    return end;
+}
+
+std::optional<OwedReplies::Time> OwedReplies::nextInQueueUntil(const Send& s) const {
+    if (!settledAt_ || *settledAt_ < s.at + readTimeout_ || inOrderFrom_ != s.order) return std::nullopt;
+    return *settledAt_ + window_;
+}
+
+std::optional<OwedReplies::Time> OwedReplies::listenOutEnd(Time now) const {
+    std::optional<Time> end = askedWindowsEnd(now);
+    for (const Send& s : sends_) {
+        if (!isAsked(s)) continue;
+        if (const std::optional<Time> next = nextInQueueUntil(s); next && *next > now)
+            end = std::max(end.value_or(*next), *next);
     }
     return end;
 }

@@ -13,7 +13,8 @@
 // fate: at once, under the time-out, at the time-out to the microsecond, with a copy right behind;
 // or a fault: an exception reply, late inside the window (also at its end to the microsecond),
 // past the window (in request order up to ten time-outs late), never, held until the next
-// request reaches it, a bad CRC, in two parts, its first part only, a copy that comes later. A
+// request reaches it, a bad CRC, in two parts, its first part only, a copy that comes later; or
+// the controller is slower than the time-out for every request. A
 // retry's reply has the same bytes as the first send's, or bytes of its own. The line adds noise
 // (random bytes, an exception with a bad CRC, a header that announces a long frame) and foreign
 // frames (another slave's, an echo of a write nobody asked for), and the port may fail once (a
@@ -93,6 +94,7 @@ enum class Fate {
     Cut,
     CutShort,
     CopyLater,
+    Slow,  // a controller slower than the time-out, for every request
 };
 constexpr int kFaultFates = static_cast<int>(Fate::CopyLater) - static_cast<int>(Fate::Exception) + 1;
 
@@ -112,6 +114,7 @@ const char* name(Fate f) {
         case Fate::Cut: return "in two parts";
         case Fate::CutShort: return "its first part only";
         case Fate::CopyLater: return "with a copy later";
+        case Fate::Slow: return "slow";
     }
     return "?";
 }
@@ -153,7 +156,7 @@ private:
 };
 
 // How a schedule draws its faults.
-enum class Plan { Clean, OneFault, TwoFaults, Many };
+enum class Plan { Clean, OneFault, TwoFaults, Many, Slow };
 
 class Schedule {
 public:
@@ -193,8 +196,13 @@ private:
 
     void draw() {
         flow_ = static_cast<Flow>(pick(4));
-        const int p = pick(10);
-        plan_ = p < 4 ? Plan::Clean : p < 7 ? Plan::OneFault : p < 9 ? Plan::TwoFaults : Plan::Many;
+        const int p = pick(20);
+        plan_ = p < 8    ? Plan::Clean
+                : p < 14 ? Plan::OneFault
+                : p < 18 ? Plan::TwoFaults
+                : p < 19 ? Plan::Many
+                         : Plan::Slow;
+        slow_ = between(kTimeout + 1ms, 2 * kTimeout - 1ms);
         faultsLeft_ = plan_ == Plan::OneFault ? 1 : plan_ == Plan::TwoFaults ? 2 : 0;
         oneAtATime_ = order_ == Order::Request && pick(3) == 0;
         sameBytes_ = pick(2) == 0;
@@ -204,6 +212,7 @@ private:
 
     // Whether this send is drawn a fault, and which; a port error takes one of the faults.
     Fate drawFate(bool marker) {
+        if (plan_ == Plan::Slow) return Fate::Slow;
         bool fault = false;
         if (plan_ == Plan::Many) {
             fault = pick(3) == 0;
@@ -326,6 +335,7 @@ private:
             case Fate::UnderTimeOut: after = between(kTimeout - 300ms, kTimeout - 1ms); break;
             case Fate::AtTimeOut: after = pick(2) == 0 ? Duration(kTimeout) : between(kTimeout - 1ms, kTimeout); break;
             case Fate::InWindow: after = between(kTimeout + 1ms, 2 * kTimeout - 1ms); break;
+            case Fate::Slow: after = slow_; break;
             case Fate::AtWindowEnd:
                 after = pick(2) == 0 ? Duration(2 * kTimeout) : between(2 * kTimeout - 1ms, 2 * kTimeout);
                 break;
@@ -469,9 +479,12 @@ private:
         // A copy read after a later request went out: the book's stated limit. The request that
         // took it leaves its own reply unclaimed, and a later request may take that one too.
         const bool copyAfterLaterSend = copy && last.sendsBefore > static_cast<std::size_t>(send) + 1;
+        const bool displaced = std::find(displaced_.begin(), displaced_.end(), send) != displaced_.end();
         if (requests_[static_cast<std::size_t>(from.request)] == req) {
             o.verdict = Verdict::Own;
-            if (copyAfterLaterSend) displace(req);
+            // Its own request's copy read after a later send, or a reply a copy displaced: this
+            // exchange's own reply is left over in turn.
+            if (copyAfterLaterSend || displaced) displace(req);
             return;
         }
         if (copyAfterLaterSend) {
@@ -480,7 +493,7 @@ private:
             displace(req);
             return;
         }
-        if (std::find(displaced_.begin(), displaced_.end(), send) != displaced_.end()) {
+        if (displaced) {
             ++exempt_;
             o.verdict = Verdict::DisplacedExcepted;
             displace(req);  // and so on, until the line is in step again
@@ -650,7 +663,7 @@ private:
         phaseSends_ = sent_;
         phaseExchanges_ = exchanges_;
         judgePhase();
-        if (ok && plan_ != Plan::Many) later();
+        if (ok && plan_ != Plan::Many && plan_ != Plan::Slow) later();
     }
 
     void judgePhase() {
@@ -666,7 +679,7 @@ private:
                 ++wrongPast_;
             }
         }
-        if (!portFailures_.empty() || plan_ == Plan::Many) return;
+        if (!portFailures_.empty() || plan_ == Plan::Many || plan_ == Plan::Slow) return;
         // A controller that answers one request at a time makes a reply late that waited behind a
         // late one (or a marker's): that is a late reply too.
         for (const SendRecord& r : sends_) {
@@ -754,6 +767,16 @@ private:
         held_.clear();
         line_.failNext(std::nullopt);  // a port error drawn for the first flow stays there
         line_.advance(kGap);
+        // A reply of the first flow left unread (a port error kept the link from it) may answer the
+        // same request later, as a request made again may: not a line that answers in time again.
+        for (const VirtualLine::Arrival& a : line_.pending()) {
+            if (a.origin.send >= 0 &&
+                laterAsks(
+                    requests_[static_cast<std::size_t>(sends_[static_cast<std::size_t>(a.origin.send)].request)])) {
+                compared_ = false;
+                return;
+            }
+        }
         const LaterCost here = laterDownload();
         // The same download on a line opened afresh (answered once, as when connecting).
         Schedule fresh(seed_, order_);
@@ -771,6 +794,16 @@ private:
                 << " ms and " << afresh.sends << "\n";
             why_ += why.str();
         }
+    }
+    bool laterAsks(std::span<const std::uint8_t> req) const {
+        const auto same = [&](const transport::Bytes& r) {
+            return std::equal(req.begin(), req.end(), r.begin(), r.end());
+        };
+        if (same(rtu::readRequest(4, 688, 5)) || same(rtu::readRequest(4, 596, 5)) ||
+            same(rtu::readRequest(3, 7232, 16)))
+            return true;
+        return std::any_of(laterPrograms_.begin(), laterPrograms_.end(),
+                           [&](int p) { return same(rtu::readRequest(3, 113 * p, 99)); });
     }
     void copyDraw(const Schedule& s) {
         order_ = s.order_;
@@ -836,6 +869,7 @@ private:
 
     Flow flow_ = Flow::Connect;
     Plan plan_ = Plan::Clean;
+    Duration slow_{};  // Slow: every reply this late
     int faultsLeft_ = 0;
     int faultFrom_ = 0;
     bool oneAtATime_ = false;
@@ -893,7 +927,7 @@ void explore(Order order, std::uint64_t firstSeed) {
         firstSeed = std::strtoull(seed, nullptr, 10);
         count = 1;
     }
-    long byPlan[4] = {};
+    long byPlan[5] = {};
     long inside = 0;
     long takes = 0;
     long wrongPast = 0;
@@ -927,17 +961,17 @@ void explore(Order order, std::uint64_t firstSeed) {
     EXPECT_EQ(failures, 0) << "schedules that broke a promise";
     std::printf(
         "%ld schedules from seed %llu in %.2f s (%.0f/s): %ld clean, %ld with one fault, %ld with two, %ld with "
-        "many; %ld with every reply inside its window; %ld takes checked; %ld later downloads compared; %ld "
-        "markers sent\n",
+        "many, %ld with a controller slower than the time-out; %ld with every reply inside its window; %ld takes "
+        "checked; %ld later downloads compared; %ld markers sent\n",
         count, static_cast<unsigned long long>(firstSeed), seconds, static_cast<double>(count) / seconds, byPlan[0],
-        byPlan[1], byPlan[2], byPlan[3], inside, takes, compared, markers);
+        byPlan[1], byPlan[2], byPlan[3], byPlan[4], inside, takes, compared, markers);
     std::printf(
         "past the promise: %ld takes of another's reply (any order, a reply past its window); %ld takes "
         "of a copy read after a later request, or of a reply such a copy displaced, excepted\n",
         wrongPast, exempt);
     if (count < 1000) return;
     // Each kind of schedule is met often enough to mean something.
-    for (const long n : byPlan) EXPECT_GT(n, count / 20);
+    for (const long n : byPlan) EXPECT_GT(n, count / 40);
     EXPECT_GT(compared, count / 10);
 }
 

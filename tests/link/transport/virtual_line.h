@@ -89,7 +89,8 @@ public:
     // When each request went out, by send number.
     const std::vector<Time>& sends() const { return sends_; }
     const std::vector<Delivery>& delivered() const { return delivered_; }
-    bool pending() const { return !pending_.empty(); }
+    // What has not been read yet.
+    const std::vector<Arrival>& pending() const { return pending_; }
 
     Time now() const override { return now_; }
     const std::string& device() const override { return device_; }
