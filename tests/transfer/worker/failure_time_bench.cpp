@@ -12,8 +12,9 @@
 //   EveryLate   a controller whose every reply comes 2.5 s late, answering in request order;
 //   OneBroken   one program block's reply comes with a bad CRC;
 //   OneNoisy    bytes that look like an exception of one block's read (a bad CRC) come at once,
-//               its real reply 2.5 s later;
-//   OneHeld     one block's reply is held until the next request reaches the controller;
+//               its real reply 2.5 s later, the reply to its read made again 80 ms after that;
+//   OneHeld     one block's reply is held until the next request reaches the controller, the
+//               reply to its read made again 80 ms after it;
 //   TwoLost     one block's first two requests go unanswered;
 //   AfterLate   one block's reply comes 5 s late (past its window) in a first download; the
 //               figure is a second download with one time-out, beside OneTimeOut on a fresh link.
@@ -132,9 +133,14 @@ void run(benchmark::State& state, Flow flow, Over over, Silence silence) {
             case Silence::OneNoisy:
                 rig.sim.inject(sim::FaultPlan{
                     .fault = sim::Fault::NoiseFirst, .address = transfer_ProgBlockAddr(6), .splitDelay = 2500ms});
+                // The reply to the read made again comes once the next block's read went out.
+                rig.sim.inject(sim::FaultPlan{
+                    .fault = sim::Fault::SlowReply, .address = transfer_ProgBlockAddr(6), .delay = 80ms});
                 break;
             case Silence::OneHeld:
                 rig.sim.inject(sim::FaultPlan{.fault = sim::Fault::LateReply, .address = transfer_ProgBlockAddr(6)});
+                rig.sim.inject(sim::FaultPlan{
+                    .fault = sim::Fault::SlowReply, .address = transfer_ProgBlockAddr(6), .delay = 80ms});
                 break;
             case Silence::TwoLost:
                 rig.sim.inject(
