@@ -6,6 +6,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -16,8 +17,8 @@ namespace linktest {
 enum class LineCall { Write, ReadAvailable };
 
 struct LineTap {
-    // Before a write or a read of the link.
-    std::function<void(LineCall)> before;
+    // Before a write or a read of the link; a read's deadline (a write's: none).
+    std::function<void(LineCall, std::optional<std::chrono::steady_clock::time_point>)> before;
     // After it, with the bytes written or read.
     std::function<void(LineCall, std::span<const std::uint8_t>)> after;
 };
@@ -34,13 +35,13 @@ public:
     void resetOutput() override { inner_->resetOutput(); }
     void resetInput() override { inner_->resetInput(); }
     void write(std::span<const std::uint8_t> bytes) override {
-        notifyBefore(LineCall::Write);
+        notifyBefore(LineCall::Write, std::nullopt);
         inner_->write(bytes);
         notifyAfter(LineCall::Write, bytes);
     }
     void flush() override { inner_->flush(); }
     transport::Bytes readAvailable(std::size_t count, std::chrono::steady_clock::time_point deadline) override {
-        notifyBefore(LineCall::ReadAvailable);
+        notifyBefore(LineCall::ReadAvailable, deadline);
         transport::Bytes got = inner_->readAvailable(count, deadline);
         notifyAfter(LineCall::ReadAvailable, got);
         return got;
@@ -48,8 +49,8 @@ public:
     void setCancel(const transport::CancelSignal* cancel) override { inner_->setCancel(cancel); }
 
 private:
-    void notifyBefore(LineCall call) {
-        if (tap_->before) tap_->before(call);
+    void notifyBefore(LineCall call, std::optional<std::chrono::steady_clock::time_point> deadline) {
+        if (tap_->before) tap_->before(call, deadline);
     }
     void notifyAfter(LineCall call, std::span<const std::uint8_t> bytes) {
         if (tap_->after) tap_->after(call, bytes);
@@ -92,7 +93,7 @@ inline std::shared_ptr<LineTap> releaseAfterTheAnswer(std::function<bool(std::sp
         std::size_t read = 0;
     };
     auto state = std::make_shared<State>();
-    tap->before = [state, replyBytes, release](LineCall call) {
+    tap->before = [state, replyBytes, release](LineCall call, auto) {
         if (state->armed && !state->done && state->read >= replyBytes &&
             (call == LineCall::Write || call == LineCall::ReadAvailable)) {
             state->done = true;
@@ -111,7 +112,7 @@ inline std::shared_ptr<LineTap> releaseAfterTheAnswer(std::function<bool(std::sp
 }
 
 // Releases the simulator's held reply once the link, after writing the request `armedBy`, has
-// waited out its time-out in silence and reads the line again: the reply then comes inside its
+// waited out its time-out in silence and waits on the line again: the reply then comes inside its
 // window, as from a controller a little slower than the time-out. `release` is called once.
 inline std::shared_ptr<LineTap> releaseAfterTheTimeOut(std::function<bool(std::span<const std::uint8_t>)> armedBy,
                                                        std::function<void()> release) {
@@ -122,8 +123,10 @@ inline std::shared_ptr<LineTap> releaseAfterTheTimeOut(std::function<bool(std::s
         bool done = false;
     };
     auto state = std::make_shared<State>();
-    tap->before = [state, release](LineCall call) {
-        if (state->timedOut && !state->done && call == LineCall::ReadAvailable) {
+    tap->before = [state, release](LineCall call, std::optional<std::chrono::steady_clock::time_point> deadline) {
+        // A read that waits: not the look at what is there already before the exchange gives up.
+        if (state->timedOut && !state->done && call == LineCall::ReadAvailable && deadline &&
+            *deadline > std::chrono::steady_clock::now()) {
             state->done = true;
             release();
         }
