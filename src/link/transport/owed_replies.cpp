@@ -77,7 +77,7 @@ OwedReplies::Step OwedReplies::next(Time now) {
             // Its reply, not only the rivals', is waited for: a controller that answers one request
             // at a time is busy with the marker until then.
             if (const Send* marker = unansweredMarker()) {
-                const Time end = std::max(until_, nextInQueueUntil(*marker).value_or(until_));
+                const Time end = std::max(until_, busyWithUntil(*marker).value_or(until_));
                 if (now < end) return listen(Phase::Marking, end);
             }
             break;
@@ -242,6 +242,10 @@ void OwedReplies::spoke(Time at) {
 
 void OwedReplies::count(Bytes frame, const Arrived& arrived) {
     spoke(arrived.by);
+    if (std::any_of(sends_.begin(), sends_.end(),
+                    [&](const Send& s) { return mb::rtuReplyAlike(frame, s.request, s.replyBytes); })) {
+        repliedAt_ = arrived.by;  // a reply, or a copy of one: the controller is at work on our requests
+    }
     if (isCopy(frame)) return;
     std::vector<Send*> inOrder;  // its possible senders
     std::vector<Send*> inTime;
@@ -257,10 +261,7 @@ void OwedReplies::count(Bytes frame, const Arrived& arrived) {
     recent_.push_back(frame);
     if (recent_.size() > kRecentFrames) recent_.erase(recent_.begin());
 
-    if (!inOrder.empty()) {
-        inOrderFrom_ = inOrder.front()->order + 1;
-        settledAt_ = arrived.by;
-    }
+    if (!inOrder.empty()) inOrderFrom_ = inOrder.front()->order + 1;
     const auto oneRequest = [](const std::vector<Send*>& senders) {
         return std::all_of(senders.begin(), senders.end(),
                            [&](const Send* s) { return s->request == senders.front()->request; });
@@ -344,16 +345,16 @@ std::optional<OwedReplies::Time> OwedReplies::askedWindowsEnd(Time now) const {
     return end;
 }
 
-std::optional<OwedReplies::Time> OwedReplies::nextInQueueUntil(const Send& s) const {
-    if (!settledAt_ || *settledAt_ < s.at + readTimeout_ || inOrderFrom_ != s.order) return std::nullopt;
-    return *settledAt_ + window_;
+std::optional<OwedReplies::Time> OwedReplies::busyWithUntil(const Send& s) const {
+    if (!repliedAt_ || *repliedAt_ < s.at + readTimeout_ || !owedInOrder(s)) return std::nullopt;
+    return *repliedAt_ + window_;
 }
 
 std::optional<OwedReplies::Time> OwedReplies::listenOutEnd(Time now) const {
     std::optional<Time> end = askedWindowsEnd(now);
     for (const Send& s : sends_) {
         if (!isAsked(s)) continue;
-        if (const std::optional<Time> next = nextInQueueUntil(s); next && *next > now)
+        if (const std::optional<Time> next = busyWithUntil(s); next && *next > now)
             end = std::max(end.value_or(*next), *next);
     }
     return end;

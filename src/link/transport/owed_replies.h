@@ -158,12 +158,12 @@ private:
     const Send* unansweredMarker() const;  // the marker of this exchange, while it has had no reply
     // The latest end of the windows of the asked request's sends still owed in time.
     std::optional<Time> askedWindowsEnd(Time now) const;
-    // A controller that answered everything sent before `s` only after `s` had timed out works
-    // through a queue, one request at a time: `s` is next, and its reply comes up to a window
-    // after that.
-    std::optional<Time> nextInQueueUntil(const Send& s) const;
-    // A request made again listens until its earlier sends can no longer answer in time, or
-    // longer while one of them is next in the controller's queue.
+    // A controller still answering our requests after `s` timed out works through a queue (one
+    // request at a time, slower than the time-out): `s`'s reply comes up to a window after its
+    // last reply.
+    std::optional<Time> busyWithUntil(const Send& s) const;
+    // A request made again listens until its earlier sends can no longer answer in time, and on
+    // while the controller is busy with a queue they are in.
     std::optional<Time> listenOutEnd(Time now) const;
     std::optional<Pending> markerRequest() const;
     void forgetSettled();
@@ -187,7 +187,7 @@ private:
     Time lastRead_{};                     // bytes read later came after it,
     bool lastReadEmpty_ = true;           // or at it when it ended with more there
     std::optional<Time> spokeAt_;         // when the controller last spoke (a frame, or the start of one)
-    std::optional<Time> settledAt_;       // when a frame last settled sends in order (up to inOrderFrom_)
+    std::optional<Time> repliedAt_;       // when the controller last sent a reply (or a copy of one)
     bool answers_ = false;                // it spoke since the last listen-out in which it said nothing
     Bytes unanswered_;                    // the request whose last exchange ended unanswered
 
