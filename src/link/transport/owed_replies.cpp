@@ -99,7 +99,7 @@ OwedReplies::Step OwedReplies::decide(Time now) {
     const Sends inTime = rivalsInTime(now);
     if (!inTime.empty() && spokeSinceAnyWentOut(inTime)) {
         Time end = now;
-        for (const Send* s : inTime) end = std::max(end, s->windowEnd);
+        for (const Send* s : inTime) end = std::max(end, pastWindow(*s));
         return listen(Phase::WaitingOut, end);
     }
     if (!done_.sent && !inTime.empty()) return send(now);  // a silent line
@@ -340,7 +340,7 @@ const OwedReplies::Send* OwedReplies::unansweredMarker() const {
 std::optional<OwedReplies::Time> OwedReplies::askedWindowsEnd(Time now) const {
     std::optional<Time> end;
     for (const Send& s : sends_) {
-        if (isAsked(s) && owedInTime(s, now)) end = std::max(end.value_or(s.windowEnd), s.windowEnd);
+        if (isAsked(s) && owedInTime(s, now)) end = std::max(end.value_or(pastWindow(s)), pastWindow(s));
     }
     return end;
 }

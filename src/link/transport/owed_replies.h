@@ -40,8 +40,10 @@
 //     goes out at once, and a frame that could be the rival's is not taken.
 //   - A request made again after its exchange ended unanswered is not sent while the controller
 //     answers: its earlier sends' windows are listened out first, and a reply in them is the
-//     answer. After a listen-out in which the controller said nothing it counts as silent, and
-//     requests go out at once until it speaks again.
+//     answer; while the controller still sends replies after the earlier send timed out, it is
+//     busy with a queue that send is in, and the listen goes on a window past the last of them.
+//     After a listen-out in which the controller said nothing it counts as silent, and requests
+//     go out at once until it speaks again.
 // The book does no I/O and reads no clock: every call carries the time, so its rule is tested on
 // a virtual clock.
 
@@ -149,7 +151,10 @@ private:
     std::uint8_t slave() const { return request_.empty() ? 0 : request_.front(); }
     bool isAsked(const Send& s) const { return s.request == request_; }
     bool owedInOrder(const Send& s) const { return s.order >= inOrderFrom_; }
-    bool owedInTime(const Send& s, Time now) const { return !s.struck && s.windowEnd > now; }
+    bool owedInTime(const Send& s, Time now) const { return !s.struck && now <= s.windowEnd; }
+    // The first instant a reply of `s` is no longer in time: a wait that ends there has read all
+    // that came inside the window, its end too.
+    static Time pastWindow(const Send& s) { return s.windowEnd + Time::duration(1); }
     // Another request whose reply could pass for the asked one's, or that a frame tied with it.
     bool isRival(const Send& s) const;
     Sends rivalsInTime(Time now) const;

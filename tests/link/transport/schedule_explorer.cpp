@@ -710,7 +710,8 @@ private:
         //     try goes at once (as on a silent controller, whose box comes no later for it).
         Duration leftover = flow_ == Flow::ConnectThenDownload ? 2 * kTimeout : Duration::zero();
         if (faults_ == 2 && twiceOnOneRequest()) leftover += 2 * kTimeout;
-        if (faults_ > 0 && !pastWindow && waste > faults_ * 2 * kTimeout + leftover) {
+        // (A wait that ends past a window ends a clock tick past it: a microsecond covers them all.)
+        if (faults_ > 0 && !pastWindow && waste > faults_ * 2 * kTimeout + leftover + 1us) {
             std::ostringstream why;
             why << faults_ << " fault(s) cost " << ms(waste) << " ms beyond the replies' own time (" << ms(spent_)
                 << " ms in all, " << ms(answered_) << " ms the controller's, " << ms(pauses_) << " ms pauses)\n";
