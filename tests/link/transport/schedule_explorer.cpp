@@ -452,8 +452,14 @@ private:
         const bool exception = reply.failure == transport::Failure::Exception;
         if (!exception && rtu::function(req) == 16) {
             o.verdict = Verdict::Echo;  // an echo names its write: no other request's passes
-            if (last.arrival.origin.send >= 0)
-                answered_ += last.arrival.at - sends_[static_cast<std::size_t>(last.arrival.origin.send)].at;
+            // Its time: from its send, or (a broken echo whose missing last byte happened to be the
+            // next arrival's first) from the earliest send of the write that put bytes on the line.
+            int send = last.arrival.origin.send;
+            for (std::size_t k = 0; send < 0 && k < sends_.size(); ++k) {
+                if (requests_[static_cast<std::size_t>(sends_[k].request)] == req && !sends_[k].arrivals.empty())
+                    send = static_cast<int>(k);
+            }
+            if (send >= 0) answered_ += last.arrival.at - sends_[static_cast<std::size_t>(send)].at;
             return;
         }
         std::vector<int> senders;
