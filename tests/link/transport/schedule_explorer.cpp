@@ -14,18 +14,19 @@
 // or a fault: an exception reply, late inside the window (also at its end to the microsecond),
 // past the window (in request order up to ten time-outs late), never, held until the next
 // request reaches it, a bad CRC, in two parts, its first part only, a copy that comes later; or
-// the controller is slower than the time-out for every request. A
-// retry's reply has the same bytes as the first send's, or bytes of its own. The line adds noise
-// (random bytes, an exception with a bad CRC, a header that announces a long frame) and foreign
-// frames (another slave's, an echo of a write nobody asked for), and the port may fail once (a
-// write lost or heard, or a read) and be opened again.
+// the controller is slower than the time-out for every request. A retry's reply has the same
+// bytes as the first send's, or bytes of its own. The line adds noise (random bytes, an exception
+// with a bad CRC, a header that announces a long frame; at any time, or right in front of a
+// reply) and foreign frames (another slave's, an echo of a write nobody asked for), and the port
+// may fail once (a write lost or heard, or a read) and be opened again.
 //
 // The verdict, take by take (every exchange that took a frame, reads and writes):
 //   - in request order, no request takes another request's reply, however late it came and
 //     whatever else happened;
 //   - in any order, no request takes another's in a schedule where every reply came inside its
 //     window (send + two read time-outs);
-//   - excepted only: a copy read after a later request went out (the book's stated limit).
+//   - excepted only: a copy read after a later request went out (the book's stated limit), and
+//     the replies such a copy left unclaimed, taken in turn.
 // And on cost, beside the replies' own latencies (a marker's included) and the pauses:
 //   - with no fault (noise and foreign frames between frames allowed), nothing is sent twice and
 //     nothing waits;
@@ -35,8 +36,9 @@
 //   - after a flow that ended well, a later download (clean, or with one lost request) costs what
 //     it costs on a freshly opened line.
 // A failing schedule prints its seed and events; none can hang (the line stops a schedule past
-// its virtual limits, and it fails with its seed). ZEPHRIN_SCHEDULES sets the count per mode,
-// ZEPHRIN_FIRST_SEED where it starts, ZEPHRIN_SEED replays one seed.
+// its virtual limits, and it fails with its seed). A mode stops at its third failure
+// (ZEPHRIN_SHOW sets how many). ZEPHRIN_SCHEDULES sets the count per mode, ZEPHRIN_FIRST_SEED
+// where it starts (to run shards side by side), ZEPHRIN_SEED replays one seed.
 
 #include <gtest/gtest.h>
 
