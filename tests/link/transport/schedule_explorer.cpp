@@ -30,9 +30,10 @@
 // And on cost, beside the replies' own latencies (a marker's included) and the pauses:
 //   - with no fault (noise and foreign frames between frames allowed), nothing is sent twice and
 //     nothing waits;
-//   - one fault costs at most two read time-outs, two faults at most four; two more where a
-//     request asked again leaves a send owed that a request of its shape waits out (connecting
-//     followed at once by a download, and two faults on one request: see judgePhase);
+//   - one fault costs at most two read time-outs, two faults at most four; more where a request
+//     asked again leaves a send owed that a request of its shape waits out: two more when
+//     connecting is followed at once by a download, one more for two faults on one request (see
+//     judgePhase);
 //   - after a flow that ended well, a later download (clean, or with one lost request) costs what
 //     it costs on a freshly opened line.
 // A failing schedule prints its seed and events; none can hang (the line stops a schedule past
@@ -715,9 +716,10 @@ private:
         //   - connecting can end with the fallback firmware read asked twice, and a download at
         //     once reads the firmware again;
         //   - a second fault on a request's retry: the line counts as silent then, and the next
-        //     try goes at once (as on a silent controller, whose box comes no later for it).
+        //     try goes at once (as on a silent controller, whose box comes no later for it); the
+        //     earlier try's window is then open at most one time-out longer.
         Duration leftover = flow_ == Flow::ConnectThenDownload ? 2 * kTimeout : Duration::zero();
-        if (faults_ == 2 && twiceOnOneRequest()) leftover += 2 * kTimeout;
+        if (faults_ == 2 && twiceOnOneRequest()) leftover += kTimeout;
         // (A wait that ends past a window ends a clock tick past it: a microsecond covers them all.)
         if (faults_ > 0 && !pastWindow && waste > faults_ * 2 * kTimeout + leftover + 1us) {
             std::ostringstream why;
