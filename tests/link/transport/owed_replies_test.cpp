@@ -361,6 +361,14 @@ INSTANTIATE_TEST_SUITE_P(
                           {{1, 5}, {3, 5}},
                           {{kSilence, 2000}, {1, 2017}, {3, 6020}},
                           4},
+                      // A controller working through a queue, slower than the time-out: the firmware read's reply
+                      // comes after read7 timed out, so read7 asked again listens on a window past that reply and
+                      // takes its own earlier send's reply when its turn comes, without going out again.
+                      Row{"AControllerBusyWithAQueueIsHeardOutUntilTheRequestsTurn",
+                          {"passcode", "firmware", "read7", "read7"},
+                          {{0, 5}, {1, 5000}, {2, 5300}},
+                          {{0, 5}, {kSilence, 2017}, {kSilence, 4029}, {2, 7329}},
+                          3},
                       // A late reply read first, before the next request goes out: it is another's, not that one's.
                       Row{"AReplyThatCameDuringThePauseIsReadFirst",
                           {"passcode", "read7", "read8"},

@@ -38,6 +38,8 @@ SLIPS = [
     ("a controller's queue judged by a reply that came before the request's time-out", BOOK,
      "if (!repliedAt_ || *repliedAt_ < s.at + readTimeout_ || !owedInOrder(s)) return std::nullopt;",
      "if (!repliedAt_ || *repliedAt_ < s.at || !owedInOrder(s)) return std::nullopt;"),
+    ("a busy controller heard out for one read time-out past its last reply, not a window", BOOK,
+     "    return *repliedAt_ + window_;", "    return *repliedAt_ + readTimeout_;"),
     # Windows.
     ("a window of one read time-out", BOOK, "window_(2 * readTimeout)", "window_(readTimeout)"),
     ("a resend's window counted from the request's earlier send", BOOK,
