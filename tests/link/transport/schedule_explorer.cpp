@@ -27,15 +27,18 @@
 //     window (send + two read time-outs);
 //   - excepted only: a copy read after a later request went out (the book's stated limit), and
 //     the replies such a copy left unclaimed, taken in turn.
-// And on cost, beside the replies' own latencies (a marker's included) and the pauses:
+// And on cost, beside the replies' own latencies (a marker's included) and the pauses, in a
+// schedule of at most two faults drawn from those a line makes in time (no reply past its window,
+// no port error, no controller slower than the time-out throughout):
 //   - with no fault (noise and foreign frames between frames allowed), nothing is sent twice and
 //     nothing waits;
 //   - one fault costs at most two read time-outs, two faults at most four; more where a request
 //     asked again leaves a send owed that a request of its shape waits out: two more when
 //     connecting is followed at once by a download, one more for two faults on one request (see
-//     judgePhase);
-//   - after a flow that ended well, a later download (clean, or with one lost request) costs what
-//     it costs on a freshly opened line.
+//     judgePhase).
+// And after a flow that ended well (not one of many faults or of a controller slower than the
+// time-out throughout), a later download (clean, or with one lost request) costs what it costs
+// on a freshly opened line; its takes are judged as above.
 // A failing schedule prints its seed and events; none can hang (the line stops a schedule past
 // its virtual limits, and it fails with its seed). A mode stops at its third failure
 // (ZEPHRIN_SHOW sets how many). ZEPHRIN_SCHEDULES sets the count per mode, ZEPHRIN_FIRST_SEED
@@ -163,13 +166,14 @@ enum class Plan { Clean, OneFault, TwoFaults, Many, Slow };
 
 class Schedule {
 public:
-    Schedule(std::uint64_t seed, Order order) : seed_(seed), order_(order), random_(seed) {}
+    Schedule(std::uint64_t seed, Order order) : seed_(seed), order_(order), random_(seed) {
+        line_.onRequest = [this](std::span<const std::uint8_t> req, int send) { hear(req, send); };
+        line_.limit(200'000, line_.start() + 24h);
+    }
 
     // Runs it; an empty text when every promise held, else why not, with the events.
     std::string run() {
         draw();
-        line_.onRequest = [this](std::span<const std::uint8_t> req, int send) { hear(req, send); };
-        line_.limit(200'000, line_.start() + 24h);
         try {
             runPhases();
         } catch (const linktest::Runaway& e) {
@@ -180,7 +184,6 @@ public:
 
     // Tallies.
     Plan plan() const { return plan_; }
-    int faults() const { return faults_; }
     bool inside() const { return inside_; }
     int takes() const { return takes_; }
     int wrongPast() const { return wrongPast_; }
@@ -620,7 +623,7 @@ private:
         return true;
     }
     int programAddress() {
-        // Most downloads read their blocks in turn; some ask one block twice.
+        // Any of the 64 blocks: a flow may ask one twice.
         return pick(64);
     }
 
@@ -669,25 +672,31 @@ private:
         const Time start = line_.now();
         const bool ok = flow();
         spent_ = line_.now() - start;
-        phaseSends_ = sent_;
-        phaseExchanges_ = exchanges_;
         judgePhase();
-        if (ok && plan_ != Plan::Many && plan_ != Plan::Slow) later();
+        if (ok && plan_ != Plan::Many && plan_ != Plan::Slow) {
+            later();
+            judgeTakes();  // the later download's takes too
+        }
     }
 
-    void judgePhase() {
+    // The takes not judged yet, against the promise of the schedule's mode.
+    void judgeTakes() {
         for (const SendRecord& r : sends_) {
             for (const Time a : r.arrivals) {
                 if (a - r.at > 2 * kTimeout) inside_ = false;
             }
         }
-        for (const std::string& w : wrong_) {
+        for (; judged_ < wrong_.size(); ++judged_) {
             if (order_ == Order::Request || inside_) {
-                why_ += w + "\n";
+                why_ += wrong_[judged_] + "\n";
             } else {
                 ++wrongPast_;
             }
         }
+    }
+
+    void judgePhase() {
+        judgeTakes();
         if (!portFailures_.empty() || plan_ == Plan::Many || plan_ == Plan::Slow) return;
         // A controller that answers one request at a time makes a reply late that waited behind a
         // late one (or a marker's): that is a late reply too.
@@ -705,9 +714,9 @@ private:
         const Duration waste = spent_ - answered_ - pauses_;
         bool pastWindow = false;
         for (const SendRecord& r : sends_) pastWindow = pastWindow || r.fate == Fate::PastWindow;
-        if (faults_ == 0 && (phaseSends_ != phaseExchanges_ + warmUps() || waste != Duration::zero())) {
+        if (faults_ == 0 && (sent_ != exchanges_ + warmUps() || waste != Duration::zero())) {
             std::ostringstream why;
-            why << "nothing went wrong, yet " << phaseSends_ - warmUps() << " requests went out for " << phaseExchanges_
+            why << "nothing went wrong, yet " << sent_ - warmUps() << " requests went out for " << exchanges_
                 << " asked and " << ms(waste) << " ms were spent waiting\n";
             why_ += why.str();
         }
@@ -794,10 +803,14 @@ private:
         fresh.copyDraw(*this);
         Link other(fresh.line_);
         fresh.link_ = &other.connection;
-        fresh.line_.onRequest = [&fresh](std::span<const std::uint8_t> req, int send) { fresh.hear(req, send); };
-        if (!other.connection.scanUsbSerial().isOpen()) return;
+        if (!other.connection.scanUsbSerial().isOpen()) {
+            why_ += "the fresh virtual port did not open\n";
+            return;
+        }
         fresh.warm();
         const LaterCost afresh = fresh.laterDownload();
+        fresh.judgeTakes();
+        why_ += fresh.why_;
         if (here.spent > afresh.spent || here.sends > afresh.sends) {
             std::ostringstream why;
             why << "a later download (" << (lostLater_ ? "one request lost" : "nothing lost") << ") took "
@@ -817,7 +830,6 @@ private:
                            [&](int p) { return same(rtu::readRequest(3, 113 * p, 99)); });
     }
     void copyDraw(const Schedule& s) {
-        order_ = s.order_;
         oneAtATime_ = s.oneAtATime_;
         sameBytes_ = s.sameBytes_;
         laterSeed_ = s.laterSeed_;
@@ -905,6 +917,7 @@ private:
     int wrongPast_ = 0;
     std::vector<int> displaced_;  // sends whose reply a copy answered in their stead
     std::vector<std::string> wrong_;
+    std::size_t judged_ = 0;  // wrong_ judged so far
     std::vector<Outcome> outcomes_;
     std::string why_;
     std::string portFailures_;
@@ -912,8 +925,6 @@ private:
     Duration spent_{};
     Duration answered_{};
     Duration pauses_{};
-    int phaseSends_ = 0;
-    int phaseExchanges_ = 0;
 
     bool compared_ = false;
     std::uint64_t laterSeed_ = 0;
