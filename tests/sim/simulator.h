@@ -58,9 +58,10 @@ enum class Fault {
     LateReply,       // the whole reply held back: a controller that answers after the time-out
     DoubleReply,     // the reply sent at once, and a copy of it held back (a gateway that repeats)
     SlowReply,       // the whole reply after FaultPlan::delay, later requests waiting their turn
-                     // (benchmarks only: a test holds a reply back instead of racing a timer)
+                     // (in a test, only where the verdict holds whenever it comes: a test holds
+                     // a reply back instead of racing a timer)
     NoiseFirst,      // RTU: bytes that look like an exception of the request's function, with a bad
-                     // CRC, then after FaultPlan::splitDelay the reply (benchmarks only, as above)
+                     // CRC, then after FaultPlan::splitDelay the reply (as above)
 };
 
 std::string_view faultName(Fault f);

@@ -82,8 +82,8 @@ inline std::function<bool(std::span<const std::uint8_t>)> requestOf(int function
 }
 
 // Releases the simulator's held reply once the link, after writing the request `armedBy`, has
-// read a whole reply (`replyBytes`) and makes its next move: a write, or a read that waits for
-// a late frame. `release` is called once.
+// read a whole reply (`replyBytes`) and makes its next move: a write or a read. `release` is
+// called once.
 inline std::shared_ptr<LineTap> releaseAfterTheAnswer(std::function<bool(std::span<const std::uint8_t>)> armedBy,
                                                       std::size_t replyBytes, std::function<void()> release) {
     auto tap = std::make_shared<LineTap>();
@@ -93,9 +93,8 @@ inline std::shared_ptr<LineTap> releaseAfterTheAnswer(std::function<bool(std::sp
         std::size_t read = 0;
     };
     auto state = std::make_shared<State>();
-    tap->before = [state, replyBytes, release](LineCall call, auto) {
-        if (state->armed && !state->done && state->read >= replyBytes &&
-            (call == LineCall::Write || call == LineCall::ReadAvailable)) {
+    tap->before = [state, replyBytes, release](LineCall, auto) {
+        if (state->armed && !state->done && state->read >= replyBytes) {
             state->done = true;
             release();
         }

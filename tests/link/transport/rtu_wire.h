@@ -2,8 +2,8 @@
 // Modbus RTU requests and replies as the controller at the far end of a test line writes them,
 // built here from the protocol (not with the link's framing). A read reply carries a tag in its
 // first register (whose reply it is, as the test names it) and zeros after it: no byte of its data
-// is the slave address, so the inside of a broken reply starts no frame of its own (only its CRC
-// or a write's echo can hold that byte).
+// is the slave address, so the inside of a broken reply starts no frame of its own (only its CRC,
+// a write's echo or an exception's code can hold that byte).
 
 #include <array>
 #include <cstdint>

@@ -578,8 +578,8 @@ INSTANTIATE_TEST_SUITE_P(Links, RtuStaleReplies, ::testing::Values(Over::Rtu),
 
 // Program 7's reply is held until the next request reaches the controller: the link listens its
 // window out in silence and asks again; the held reply comes right after that request, and the
-// retry's own reply 80 ms after it, once program 8's read went out. The first answers program 7;
-// the retry's own reply is not program 8's.
+// retry's own reply 80 ms after it, which may be once program 8's read went out. The first
+// answers program 7; the retry's own reply is not program 8's.
 TEST_P(RtuStaleReplies, ADownloadWithAReadHeldUntilTheNextRequestKeepsEveryBlockInItsPlace) {
     const auto uploaded = uploadDistinct();
     const int at = transfer_ProgBlockAddr(6);
