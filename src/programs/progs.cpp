@@ -303,7 +303,8 @@ std::vector<int> progs_ProgData::LoadAllValues(const progs_ParamElements& guiEle
         gui::ValueVar& var = varOf(r);
         var.setValue(shown[i].value);
         const std::string c = content(r);
-        const bool keepExact = c == "Text" || (c == "Float" && progsdict_IsValATorque(static_cast<long long>(i)));
+        const bool torque = c == "Float" && progsdict_IsValATorque(static_cast<long long>(i));
+        const bool keepExact = c == "Text" || torque;
         g_loaded[i].reset();
         if (shown[i].bad) {
             badIndexes.push_back(static_cast<int>(i));
@@ -313,9 +314,7 @@ std::vector<int> progs_ProgData::LoadAllValues(const progs_ParamElements& guiEle
             g_loaded[i] = Loaded{var.get(), valuesArray[i], unitInd};
         }
         // What the operator changes from here on is measured against what the load wrote.
-        if (c == "Float" && progsdict_IsValATorque(static_cast<long long>(i)) && i < guiElements.size() &&
-            guiElements[i] != nullptr)
-            guiElements[i]->resetValChanged();
+        if (torque && i < guiElements.size() && guiElements[i] != nullptr) guiElements[i]->resetValChanged();
     }
     if (!badIndexes.empty()) {
         values::writeDiagnosticLine("LoadAllValues: program " + std::to_string(progNumber) +

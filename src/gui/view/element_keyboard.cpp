@@ -67,7 +67,6 @@ void ElementKeyboardPopup::open(const std::optional<std::string>& owner, const s
             popup_->placeRelativeTo(*owner, static_cast<int>(w3 + 60), static_cast<int>(h3));
         }
     }
-    // The icon is the main window's (tk::setIcon).
 }
 
 // Evaluates, then closes the pop-up even when the evaluation fails (an unreadable linked

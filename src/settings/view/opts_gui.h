@@ -34,7 +34,7 @@ public:
     // parentFrame: any container managed by grid. toplevelWdg: the window the fields' on-screen
     // keyboards open over. imageFolderPath: the folder of the fields' images.
     explicit opts_OptsGui(std::string parentFrame, std::optional<std::string> toplevelWdg = std::nullopt,
-                          std::string imageFolderPath = tk::dataFolder());
+                          const std::string& imageFolderPath = tk::dataFolder());
     ~opts_OptsGui();
     opts_OptsGui(const opts_OptsGui&) = delete;
     opts_OptsGui& operator=(const opts_OptsGui&) = delete;
@@ -71,7 +71,6 @@ public:
     void apply(const opts_Effects& effects);
 
     std::optional<std::string> topLevel;
-    std::string imageFolder;
     std::vector<std::unique_ptr<wgui_GuiElement>> optsWdgs;  // by record index
     std::string optsFrame;
     std::string leftSubFrame;
