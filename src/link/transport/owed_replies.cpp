@@ -188,13 +188,20 @@ OwedReplies::Step OwedReplies::giveUp(Time now) {
 }
 
 void OwedReplies::sent(Time at) {
+    // A copy is known as one until a request of its shape went out: its reply is read after.
+    std::erase_if(recent_, [&](const Bytes& f) { return mb::rtuReplyAlike(f, pending_.request, pending_.replyBytes); });
+    record(at);
+}
+
+void OwedReplies::mayHaveSent(Time at) { record(at); }
+
+void OwedReplies::record(Time at) {
     Send s;
     s.order = nextOrder_++;
     s.request = std::move(pending_.request);
     s.replyBytes = pending_.replyBytes;
     s.at = at;
     s.windowEnd = at + window_;
-    std::erase_if(recent_, [&](const Bytes& f) { return mb::rtuReplyAlike(f, s.request, s.replyBytes); });
     if (phase_ == Phase::Marking) {
         markerOrder_ = s.order;
         until_ = at + readTimeout_;
@@ -242,11 +249,11 @@ void OwedReplies::spoke(Time at) {
 
 void OwedReplies::count(Bytes frame, const Arrived& arrived) {
     spoke(arrived.by);
+    if (isCopy(frame)) return;
     if (std::any_of(sends_.begin(), sends_.end(),
                     [&](const Send& s) { return mb::rtuReplyAlike(frame, s.request, s.replyBytes); })) {
-        repliedAt_ = arrived.by;  // a reply, or a copy of one: the controller is at work on our requests
+        repliedAt_ = arrived.by;  // a reply: the controller is at work on our requests
     }
-    if (isCopy(frame)) return;
     std::vector<Send*> inOrder;  // its possible senders
     std::vector<Send*> inTime;
     for (Send& s : sends_) {

@@ -89,8 +89,11 @@ public:
     // A new exchange of `request`, whose reply is `replyBytes` long.
     void begin(std::span<const std::uint8_t> request, std::size_t replyBytes);
     Step next(Time now);
-    // The request of the last Send went out at `at` (or may have: a write that failed).
+    // The request of the last Send went out at `at`.
     void sent(Time at);
+    // Its write failed at `at`: it may have reached the controller, so its reply is owed, but it
+    // is not known to have gone out, so copies read before it stay known as copies.
+    void mayHaveSent(Time at);
     // Bytes read at `at`; empty: nothing came by the listen's deadline.
     void came(std::span<const std::uint8_t> bytes, Time at);
     // The exchange ended on a port error: it is unanswered.
@@ -146,6 +149,7 @@ private:
     Step sendMarker(Time now, Pending marker);
     Step giveUp(Time now);
     Step listen(Phase phase, Time until);
+    void record(Time at);
 
     // What is owed.
     std::uint8_t slave() const { return request_.empty() ? 0 : request_.front(); }

@@ -27,7 +27,7 @@ Bytes steps(SerialPort& port, OwedReplies& book) {
                     port.write(step.request);
                     port.flush();
                 } catch (...) {
-                    book.sent(port.now());  // part of it, or all, may be on the line
+                    book.mayHaveSent(port.now());  // part of it, or all, may be on the line
                     throw;
                 }
                 book.sent(port.now());

@@ -2,7 +2,10 @@
 // a virtual line, whose controller answers each request (by its send number) when the row says.
 // A send the row gives no reply is never answered, but a marker (a request no row asks), which
 // is answered at once. Times are in ms from the start; the read time-out is 2000 ms and the
-// pause between exchanges 12 ms.
+// pause between exchanges 12 ms; after a port error the port is opened again 20 ms later.
+//
+// A row's figures are of two kinds, checked and reported apart: whose reply each exchange took
+// (the promise), and when it ended and how many requests went out (the cost).
 
 #include <gtest/gtest.h>
 
@@ -12,6 +15,7 @@
 #include <vector>
 
 #include "link/modbus.h"
+#include "link/transport/errors.h"
 #include "link/transport/owed_replies.h"
 #include "link/transport/rtu_exchange.h"
 #include "rtu_wire.h"
@@ -24,7 +28,8 @@ using linktest::VirtualLine;
 namespace rtu = linktest::rtu;
 
 constexpr auto kReadTimeOut = 2000ms;
-constexpr auto kPause = 12ms;  // between exchanges, as the link's users pause
+constexpr auto kPause = 12ms;   // between exchanges, as the link's users pause
+constexpr auto kReopen = 20ms;  // after a port error, before the port is opened again
 
 // The requests of the rows, as connecting, an upload and a download make them.
 transport::Bytes request(const std::string& name) {
@@ -59,8 +64,9 @@ struct Reply {
     Shape shape = Shape::Whole;
 };
 
-constexpr int kSilence = -1;  // the exchange ended with nothing
-constexpr int kRefused = -2;  // it ended with bytes that are no reply of its request
+constexpr int kSilence = -1;    // the exchange ended with nothing
+constexpr int kRefused = -2;    // it ended with bytes that are no reply of its request
+constexpr int kPortError = -3;  // it ended on a port error
 
 struct Outcome {
     int send;  // whose reply (or exception) the exchange answered with, kSilence or kRefused
@@ -69,9 +75,10 @@ struct Outcome {
 };
 std::ostream& operator<<(std::ostream& os, const Outcome& o) {
     return os << "{"
-              << (o.send == kSilence   ? "silence"
-                  : o.send == kRefused ? "refused"
-                                       : std::to_string(o.send))
+              << (o.send == kSilence     ? "silence"
+                  : o.send == kRefused   ? "refused"
+                  : o.send == kPortError ? "port error"
+                                         : std::to_string(o.send))
               << " at " << o.ms << " ms}";
 }
 
@@ -82,6 +89,12 @@ struct Row {
     std::vector<Outcome> expected;  // one per exchange
     int writes;                     // requests that went out, markers too
     bool sameBytes = false;         // a request's replies carry the same bytes (else each its send's)
+    // A port error in one exchange (by its index): its write lost, heard, or a read.
+    struct PortError {
+        int exchange = -1;
+        VirtualLine::Failure kind = VirtualLine::Failure::WriteUnheard;
+    };
+    PortError portError{};
 };
 std::ostream& operator<<(std::ostream& os, const Row& r) { return os << r.name; }
 
@@ -171,26 +184,57 @@ private:
     std::vector<Reply> held_;
 };
 
+// What the line did, for a row that failed.
+std::string events(const VirtualLine& line) {
+    const auto ms = [&](VirtualLine::Time t) {
+        return std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(t - line.start()).count());
+    };
+    std::string out;
+    for (std::size_t i = 0; i < line.sends().size(); ++i)
+        out += "  send " + std::to_string(i) + " at " + ms(line.sends()[i]) + " ms\n";
+    for (const VirtualLine::Delivery& d : line.delivered()) {
+        out += "  read at " + ms(d.readAt) + " ms: " + std::to_string(d.arrival.bytes.size()) + " bytes of send " +
+               std::to_string(d.arrival.origin.send) + (d.arrival.origin.copy ? " (a copy)" : "") + "\n";
+    }
+    return out;
+}
+
 std::vector<Outcome> play(const Row& row, int& writes) {
     RowLine rowLine(row);
     VirtualLine& line = rowLine.line;
+    // A slip that makes the book loop or wait for ever stops the row, not the suite.
+    line.limit(100'000, line.start() + 24h);
     transport::OwedReplies book(kReadTimeOut);
     const auto start = line.now();
     book.portOpened(start);
     std::vector<Outcome> outcomes;
-    for (std::size_t i = 0; i < row.asks.size(); ++i) {
-        if (i > 0) line.advance(kPause);
-        const transport::Bytes req = request(row.asks[i]);
-        const std::size_t before = line.delivered().size();
-        const transport::Bytes got = transport::rtuExchange(line, book, req, rtu::replyBytes(req));
-        const long ms = std::chrono::duration_cast<std::chrono::milliseconds>(line.now() - start).count();
-        int send = got.empty() ? kSilence : kRefused;
-        const mb::RtuFrameFound whole = mb::findRtuFrame(got, rtu::kSlave);
-        if (whole.start == 0 && whole.length == got.size() && mb::rtuReplyAlike(got, req, rtu::replyBytes(req))) {
-            EXPECT_GT(line.delivered().size(), before) << row.name << ": exchange " << i;
-            send = line.delivered().back().arrival.origin.send;
+    const auto ms = [&] { return std::chrono::duration_cast<std::chrono::milliseconds>(line.now() - start).count(); };
+    try {
+        for (std::size_t i = 0; i < row.asks.size(); ++i) {
+            if (i > 0) line.advance(kPause);
+            const transport::Bytes req = request(row.asks[i]);
+            const std::size_t before = line.delivered().size();
+            if (row.portError.exchange == static_cast<int>(i)) line.failNext(row.portError.kind);
+            transport::Bytes got;
+            try {
+                got = transport::rtuExchange(line, book, req, rtu::replyBytes(req));
+            } catch (const transport::SerialError&) {
+                outcomes.push_back({kPortError, ms()});
+                line.advance(kReopen);
+                line.reopened();
+                book.portOpened(line.now());
+                continue;
+            }
+            int send = got.empty() ? kSilence : kRefused;
+            const mb::RtuFrameFound whole = mb::findRtuFrame(got, rtu::kSlave);
+            if (whole.start == 0 && whole.length == got.size() && mb::rtuReplyAlike(got, req, rtu::replyBytes(req))) {
+                EXPECT_GT(line.delivered().size(), before) << row.name << ": exchange " << i;
+                send = line.delivered().back().arrival.origin.send;
+            }
+            outcomes.push_back({send, ms()});
         }
-        outcomes.push_back({send, ms});
+    } catch (const linktest::Runaway& e) {
+        ADD_FAILURE() << row.name << ": the link ran away (" << e.what() << ")\n" << events(line);
     }
     writes = static_cast<int>(line.sends().size());
     return outcomes;
@@ -201,8 +245,25 @@ class OwedReplyOrders : public ::testing::TestWithParam<Row> {};
 TEST_P(OwedReplyOrders, EachExchangeTakesOnlyItsOwnRequestsReply) {
     const Row& row = GetParam();
     int writes = 0;
-    EXPECT_EQ(play(row, writes), row.expected);
-    EXPECT_EQ(writes, row.writes);
+    const std::vector<Outcome> got = play(row, writes);
+    std::vector<int> takes;
+    std::vector<long> times;
+    for (const Outcome& o : got) {
+        takes.push_back(o.send);
+        times.push_back(o.ms);
+    }
+    std::vector<int> expectedTakes;
+    std::vector<long> expectedTimes;
+    for (const Outcome& o : row.expected) {
+        expectedTakes.push_back(o.send);
+        expectedTimes.push_back(o.ms);
+    }
+    EXPECT_EQ(takes, expectedTakes) << "PROMISE: whose reply each exchange took; outcomes "
+                                    << ::testing::PrintToString(got);
+    if (takes == expectedTakes) {
+        EXPECT_EQ(times, expectedTimes) << "cost: when each exchange ended; outcomes " << ::testing::PrintToString(got);
+        EXPECT_EQ(writes, row.writes) << "cost: requests that went out";
+    }
 }
 
 // "passcode" first makes the line one whose controller answers.
@@ -369,6 +430,17 @@ INSTANTIATE_TEST_SUITE_P(
                           {{0, 5}, {1, 5000}, {2, 5300}},
                           {{0, 5}, {kSilence, 2017}, {kSilence, 4029}, {2, 7329}},
                           3},
+                      // read7's reply has a copy 300 ms later; read8's write fails before the copy comes, and
+                      // read8 is asked again on the port opened again. The lost write may have been heard, so its
+                      // window is listened out, but it is not known to have gone out: the copy is still known as
+                      // one, and read8 takes its own reply.
+                      Row{"ACopyAfterALostWriteIsStillACopy",
+                          {"passcode", "read7", "read8", "read8"},
+                          {{0, 5}, {1, 5, Shape::CopyLater}, {2, 5}},
+                          {{0, 5}, {1, 22}, {kPortError, 34}, {2, 4039}},
+                          3,
+                          false,
+                          {2, VirtualLine::Failure::WriteUnheard}},
                       // A late reply read first, before the next request goes out: it is another's, not that one's.
                       Row{"AReplyThatCameDuringThePauseIsReadFirst",
                           {"passcode", "read7", "read8"},

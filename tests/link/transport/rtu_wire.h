@@ -54,14 +54,17 @@ inline transport::Bytes readRequest(int function, int address, int count) {
     return withCrc(b);
 }
 
-inline transport::Bytes writeRequest(int address, int count) {
+// Writes `count` registers from `address`, their values `first` + 0, 1, 2...: the same block
+// written with another `first` has another request but the same echo.
+inline transport::Bytes writeRequest(int address, int count, int first) {
     transport::Bytes b{kSlave, 16};
     put16(b, address);
     put16(b, count);
     b.push_back(static_cast<std::uint8_t>(2 * count));
-    for (int i = 0; i < count; ++i) put16(b, address + i);
+    for (int i = 0; i < count; ++i) put16(b, first + i);
     return withCrc(b);
 }
+inline transport::Bytes writeRequest(int address, int count) { return writeRequest(address, count, address); }
 
 inline int function(std::span<const std::uint8_t> request) { return request[1]; }
 inline int address(std::span<const std::uint8_t> request) { return get16(request, 2); }

@@ -47,6 +47,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -190,6 +191,10 @@ public:
     int exempt() const { return exempt_; }
     bool comparedLater() const { return compared_; }
     int markers() const { return markers_; }
+    int faults() const { return faults_; }
+    bool portError() const { return !portFailures_.empty(); }
+    // What the first flow cost beyond the replies' own time and the pauses, when it was costed.
+    std::optional<Duration> cost() const { return costed_ ? std::optional(cost_) : std::nullopt; }
 
 private:
     // --- The draw.
@@ -237,7 +242,9 @@ private:
                                   : kind == VirtualLine::Failure::WriteHeard ? "the next write, heard"
                                                                              : "the next write, lost") +
                                  "\n";
-                return static_cast<Fate>(pick(4));
+                // Whatever this send's reply does; a copy later is no fault of its own here.
+                const int k = pick(5);
+                return k < 4 ? static_cast<Fate>(k) : Fate::CopyLater;
             }
             return static_cast<Fate>(static_cast<int>(Fate::Exception) + pick(kFaultFates));
         }
@@ -313,11 +320,11 @@ private:
         sends_.push_back(r);
         ++sent_;
         const bool noisy = noisy_ && !warmUp_ && !later_;
-        if (noisy && pick(2) == 0) line_.arrive(now + between(0ms, 2 * kTimeout), noise());
+        if (noisy && pick(2) == 0) line_.arrive(now + between(0ms, 2 * kTimeout), noise(0));
         answer(send);
         // Or right in front of its reply, at the same instant: the reply is read after it.
         const auto& arrivals = sends_.back().arrivals;
-        if (noisy && !arrivals.empty() && pick(4) == 0) line_.arriveFirst(arrivals.front(), noise());
+        if (noisy && !arrivals.empty() && pick(4) == 0) line_.arriveFirst(arrivals.front(), noise(rtu::function(req)));
         dice_ = &random_;
     }
 
@@ -389,19 +396,21 @@ private:
         }
     }
 
-    // Bytes of nobody's: random noise (never the slave address), an exception with a bad CRC, a
-    // header that announces a long frame, another slave's frame, an echo nobody asked for.
-    transport::Bytes noise() {
+    // Bytes of nobody's: random noise (the slave address among them, but never a whole frame), an
+    // exception of `function` (0: any the tool uses) with a bad CRC, a header that announces a long
+    // frame, another slave's frame, an echo nobody asked for.
+    transport::Bytes noise(int function) {
         transport::Bytes b;
         switch (pick(5)) {
             case 0:
-                for (int i = 1 + pick(12); i > 0; --i) {
-                    auto v = static_cast<std::uint8_t>(pick(256));
-                    b.push_back(v == rtu::kSlave ? 0 : v);
-                }
+                do {
+                    b.clear();
+                    for (int i = 1 + pick(12); i > 0; --i) b.push_back(static_cast<std::uint8_t>(pick(256)));
+                } while (holdsFrame(b));
                 break;
             case 1: {
-                b = rtu::withCrc({rtu::kSlave, static_cast<std::uint8_t>(0x80 | (1 + pick(4))), 2});
+                const int fn = function != 0 ? function : std::array{3, 4, 16}[static_cast<std::size_t>(pick(3))];
+                b = rtu::withCrc({rtu::kSlave, static_cast<std::uint8_t>(0x80 | fn), 2});
                 b.back() ^= 0x5A;
                 break;
             }
@@ -410,6 +419,17 @@ private:
             case 4: b = rtu::withCrc({rtu::kSlave, 6, 0, 1, 0, 2}); break;
         }
         return b;
+    }
+    // Whether bytes hold a run from the slave address whose last two bytes are its CRC.
+    static bool holdsFrame(std::span<const std::uint8_t> b) {
+        for (std::size_t i = 0; i < b.size(); ++i) {
+            if (b[i] != rtu::kSlave) continue;
+            for (std::size_t end = i + 4; end <= b.size(); ++end) {
+                const std::uint16_t crc = rtu::crc16(b.subspan(i, end - i - 2));
+                if (b[end - 2] == (crc & 0xFF) && b[end - 1] == (crc >> 8)) return true;
+            }
+        }
+        return false;
     }
 
     // --- The tool's requests.
@@ -438,6 +458,8 @@ private:
         o.at = line_.now();
         o.request = requestId(req);
         o.failure = reply.failure;
+        // A port error is a fault of the request it struck.
+        if (reply.failure == transport::Failure::LinkLost) portErrorOn_.push_back(o.request);
         if (reply.ok() || reply.failure == transport::Failure::Exception) {
             ++takes_;
             if (line_.delivered().size() == before) {
@@ -450,29 +472,22 @@ private:
         return reply;
     }
 
-    // Whose reply an exchange took. Its tag says (a read's first register, an exception's code);
-    // the last arrival read says whether it came as a copy, when it agrees with the tag (a broken
+    // Whose reply an exchange took. A read's tag says (its first register, an exception's code), a
+    // write's echo names only its address and count, so the arrival read last says whose it is;
+    // that arrival also says whether it came as a copy, when it agrees with the tag (a broken
     // reply's missing last byte may happen to be the first byte of what comes next).
     void judge(const transport::Bytes& req, const transport::RegisterReply& reply, const VirtualLine::Delivery& last,
                Outcome& o) {
         const bool exception = reply.failure == transport::Failure::Exception;
-        if (!exception && rtu::function(req) == 16) {
-            o.verdict = Verdict::Echo;  // an echo names its write: no other request's passes
-            // Its time: from its send, or (a broken echo whose missing last byte happened to be the
-            // next arrival's first) from the earliest send of the write that put bytes on the line.
-            int send = last.arrival.origin.send;
-            for (std::size_t k = 0; send < 0 && k < sends_.size(); ++k) {
-                if (requests_[static_cast<std::size_t>(sends_[k].request)] == req && !sends_[k].arrivals.empty())
-                    send = static_cast<int>(k);
-            }
-            if (send >= 0) answered_ += last.arrival.at - sends_[static_cast<std::size_t>(send)].at;
-            return;
-        }
         std::vector<int> senders;
         for (std::size_t k = 0; k < sends_.size(); ++k) {
             const int tag = sameBytes_ ? sends_[k].request : static_cast<int>(k);
-            const bool match = exception ? sends_[k].fate == Fate::Exception && reply.exception == (tag & 0xFF)
-                                         : rtu::tag(reply.registers) == tag;
+            const transport::Bytes& sent = requests_[static_cast<std::size_t>(sends_[k].request)];
+            const bool match = exception ? sends_[k].fate == Fate::Exception && reply.exception == (tag & 0xFF) &&
+                                               rtu::function(sent) == rtu::function(req)
+                               : rtu::function(req) == 16
+                                   ? sends_[k].fate != Fate::Exception && sameShape(sent, req, false)
+                                   : rtu::tag(reply.registers) == tag;
             if (match && !sends_[k].arrivals.empty()) senders.push_back(static_cast<int>(k));
         }
         if (senders.empty()) {
@@ -482,24 +497,36 @@ private:
         }
         const int lastSend = last.arrival.origin.send;
         const bool fromLast = std::find(senders.begin(), senders.end(), lastSend) != senders.end();
-        const int send = fromLast ? lastSend : senders.back();
+        // Not the last arrival's (a broken reply completed by the next one): the latest that fits
+        // (a write's: the earliest of its own request, its echo's bytes tell no more).
+        int send = senders.back();
+        if (fromLast) {
+            send = lastSend;
+        } else if (!exception && rtu::function(req) == 16) {
+            for (const int k : senders) {
+                if (requests_[static_cast<std::size_t>(sends_[static_cast<std::size_t>(k)].request)] == req) {
+                    send = k;
+                    break;
+                }
+            }
+        }
         const bool copy = fromLast && last.arrival.origin.copy;
         const SendRecord& from = sends_[static_cast<std::size_t>(send)];
         o.send = send;
         o.copy = copy;
         answered_ += last.arrival.at - from.at;
-        // A copy read after a later request went out: the book's stated limit. The request that
-        // took it leaves its own reply unclaimed, and a later request may take that one too.
-        const bool copyAfterLaterSend = copy && last.sendsBefore > static_cast<std::size_t>(send) + 1;
+        // A copy read after a request of its shape went out (the book's stated limit). The request
+        // that took it leaves its own reply unclaimed, and a later request may take that one too.
+        const bool limit = copy && copyUnderLimit(send, last);
         const bool displaced = std::find(displaced_.begin(), displaced_.end(), send) != displaced_.end();
         if (requests_[static_cast<std::size_t>(from.request)] == req) {
-            o.verdict = Verdict::Own;
-            // Its own request's copy read after a later send, or a reply a copy displaced: this
-            // exchange's own reply is left over in turn.
-            if (copyAfterLaterSend || displaced) displace(req);
+            o.verdict = rtu::function(req) == 16 && !exception ? Verdict::Echo : Verdict::Own;
+            // Its own request's copy under the limit, or a reply a copy displaced: this exchange's
+            // own reply is left over in turn.
+            if (limit || displaced) displace(req);
             return;
         }
-        if (copyAfterLaterSend) {
+        if (limit) {
             ++exempt_;
             o.verdict = Verdict::CopyExcepted;
             displace(req);
@@ -516,13 +543,32 @@ private:
                          describe(requests_[static_cast<std::size_t>(from.request)]) + ")");
     }
 
-    // A copy read after a later request went out may be counted as the reply of any send its shape
-    // fits that was owed then (the book's stated limit): those sends' own replies are left unclaimed.
+    // The stated limit, exactly: a copy of send `k`'s reply read (in `copy`) after a request of its
+    // shape was written, and the port said it went out, after the reply itself was read.
+    bool copyUnderLimit(int k, const VirtualLine::Delivery& copy) const {
+        const SendRecord& r = sends_[static_cast<std::size_t>(k)];
+        std::optional<std::size_t> replyRead;
+        for (const VirtualLine::Delivery& d : line_.delivered()) {
+            if (&d == &copy) break;
+            if (d.arrival.origin.send == k && !d.arrival.origin.copy) replyRead = d.writesBefore;
+        }
+        if (!replyRead) return false;
+        const auto& writes = line_.writes();
+        for (std::size_t w = *replyRead; w < copy.writesBefore && w < writes.size(); ++w) {
+            if (writes[w].ok &&
+                sameShape(writes[w].bytes, requests_[static_cast<std::size_t>(r.request)], r.fate == Fate::Exception))
+                return true;
+        }
+        return false;
+    }
+
+    // A copy under the limit may be counted as the reply of any send its shape fits that was owed
+    // then: those sends' own replies are left unclaimed.
     void lateCopies(std::size_t from) {
         const auto& all = line_.delivered();
         for (std::size_t i = from; i < all.size(); ++i) {
             const VirtualLine::Origin& o = all[i].arrival.origin;
-            if (!o.copy || all[i].sendsBefore <= static_cast<std::size_t>(o.send) + 1) continue;
+            if (!o.copy || !copyUnderLimit(o.send, all[i])) continue;
             const transport::Bytes& copied =
                 requests_[static_cast<std::size_t>(sends_[static_cast<std::size_t>(o.send)].request)];
             for (std::size_t k = 0; k < all[i].sendsBefore && k < sends_.size(); ++k) {
@@ -558,19 +604,24 @@ private:
         });
         return !done.gone && done.reply.ok();
     }
+    // Each write its own data (its retries the same): a block written again has another request
+    // and the same echo.
+    int nextData() { return 1 + (7919 * ++writes_) % 30000; }
     bool writeOk(int address, int count, const transport::Retry& r) {
+        const int first = nextData();
         std::vector<std::uint16_t> values;
-        for (int i = 0; i < count; ++i) values.push_back(static_cast<std::uint16_t>(address + i));
+        for (int i = 0; i < count; ++i) values.push_back(static_cast<std::uint16_t>(first + i));
         const transport::Retried done = transport::retried(*link_, r, [&] {
-            return ask(rtu::writeRequest(address, count),
+            return ask(rtu::writeRequest(address, count, first),
                        [&] { return transport::writeRegisters(*link_, address, values); });
         });
         return !done.gone && done.reply.ok();
     }
     bool writeOnce(int address, int count) {
+        const int first = nextData();
         std::vector<std::uint16_t> values;
-        for (int i = 0; i < count; ++i) values.push_back(static_cast<std::uint16_t>(address + i));
-        return ask(rtu::writeRequest(address, count),
+        for (int i = 0; i < count; ++i) values.push_back(static_cast<std::uint16_t>(first + i));
+        return ask(rtu::writeRequest(address, count, first),
                    [&] { return transport::writeRegisters(*link_, address, values); })
             .ok();
     }
@@ -611,8 +662,11 @@ private:
         if (!firmware()) return false;
         if (!readOk(3, 7235, 2, retry(kTiming.errMax, 0))) return false;
         const int programs = 1 + pick(3);
+        int block = programAddress();
         for (int p = 0; p < programs; ++p) {
-            if (!writeOk(113 * programAddress(), 99, retry(kTiming.errMax, kTiming.tryMax))) return false;
+            // Now and then the same block again, with other data, as a second upload writes it.
+            if (p > 0 && pick(2) != 0) block = programAddress();
+            if (!writeOk(113 * block, 99, retry(kTiming.errMax, kTiming.tryMax))) return false;
         }
         pause(kSaveSleep);
         if (!writeOnce(7245, 3) || !writeOnce(pick(2) == 0 ? 7243 : 7244, 1) ||
@@ -697,7 +751,7 @@ private:
 
     void judgePhase() {
         judgeTakes();
-        if (!portFailures_.empty() || plan_ == Plan::Many || plan_ == Plan::Slow) return;
+        if (plan_ == Plan::Many || plan_ == Plan::Slow) return;
         // A controller that answers one request at a time makes a reply late that waited behind a
         // late one (or a marker's): that is a late reply too.
         for (const SendRecord& r : sends_) {
@@ -730,6 +784,16 @@ private:
         Duration leftover = flow_ == Flow::ConnectThenDownload ? 2 * kTimeout : Duration::zero();
         if (faults_ == 2 && twiceOnOneRequest()) leftover += kTimeout;
         // (A wait that ends past a window ends a clock tick past it: a microsecond covers them all.)
+        if (!pastWindow) {
+            costed_ = true;
+            cost_ = waste;
+        }
+        // A marker is one short exchange, and a fault may cost one at most.
+        const auto markers =
+            std::count_if(sends_.begin(), sends_.end(), [](const SendRecord& r) { return r.marker && !r.later; });
+        if (faults_ > 0 && markers > faults_) {
+            why_ += std::to_string(markers) + " markers for " + std::to_string(faults_) + " fault(s)\n";
+        }
         if (faults_ > 0 && !pastWindow && waste > faults_ * 2 * kTimeout + leftover + 1us) {
             std::ostringstream why;
             why << faults_ << " fault(s) cost " << ms(waste) << " ms beyond the replies' own time (" << ms(spent_)
@@ -738,7 +802,7 @@ private:
         }
     }
     bool twiceOnOneRequest() const {
-        std::vector<int> faulted;
+        std::vector<int> faulted = portErrorOn_;
         for (const SendRecord& r : sends_) {
             const bool late = !r.arrivals.empty() && r.arrivals.front() - r.at > kTimeout;
             if (!r.warmUp && !r.later && (r.fate >= Fate::Exception || late)) faulted.push_back(r.request);
@@ -905,6 +969,7 @@ private:
     std::vector<int> held_;
     Time lastReply_{};
     int sent_ = 0;
+    int writes_ = 0;  // blocks written, for their data
     int faults_ = 0;
     int markers_ = 0;
     bool warmUp_ = false;
@@ -921,8 +986,11 @@ private:
     std::vector<Outcome> outcomes_;
     std::string why_;
     std::string portFailures_;
+    std::vector<int> portErrorOn_;  // the requests whose exchange a port error ended
     bool inside_ = true;
     Duration spent_{};
+    bool costed_ = false;
+    Duration cost_{};
     Duration answered_{};
     Duration pauses_{};
 
@@ -956,6 +1024,8 @@ void explore(Order order, std::uint64_t firstSeed) {
     long exempt = 0;
     long compared = 0;
     long markers = 0;
+    // The largest cost seen, by faults (0, 1, 2) and with a port error or without.
+    Duration largest[3][2] = {};
     int failures = 0;
     const long shown = fromEnvironment("ZEPHRIN_SHOW", 3);
     const auto start = Clock::now();
@@ -969,6 +1039,10 @@ void explore(Order order, std::uint64_t firstSeed) {
         exempt += s.exempt();
         compared += s.comparedLater() ? 1 : 0;
         markers += s.markers();
+        if (const auto cost = s.cost(); cost && s.faults() <= 2) {
+            Duration& l = largest[s.faults()][s.portError() ? 1 : 0];
+            l = std::max(l, *cost);
+        }
         if (!why.empty() && failures == 0) {
             std::printf("first broken promise at schedule %ld, after %.2f s\n", i + 1,
                         std::chrono::duration<double>(Clock::now() - start).count());
@@ -991,6 +1065,13 @@ void explore(Order order, std::uint64_t firstSeed) {
         "past the promise: %ld takes of another's reply (any order, a reply past its window); %ld takes "
         "of a copy read after a later request, or of a reply such a copy displaced, excepted\n",
         wrongPast, exempt);
+    const auto t = [&](int faults, int port) {
+        return std::chrono::duration<double>(largest[faults][port]) / std::chrono::duration<double>(kTimeout);
+    };
+    std::printf(
+        "largest cost, in read time-outs: one fault %.3f (with a port error %.3f), two faults %.3f (with a port "
+        "error %.3f)\n",
+        t(1, 0), t(1, 1), t(2, 0), t(2, 1));
     if (count < 1000) return;
     // Each kind of schedule is met often enough to mean something.
     for (const long n : byPlan) EXPECT_GT(n, count / 40);

@@ -49,7 +49,15 @@ public:
     struct Delivery {
         Arrival arrival;
         Time readAt;
-        std::size_t sendsBefore = 0;  // requests written before it was read
+        std::size_t sendsBefore = 0;   // requests the controller heard before it was read
+        std::size_t writesBefore = 0;  // writes tried before it was read
+    };
+    // A write the link tried: whether the controller heard it, and whether the port said it went out.
+    struct Write {
+        Time at;
+        transport::Bytes bytes;
+        bool heard = false;
+        bool ok = false;
     };
     // A port error: the next request lost before the controller hears it, heard and then the
     // error, or the next read failing.
@@ -88,6 +96,7 @@ public:
     Time start() const { return Time{} + std::chrono::hours(1); }
     // When each request went out, by send number.
     const std::vector<Time>& sends() const { return sends_; }
+    const std::vector<Write>& writes() const { return writes_; }
     const std::vector<Delivery>& delivered() const { return delivered_; }
     // What has not been read yet.
     const std::vector<Arrival>& pending() const { return pending_; }
@@ -104,6 +113,8 @@ public:
         call();
         const std::optional<Failure> failing = failure_;
         if (failing == Failure::WriteUnheard || failing == Failure::WriteHeard) failure_.reset();
+        writes_.push_back(Write{now_, transport::Bytes(bytes.begin(), bytes.end()), failing != Failure::WriteUnheard,
+                                !failing.has_value() || failing == Failure::Read});
         if (failing == Failure::WriteUnheard) throw transport::SerialError("virtual: write failed");
         const int send = static_cast<int>(sends_.size());
         sends_.push_back(now_);
@@ -131,10 +142,10 @@ public:
             // The rest of it stays for the next read, at the same instant.
             transport::Bytes part(first.bytes.begin(), first.bytes.begin() + static_cast<std::ptrdiff_t>(count));
             first.bytes.erase(first.bytes.begin(), first.bytes.begin() + static_cast<std::ptrdiff_t>(count));
-            delivered_.push_back({Arrival{first.at, part, first.origin}, now_, sends_.size()});
+            delivered_.push_back({Arrival{first.at, part, first.origin}, now_, sends_.size(), writes_.size()});
             return part;
         }
-        delivered_.push_back({std::move(first), now_, sends_.size()});
+        delivered_.push_back({std::move(first), now_, sends_.size(), writes_.size()});
         pending_.erase(pending_.begin());
         return delivered_.back().arrival.bytes;
     }
@@ -151,6 +162,7 @@ private:
     Time now_ = start();
     std::vector<Arrival> pending_;  // by arrival time; arrivals of one instant in the order put
     std::vector<Time> sends_;
+    std::vector<Write> writes_;
     std::vector<Delivery> delivered_;
     std::size_t calls_ = 0;
     std::optional<Failure> failure_;
