@@ -66,7 +66,7 @@ SLIPS = [
      "return !owedInOrder(s) && (s.struck || s.windowEnd < lastRead_);",
      "return s.struck || s.windowEnd < lastRead_;"),
     ("a write that failed went nowhere", LOOP,
-     "                    book.sent(port.now());  // part of it, or all, may be on the line\n", "\n"),
+     "                    book.mayHaveSent(port.now());  // part of it, or all, may be on the line\n", "\n"),
     ("the port opened again forgets what is owed", BOOK,
      "    carry_.clear();\n    lastRead_ = at;\n    lastReadEmpty_ = true;",
      "    carry_.clear();\n    lastRead_ = at;\n    lastReadEmpty_ = true;\n    sends_.clear();"),
@@ -79,8 +79,18 @@ SLIPS = [
      "        if (crcMatches(stream.subspan(at, *length))) {", "        if (*length <= stream.size() - at) {"),
     ("keep copies as replies", BOOK, "    if (isCopy(frame)) return;\n", "\n"),
     ("a copy is any frame seen before, also since its request went out again", BOOK,
-     "    std::erase_if(recent_, [&](const Bytes& f) { return mb::rtuReplyAlike(f, s.request, s.replyBytes); });\n",
+     "    std::erase_if(recent_, [&](const Bytes& f) { return mb::rtuReplyAlike(f, pending_.request, pending_.replyBytes); });\n",
      "\n"),
+    ("copies forgotten at every send", BOOK,
+     "    std::erase_if(recent_, [&](const Bytes& f) { return mb::rtuReplyAlike(f, pending_.request, pending_.replyBytes); });\n",
+     "    recent_.clear();\n"),
+    ("a copy forgotten once a write of its shape failed", BOOK,
+     "void OwedReplies::mayHaveSent(Time at) { record(at); }", "void OwedReplies::mayHaveSent(Time at) { sent(at); }"),
+    ("a copy is a sign of a busy controller", BOOK,
+     "    if (isCopy(frame)) return;\n    if (std::any_of(sends_.begin(), sends_.end(),",
+     "    if (std::any_of(sends_.begin(), sends_.end(),"),
+    ("one frame kept to recognise copies", BOOK,
+     "constexpr std::size_t kRecentFrames = 32;", "constexpr std::size_t kRecentFrames = 1;"),
     ("count no frame behind the one that answers", BOOK,
      "    while (!carry_.empty()) {", "    while (!answer_ && !carry_.empty()) {"),
     # Before a request goes out.
@@ -101,6 +111,28 @@ SLIPS = [
     ("go on before the marker's reply", BOOK,
      "            if (const Send* marker = unansweredMarker()) {",
      "            if (const Send* marker = rivalsInOrder().empty() ? nullptr : unansweredMarker()) {"),
+    ("no silent-line shortcut", BOOK,
+     "    if (!done_.sent && !inTime.empty()) return send(now);  // a silent line\n", "\n"),
+    ("no read before a marker", BOOK,
+     "    if (std::optional<Step> read = readUpToNowFirst(now)) return *read;\n    done_.marked = true;",
+     "    done_.marked = true;"),
+    ("the marker's reply not waited for while the controller is busy", BOOK,
+     "const Time end = std::max(until_, busyWithUntil(*marker).value_or(until_));", "const Time end = until_;"),
+    ("a busy queue without the in-order condition", BOOK,
+     "if (!repliedAt_ || *repliedAt_ < s.at + readTimeout_ || !owedInOrder(s)) return std::nullopt;",
+     "if (!repliedAt_ || *repliedAt_ < s.at + readTimeout_) return std::nullopt;"),
+    ("no speech at a send's own instant", BOOK,
+     "return *spokeAt_ >= s->at; });", "return *spokeAt_ > s->at; });"),
+    ("a marker when the controller has not spoken", BOOK,
+     "    if (!inOrder.empty() && spokeSinceAnyWentOut(inOrder)) {", "    if (!inOrder.empty()) {"),
+    ("a rival found by count alone", FRAMING,
+     "    if (a.size() < 6 || b.size() < 6 || a[1] != b[1]) {",
+     "    if (a.size() < 6 || b.size() < 6 || (a[1] != b[1] && (a[1] == 16 || b[1] == 16))) {"),
+    ("no clean line when nothing is owed", BOOK, "    s.clean = sends_.empty();", "    s.clean = false;"),
+    ("hand back a frame that would pass the check", BOOK,
+     "mb::rtuReplyAlike(got, request_, replyBytes_)) got.clear();", "mb::rtuReplyAlike(got, request_, replyBytes_)) {}"),
+    ("no bound on reads before a decision", BOOK,
+     " || done_.readsFirst >= kReadsFirst) {", ") {"),
     # Asking again.
     ("ask again at once on a line that answers", BOOK,
      "if (!done_.sent && !done_.listenedOut && answers_ && unanswered_ == request_) {",
@@ -112,6 +144,16 @@ SLIPS = [
     ("a frame of another request ends the exchange (costs an attempt)", BOOK,
      "    if (!alsoAsked) return;  // another request's reply",
      "    if (!alsoAsked) {\n        if (!answer_) answer_ = Bytes{};\n        return;\n    }"),
+    ("a port error asked again without listening out", BOOK,
+     "void OwedReplies::failed() { unanswered_ = request_; }", "void OwedReplies::failed() {}"),
+    ("an answered request stays unanswered", BOOK,
+     "        if (unanswered_ == request_) unanswered_.clear();", "        {}"),
+    ("the tie list forgotten", BOOK,
+     "std::find(tiedWith_.begin(), tiedWith_.end(), s.order) != tiedWith_.end();", "false;"),
+    ("ask again without a limit", BOOK,
+     "if (tied_ && done_.askedAgain < kAskAgain) return askAgain(now);", "if (tied_) return askAgain(now);"),
+    ("a tied frame is never asked again", BOOK,
+     "if (tied_ && done_.askedAgain < kAskAgain) return askAgain(now);", "if (false) return askAgain(now);"),
     ("a tied frame is asked again at once however long the rival may answer", BOOK,
      "    if (!inTime.empty() && spokeSinceAnyWentOut(inTime)) {",
      "    if (!done_.sent && !inTime.empty() && spokeSinceAnyWentOut(inTime)) {"),
@@ -150,17 +192,27 @@ def main():
             rows = sorted(set(re.findall(r"\[  FAILED  \] Rows/OwedReplyOrders\.\w+/(\w+)", out)))
             if code not in (0, 1) or (code == 1 and not rows):
                 rows.append(f"(the binary ended with {code})")
+            # Both modes side by side.
             modes = []
-            for mode in ("RepliesInRequestOrder", "RepliesInAnyOrder"):
-                code, out, took = run([f"{binaries}/link_transport_explorer_tests",
-                                       f"--gtest_filter=OwedReplySchedules.{mode}"], 300)
+            runs = {mode: subprocess.Popen([f"{binaries}/link_transport_explorer_tests",
+                                            f"--gtest_filter=OwedReplySchedules.{mode}"],
+                                           cwd=ROOT, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+                    for mode in ("RepliesInRequestOrder", "RepliesInAnyOrder")}
+            for mode, proc in runs.items():
+                try:
+                    out, _ = proc.communicate(timeout=300)
+                    code = proc.returncode
+                except subprocess.TimeoutExpired:
+                    proc.kill()
+                    out, _ = proc.communicate()
+                    code = None
                 first = re.search(r"first broken promise at schedule (\d+), after ([\d.]+) s", out)
                 if code is None:
                     modes.append(f"{mode} HUNG")
                 elif first:
                     modes.append(f"{mode} (schedule {first.group(1)}, {first.group(2)} s)")
                 elif code != 0:
-                    modes.append(f"{mode} (ended with {code} after {took:.1f} s)")
+                    modes.append(f"{mode} (ended with {code})")
             caught = rows or modes
             print(f"{'caught' if caught else 'MISSED'} {name}")
             print(f"       rows: {', '.join(rows) or '-'}")
