@@ -7,7 +7,7 @@ packages=(
   libserialport-dev libmodbus-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-apps socat evilwm
-  clang-format
+  clang-format python3
   fonts-crosextra-carlito fontconfig
 )
 # One query for all (it runs on every start of the tool): "<package> <status>" per known package.

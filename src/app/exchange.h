@@ -10,6 +10,7 @@
 #include "link/modbus.h"
 #include "link/transport/connection.h"
 #include "transfer/firmware.h"
+#include "transfer/regmap.h"
 
 namespace app {
 
@@ -20,6 +21,10 @@ struct RegisterRead {
     int exchanges = 0;      // frames sent
     std::string linkError;  // what the lost link raised
 };
+
+// The identity read: what connecting reads first, so every controller the tool has talked to
+// answers it, and it changes nothing. The RTU link reads it to learn where the line stands.
+inline constexpr transport::MarkerRead kIdentityRead{mb_RD_IN, transfer_IDENTITY_ADDR, transfer_IDENTITY_REGS};
 
 // Reads `count` registers with function fc (mb_RD_HD or mb_RD_IN) from `addr`: up to
 // zephrin_ERRMAX failed replies, a pause after every answered exchange (RTU or TCP), and no

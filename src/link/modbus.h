@@ -38,6 +38,8 @@ using Bytes = std::vector<std::uint8_t>;
 inline constexpr std::uint16_t kTransactionId = 1;
 inline constexpr std::uint8_t kUnitId = 7;
 inline constexpr std::uint8_t kRtuSlave = 55;
+// The longest Modbus RTU frame: address, PDU of up to 253 bytes, CRC.
+inline constexpr std::size_t kRtuLongestFrame = 256;
 
 // A request that cannot be framed (byte count above 255, a data element that is not a byte,
 // missing or mismatched data, an unknown function code). Thrown before anything is built.

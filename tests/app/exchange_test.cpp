@@ -72,7 +72,7 @@ TEST(ReadLoop, TheFramingIsBoundWhenTheTransportOpens) {
     EXPECT_EQ(s.link.framing(), -1);
 
     sim::Simulator simulator;
-    transport::Connection tcp;
+    transport::Connection tcp{app::kIdentityRead};
     tcp.setSelected(interface_ETHERNET);
     EXPECT_EQ(tcp.framing(), -1);
     tcp.setEthAddress("127.0.0.1", simulator.startTcp());

@@ -21,7 +21,7 @@ using scripted::Scripted;
 
 TEST(FirmwareCheck, ALinkWithNothingOpenReadsNothing) {
     for (int choice : {0, 3, -1, interface_USB_SERIAL, interface_ETHERNET}) {
-        transport::Connection link;
+        transport::Connection link{linktest::kMarker};
         link.setSelected(choice);
         const auto r = transfer::readFirmwareVersion(link);
         EXPECT_EQ(r.outcome, transfer::FirmwareRead::Outcome::Absent);
@@ -70,7 +70,7 @@ protected:
         return s;
     }
     sim::Simulator sim;
-    transport::Connection link{settings()};
+    transport::Connection link{linktest::kMarker, settings()};
 };
 
 TEST_F(FirmwareOverTcp, TheThreeOutcomes) {

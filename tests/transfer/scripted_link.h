@@ -80,7 +80,7 @@ struct Scripted {
     }
     std::shared_ptr<linktest::FakeLister> lister = std::make_shared<linktest::FakeLister>();
     std::shared_ptr<ScriptedOpener> opener = std::make_shared<ScriptedOpener>();
-    transport::Connection link{lister, opener};
+    transport::Connection link{lister, opener, linktest::kMarker};
     std::vector<std::chrono::milliseconds> pauses;
 };
 

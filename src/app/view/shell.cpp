@@ -95,8 +95,9 @@ void Shell::build() {
     plainFrame(w_.zephrin_LeftFrame_Frame, gui::tarvioCommonBg);
     tk::call({"grid", w_.zephrin_LeftFrame_Frame, "-column", 0, "-row", 0, "-columnspan", 1, "-rowspan", 1, "-padx", 10,
               "-pady", 10, "-sticky", kStickyAll});
-    zephrin_InterfGui = std::make_unique<interface_InterfaceGui>(w_.zephrin_LeftFrame_Frame, w_.zephrin_Root,
-                                                                 options_.link, options_.imageFolder);
+    zephrin_InterfGui = std::make_unique<interface_InterfaceGui>(
+        w_.zephrin_LeftFrame_Frame, w_.zephrin_Root,
+        options_.link ? options_.link : std::make_shared<transport::Connection>(kIdentityRead), options_.imageFolder);
 
     zephrin_ConnectedSystemData.reset();
 
@@ -301,7 +302,8 @@ void Shell::zephrin_ScanForScrewDriver(const std::optional<std::string>& widget)
         if (closeLink) zephrin_InterfGui->closeInterface();
     };
 
-    const RegisterRead identity = readRegisters(link, mb_RD_IN, transfer_IDENTITY_ADDR, transfer_IDENTITY_REGS, pause_);
+    const RegisterRead identity =
+        readRegisters(link, kIdentityRead.function, kIdentityRead.address, kIdentityRead.count, pause_);
     if (identity.status == RegisterRead::Status::LinkLost) return failed(text::kLinkLost, true);
     const std::optional<ScrewdriverIdentity> who = decodeIdentity(identity.payload);
     if (identity.status != RegisterRead::Status::Ok || !who) return failed(text::kIdentityFailed, false);

@@ -1,11 +1,13 @@
 #include "link/transport/connection.h"
 
+#include <string>
 #include <utility>
 
 #include "link/modbus.h"
 #include "link/transport/errors.h"
 #include "link/transport/libserialport_port.h"
 #include "link/transport/rtu_exchange.h"
+#include "values/diagnostics.h"
 
 namespace transport {
 
@@ -85,15 +87,15 @@ std::string UsbScanResult::text() const {
     return "False";
 }
 
-Connection::Connection(ConnectionSettings settings)
-    : Connection(std::make_shared<LibSerialPortLister>(), std::make_shared<LibSerialPortOpener>(), settings) {}
+Connection::Connection(MarkerRead marker, ConnectionSettings settings)
+    : Connection(std::make_shared<LibSerialPortLister>(), std::make_shared<LibSerialPortOpener>(), marker, settings) {}
 
-Connection::Connection(std::shared_ptr<PortLister> lister, std::shared_ptr<SerialPortOpener> opener,
+Connection::Connection(std::shared_ptr<PortLister> lister, std::shared_ptr<SerialPortOpener> opener, MarkerRead marker,
                        ConnectionSettings settings)
     : lister_(std::move(lister)),
       opener_(std::move(opener)),
       settings_(settings),
-      owed_(settings.serial.readTimeout, settings.rtuMarker) {}
+      owed_(settings.serial.readTimeout, marker) {}
 
 Connection::~Connection() = default;
 
@@ -228,9 +230,14 @@ std::optional<Bytes> Connection::exchangeSerialLocked(std::span<const std::uint8
     if (!serial_->isOpen()) {
         return std::nullopt;
     }
-    const Bytes reply = rtuExchange(*serial_, owed_, sendBuffer, expectedBytes);
-    alive_ = true;
-    return reply;
+    try {
+        const Bytes reply = rtuExchange(*serial_, owed_, sendBuffer, expectedBytes);
+        alive_ = true;
+        return reply;
+    } catch (const UnsettledError& e) {
+        values::writeDiagnosticLine(std::string("Modbus RTU: ") + e.what());
+        throw;
+    }
 }
 
 std::optional<Bytes> Connection::exchangeTcpLocked(std::span<const std::uint8_t> sendBuffer,

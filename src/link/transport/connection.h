@@ -48,7 +48,6 @@ struct ConnectionSettings {
     SerialSettings serial;                       // 9600 8N1, no flow control, 2 s read time-out
     TcpSettings tcp;                             // 3 s connect, send and receive time-out
     std::chrono::milliseconds socketPause{100};  // before a new socket is made
-    MarkerRead rtuMarker;                        // RTU: the read that shows where the line stands
 };
 
 // All operations are safe to call from any thread; they take one lock, so an exchange, a scan
@@ -75,9 +74,10 @@ struct ConnectionSettings {
 //     controller that answers in any order, a reply past its window.
 class Connection {
 public:
-    // Production: libserialport for listing and opening ports.
-    explicit Connection(ConnectionSettings settings = {});
-    Connection(std::shared_ptr<PortLister> lister, std::shared_ptr<SerialPortOpener> opener,
+    // Production: libserialport for listing and opening ports. `marker`: the application's read
+    // that shows where an RTU line stands (its identity read); the link knows no register.
+    explicit Connection(MarkerRead marker, ConnectionSettings settings = {});
+    Connection(std::shared_ptr<PortLister> lister, std::shared_ptr<SerialPortOpener> opener, MarkerRead marker,
                ConnectionSettings settings = {});
     ~Connection();
     Connection(const Connection&) = delete;
@@ -101,7 +101,7 @@ public:
     // replies took, or up to expectedBytes bytes that came instead (none when nothing came); on
     // TCP the reply frame with the request's transaction identifier. nullopt when the serial link is selected and its
     // port is closed. Raises LinkError for any failure of the port or socket; TimeoutError when a TCP reply does not
-    // come.
+    // come; UnsettledError when an RTU line cannot be settled (written to the diagnostic log too).
     std::optional<Bytes> SendAndReceive(std::span<const std::uint8_t> sendBuffer, std::size_t expectedBytes);
     // Closes the selected transport. A serial close error is raised; a socket's is ignored.
     void closeInterface();

@@ -34,6 +34,8 @@ RegisterReply exchange(Connection& link, mb_MbClass& mb, int fc, int count) {
         received = link.SendAndReceive(mb.aduBuf, expected);
     } catch (const CancelledError&) {
         return failed(Failure::Cancelled, {});
+    } catch (const UnsettledError& e) {
+        return failed(Failure::Unsettled, e.what());
     } catch (const TimeoutError& e) {
         return failed(Failure::NoReply, e.what());  // TCP: nothing within the time-out
     } catch (const LinkError& e) {
@@ -86,6 +88,7 @@ std::string describe(Failure failure) {
         case Failure::Exception: return "exception reply";
         case Failure::LinkLost: return "link lost";
         case Failure::Cancelled: return "cancelled";
+        case Failure::Unsettled: return "line not settled";
     }
     return "unknown";
 }

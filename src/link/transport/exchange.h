@@ -21,9 +21,11 @@ enum class Failure {
     Exception,  // the controller answered with a Modbus exception; its code is in `exception`
     LinkLost,   // the port or socket failed, or the selected transport is not open
     Cancelled,  // Connection::cancel() was called
+    Unsettled,  // RTU: where the line stands could not be learnt; the request was not taken
 };
 
-// "no reply", "bad frame", "exception reply", "link lost", "cancelled" ("ok" for None).
+// "no reply", "bad frame", "exception reply", "link lost", "cancelled", "line not settled" ("ok" for
+// None).
 std::string describe(Failure failure);
 
 struct RegisterReply {

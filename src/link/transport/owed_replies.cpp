@@ -9,16 +9,8 @@ namespace transport {
 
 namespace {
 
-// An exchange asks again at most this often after a frame it could not tell from a rival's reply:
-// each such frame is a reply of the rival or of the request, so a second ask follows a second fault.
-constexpr int kAskAgain = 2;
-// Reads before a decision while bytes keep coming: a real line yields a quiet read at once, so this
-// only bounds a line that never stops talking.
-constexpr int kReadsFirst = 64;
 // Frames kept to recognise copies: one per reply shape is what the rule needs, the rest is slack.
 constexpr std::size_t kRecentFrames = 32;
-// What an unanswered exchange keeps of what came instead: the longest frame.
-constexpr std::size_t kLongestFrame = 260;
 
 using Step = OwedReplies::Step;
 
@@ -51,7 +43,6 @@ void OwedReplies::begin(std::span<const std::uint8_t> request, std::size_t reply
     phase_ = Phase::Reading;
     done_ = {};
     tied_ = false;
-    tiedWith_.clear();
     strays_.clear();
     answer_.reset();
 }
@@ -102,18 +93,18 @@ OwedReplies::Step OwedReplies::decide(Time now) {
         for (const Send* s : inTime) end = std::max(end, pastWindow(*s));
         return listen(Phase::WaitingOut, end);
     }
-    if (!done_.sent && !inTime.empty()) return send(now);  // a silent line
     const Sends inOrder = rivalsInOrder();
     if (!inOrder.empty() && spokeSinceAnyWentOut(inOrder)) {
         if (!done_.marked) {
             if (std::optional<Pending> marker = markerRequest()) return sendMarker(now, std::move(*marker));
         } else if (unansweredMarker() != nullptr) {
-            return giveUp(now);  // where the line stands is not known
+            return unsettled(now);
         }
     }
     if (!done_.sent) return send(now);
-    // Tied with a rival that can no longer answer in time: its own reply then answers.
-    if (tied_ && done_.askedAgain < kAskAgain) return askAgain(now);
+    // Tied with a rival that can no longer answer in time: its own reply then answers. Each tie is
+    // a frame of an owed send, so the asks are as many as the controller's replies at most.
+    if (tied_) return send(now);
     if (now < deadline_) return listen(Phase::Awaiting, deadline_);
     return giveUp(now);
 }
@@ -128,11 +119,9 @@ OwedReplies::Step OwedReplies::listen(Phase phase, Time until) {
 // anything is owed: what came meanwhile counts first, and what is read after a send surely came
 // after it.
 std::optional<OwedReplies::Step> OwedReplies::readUpToNowFirst(Time now) {
-    if (sends_.empty() || (lastReadEmpty_ && lastRead_ >= now) || done_.readsFirst >= kReadsFirst) {
-        done_.readsFirst = 0;
-        return std::nullopt;
-    }
-    ++done_.readsFirst;
+    // A read at the deadline `now` hands over what is there and comes back: it ends at the first
+    // read that finds nothing, which a line at 9600 baud gives between any two bytes.
+    if (sends_.empty() || (lastReadEmpty_ && lastRead_ >= now)) return std::nullopt;
     return listenStep(now);
 }
 
@@ -149,12 +138,6 @@ OwedReplies::Step OwedReplies::send(Time now) {
     done_.sent = true;
     tied_ = false;
     strays_.clear();
-    return s;
-}
-
-OwedReplies::Step OwedReplies::askAgain(Time now) {
-    Step s = send(now);
-    if (s.kind == Step::Kind::Send) ++done_.askedAgain;
     return s;
 }
 
@@ -185,6 +168,14 @@ OwedReplies::Step OwedReplies::giveUp(Time now) {
     if (whole.start == 0 && whole.length == got.size() && mb::rtuReplyAlike(got, request_, replyBytes_)) got.clear();
     answer.reply = std::move(got);
     return answer;
+}
+
+// Where the line stands is not known: nothing can be taken, and the exchange ends as a try that
+// failed. The marker stays owed; its reply, or a connect's identity read, settles the line later.
+OwedReplies::Step OwedReplies::unsettled(Time now) {
+    Step s = giveUp(now);
+    s.unsettled = s.kind == Step::Kind::Answer;
+    return s;
 }
 
 void OwedReplies::sent(Time at) {
@@ -290,11 +281,6 @@ void OwedReplies::count(Bytes frame, const Arrived& arrived) {
         std::any_of(inOrder.begin(), inOrder.end(), byAsked) || std::any_of(inTime.begin(), inTime.end(), byAsked);
     if (!alsoAsked) return;  // another request's reply
     tied_ = true;
-    for (const std::vector<Send*>* senders : {&inOrder, &inTime}) {
-        for (const Send* s : *senders) {
-            if (!isAsked(*s)) tiedWith_.push_back(s->order);
-        }
-    }
 }
 
 bool OwedReplies::isCopy(const Bytes& frame) const {
@@ -303,7 +289,8 @@ bool OwedReplies::isCopy(const Bytes& frame) const {
 
 void OwedReplies::keepStray(std::span<const std::uint8_t> bytes) {
     if (!done_.sent) return;
-    const std::size_t room = kLongestFrame - std::min(kLongestFrame, strays_.size());
+    // What an unanswered exchange keeps of what came instead: the longest frame.
+    const std::size_t room = mb::kRtuLongestFrame - std::min(mb::kRtuLongestFrame, strays_.size());
     strays_.insert(strays_.end(), bytes.begin(),
                    bytes.begin() + static_cast<std::ptrdiff_t>(std::min(room, bytes.size())));
 }
@@ -312,11 +299,7 @@ void OwedReplies::forgetSettled() {
     std::erase_if(sends_, [&](const Send& s) { return !owedInOrder(s) && (s.struck || s.windowEnd < lastRead_); });
 }
 
-bool OwedReplies::isRival(const Send& s) const {
-    if (isAsked(s)) return false;
-    return mb::rtuRequestsAlike(s.request, request_) ||
-           std::find(tiedWith_.begin(), tiedWith_.end(), s.order) != tiedWith_.end();
-}
+bool OwedReplies::isRival(const Send& s) const { return !isAsked(s) && mb::rtuRequestsAlike(s.request, request_); }
 
 OwedReplies::Sends OwedReplies::rivalsInTime(Time now) const {
     Sends rivals;

@@ -57,11 +57,12 @@
 namespace transport {
 
 // The read that shows where a line stands: one the controller answers whenever it answers at
-// all. The identity registers, which connecting reads first.
+// all (the application's identity read, which connecting reads first). It changes nothing.
 struct MarkerRead {
-    int function = 4;
-    int address = 125;
-    int count = 15;
+    constexpr MarkerRead(int fn, int at, int registers) : function(fn), address(at), count(registers) {}
+    int function;
+    int address;
+    int count;
 };
 
 class OwedReplies {
@@ -69,7 +70,7 @@ public:
     using Bytes = std::vector<std::uint8_t>;
     using Time = std::chrono::steady_clock::time_point;
 
-    explicit OwedReplies(std::chrono::milliseconds readTimeout, MarkerRead marker = {});
+    OwedReplies(std::chrono::milliseconds readTimeout, MarkerRead marker);
 
     // What the exchange does next.
     struct Step {
@@ -77,13 +78,14 @@ public:
             Send,    // write `request` (clean: discard what waits on the line first), then sent()
             Listen,  // read what comes until `until` at the latest, then came()
             Answer,  // the exchange is over: `reply` is the frame taken, or what came instead (the
-                     // caller's check refuses it), or empty
+                     // caller's check refuses it), or empty; `unsettled`: the marker went unanswered
         };
         Kind kind = Kind::Answer;
         bool clean = false;
         Bytes request;
         Time until{};
         Bytes reply;
+        bool unsettled = false;
     };
 
     // A new exchange of `request`, whose reply is `replyBytes` long.
@@ -101,6 +103,9 @@ public:
     // The port opened at `at`: bytes read before cannot join bytes read after. What is owed
     // stays owed: the controller may still answer.
     void portOpened(Time at);
+    // The read that shows where the line stands (a shorter one goes where its reply could pass for
+    // an owed request's).
+    const MarkerRead& marker() const { return marker_; }
 
 private:
     struct Send {
@@ -129,8 +134,6 @@ private:
         bool sent = false;         // the asked request went out
         bool listenedOut = false;  // its earlier windows were listened out
         bool marked = false;       // a marker went out
-        int askedAgain = 0;        // sends after a frame tied with a rival
-        int readsFirst = 0;        // reads up to now before the decision under way
     };
     // When a frame read at `by` came: after `after`, or at it when that read stopped with more there.
     struct Arrived {
@@ -145,9 +148,9 @@ private:
     Step decide(Time now);
     std::optional<Step> readUpToNowFirst(Time now);
     Step send(Time now);
-    Step askAgain(Time now);
     Step sendMarker(Time now, Pending marker);
     Step giveUp(Time now);
+    Step unsettled(Time now);
     Step listen(Phase phase, Time until);
     void record(Time at);
 
@@ -159,7 +162,7 @@ private:
     // The first instant a reply of `s` is no longer in time: a wait that ends there has read all
     // that came inside the window, its end too.
     static Time pastWindow(const Send& s) { return s.windowEnd + Time::duration(1); }
-    // Another request whose reply could pass for the asked one's, or that a frame tied with it.
+    // Another request whose reply could pass for the asked one's.
     bool isRival(const Send& s) const;
     Sends rivalsInTime(Time now) const;
     Sends rivalsInOrder() const;
@@ -208,8 +211,7 @@ private:
     Time deadline_{};  // the asked request's time-out
     Done done_;
     bool spokeInListenOut_ = false;
-    bool tied_ = false;                         // a frame since the last send could be the asked one's or a rival's
-    std::vector<unsigned long long> tiedWith_;  // those rivals
+    bool tied_ = false;  // a frame since the last send could be the asked one's or a rival's
     unsigned long long markerOrder_ = 0;
     Pending pending_;
     Bytes strays_;  // read since the asked request's last send, no owed request's reply

@@ -1,15 +1,14 @@
 #include "link/transport/rtu_exchange.h"
 
+#include <string>
 #include <utility>
 
+#include "link/modbus.h"
 #include "link/transport/errors.h"
 
 namespace transport {
 
 namespace {
-
-// A read hands over what has come, up to one longest frame at a time.
-constexpr std::size_t kReadChunk = 256;
 
 Bytes steps(SerialPort& port, OwedReplies& book) {
     for (;;) {
@@ -33,11 +32,21 @@ Bytes steps(SerialPort& port, OwedReplies& book) {
                 book.sent(port.now());
                 break;
             case OwedReplies::Step::Kind::Listen: {
-                const Bytes got = port.readAvailable(kReadChunk, step.until);
+                // What has come, up to one longest frame at a time.
+                const Bytes got = port.readAvailable(mb::kRtuLongestFrame, step.until);
                 book.came(got, port.now());
                 break;
             }
-            case OwedReplies::Step::Kind::Answer: return std::move(step.reply);
+            case OwedReplies::Step::Kind::Answer:
+                if (step.unsettled) {
+                    const MarkerRead& m = book.marker();
+                    throw UnsettledError(
+                        "the line is not settled: the controller did not answer the read of function " +
+                        std::to_string(m.function) + " at " + std::to_string(m.address) +
+                        " that shows which replies may still come, so an earlier request's reply could pass for this "
+                        "one's; connecting again settles the line");
+                }
+                return std::move(step.reply);
         }
     }
 }

@@ -1,6 +1,7 @@
 #include "link/view/interface.h"
 
 #include <algorithm>
+#include <stdexcept>
 #include <utility>
 
 #include "gui/palette.h"
@@ -69,7 +70,8 @@ void gridForget(const std::string& path) {
 interface_InterfaceGui::interface_InterfaceGui(std::string parentFrame, std::optional<std::string> toplevelWdg,
                                                std::shared_ptr<transport::Connection> link,
                                                std::string_view imageFolder)
-    : link_(link ? std::move(link) : std::make_shared<transport::Connection>()) {
+    : link_(std::move(link)) {
+    if (!link_) throw std::invalid_argument("the connection panel needs a link");
     interfacedict_InitModule();
 
     selected = std::make_shared<tk::Var>();

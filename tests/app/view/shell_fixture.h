@@ -97,10 +97,12 @@ protected:
         s.socketPause = 0ms;
         if (rtu) {
             opener = std::make_shared<RelayOpener>(sim);
-            link = std::make_shared<transport::Connection>(std::make_shared<PtyAsFtdi>(), opener, s);
+            link =
+                std::make_shared<transport::Connection>(std::make_shared<PtyAsFtdi>(), opener, app::kIdentityRead, s);
         } else {
             link = std::make_shared<transport::Connection>(
-                lister, std::make_shared<linktest::FakeOpener>(std::make_shared<linktest::SerialLog>()), s);
+                lister, std::make_shared<linktest::FakeOpener>(std::make_shared<linktest::SerialLog>()),
+                app::kIdentityRead, s);
         }
         app::ShellOptions o;
         o.link = link;

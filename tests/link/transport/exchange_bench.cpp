@@ -18,6 +18,7 @@
 #include "link/transport/connection.h"
 #include "link/transport/exchange.h"
 #include "sim/simulator.h"
+#include "transport_fakes.h"
 
 namespace {
 
@@ -44,7 +45,7 @@ void ourClient(benchmark::State& state) {
     sim::Simulator& s = simulator();
     transport::ConnectionSettings settings;
     settings.socketPause = std::chrono::milliseconds(0);
-    transport::Connection link(settings);
+    transport::Connection link(linktest::kMarker, settings);
     link.setSelected(interface_ETHERNET);
     link.setEthAddress("127.0.0.1", s.tcpPort());
     if (!link.scanEthSocket()) {
@@ -117,7 +118,7 @@ void ourRegisterExchange(benchmark::State& state) {
     sim::Simulator& s = simulator();
     transport::ConnectionSettings settings;
     settings.socketPause = std::chrono::milliseconds(0);
-    transport::Connection link(settings);
+    transport::Connection link(linktest::kMarker, settings);
     link.setSelected(interface_ETHERNET);
     link.setEthAddress("127.0.0.1", s.tcpPort());
     if (!link.scanEthSocket()) {

@@ -213,7 +213,7 @@ INSTANTIATE_TEST_SUITE_P(BothLinks, Exchange, ::testing::Values(Over::Tcp, Over:
 TEST(ExchangeCancel, CancelCutsTheSocketPauseShort) {
     transport::ConnectionSettings settings;
     settings.socketPause = 20s;
-    transport::Connection link(settings);
+    transport::Connection link(linktest::kMarker, settings);
     link.setSelected(interface_ETHERNET);
     link.setEthAddress("127.0.0.1", 1);
     std::thread canceller([&] {

@@ -12,6 +12,7 @@
 #include "pty_relay.h"
 #include "pty_shim.h"
 #include "sim/simulator.h"
+#include "transport_fakes.h"
 
 namespace linktest {
 
@@ -34,7 +35,7 @@ struct SimLink {
             std::shared_ptr<transport::PortLister> lister = std::make_shared<PtyAsFtdi>(),
             std::shared_ptr<transport::SerialPortOpener> opener = std::make_shared<transport::LibSerialPortOpener>(),
             LinePace pace = {})
-        : over(how), link(std::move(lister), std::move(opener), settings) {
+        : over(how), link(std::move(lister), std::move(opener), kMarker, settings) {
         if (over == Over::Tcp) {
             const int port = sim.startTcp();
             link.setSelected(interface_ETHERNET);

@@ -4,8 +4,10 @@
 // is answered at once. Times are in ms from the start; the read time-out is 2000 ms and the
 // pause between exchanges 12 ms; after a port error the port is opened again 20 ms later.
 //
-// A row's figures are of two kinds, checked and reported apart: whose reply each exchange took
-// (the promise), and when it ended and how many requests went out (the cost).
+// A row's figures are of two kinds, checked and reported apart: the promise (no exchange takes a
+// reply that a send of another request put on the line), checked on every row whatever its
+// figures; and the cost (which send's reply each exchange took or how it ended, when it ended,
+// how many requests went out), the row's own figures.
 
 #include <gtest/gtest.h>
 
@@ -19,6 +21,7 @@
 #include "link/transport/owed_replies.h"
 #include "link/transport/rtu_exchange.h"
 #include "rtu_wire.h"
+#include "transport_fakes.h"
 #include "virtual_line.h"
 
 namespace {
@@ -35,6 +38,8 @@ constexpr auto kReopen = 20ms;  // after a port error, before the port is opened
 transport::Bytes request(const std::string& name) {
     if (name == "passcode") return rtu::readRequest(3, 7235, 2);
     if (name == "firmware") return rtu::readRequest(4, 688, 5);
+    if (name == "identity") return rtu::readRequest(4, 125, 15);   // the marker too
+    if (name == "settings5") return rtu::readRequest(3, 7232, 5);  // the firmware read's count, another function
     if (name == "fallback") return rtu::readRequest(4, 596, 5);
     if (name == "read7") return rtu::readRequest(3, 7 * 113, 99);
     if (name == "read8") return rtu::readRequest(3, 8 * 113, 99);
@@ -67,6 +72,7 @@ struct Reply {
 constexpr int kSilence = -1;    // the exchange ended with nothing
 constexpr int kRefused = -2;    // it ended with bytes that are no reply of its request
 constexpr int kPortError = -3;  // it ended on a port error
+constexpr int kUnsettled = -4;  // it ended with the line not settled
 
 struct Outcome {
     int send;  // whose reply (or exception) the exchange answered with, kSilence or kRefused
@@ -78,6 +84,7 @@ std::ostream& operator<<(std::ostream& os, const Outcome& o) {
               << (o.send == kSilence     ? "silence"
                   : o.send == kRefused   ? "refused"
                   : o.send == kPortError ? "port error"
+                  : o.send == kUnsettled ? "unsettled"
                                          : std::to_string(o.send))
               << " at " << o.ms << " ms}";
 }
@@ -95,6 +102,7 @@ struct Row {
         VirtualLine::Failure kind = VirtualLine::Failure::WriteUnheard;
     };
     PortError portError{};
+    bool markersAnswered = true;  // false: the controller never answers a marker
 };
 std::ostream& operator<<(std::ostream& os, const Row& r) { return os << r.name; }
 
@@ -121,7 +129,7 @@ private:
                 put(r, line.now() + std::chrono::milliseconds(r.ms));
             }
         }
-        if (!listed && !asked(req)) put(Reply{send, 3}, line.now() + 3ms);  // a marker
+        if (!listed && !asked(req) && row_.markersAnswered) put(Reply{send, 3}, line.now() + 3ms);  // a marker
     }
     bool asked(std::span<const std::uint8_t> req) const {
         for (const std::string& a : row_.asks) {
@@ -204,7 +212,7 @@ std::vector<Outcome> play(const Row& row, int& writes) {
     VirtualLine& line = rowLine.line;
     // A slip that makes the book loop or wait for ever stops the row, not the suite.
     line.limit(100'000, line.start() + 24h);
-    transport::OwedReplies book(kReadTimeOut);
+    transport::OwedReplies book(kReadTimeOut, linktest::kMarker);
     const auto start = line.now();
     book.portOpened(start);
     std::vector<Outcome> outcomes;
@@ -218,6 +226,9 @@ std::vector<Outcome> play(const Row& row, int& writes) {
             transport::Bytes got;
             try {
                 got = transport::rtuExchange(line, book, req, rtu::replyBytes(req));
+            } catch (const transport::UnsettledError&) {
+                outcomes.push_back({kUnsettled, ms()});
+                continue;
             } catch (const transport::SerialError&) {
                 outcomes.push_back({kPortError, ms()});
                 line.advance(kReopen);
@@ -230,6 +241,15 @@ std::vector<Outcome> play(const Row& row, int& writes) {
             if (whole.start == 0 && whole.length == got.size() && mb::rtuReplyAlike(got, req, rtu::replyBytes(req))) {
                 EXPECT_GT(line.delivered().size(), before) << row.name << ": exchange " << i;
                 send = line.delivered().back().arrival.origin.send;
+                // The promise: the reply of a send of this very request.
+                std::vector<transport::Bytes> heard;
+                for (const VirtualLine::Write& w : line.writes()) {
+                    if (w.heard) heard.push_back(w.bytes);
+                }
+                EXPECT_TRUE(send >= 0 && static_cast<std::size_t>(send) < heard.size() &&
+                            heard[static_cast<std::size_t>(send)] == req)
+                    << "PROMISE: exchange " << i << " (" << row.asks[i] << ") took the reply of send " << send << "\n"
+                    << events(line);
             }
             outcomes.push_back({send, ms()});
         }
@@ -245,25 +265,8 @@ class OwedReplyOrders : public ::testing::TestWithParam<Row> {};
 TEST_P(OwedReplyOrders, EachExchangeTakesOnlyItsOwnRequestsReply) {
     const Row& row = GetParam();
     int writes = 0;
-    const std::vector<Outcome> got = play(row, writes);
-    std::vector<int> takes;
-    std::vector<long> times;
-    for (const Outcome& o : got) {
-        takes.push_back(o.send);
-        times.push_back(o.ms);
-    }
-    std::vector<int> expectedTakes;
-    std::vector<long> expectedTimes;
-    for (const Outcome& o : row.expected) {
-        expectedTakes.push_back(o.send);
-        expectedTimes.push_back(o.ms);
-    }
-    EXPECT_EQ(takes, expectedTakes) << "PROMISE: whose reply each exchange took; outcomes "
-                                    << ::testing::PrintToString(got);
-    if (takes == expectedTakes) {
-        EXPECT_EQ(times, expectedTimes) << "cost: when each exchange ended; outcomes " << ::testing::PrintToString(got);
-        EXPECT_EQ(writes, row.writes) << "cost: requests that went out";
-    }
+    EXPECT_EQ(play(row, writes), row.expected) << "cost: whose reply each exchange took, and when it ended";
+    EXPECT_EQ(writes, row.writes) << "cost: requests that went out";
 }
 
 // "passcode" first makes the line one whose controller answers.
@@ -441,6 +444,57 @@ INSTANTIATE_TEST_SUITE_P(
                           3,
                           false,
                           {2, VirtualLine::Failure::WriteUnheard}},
+                      // Another request's reply that comes after the asked one timed out settles it in order: its
+                      // controller is busy with no queue it is in, so read7 asked again listens only to its
+                      // window's end.
+                      Row{"AReplyAfterTheTimeOutOfARequestItSettlesIsNoQueue",
+                          {"passcode", "read7", "firmware", "read7"},
+                          {{0, 5}, {2, 1500}, {3, 5}},
+                          {{0, 5}, {kSilence, 2017}, {2, 3529}, {3, 4022}},
+                          4},
+                      // A broken reply read at the instant read7 went out is the controller speaking since: read8
+                      // waits read7's window out and a marker's reply.
+                      Row{"SpeechAtASendsOwnInstantCounts",
+                          {"passcode", "read7", "read8"},
+                          {{0, 5}, {1, 0, Shape::BadCrc}, {3, 5}},
+                          {{0, 5}, {kRefused, 2017}, {3, 4025}},
+                          4},
+                      // A controller that went silent is sent no marker: read8 goes at once, and its silence
+                      // costs one time-out, as read7's did.
+                      Row{"ASilentControllerIsSentNoMarker",
+                          {"passcode", "read7", "read8"},
+                          {{0, 5}},
+                          {{0, 5}, {kSilence, 2017}, {kSilence, 4029}},
+                          3,
+                          false,
+                          {},
+                          false},
+                      // A read of the firmware read's count by another function is no rival: its reply has another
+                      // function code, so it goes at once though the firmware read is still owed.
+                      Row{"ARequestOfAnotherFunctionIsNoRival",
+                          {"passcode", "firmware", "settings5"},
+                          {{0, 5}, {1, 300, Shape::BadCrc}, {2, 5}},
+                          {{0, 5}, {kRefused, 2017}, {2, 2034}},
+                          3},
+                      // read7's reply in two parts with a copy of the passcode's reply between them: the parts are
+                      // no frame the book took, and what an unanswered exchange hands back is never one that would
+                      // pass the check.
+                      Row{"StrayBytesThatJoinIntoAFrameAreNotTaken",
+                          {"passcode", "read7"},
+                          {{0, 5, Shape::CopyLater}, {1, 200, Shape::Cut}},
+                          {{0, 5}, {kSilence, 2017}},
+                          2},
+                      // The marker is never answered: read8 ends unsettled without being sent, each try with a
+                      // shorter marker (whose reply no owed one's could pass for); a connect's identity read is
+                      // answered, settles read7, and read8 then goes at once.
+                      Row{"AMarkerNeverAnsweredLeavesTheLineUnsettledUntilAConnect",
+                          {"passcode", "read7", "read8", "read8", "identity", "read8"},
+                          {{0, 5}, {1, 300, Shape::BadCrc}, {4, 5}, {5, 5}},
+                          {{0, 5}, {kRefused, 2017}, {kUnsettled, 6017}, {kUnsettled, 8029}, {4, 8046}, {5, 8063}},
+                          6,
+                          false,
+                          {},
+                          false},
                       // A late reply read first, before the next request goes out: it is another's, not that one's.
                       Row{"AReplyThatCameDuringThePauseIsReadFirst",
                           {"passcode", "read7", "read8"},

@@ -10,6 +10,7 @@
 
 #include "link/transport/connection.h"
 #include "link/transport/retry.h"
+#include "transport_fakes.h"
 
 namespace {
 
@@ -45,7 +46,7 @@ TEST(Retry, AttemptsReconnectsAndWhenARequestIsGivenUp) {
     };
     for (const RetryCase& c : cases) {
         SCOPED_TRACE(c.name);
-        transport::Connection link;  // nothing selected: every rescan fails
+        transport::Connection link{linktest::kMarker};  // nothing selected: every rescan fails
         std::deque<Failure> replies(c.replies.begin(), c.replies.end());
         int pauses = 0;
         std::vector<int> reconnected;

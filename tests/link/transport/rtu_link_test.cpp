@@ -16,6 +16,7 @@
 #include "pty_relay.h"
 #include "pty_shim.h"
 #include "sim/simulator.h"
+#include "transport_fakes.h"
 
 namespace {
 
@@ -68,7 +69,7 @@ protected:
     }
 
     transport::Connection link{std::make_shared<PtyAsFtdi>(), std::make_shared<transport::LibSerialPortOpener>(),
-                               settings()};
+                               linktest::kMarker, settings()};
     sim::Simulator sim;
     std::unique_ptr<linktest::PtyRelay> relay;
     mb_MbClass mb;

@@ -703,7 +703,7 @@ private:
     struct Link {
         explicit Link(VirtualLine& line)
             : lister(std::make_shared<linktest::FakeLister>()),
-              connection(lister, std::make_shared<linktest::VirtualOpener>(line), settings()) {
+              connection(lister, std::make_shared<linktest::VirtualOpener>(line), linktest::kMarker, settings()) {
             lister->ports = {linktest::port("/dev/ttyUSB0", "FTDI")};
         }
         static transport::ConnectionSettings settings() {

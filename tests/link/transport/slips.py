@@ -5,6 +5,9 @@ Run by hand from the source root, with a build folder the plain build made:
 
     python3 tests/link/transport/slips.py build [NAME ...]
 
+The test command runs `slips.py --check`: no build, only that every slip's search still matches
+exactly once, so a change that moves a line makes the list fail instead of going stale.
+
 For each slip it changes one thing in src/link/transport (a search and its replacement), builds the
 link's test binaries, runs the table rows (link_transport_tests, OwedReplyOrders) and the schedule
 explorer (stopping at its first failures), prints what failed and how long the explorer took, and
@@ -95,8 +98,8 @@ SLIPS = [
      "    while (!carry_.empty()) {", "    while (!answer_ && !carry_.empty()) {"),
     # Before a request goes out.
     ("do not read the line before a request goes out", BOOK,
-     "    if (sends_.empty() || (lastReadEmpty_ && lastRead_ >= now) || done_.readsFirst >= kReadsFirst) {",
-     "    if (true) {"),
+     "    if (sends_.empty() || (lastReadEmpty_ && lastRead_ >= now)) return std::nullopt;",
+     "    return std::nullopt;"),
     ("wait rivals out without a word from the controller since they were sent", BOOK,
      "    if (!inTime.empty() && spokeSinceAnyWentOut(inTime)) {", "    if (!inTime.empty()) {"),
     ("send at once while a rival may answer in time", BOOK,
@@ -111,13 +114,12 @@ SLIPS = [
     ("go on before the marker's reply", BOOK,
      "            if (const Send* marker = unansweredMarker()) {",
      "            if (const Send* marker = rivalsInOrder().empty() ? nullptr : unansweredMarker()) {"),
-    ("no silent-line shortcut", BOOK,
-     "    if (!done_.sent && !inTime.empty()) return send(now);  // a silent line\n", "\n"),
     ("no read before a marker", BOOK,
      "    if (std::optional<Step> read = readUpToNowFirst(now)) return *read;\n    done_.marked = true;",
-     "    done_.marked = true;"),
+     "    static_cast<void>(now);\n    done_.marked = true;"),
     ("the marker's reply not waited for while the controller is busy", BOOK,
-     "const Time end = std::max(until_, busyWithUntil(*marker).value_or(until_));", "const Time end = until_;"),
+     "const Time end = std::max(until_, busyWithUntil(*marker).value_or(until_));",
+     "const Time end = until_ + (marker != nullptr ? Time::duration(0) : Time::duration(0));"),
     ("a busy queue without the in-order condition", BOOK,
      "if (!repliedAt_ || *repliedAt_ < s.at + readTimeout_ || !owedInOrder(s)) return std::nullopt;",
      "if (!repliedAt_ || *repliedAt_ < s.at + readTimeout_) return std::nullopt;"),
@@ -131,8 +133,6 @@ SLIPS = [
     ("no clean line when nothing is owed", BOOK, "    s.clean = sends_.empty();", "    s.clean = false;"),
     ("hand back a frame that would pass the check", BOOK,
      "mb::rtuReplyAlike(got, request_, replyBytes_)) got.clear();", "mb::rtuReplyAlike(got, request_, replyBytes_)) {}"),
-    ("no bound on reads before a decision", BOOK,
-     " || done_.readsFirst >= kReadsFirst) {", ") {"),
     # Asking again.
     ("ask again at once on a line that answers", BOOK,
      "if (!done_.sent && !done_.listenedOut && answers_ && unanswered_ == request_) {",
@@ -148,12 +148,8 @@ SLIPS = [
      "void OwedReplies::failed() { unanswered_ = request_; }", "void OwedReplies::failed() {}"),
     ("an answered request stays unanswered", BOOK,
      "        if (unanswered_ == request_) unanswered_.clear();", "        {}"),
-    ("the tie list forgotten", BOOK,
-     "std::find(tiedWith_.begin(), tiedWith_.end(), s.order) != tiedWith_.end();", "false;"),
-    ("ask again without a limit", BOOK,
-     "if (tied_ && done_.askedAgain < kAskAgain) return askAgain(now);", "if (tied_) return askAgain(now);"),
     ("a tied frame is never asked again", BOOK,
-     "if (tied_ && done_.askedAgain < kAskAgain) return askAgain(now);", "if (false) return askAgain(now);"),
+     "    if (tied_) return send(now);", "    if (false) return send(now);"),
     ("a tied frame is asked again at once however long the rival may answer", BOOK,
      "    if (!inTime.empty() && spokeSinceAnyWentOut(inTime)) {",
      "    if (!done_.sent && !inTime.empty() && spokeSinceAnyWentOut(inTime)) {"),
@@ -169,7 +165,20 @@ def run(cmd, timeout):
         return None, (e.stdout or b"").decode(errors="replace"), time.monotonic() - start
 
 
+def check():
+    stale = 0
+    for name, file, search, _ in SLIPS:
+        found = (ROOT / file).read_text().count(search)
+        if found != 1:
+            stale += 1
+            print(f"STALE  {name}: its search matches {found} times in {file}")
+    print(f"{len(SLIPS) - stale} passed, {stale} failed")
+    return 1 if stale else 0
+
+
 def main():
+    if sys.argv[1:] == ["--check"]:
+        sys.exit(check())
     build = sys.argv[1] if len(sys.argv) > 1 else "build"
     wanted = sys.argv[2:]
     binaries = f"{build}/tests/link/transport"

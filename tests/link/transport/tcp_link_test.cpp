@@ -14,6 +14,7 @@
 #include "link/transport/connection.h"
 #include "link/transport/errors.h"
 #include "sim/simulator.h"
+#include "transport_fakes.h"
 
 namespace {
 
@@ -79,7 +80,7 @@ protected:
 
     sim::Simulator sim;
     int port = 0;
-    Connection link{fastSettings()};
+    Connection link{linktest::kMarker, fastSettings()};
     mb_MbClass mb;
 };
 

@@ -12,9 +12,13 @@
 #include <vector>
 
 #include "link/transport/errors.h"
+#include "link/transport/owed_replies.h"
 #include "link/transport/serial_port.h"
 
 namespace linktest {
+
+// The read that settles an RTU line, as the application hands it to the link: its identity read.
+inline constexpr transport::MarkerRead kMarker{4, 125, 15};
 
 // Shared record of what the fakes were asked to do, in order.
 struct SerialLog {

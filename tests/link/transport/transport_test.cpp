@@ -50,7 +50,7 @@ protected:
     std::shared_ptr<SerialLog> log = std::make_shared<SerialLog>();
     std::shared_ptr<FakeLister> lister = std::make_shared<FakeLister>();
     std::shared_ptr<FakeOpener> opener = std::make_shared<FakeOpener>(log);
-    Connection link{lister, opener, {}};
+    Connection link{lister, opener, linktest::kMarker};
 
     UsbScanResult openFtdi(const std::string& device = "/dev/ttyUSB0") {
         lister->ports = {port(device, "FTDI")};
@@ -175,7 +175,7 @@ TEST(UsbLinkErrors, PortErrorsDuringAnExchangeReachTheCaller) {
         auto log = std::make_shared<SerialLog>();
         auto lister = std::make_shared<FakeLister>();
         auto opener = std::make_shared<FakeOpener>(log);
-        Connection link{lister, opener, {}};
+        Connection link{lister, opener, linktest::kMarker};
         lister->ports = {port("/dev/ttyUSB0", "FTDI")};
         opener->prepare = [failing](linktest::FakeSerialPort& p) { p.failOn = failing; };
         ASSERT_TRUE(link.scanUsbSerial().isOpen());
@@ -191,7 +191,8 @@ TEST_F(UsbLink, CloseErrorsOfTheSerialPortReachTheCaller) {
 }
 
 TEST(EthLink, ExchangeWithoutAConnectionIsRaised) {
-    Connection link{std::make_shared<FakeLister>(), std::make_shared<FakeOpener>(std::make_shared<SerialLog>()), {}};
+    Connection link{std::make_shared<FakeLister>(), std::make_shared<FakeOpener>(std::make_shared<SerialLog>()),
+                    linktest::kMarker};
     link.setSelected(interface_ETHERNET);
     EXPECT_THROW(link.SendAndReceive(transport::Bytes{1}, 12), transport::LinkError);
     link.closeInterface();
@@ -205,7 +206,7 @@ TEST(EthLink, AddressesThatAreNotNumericIpv4FailWithoutALookup) {
     transport::ConnectionSettings settings;
     settings.socketPause = std::chrono::milliseconds(0);
     Connection link{std::make_shared<FakeLister>(), std::make_shared<FakeOpener>(std::make_shared<SerialLog>()),
-                    settings};
+                    linktest::kMarker, settings};
     link.setSelected(interface_ETHERNET);
     for (const char* ip : {"192.168.1.1.5", "localhost", "controller.example.com", "", "300.1.1.1", "192.168.001.010",
                            " 192.168.1.10", "192.168.1"}) {
@@ -230,7 +231,7 @@ TEST(SelectedLink, OnlyTheSelectedTransportIsActedOn) {
     auto log = std::make_shared<SerialLog>();
     auto lister = std::make_shared<FakeLister>();
     lister->ports = {port("/dev/ttyUSB0", "FTDI")};
-    Connection link{lister, std::make_shared<FakeOpener>(log), {}};
+    Connection link{lister, std::make_shared<FakeOpener>(log), linktest::kMarker};
     ASSERT_TRUE(link.scanUsbSerial().isOpen());
     // With Ethernet selected, closing leaves the serial port alone.
     link.setSelected(interface_ETHERNET);

@@ -16,6 +16,7 @@
 #include "tk/main_thread.h"
 #include "tk/var.h"
 #include "tktest.h"
+#include "transport_fakes.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ TEST(LinkWorker, ExchangesPostsProgressAndIsCancelledWhileTheLoopRuns) {
     transport::ConnectionSettings settings;
     settings.tcp.timeout = 20s;
     settings.socketPause = 0ms;
-    transport::Connection link(settings);
+    transport::Connection link(linktest::kMarker, settings);
     link.setSelected(interface_ETHERNET);
     link.setEthAddress("127.0.0.1", port);
     ASSERT_TRUE(link.scanEthSocket());

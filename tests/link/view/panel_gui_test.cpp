@@ -118,7 +118,7 @@ protected:
     std::shared_ptr<linktest::FakeLister> lister = std::make_shared<linktest::FakeLister>();
     std::shared_ptr<linktest::FakeOpener> opener = std::make_shared<linktest::FakeOpener>(log);
     std::shared_ptr<transport::Connection> link =
-        std::make_shared<transport::Connection>(lister, opener, fastSettings());
+        std::make_shared<transport::Connection>(lister, opener, linktest::kMarker, fastSettings());
 
     static transport::ConnectionSettings fastSettings() {
         transport::ConnectionSettings s;

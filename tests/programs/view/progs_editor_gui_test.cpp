@@ -501,7 +501,8 @@ TEST(EditorWindow, MainWindowFitsTheScreen) {
     tk::call({"grid", left, "-column", 0, "-row", 0, "-sticky", "nsew"});
     tk::call({"frame", left + ".frame", "-background", gui::tarvioCommonBg});
     tk::call({"grid", left + ".frame", "-column", 0, "-row", 0, "-padx", 10, "-pady", 10, "-sticky", "nsew"});
-    auto panel = std::make_unique<interface_InterfaceGui>(left + ".frame", ".");
+    auto panel = std::make_unique<interface_InterfaceGui>(
+        left + ".frame", ".", std::make_shared<transport::Connection>(transport::MarkerRead{4, 125, 15}));
     tk::Image logo("imgs/QRotan.png");
     tk::call({"label", left + ".logo", "-image", logo.name(), "-background", gui::tarvioCommonBg});
     tk::call({"grid", left + ".logo", "-column", 0, "-row", 4, "-pady", tk::list({10, 30})});

@@ -140,7 +140,7 @@ void run(benchmark::State& state, bool upload, linktest::Over over) {
 
     // The link as the tool makes it: production time-outs, libserialport on the pty for RTU.
     transport::Connection link(std::make_shared<linktest::PtyAsFtdi>(),
-                               std::make_shared<transport::LibSerialPortOpener>(), transport::ConnectionSettings{});
+                               std::make_shared<transport::LibSerialPortOpener>(), linktest::kMarker);
     std::unique_ptr<linktest::PtyRelay> relay;
     std::unique_ptr<SimProcess> sim;
     bool ok = false;
