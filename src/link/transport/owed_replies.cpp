@@ -119,9 +119,14 @@ OwedReplies::Step OwedReplies::listen(Phase phase, Time until) {
 // anything is owed: what came meanwhile counts first, and what is read after a send surely came
 // after it.
 std::optional<OwedReplies::Step> OwedReplies::readUpToNowFirst(Time now) {
-    // A read at the deadline `now` hands over what is there and comes back: it ends at the first
-    // read that finds nothing, which a line at 9600 baud gives between any two bytes.
-    if (sends_.empty() || (lastReadEmpty_ && lastRead_ >= now)) return std::nullopt;
+    // A read at the deadline `now` hands over what is there and comes back. The clock moves on while
+    // it reads, so the reading ends at its first read that finds nothing, not at one past `now`:
+    // a line at 9600 baud leaves one between any two bytes.
+    if (sends_.empty() || (lastReadEmpty_ && (lastRead_ >= now || done_.readingFirst))) {
+        done_.readingFirst = false;
+        return std::nullopt;
+    }
+    done_.readingFirst = true;
     return listenStep(now);
 }
 

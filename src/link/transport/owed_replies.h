@@ -17,8 +17,10 @@
 // How: the book keeps every send whose reply may still come, for both controllers at once.
 //   - Frames. A frame is a whole reply of the controller: its slave address, the length its header
 //     announces, a sound CRC-16 (mb::findRtuFrame). Anything else read is a stray: it settles
-//     nothing, and an exchange that ends unanswered hands back what of it came. A copy (a frame
-//     identical to one read since the last send of its shape) settles nothing either.
+//     nothing, and an exchange that ends unanswered hands back what of it came (never bytes that would
+//     pass for its reply). A copy (a frame identical to one read since a request of its shape last
+//     went out) settles nothing either; a write that failed keeps its reply owed, as it may have
+//     been heard, but leaves copies known: it is not known to have gone out.
 //   - Who may have sent a frame: a send of its shape, sent before it was read, still owed.
 //       Owed in order: until a frame comes that only it or a later send can have sent (every send
 //       before `inOrderFrom_` owes nothing in order).
@@ -29,19 +31,29 @@
 //     are sends of one request: the one whose window ends first (the ones left end no earlier than
 //     the one truly left, whichever answered).
 //   - Whose a frame is. It answers the request asked when all its possible senders are sends of
-//     that request (identical requests are one request). One that could also be a rival's (another
-//     owed request whose reply could pass for it) answers nothing: the rival is waited out (and
-//     marked out), and the request is asked again.
+//     that request (identical requests are one request). One that could also be another request's
+//     answers nothing, and the request is asked again once its rivals are waited out (and marked
+//     out). A rival is another owed request whose replies pass for the asked one's (the same
+//     function and count; a write: the same address and count). Each tie is a frame of an owed
+//     send, so the asks are as many as the controller's replies at most.
 //   - Before a request goes out, the line is read up to now while anything is owed. A rival holds
-//     the request back while the controller speaks (it spoke since the rival was sent): until the
-//     rival's window is over, then, while the rival is still owed in order, until the reply to a
-//     marker (a read whose reply no owed request can have) shows that everything sent before the
-//     marker has answered or never will. On a line silent since the rival was sent the request
-//     goes out at once, and a frame that could be the rival's is not taken.
+//     the request back while the controller speaks (it spoke since the rival was sent, at that very
+//     instant too): until the rival's window is over, then, while the rival is still owed in order,
+//     until the reply to a marker (a read whose reply no owed request can have) shows that
+//     everything sent before the marker has answered or never will. On a line silent since the
+//     rivals were sent the request goes out at once, and a frame that could be a rival's is not
+//     taken.
+//   - A marker that goes unanswered leaves where the line stands unknown: nothing can be taken, so
+//     the exchange ends without the request (UnsettledError, "line not settled"), as a try that
+//     failed. Each try sends a marker of its own (a shorter one while an earlier one is owed). The
+//     markers stay owed when the port opens again; a marker's reply, or the identity read of a
+//     connect (the marker's own request), settles the line.
 //   - A request made again after its exchange ended unanswered is not sent while the controller
 //     answers: its earlier sends' windows are listened out first, and a reply in them is the
-//     answer; while the controller still sends replies after the earlier send timed out, it is
-//     busy with a queue that send is in, and the listen goes on a window past the last of them.
+//     answer; while the controller still sends replies (not copies) after the earlier send timed
+//     out and before it answered past that send, it is busy with a queue that send is in, and the
+//     listen goes on a window past the last of them. A port error leaves the request unanswered
+//     the same way.
 //     After a listen-out in which the controller said nothing it counts as silent, and requests
 //     go out at once until it speaks again.
 // The book does no I/O and reads no clock: every call carries the time, so its rule is tested on
@@ -131,9 +143,10 @@ private:
     };
     // What the exchange did so far.
     struct Done {
-        bool sent = false;         // the asked request went out
-        bool listenedOut = false;  // its earlier windows were listened out
-        bool marked = false;       // a marker went out
+        bool sent = false;          // the asked request went out
+        bool listenedOut = false;   // its earlier windows were listened out
+        bool marked = false;        // a marker went out
+        bool readingFirst = false;  // the line is being read up to now before a decision
     };
     // When a frame read at `by` came: after `after`, or at it when that read stopped with more there.
     struct Arrived {

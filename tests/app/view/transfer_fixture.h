@@ -15,8 +15,8 @@ namespace apptest {
 class TransferGui : public ShellTest {
 protected:
     void SetUp() override { startTransfers(); }
-    void startTransfers() {
-        start();
+    void startTransfers(bool rtu = false) {
+        start(rtu);
         transfers = std::make_unique<app::Transfers>(shell->transferSide(), transfer::Timing{},
                                                      [this](std::chrono::milliseconds d) {
                                                          // Real time only while a test wants to watch the window.

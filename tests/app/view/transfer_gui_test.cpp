@@ -224,4 +224,54 @@ TEST_F(TransferGui, ClosingTheToolMidTransferCancelsItWithoutWaitingForTheContro
     shell->closePopup();
 }
 
+// Over the serial link: a controller that stops answering the identity read after a damaged
+// reply. The link cannot learn whether program 7's read made again still owes a reply that
+// program 8's could be taken for, so program 8 is never read: each of its tries waits for the
+// identity read's reply, the diagnostic log says the line is not settled, and the download fails
+// with program 8's box. Connect reads the identity registers again, which settles the line: the
+// next download reads every block.
+class TransferGuiRtu : public TransferGui {
+protected:
+    void SetUp() override { startTransfers(true); }
+};
+
+TEST_F(TransferGuiRtu, ADownloadThatCannotSettleTheLineFailsWithItsBoxAndConnectSettlesIt) {
+    connectUsb();
+    ASSERT_TRUE(shell->connectedSystem().identified());
+    tktest::dialogs().clear();
+    sim.clearLog();
+    sim.inject(sim::FaultPlan{.fault = sim::Fault::BadCrc, .function = 3, .address = transfer_ProgBlockAddr(6)});
+    sim.inject(
+        sim::FaultPlan{.fault = sim::Fault::Silence, .times = 5, .function = 4, .address = transfer_IDENTITY_ADDR});
+    std::ostringstream log;
+    {
+        values::ScopedDiagnosticStream capture(log);
+        tktest::click(shell->widgets().zephrin_BtnDnwl);
+        finish();
+    }
+    EXPECT_EQ(transfers->lastResult(), transfer::Result::Failed);
+    EXPECT_EQ(
+        tktest::dialogs().calls(),
+        (std::vector<DialogCall>{{DialogCall::Kind::Error, std::string(text::kComError), text::programReadFailed(8)}}));
+    EXPECT_EQ(requestsAt(transfer_ProgBlockAddr(7)), 0);
+    EXPECT_EQ(requestsAt(transfer_IDENTITY_ADDR), 5);  // one per try
+    std::istringstream lines(log.str());
+    int unsettled = 0;
+    for (std::string line; std::getline(lines, line);) {
+        EXPECT_EQ(line.rfind("Modbus RTU: the line is not settled: ", 0), 0u) << line;
+        ++unsettled;
+    }
+    EXPECT_EQ(unsettled, 5);
+
+    tktest::dialogs().clear();
+    connectUsb();
+    ASSERT_TRUE(shell->connectedSystem().identified());
+    tktest::dialogs().clear();
+    tktest::click(shell->widgets().zephrin_BtnDnwl);
+    finish();
+    EXPECT_EQ(transfers->lastResult(), transfer::Result::Done);
+    EXPECT_EQ(tktest::dialogs().calls(),
+              (std::vector<DialogCall>{{DialogCall::Kind::Info, "OK", std::string(text::kDownloaded)}}));
+}
+
 }  // namespace

@@ -103,6 +103,7 @@ struct Row {
     };
     PortError portError{};
     bool markersAnswered = true;  // false: the controller never answers a marker
+    bool clockMoves = false;      // every look at the clock finds it 1 ms later, as on a real port
 };
 std::ostream& operator<<(std::ostream& os, const Row& r) { return os << r.name; }
 
@@ -212,6 +213,7 @@ std::vector<Outcome> play(const Row& row, int& writes) {
     VirtualLine& line = rowLine.line;
     // A slip that makes the book loop or wait for ever stops the row, not the suite.
     line.limit(100'000, line.start() + 24h);
+    if (row.clockMoves) line.clockMoves(1ms);
     transport::OwedReplies book(kReadTimeOut, linktest::kMarker);
     const auto start = line.now();
     book.portOpened(start);
@@ -495,6 +497,18 @@ INSTANTIATE_TEST_SUITE_P(
                           false,
                           {},
                           false},
+                      // On a port whose clock moves on while the link reads and decides (a millisecond a look),
+                      // reading the line up to now before a request goes out ends at the first read that finds
+                      // nothing: the requests still go out.
+                      Row{"TheLineIsReadUpToNowOnAClockThatMovesWhileItReads",
+                          {"passcode", "read7", "read7", "read8"},
+                          {{0, 5}, {1, 2500}, {2, 5}},
+                          {{0, 10}, {kSilence, 2030}, {1, 2527}, {2, 2549}},
+                          3,
+                          false,
+                          {},
+                          true,
+                          true},
                       // A late reply read first, before the next request goes out: it is another's, not that one's.
                       Row{"AReplyThatCameDuringThePauseIsReadFirst",
                           {"passcode", "read7", "read8"},

@@ -15,30 +15,40 @@
 // past the window (in request order up to ten time-outs late), never, held until the next
 // request reaches it, a bad CRC, in two parts, its first part only, a copy that comes later; or
 // the controller is slower than the time-out for every request. A retry's reply has the same
-// bytes as the first send's, or bytes of its own. The line adds noise (random bytes, an exception
-// with a bad CRC, a header that announces a long frame; at any time, or right in front of a
-// reply) and foreign frames (another slave's, an echo of a write nobody asked for), and the port
-// may fail once (a write lost or heard, or a read) and be opened again.
+// bytes as the first send's, or bytes of its own; a block written again carries other data, so
+// its echo is the same as the first write's. The line adds noise (random bytes, the slave address
+// among them but never a whole frame; an exception with a bad CRC; a header that announces a
+// long frame; at any time, or right in front of a reply, where an exception-like one has that
+// request's function, a write's too) and foreign frames (another slave's, an echo of a write
+// nobody asked for). One fault in ten is a port error right after a send, whatever that send's
+// reply does (a copy later too): the next write lost or heard, or the next read; the port is
+// opened again.
 //
-// The verdict, take by take (every exchange that took a frame, reads and writes):
+// The verdict, take by take (every exchange that took a frame, reads and writes; the sender of a
+// write's echo is the arrival's, as two writes of one block echo alike):
 //   - in request order, no request takes another request's reply, however late it came and
 //     whatever else happened;
 //   - in any order, no request takes another's in a schedule where every reply came inside its
 //     window (send + two read time-outs);
-//   - excepted only: a copy read after a later request went out (the book's stated limit), and
-//     the replies such a copy left unclaimed, taken in turn.
-// And on cost, beside the replies' own latencies (a marker's included) and the pauses, in a
-// schedule of at most two faults drawn from those a line makes in time (no reply past its window,
-// no port error, no controller slower than the time-out throughout):
+//   - excepted only: a copy read after a request of its shape was written, and went out, after
+//     the reply itself was read (the book's stated limit), and the replies such a copy left
+//     unclaimed, taken in turn.
+// And on cost, beside the replies' own latencies and the pauses, in a schedule of at most two
+// faults (not one of many, nor of a controller slower than the time-out throughout; one with a
+// reply past its window is only checked for markers):
 //   - with no fault (noise and foreign frames between frames allowed), nothing is sent twice and
 //     nothing waits;
-//   - one fault costs at most two read time-outs, two faults at most four; more where a request
-//     asked again leaves a send owed that a request of its shape waits out: two more when
-//     connecting is followed at once by a download, one more for two faults on one request (see
-//     judgePhase).
-// And after a flow that ended well (not one of many faults or of a controller slower than the
-// time-out throughout), a later download (clean, or with one lost request) costs what it costs
-// on a freshly opened line; its takes are judged as above.
+//   - a fault costs at most two read time-outs and one marker (a short exchange: its request and
+//     its reply's own latency);
+//   - a port error is a fault of the request whose exchange it ended, and costs the same: the
+//     reconnect's pause is a pause, and the request asked again listens out its lost send's
+//     window (largest seen: 1.994 time-outs);
+//   - looser: where a request asked again leaves a send owed that a request of its shape waits
+//     out: two time-outs more when connecting is followed at once by a download (its fallback
+//     firmware read, then the download's), one more for two faults on one request (a port error
+//     counts there too) (see judgePhase);
+//   - a controller that answers one request at a time makes every reply behind a late one late:
+//     each such reply counts as a fault of its own, so the bound grows with the queue.
 // A failing schedule prints its seed and events; none can hang (the line stops a schedule past
 // its virtual limits, and it fails with its seed). A mode stops at its third failure
 // (ZEPHRIN_SHOW sets how many). ZEPHRIN_SCHEDULES sets the count per mode, ZEPHRIN_FIRST_SEED

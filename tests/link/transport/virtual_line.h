@@ -81,6 +81,9 @@ public:
         pending_.insert(it, Arrival{at, std::move(bytes), Origin{}});
     }
     void advance(Duration d) { now_ += d; }
+    // Every look at the clock finds it this much later, as on a real port, whose clock moves on
+    // while the link reads and decides.
+    void clockMoves(Duration d) { tick_ = d; }
     void failNext(std::optional<Failure> kind) { failure_ = kind; }
     // Raises Runaway past this many line calls or this time.
     void limit(std::size_t calls, Time by) {
@@ -101,7 +104,7 @@ public:
     // What has not been read yet.
     const std::vector<Arrival>& pending() const { return pending_; }
 
-    Time now() const override { return now_; }
+    Time now() const override { return now_ += tick_; }
     const std::string& device() const override { return device_; }
     bool isOpen() const override { return true; }
     void close() override {}
@@ -159,13 +162,14 @@ private:
     }
 
     std::string device_ = "virtual";
-    Time now_ = start();
+    mutable Time now_ = start();
     std::vector<Arrival> pending_;  // by arrival time; arrivals of one instant in the order put
     std::vector<Time> sends_;
     std::vector<Write> writes_;
     std::vector<Delivery> delivered_;
     std::size_t calls_ = 0;
     std::optional<Failure> failure_;
+    Duration tick_{};
     std::optional<std::size_t> callLimit_;
     std::optional<Time> timeLimit_;
 };
