@@ -65,12 +65,9 @@ OwedReplies::Step OwedReplies::next(Time now) {
             if (now < until_ && !rivalsInTime(now).empty()) return listenStep(until_);
             break;
         case Phase::Marking:
-            // Its reply, not only the rivals', is waited for: a controller that answers one request
-            // at a time is busy with the marker until then.
-            if (const Send* marker = unansweredMarker()) {
-                const Time end = std::max(until_, busyWithUntil(*marker).value_or(until_));
-                if (now < end) return listen(Phase::Marking, end);
-            }
+            // Its reply, not only the rivals', is waited for (a controller that answers one request at
+            // a time is busy with the marker until then), for its own time-out.
+            if (unansweredMarker() != nullptr && now < until_) return listenStep(until_);
             break;
         case Phase::Awaiting:
             if (!tied_ && now < deadline_) return listenStep(deadline_);

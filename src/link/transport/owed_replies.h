@@ -40,7 +40,8 @@
 //     the request back while the controller speaks (it spoke since the rival was sent, at that very
 //     instant too): until the rival's window is over, then, while the rival is still owed in order,
 //     until the reply to a marker (a read whose reply no owed request can have) shows that
-//     everything sent before the marker has answered or never will. On a line silent since the
+//     everything sent before the marker has answered or never will. The marker's reply is waited
+//     for one read time-out. On a line silent since the
 //     rivals were sent the request goes out at once, and a frame that could be a rival's is not
 //     taken.
 //   - A marker that goes unanswered leaves where the line stands unknown: nothing can be taken, so
