@@ -9,9 +9,6 @@ namespace transport {
 
 namespace {
 
-// Frames kept to recognise copies: one per reply shape is what the rule needs, the rest is slack.
-constexpr std::size_t kRecentFrames = 32;
-
 using Step = OwedReplies::Step;
 
 // Whether bytes hold the start of a reply of `slave`: the controller spoke, even when what it said
@@ -77,6 +74,8 @@ OwedReplies::Step OwedReplies::next(Time now) {
 }
 
 OwedReplies::Step OwedReplies::decide(Time now) {
+    // Sent and not tied: Awaiting ends here only at the time-out.
+    if (done_.sent && !tied_) return giveUp(now);
     if (!done_.sent && !done_.listenedOut && answers_ && unanswered_ == request_) {
         done_.listenedOut = true;
         if (const std::optional<Time> end = listenOutEnd(now)) {
@@ -93,17 +92,15 @@ OwedReplies::Step OwedReplies::decide(Time now) {
     const Sends inOrder = rivalsInOrder();
     if (!inOrder.empty() && spokeSinceAnyWentOut(inOrder)) {
         if (!done_.marked) {
-            if (std::optional<Pending> marker = markerRequest()) return sendMarker(now, std::move(*marker));
-        } else if (unansweredMarker() != nullptr) {
-            return unsettled(now);
+            // Every marker still owed: none can show where the line stands.
+            std::optional<Pending> marker = markerRequest();
+            return marker ? sendMarker(now, std::move(*marker)) : unsettled(now);
         }
+        if (unansweredMarker() != nullptr) return unsettled(now);
     }
-    if (!done_.sent) return send(now);
-    // Tied with a rival that can no longer answer in time: its own reply then answers. Each tie is
-    // a frame of an owed send, so the asks are as many as the controller's replies at most.
-    if (tied_) return send(now);
-    if (now < deadline_) return listen(Phase::Awaiting, deadline_);
-    return giveUp(now);
+    // Not sent yet; or tied with a rival that can no longer answer, so its own reply answers now.
+    // Each tie is a frame of an owed send: the asks are as many as the controller's replies at most.
+    return send(now);
 }
 
 OwedReplies::Step OwedReplies::listen(Phase phase, Time until) {
@@ -250,7 +247,8 @@ void OwedReplies::count(Bytes frame, const Arrived& arrived) {
     std::vector<Send*> inOrder;  // its possible senders
     std::vector<Send*> inTime;
     for (Send& s : sends_) {
-        if (s.at > arrived.by || !mb::rtuReplyAlike(frame, s.request, s.replyBytes)) continue;
+        // Every send was made before this read.
+        if (!mb::rtuReplyAlike(frame, s.request, s.replyBytes)) continue;
         if (owedInOrder(s)) inOrder.push_back(&s);
         if (!s.struck && arrived.mayBeInside(s.windowEnd)) inTime.push_back(&s);
     }
@@ -258,8 +256,9 @@ void OwedReplies::count(Bytes frame, const Arrived& arrived) {
         keepStray(frame);  // no owed request's reply
         return;
     }
+    // Kept until a request of its shape goes out; each one had an owed sender, so the line's pace
+    // bounds them.
     recent_.push_back(frame);
-    if (recent_.size() > kRecentFrames) recent_.erase(recent_.begin());
 
     if (!inOrder.empty()) inOrderFrom_ = inOrder.front()->order + 1;
     const auto oneRequest = [](const std::vector<Send*>& senders) {
@@ -276,7 +275,7 @@ void OwedReplies::count(Bytes frame, const Arrived& arrived) {
     const bool onlyAsked =
         std::all_of(inOrder.begin(), inOrder.end(), byAsked) && std::all_of(inTime.begin(), inTime.end(), byAsked);
     if (onlyAsked) {
-        if (!answer_) answer_ = std::move(frame);
+        answer_ = std::move(frame);  // a later one in the same read is the same request's too
         return;
     }
     const bool alsoAsked =
@@ -324,8 +323,8 @@ bool OwedReplies::spokeSinceAnyWentOut(const Sends& sends) const {
 }
 
 const OwedReplies::Send* OwedReplies::unansweredMarker() const {
-    const auto it = std::find_if(sends_.begin(), sends_.end(),
-                                 [&](const Send& s) { return s.order == markerOrder_ && owedInOrder(s) && !s.struck; });
+    const auto it =
+        std::find_if(sends_.begin(), sends_.end(), [&](const Send& s) { return s.order == markerOrder_ && !s.struck; });
     return it != sends_.end() ? &*it : nullptr;
 }
 
@@ -359,8 +358,7 @@ std::optional<OwedReplies::Pending> OwedReplies::markerRequest() const {
         m.preparePdu(marker_.function, marker_.address, count);
         m.prepareAdu(mb_MB_TYPE_RTU, slave());
         const auto alike = [&](std::span<const std::uint8_t> other) { return mb::rtuRequestsAlike(m.aduBuf, other); };
-        if (!alike(request_) &&
-            std::none_of(sends_.begin(), sends_.end(), [&](const Send& s) { return alike(s.request); })) {
+        if (std::none_of(sends_.begin(), sends_.end(), [&](const Send& s) { return alike(s.request); })) {
             return Pending{m.aduBuf, static_cast<std::size_t>(mb_MbClass::getResponseExpectedBytes(
                                          mb_MB_TYPE_RTU, marker_.function, count))};
         }

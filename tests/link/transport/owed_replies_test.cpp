@@ -274,247 +274,280 @@ TEST_P(OwedReplyOrders, EachExchangeTakesOnlyItsOwnRequestsReply) {
 // "passcode" first makes the line one whose controller answers.
 INSTANTIATE_TEST_SUITE_P(
     Rows, OwedReplyOrders,
-    ::testing::Values(Row{"Silence", {"passcode", "firmware"}, {{0, 5}}, {{0, 5}, {kSilence, 2017}}, 2},
-                      // Asked again after its time-out on a line that answers: the earlier window is listened out,
-                      // and the late reply answers without a second request.
-                      Row{"LateInsideTheWindowAnswersTheRequestMadeAgainWithoutSendingIt",
-                          {"passcode", "read7", "read7", "read8"},
-                          {{0, 5}, {1, 2500}, {2, 5}},
-                          {{0, 5}, {kSilence, 2017}, {1, 2517}, {2, 2534}},
-                          3},
-                      Row{"LateWriteEchoAnswersTheWriteMadeAgain",
-                          {"passcode", "write7", "write7", "write8"},
-                          {{0, 5}, {1, 3900}, {2, 5}},
-                          {{0, 5}, {kSilence, 2017}, {1, 3917}, {2, 3934}},
-                          3},
-                      // The window of a reply ends at its send + two read time-outs, the end itself inside.
-                      Row{"AReplyAtTheWindowsEndIsStillListenedFor",
-                          {"passcode", "read7", "read7", "read8"},
-                          {{0, 5}, {1, 4000}, {2, 5}},
-                          {{0, 5}, {kSilence, 2017}, {1, 4017}, {2, 4034}},
-                          3},
-                      // Past its window it is no longer listened for: the request goes again, and either reply
-                      // answers it (the same request).
-                      Row{"LatePastTheWindowIsNoLongerListenedFor",
-                          {"passcode", "read7", "read7"},
-                          {{0, 5}, {1, 4500}, {2, 5}},
-                          {{0, 5}, {kSilence, 2017}, {2, 4022}},
-                          3},
-                      // A line that has not answered yet sends the request again at once; the earlier reply answers
-                      // it, and the retry's own reply, 1.99 s after it, is waited for before the next read of the
-                      // same length goes out; it settles the retry, so no marker is needed.
-                      Row{"ARetryAnsweredByTheEarlierReplyThenItsOwn",
-                          {"read7", "read7", "read8"},
-                          {{0, 2500}, {1, 1990}, {2, 5}},
-                          {{kSilence, 2000}, {0, 2500}, {2, 4007}},
-                          3},
-                      // A controller that answers in order holds read7's reply until the next request reaches it:
-                      // after the listen-out, the retry brings it, 50 ms after the retry, and the retry's own
-                      // reply comes 40 ms later. The first answers read7; read8 goes out only after a marker's
-                      // reply shows the retry's reply can no longer come, and takes its own.
-                      Row{"AHeldReplyComesAfterTheRetryAndTheRetrysOwnReplyIsNotTheNextBlocks",
-                          {"passcode", "read7", "read7", "read8"},
-                          {{0, 5}, {1, 50, Shape::Held}, {2, 90}, {3, 30}, {4, 5}},
-                          {{0, 5}, {kSilence, 2017}, {1, 4067}, {4, 4114}},
-                          5},
-                      Row{"TheSameWithTheRetrysReplyBytesTheSame",
-                          {"passcode", "read7", "read7", "read8"},
-                          {{0, 5}, {1, 50, Shape::Held}, {2, 90}, {3, 30}, {4, 5}},
-                          {{0, 5}, {kSilence, 2017}, {1, 4067}, {4, 4114}},
-                          5,
-                          true},
-                      // The firmware read times out; the fallback read's reply comes first, the late one after it:
-                      // neither is taken, and the fallback is asked again when the first one's window is over.
-                      Row{"TheNextRequestsReplyFirstThenTheLateOne",
-                          {"passcode", "firmware", "fallback"},
-                          {{0, 5}, {1, 2200}, {2, 50}, {3, 5}},
-                          {{0, 5}, {kSilence, 2017}, {3, 4022}},
-                          4},
-                      Row{"TheLateOneFirstThenTheNextRequestsReply",
-                          {"passcode", "firmware", "fallback"},
-                          {{0, 5}, {1, 2100}, {2, 300}, {3, 5}},
-                          {{0, 5}, {kSilence, 2017}, {3, 4022}},
-                          4},
-                      // The late one at its window's very end, read right after another frame of that instant: it
-                      // may have come inside its window, so it is still the firmware read's as much as the
-                      // fallback's, and the fallback is asked again.
-                      Row{"TheLateOneAtItsWindowsEndBehindAnotherFrame",
-                          {"passcode", "firmware", "fallback"},
-                          {{0, 5}, {1, 4000, Shape::AfterForeign}, {2, 50}, {3, 5}},
-                          {{0, 5}, {kSilence, 2017}, {3, 4022}},
-                          4},
-                      Row{"TheFirstLostTheNextAnsweredIsAskedAgain",
-                          {"passcode", "firmware", "fallback"},
-                          {{0, 5}, {2, 50}, {3, 5}},
-                          {{0, 5}, {kSilence, 2017}, {3, 4022}},
-                          4},
-                      // Without the copy dropped, it would settle the retry's reply, which then answers read8.
-                      Row{"ACopyRightBehindALateReplyIsNoReplyOfItsOwn",
-                          {"read7", "read7", "read8"},
-                          {{0, 2500, Shape::Copy}, {1, 1990}, {2, 5}},
-                          {{kSilence, 2000}, {0, 2500}, {2, 4007}},
-                          3},
-                      Row{"ACopyRightBehindTheAnswerIsDropped",
-                          {"passcode", "read7", "read8"},
-                          {{0, 5}, {1, 5, Shape::Copy}, {2, 5}},
-                          {{0, 5}, {1, 22}, {2, 39}},
-                          3},
-                      // The same with the copy 300 ms later, before the next request goes out.
-                      Row{"ACopyLaterIsNoReplyOfItsOwnEither",
-                          {"read7", "read7", "read8"},
-                          {{0, 2500, Shape::CopyLater}, {1, 1990}, {2, 5}},
-                          {{kSilence, 2000}, {0, 2500}, {2, 4007}},
-                          3},
-                      // Part of read7's reply, the rest after the time-out: the request asked again listens its
-                      // window out and takes the reply, whole, without asking.
-                      Row{"AReplyInTwoPartsAcrossTheTimeOut",
-                          {"passcode", "read7", "read7"},
-                          {{0, 5}, {1, 1900, Shape::Cut}},
-                          {{0, 5}, {kRefused, 2017}, {1, 2117}},
-                          2},
-                      // Part of read7's reply and then nothing: no reply; it counts as the controller speaking, so
-                      // read8 waits read7's window out and, read7 still owed in order, a marker's reply.
-                      Row{"APartAndThenSilence",
-                          {"passcode", "read7", "read8"},
-                          {{0, 5}, {1, 1900, Shape::CutShort}, {3, 5}},
-                          {{0, 5}, {kRefused, 2017}, {3, 4025}},
-                          4},
-                      // A bad CRC is no reply: read7 is not counted as answered, so its real reply, late in its
-                      // window, is not read8's.
-                      Row{"ABadCrcAnswersNothing",
-                          {"passcode", "read7", "read8"},
-                          {{0, 5}, {1, 300, Shape::BadCrc}, {1, 2400}, {2, 5}},
-                          {{0, 5}, {kRefused, 2017}, {2, 2422}},
-                          3},
-                      // Noise that looks like read7's exception (its function, a bad CRC) before read7's real
-                      // reply, late: the same.
-                      Row{"NoiseLikeAnExceptionAnswersNothing",
-                          {"passcode", "read7", "read8"},
-                          {{0, 5}, {1, 300, Shape::Noise}, {1, 2400}, {2, 5}},
-                          {{0, 5}, {kRefused, 2017}, {2, 2422}},
-                          3},
-                      // A frame no request can have sent (read7's exchange meets an echo of a write nobody asked)
-                      // answers nothing: read7's reply stays owed, and read8 waits for its window and a marker.
-                      Row{"AForeignFrameAnswersNothing",
-                          {"passcode", "read7", "read8"},
-                          {{0, 5}, {1, 5, Shape::Foreign}, {3, 5}},
-                          {{0, 5}, {kRefused, 2017}, {3, 4025}},
-                          4},
-                      // An exception is the answer of the request it can only be the reply of.
-                      Row{"AnExceptionAnswersItsRequest",
-                          {"passcode", "read7", "read8"},
-                          {{0, 5}, {1, 5, Shape::Exception}, {2, 5}},
-                          {{0, 5}, {1, 22}, {2, 39}},
-                          3},
-                      // A late reply of another shape meanwhile is dropped and costs no attempt: the exchange
-                      // goes on listening for its own.
-                      Row{"ALateReplyOfAnotherFunctionIsDroppedAndCostsNoAttempt",
-                          {"passcode", "firmware", "passcode"},
-                          {{0, 5}, {1, 2100}, {2, 300}},
-                          {{0, 5}, {kSilence, 2017}, {2, 2329}},
-                          3},
-                      // One listen-out in silence, then the controller counts as silent: the third try goes at once.
-                      Row{"TwoFailuresInARow",
-                          {"passcode", "read7", "read7", "read7"},
-                          {{0, 5}, {3, 5}},
-                          {{0, 5}, {kSilence, 2017}, {kSilence, 6017}, {3, 6034}},
-                          4},
-                      // A line that has not answered: the retry goes at once and is answered; read8 waits until the
-                      // retry's reply, which might still come, can no longer come, and a marker's reply shows it
-                      // never will.
-                      Row{"ALostRequestOnASilentLine",
-                          {"read7", "read7", "read8"},
-                          {{1, 5}, {3, 5}},
-                          {{kSilence, 2000}, {1, 2017}, {3, 6020}},
-                          4},
-                      // A controller working through a queue, slower than the time-out: the firmware read's reply
-                      // comes after read7 timed out, so read7 asked again listens on a window past that reply and
-                      // takes its own earlier send's reply when its turn comes, without going out again.
-                      Row{"AControllerBusyWithAQueueIsHeardOutUntilTheRequestsTurn",
-                          {"passcode", "firmware", "read7", "read7"},
-                          {{0, 5}, {1, 5000}, {2, 5300}},
-                          {{0, 5}, {kSilence, 2017}, {kSilence, 4029}, {2, 7329}},
-                          3},
-                      // read7's reply has a copy 300 ms later; read8's write fails before the copy comes, and
-                      // read8 is asked again on the port opened again. The lost write may have been heard, so its
-                      // window is listened out, but it is not known to have gone out: the copy is still known as
-                      // one, and read8 takes its own reply.
-                      Row{"ACopyAfterALostWriteIsStillACopy",
-                          {"passcode", "read7", "read8", "read8"},
-                          {{0, 5}, {1, 5, Shape::CopyLater}, {2, 5}},
-                          {{0, 5}, {1, 22}, {kPortError, 34}, {2, 4039}},
-                          3,
-                          false,
-                          {2, VirtualLine::Failure::WriteUnheard}},
-                      // Another request's reply that comes after the asked one timed out settles it in order: its
-                      // controller is busy with no queue it is in, so read7 asked again listens only to its
-                      // window's end.
-                      Row{"AReplyAfterTheTimeOutOfARequestItSettlesIsNoQueue",
-                          {"passcode", "read7", "firmware", "read7"},
-                          {{0, 5}, {2, 1500}, {3, 5}},
-                          {{0, 5}, {kSilence, 2017}, {2, 3529}, {3, 4022}},
-                          4},
-                      // A broken reply read at the instant read7 went out is the controller speaking since: read8
-                      // waits read7's window out and a marker's reply.
-                      Row{"SpeechAtASendsOwnInstantCounts",
-                          {"passcode", "read7", "read8"},
-                          {{0, 5}, {1, 0, Shape::BadCrc}, {3, 5}},
-                          {{0, 5}, {kRefused, 2017}, {3, 4025}},
-                          4},
-                      // A controller that went silent is sent no marker: read8 goes at once, and its silence
-                      // costs one time-out, as read7's did.
-                      Row{"ASilentControllerIsSentNoMarker",
-                          {"passcode", "read7", "read8"},
-                          {{0, 5}},
-                          {{0, 5}, {kSilence, 2017}, {kSilence, 4029}},
-                          3,
-                          false,
-                          {},
-                          false},
-                      // A read of the firmware read's count by another function is no rival: its reply has another
-                      // function code, so it goes at once though the firmware read is still owed.
-                      Row{"ARequestOfAnotherFunctionIsNoRival",
-                          {"passcode", "firmware", "settings5"},
-                          {{0, 5}, {1, 300, Shape::BadCrc}, {2, 5}},
-                          {{0, 5}, {kRefused, 2017}, {2, 2034}},
-                          3},
-                      // read7's reply in two parts with a copy of the passcode's reply between them: the parts are
-                      // no frame the book took, and what an unanswered exchange hands back is never one that would
-                      // pass the check.
-                      Row{"StrayBytesThatJoinIntoAFrameAreNotTaken",
-                          {"passcode", "read7"},
-                          {{0, 5, Shape::CopyLater}, {1, 200, Shape::Cut}},
-                          {{0, 5}, {kSilence, 2017}},
-                          2},
-                      // The marker is never answered: read8 ends unsettled without being sent, each try with a
-                      // shorter marker (whose reply no owed one's could pass for); a connect's identity read is
-                      // answered, settles read7, and read8 then goes at once.
-                      Row{"AMarkerNeverAnsweredLeavesTheLineUnsettledUntilAConnect",
-                          {"passcode", "read7", "read8", "read8", "identity", "read8"},
-                          {{0, 5}, {1, 300, Shape::BadCrc}, {4, 5}, {5, 5}},
-                          {{0, 5}, {kRefused, 2017}, {kUnsettled, 6017}, {kUnsettled, 8029}, {4, 8046}, {5, 8063}},
-                          6,
-                          false,
-                          {},
-                          false},
-                      // On a port whose clock moves on while the link reads and decides (a millisecond a look),
-                      // reading the line up to now before a request goes out ends at the first read that finds
-                      // nothing: the requests still go out.
-                      Row{"TheLineIsReadUpToNowOnAClockThatMovesWhileItReads",
-                          {"passcode", "read7", "read7", "read8"},
-                          {{0, 5}, {1, 2500}, {2, 5}},
-                          {{0, 10}, {kSilence, 2030}, {1, 2527}, {2, 2549}},
-                          3,
-                          false,
-                          {},
-                          true,
-                          true},
-                      // A late reply read first, before the next request goes out: it is another's, not that one's.
-                      Row{"AReplyThatCameDuringThePauseIsReadFirst",
-                          {"passcode", "read7", "read8"},
-                          {{0, 5}, {1, 2005}, {2, 5}},
-                          {{0, 5}, {kSilence, 2017}, {2, 2034}},
-                          3}),
+    ::testing::Values(
+        Row{"Silence", {"passcode", "firmware"}, {{0, 5}}, {{0, 5}, {kSilence, 2017}}, 2},
+        // Asked again after its time-out on a line that answers: the earlier window is listened out,
+        // and the late reply answers without a second request.
+        Row{"LateInsideTheWindowAnswersTheRequestMadeAgainWithoutSendingIt",
+            {"passcode", "read7", "read7", "read8"},
+            {{0, 5}, {1, 2500}, {2, 5}},
+            {{0, 5}, {kSilence, 2017}, {1, 2517}, {2, 2534}},
+            3},
+        Row{"LateWriteEchoAnswersTheWriteMadeAgain",
+            {"passcode", "write7", "write7", "write8"},
+            {{0, 5}, {1, 3900}, {2, 5}},
+            {{0, 5}, {kSilence, 2017}, {1, 3917}, {2, 3934}},
+            3},
+        // The window of a reply ends at its send + two read time-outs, the end itself inside.
+        Row{"AReplyAtTheWindowsEndIsStillListenedFor",
+            {"passcode", "read7", "read7", "read8"},
+            {{0, 5}, {1, 4000}, {2, 5}},
+            {{0, 5}, {kSilence, 2017}, {1, 4017}, {2, 4034}},
+            3},
+        // Past its window it is no longer listened for: the request goes again, and either reply
+        // answers it (the same request).
+        Row{"LatePastTheWindowIsNoLongerListenedFor",
+            {"passcode", "read7", "read7"},
+            {{0, 5}, {1, 4500}, {2, 5}},
+            {{0, 5}, {kSilence, 2017}, {2, 4022}},
+            3},
+        // A line that has not answered yet sends the request again at once; the earlier reply answers
+        // it, and the retry's own reply, 1.99 s after it, is waited for before the next read of the
+        // same length goes out; it settles the retry, so no marker is needed.
+        Row{"ARetryAnsweredByTheEarlierReplyThenItsOwn",
+            {"read7", "read7", "read8"},
+            {{0, 2500}, {1, 1990}, {2, 5}},
+            {{kSilence, 2000}, {0, 2500}, {2, 4007}},
+            3},
+        // A controller that answers in order holds read7's reply until the next request reaches it:
+        // after the listen-out, the retry brings it, 50 ms after the retry, and the retry's own
+        // reply comes 40 ms later. The first answers read7; read8 goes out only after a marker's
+        // reply shows the retry's reply can no longer come, and takes its own.
+        Row{"AHeldReplyComesAfterTheRetryAndTheRetrysOwnReplyIsNotTheNextBlocks",
+            {"passcode", "read7", "read7", "read8"},
+            {{0, 5}, {1, 50, Shape::Held}, {2, 90}, {3, 30}, {4, 5}},
+            {{0, 5}, {kSilence, 2017}, {1, 4067}, {4, 4114}},
+            5},
+        Row{"TheSameWithTheRetrysReplyBytesTheSame",
+            {"passcode", "read7", "read7", "read8"},
+            {{0, 5}, {1, 50, Shape::Held}, {2, 90}, {3, 30}, {4, 5}},
+            {{0, 5}, {kSilence, 2017}, {1, 4067}, {4, 4114}},
+            5,
+            true},
+        // The firmware read times out; the fallback read's reply comes first, the late one after it:
+        // neither is taken, and the fallback is asked again when the first one's window is over.
+        Row{"TheNextRequestsReplyFirstThenTheLateOne",
+            {"passcode", "firmware", "fallback"},
+            {{0, 5}, {1, 2200}, {2, 50}, {3, 5}},
+            {{0, 5}, {kSilence, 2017}, {3, 4022}},
+            4},
+        Row{"TheLateOneFirstThenTheNextRequestsReply",
+            {"passcode", "firmware", "fallback"},
+            {{0, 5}, {1, 2100}, {2, 300}, {3, 5}},
+            {{0, 5}, {kSilence, 2017}, {3, 4022}},
+            4},
+        // The late one at its window's very end, read right after another frame of that instant: it
+        // may have come inside its window, so it is still the firmware read's as much as the
+        // fallback's, and the fallback is asked again.
+        Row{"TheLateOneAtItsWindowsEndBehindAnotherFrame",
+            {"passcode", "firmware", "fallback"},
+            {{0, 5}, {1, 4000, Shape::AfterForeign}, {2, 50}, {3, 5}},
+            {{0, 5}, {kSilence, 2017}, {3, 4022}},
+            4},
+        Row{"TheFirstLostTheNextAnsweredIsAskedAgain",
+            {"passcode", "firmware", "fallback"},
+            {{0, 5}, {2, 50}, {3, 5}},
+            {{0, 5}, {kSilence, 2017}, {3, 4022}},
+            4},
+        // Without the copy dropped, it would settle the retry's reply, which then answers read8.
+        Row{"ACopyRightBehindALateReplyIsNoReplyOfItsOwn",
+            {"read7", "read7", "read8"},
+            {{0, 2500, Shape::Copy}, {1, 1990}, {2, 5}},
+            {{kSilence, 2000}, {0, 2500}, {2, 4007}},
+            3},
+        Row{"ACopyRightBehindTheAnswerIsDropped",
+            {"passcode", "read7", "read8"},
+            {{0, 5}, {1, 5, Shape::Copy}, {2, 5}},
+            {{0, 5}, {1, 22}, {2, 39}},
+            3},
+        // The same with the copy 300 ms later, before the next request goes out.
+        Row{"ACopyLaterIsNoReplyOfItsOwnEither",
+            {"read7", "read7", "read8"},
+            {{0, 2500, Shape::CopyLater}, {1, 1990}, {2, 5}},
+            {{kSilence, 2000}, {0, 2500}, {2, 4007}},
+            3},
+        // Part of read7's reply, the rest after the time-out: the request asked again listens its
+        // window out and takes the reply, whole, without asking.
+        Row{"AReplyInTwoPartsAcrossTheTimeOut",
+            {"passcode", "read7", "read7"},
+            {{0, 5}, {1, 1900, Shape::Cut}},
+            {{0, 5}, {kRefused, 2017}, {1, 2117}},
+            2},
+        // Part of read7's reply and then nothing: no reply; it counts as the controller speaking, so
+        // read8 waits read7's window out and, read7 still owed in order, a marker's reply.
+        Row{"APartAndThenSilence",
+            {"passcode", "read7", "read8"},
+            {{0, 5}, {1, 1900, Shape::CutShort}, {3, 5}},
+            {{0, 5}, {kRefused, 2017}, {3, 4025}},
+            4},
+        // A bad CRC is no reply: read7 is not counted as answered, so its real reply, late in its
+        // window, is not read8's.
+        Row{"ABadCrcAnswersNothing",
+            {"passcode", "read7", "read8"},
+            {{0, 5}, {1, 300, Shape::BadCrc}, {1, 2400}, {2, 5}},
+            {{0, 5}, {kRefused, 2017}, {2, 2422}},
+            3},
+        // Noise that looks like read7's exception (its function, a bad CRC) before read7's real
+        // reply, late: the same.
+        Row{"NoiseLikeAnExceptionAnswersNothing",
+            {"passcode", "read7", "read8"},
+            {{0, 5}, {1, 300, Shape::Noise}, {1, 2400}, {2, 5}},
+            {{0, 5}, {kRefused, 2017}, {2, 2422}},
+            3},
+        // A frame no request can have sent (read7's exchange meets an echo of a write nobody asked)
+        // answers nothing: read7's reply stays owed, and read8 waits for its window and a marker.
+        Row{"AForeignFrameAnswersNothing",
+            {"passcode", "read7", "read8"},
+            {{0, 5}, {1, 5, Shape::Foreign}, {3, 5}},
+            {{0, 5}, {kRefused, 2017}, {3, 4025}},
+            4},
+        // An exception is the answer of the request it can only be the reply of.
+        Row{"AnExceptionAnswersItsRequest",
+            {"passcode", "read7", "read8"},
+            {{0, 5}, {1, 5, Shape::Exception}, {2, 5}},
+            {{0, 5}, {1, 22}, {2, 39}},
+            3},
+        // A late reply of another shape meanwhile is dropped and costs no attempt: the exchange
+        // goes on listening for its own.
+        Row{"ALateReplyOfAnotherFunctionIsDroppedAndCostsNoAttempt",
+            {"passcode", "firmware", "passcode"},
+            {{0, 5}, {1, 2100}, {2, 300}},
+            {{0, 5}, {kSilence, 2017}, {2, 2329}},
+            3},
+        // One listen-out in silence, then the controller counts as silent: the third try goes at once.
+        Row{"TwoFailuresInARow",
+            {"passcode", "read7", "read7", "read7"},
+            {{0, 5}, {3, 5}},
+            {{0, 5}, {kSilence, 2017}, {kSilence, 6017}, {3, 6034}},
+            4},
+        // A line that has not answered: the retry goes at once and is answered; read8 waits until the
+        // retry's reply, which might still come, can no longer come, and a marker's reply shows it
+        // never will.
+        Row{"ALostRequestOnASilentLine",
+            {"read7", "read7", "read8"},
+            {{1, 5}, {3, 5}},
+            {{kSilence, 2000}, {1, 2017}, {3, 6020}},
+            4},
+        // A controller working through a queue, slower than the time-out: the firmware read's reply
+        // comes after read7 timed out, so read7 asked again listens on a window past that reply and
+        // takes its own earlier send's reply when its turn comes, without going out again.
+        Row{"AControllerBusyWithAQueueIsHeardOutUntilTheRequestsTurn",
+            {"passcode", "firmware", "read7", "read7"},
+            {{0, 5}, {1, 5000}, {2, 5300}},
+            {{0, 5}, {kSilence, 2017}, {kSilence, 4029}, {2, 7329}},
+            3},
+        // read7's reply has a copy 300 ms later; read8's write fails before the copy comes, and
+        // read8 is asked again on the port opened again. The lost write may have been heard, so its
+        // window is listened out, but it is not known to have gone out: the copy is still known as
+        // one, and read8 takes its own reply.
+        Row{"ACopyAfterALostWriteIsStillACopy",
+            {"passcode", "read7", "read8", "read8"},
+            {{0, 5}, {1, 5, Shape::CopyLater}, {2, 5}},
+            {{0, 5}, {1, 22}, {kPortError, 34}, {2, 4039}},
+            3,
+            false,
+            {2, VirtualLine::Failure::WriteUnheard}},
+        // Another request's reply that comes after the asked one timed out settles it in order: its
+        // controller is busy with no queue it is in, so read7 asked again listens only to its
+        // window's end.
+        Row{"AReplyAfterTheTimeOutOfARequestItSettlesIsNoQueue",
+            {"passcode", "read7", "firmware", "read7"},
+            {{0, 5}, {2, 1500}, {3, 5}},
+            {{0, 5}, {kSilence, 2017}, {2, 3529}, {3, 4022}},
+            4},
+        // A broken reply read at the instant read7 went out is the controller speaking since: read8
+        // waits read7's window out and a marker's reply.
+        Row{"SpeechAtASendsOwnInstantCounts",
+            {"passcode", "read7", "read8"},
+            {{0, 5}, {1, 0, Shape::BadCrc}, {3, 5}},
+            {{0, 5}, {kRefused, 2017}, {3, 4025}},
+            4},
+        // A controller that went silent is sent no marker: read8 goes at once, and its silence
+        // costs one time-out, as read7's did.
+        Row{"ASilentControllerIsSentNoMarker",
+            {"passcode", "read7", "read8"},
+            {{0, 5}},
+            {{0, 5}, {kSilence, 2017}, {kSilence, 4029}},
+            3,
+            false,
+            {},
+            false},
+        // A read of the firmware read's count by another function is no rival: its reply has another
+        // function code, so it goes at once though the firmware read is still owed.
+        Row{"ARequestOfAnotherFunctionIsNoRival",
+            {"passcode", "firmware", "settings5"},
+            {{0, 5}, {1, 300, Shape::BadCrc}, {2, 5}},
+            {{0, 5}, {kRefused, 2017}, {2, 2034}},
+            3},
+        // read7's reply in two parts with a copy of the passcode's reply between them: the parts are
+        // no frame the book took, and what an unanswered exchange hands back is never one that would
+        // pass the check.
+        Row{"StrayBytesThatJoinIntoAFrameAreNotTaken",
+            {"passcode", "read7"},
+            {{0, 5, Shape::CopyLater}, {1, 200, Shape::Cut}},
+            {{0, 5}, {kSilence, 2017}},
+            2},
+        // The marker is never answered: read8 ends unsettled without being sent, each try with a
+        // shorter marker (whose reply no owed one's could pass for); a connect's identity read is
+        // answered, settles read7, and read8 then goes at once.
+        Row{"AMarkerNeverAnsweredLeavesTheLineUnsettledUntilAConnect",
+            {"passcode", "read7", "read8", "read8", "identity", "read8"},
+            {{0, 5}, {1, 300, Shape::BadCrc}, {4, 5}, {5, 5}},
+            {{0, 5}, {kRefused, 2017}, {kUnsettled, 6017}, {kUnsettled, 8029}, {4, 8046}, {5, 8063}},
+            6,
+            false,
+            {},
+            false},
+        // On a port whose clock moves on while the link reads and decides (a millisecond a look),
+        // reading the line up to now before a request goes out ends at the first read that finds
+        // nothing: the requests still go out.
+        Row{"TheLineIsReadUpToNowOnAClockThatMovesWhileItReads",
+            {"passcode", "read7", "read7", "read8"},
+            {{0, 5}, {1, 2500}, {2, 5}},
+            {{0, 10}, {kSilence, 2030}, {1, 2527}, {2, 2549}},
+            3,
+            false,
+            {},
+            true,
+            true},
+        // A controller silent from the start has never spoken: the fallback read goes at once
+        // though the firmware read is owed, and each costs one time-out.
+        Row{"AControllerSilentFromTheStart", {"firmware", "fallback"}, {}, {{kSilence, 2000}, {kSilence, 4012}}, 2},
+        // Markers never answered, try after try: each goes one register shorter than those still
+        // owed, and once every one from 15 down to 1 is owed, none is left to send and the try
+        // ends unsettled at once.
+        Row{"EveryMarkerOwedLeavesNoneToSend",
+            {"passcode", "read7", "read8", "read8", "read8", "read8", "read8", "read8", "read8", "read8", "read8",
+             "read8", "read8", "read8", "read8", "read8", "read8", "read8"},
+            {{0, 5}, {1, 300, Shape::BadCrc}},
+            {{0, 5},
+             {kRefused, 2017},
+             {kUnsettled, 6017},
+             {kUnsettled, 8029},
+             {kUnsettled, 10041},
+             {kUnsettled, 12053},
+             {kUnsettled, 14065},
+             {kUnsettled, 16077},
+             {kUnsettled, 18089},
+             {kUnsettled, 20101},
+             {kUnsettled, 22113},
+             {kUnsettled, 24125},
+             {kUnsettled, 26137},
+             {kUnsettled, 28149},
+             {kUnsettled, 30161},
+             {kUnsettled, 32173},
+             {kUnsettled, 34185},
+             {kUnsettled, 34197}},
+            17,
+            false,
+            {},
+            false},
+        // A late reply read first, before the next request goes out: it is another's, not that one's.
+        Row{"AReplyThatCameDuringThePauseIsReadFirst",
+            {"passcode", "read7", "read8"},
+            {{0, 5}, {1, 2005}, {2, 5}},
+            {{0, 5}, {kSilence, 2017}, {2, 2034}},
+            3}),
     [](const auto& row) { return row.param.name; });
 
 }  // namespace
