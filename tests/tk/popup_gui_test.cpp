@@ -41,19 +41,20 @@ TEST(Popup, IsAModalFixedSizeToplevel) {
 }
 
 TEST(Popup, IconFailuresAreIgnored) {
+    const std::string tool = tk::dataFolder();
     tk::Popup popup;
-    EXPECT_NO_THROW(tk::trySetIcon(popup.path(), "imgs/no-such-icon.ico"));
-    EXPECT_NO_THROW(tk::trySetIcon(popup.path(), "scripts/test.sh"));
-    EXPECT_NO_THROW(tk::trySetIcon(".no.such.window"));
-    EXPECT_NO_THROW(tk::trySetIcon(popup.path()));  // the real icon, through its PNG
+    EXPECT_NO_THROW(tk::trySetIcon(popup.path(), "imgs/no-such-icon.ico", tool));
+    EXPECT_NO_THROW(tk::trySetIcon(popup.path(), "scripts/test.sh", tool));
+    EXPECT_NO_THROW(tk::trySetIcon(".no.such.window", tk::kIconFile, tool));
+    EXPECT_NO_THROW(tk::trySetIcon(popup.path(), tk::kIconFile, tool));  // the real icon, through its PNG
     // Start-up uses the form that reports a missing icon.
-    EXPECT_THROW(tk::setIcon(popup.path(), "imgs/no-such-icon.ico"), tk::Error);
-    EXPECT_NO_THROW(tk::setIcon(popup.path()));
+    EXPECT_THROW(tk::setIcon(popup.path(), "imgs/no-such-icon.ico", tool), tk::Error);
+    EXPECT_NO_THROW(tk::setIcon(popup.path(), tk::kIconFile, tool));
 }
 
 // A pop-up reads no icon of its own: it shows the one the main window was given.
 TEST(Popup, ShowsTheIconOfTheMainWindow) {
-    tk::setIcon(".");
+    tk::setIcon(".", tk::kIconFile, tk::dataFolder());
     tk::Popup popup;
     EXPECT_EQ(tktest::iconSize(popup.path()), (std::pair<long, long>{64, 64}));
 }
@@ -421,25 +422,25 @@ TEST(Images, LoadEveryImageOfTheTool) {
         {"imgs/favicon.png", 64, 64},
     };
     for (const Case& c : cases) {
-        tk::Image image(c.file);
+        tk::Image image(c.file, tk::dataFolder());
         EXPECT_EQ(image.width(), c.width) << c.file;
         EXPECT_EQ(image.height(), c.height) << c.file;
     }
     // The arrows are white on transparent.
-    tk::Image arrow("imgs/arrow_left_white_25x25.gif");
+    tk::Image arrow("imgs/arrow_left_white_25x25.gif", tk::dataFolder());
     EXPECT_EQ(tk::callText({arrow.name(), "transparency", "get", 0, 0}), "1");
     EXPECT_EQ(tk::callText({arrow.name(), "get", 12, 12}), "255 255 255");
 }
 
 TEST(Images, MissingFilesThrowTheToolkitsError) {
     try {
-        tk::Image image("imgs/missing.gif");
+        tk::Image image("imgs/missing.gif", tk::dataFolder());
         FAIL() << "no error";
     } catch (const tk::Error& e) {
         EXPECT_NE(std::string(e.what()).find("missing.gif"), std::string::npos) << e.what();
     }
-    auto a = tk::Image::shared("imgs/enter_white_25x25.gif");
-    auto b = tk::Image::shared("imgs/enter_white_25x25.gif");
+    auto a = tk::Image::shared("imgs/enter_white_25x25.gif", tk::dataFolder());
+    auto b = tk::Image::shared("imgs/enter_white_25x25.gif", tk::dataFolder());
     EXPECT_EQ(a.get(), b.get());
     const std::string name = a->name();
     a.reset();
@@ -447,8 +448,8 @@ TEST(Images, MissingFilesThrowTheToolkitsError) {
     EXPECT_EQ(tk::callText({"lsearch", "-exact", tk::Word(tk::call({"image", "names"})), name}), "-1");
 }
 
-// A relative name is read inside the folder given, the tool's own by default; an absolute one
-// as it is. Shared images are one per file read, whatever the name it was asked by.
+// A relative name is read inside the folder given; an absolute one as it is. Shared images are
+// one per file read, whatever the name it was asked by.
 TEST(Images, AreReadInsideTheFolderGiven) {
     const std::string imgs = tk::dataFolder() + "/imgs";
     tk::Image inside("enter_white_25x25.gif", imgs);
@@ -457,7 +458,7 @@ TEST(Images, AreReadInsideTheFolderGiven) {
     EXPECT_EQ(absolute.width(), 25);
     EXPECT_THROW(tk::Image("imgs/enter_white_25x25.gif", "/no/such/folder"), tk::Error);
 
-    auto shared = tk::Image::shared("imgs/enter_white_25x25.gif");
+    auto shared = tk::Image::shared("imgs/enter_white_25x25.gif", tk::dataFolder());
     EXPECT_EQ(tk::Image::shared("enter_white_25x25.gif", imgs).get(), shared.get());
     EXPECT_THROW(tk::Image::shared("imgs/enter_white_25x25.gif", "/no/such/folder"), tk::Error);
 }

@@ -67,8 +67,8 @@ void gridForget(const std::string& path) {
 }  // namespace
 
 interface_InterfaceGui::interface_InterfaceGui(std::string parentFrame, std::optional<std::string> toplevelWdg,
-                                               std::shared_ptr<transport::Connection> link,
-                                               std::string_view imageFolder)
+                                               std::string_view imageFolder,
+                                               std::shared_ptr<transport::Connection> link)
     : link_(link ? std::move(link) : std::make_shared<transport::Connection>()) {
     interfacedict_InitModule();
 

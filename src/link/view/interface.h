@@ -21,17 +21,15 @@
 #include "link/modbus.h"
 #include "link/transport/connection.h"
 #include "tk/command.h"
-#include "tk/data_files.h"
 #include "tk/var.h"
 
 class interface_InterfaceGui {
 public:
     // Builds the panel in parentFrame (gridded at row 0, column 0). toplevelWdg is the window the
-    // Ip Address field's on-screen keyboard is placed against. The link defaults to libserialport
-    // and POSIX sockets; tests hand in their own. imageFolder holds the fields' images.
-    explicit interface_InterfaceGui(std::string parentFrame, std::optional<std::string> toplevelWdg = std::nullopt,
-                                    std::shared_ptr<transport::Connection> link = nullptr,
-                                    std::string_view imageFolder = tk::dataFolder());
+    // Ip Address field's on-screen keyboard is placed against; imageFolder holds the fields'
+    // images. The link defaults to libserialport and POSIX sockets; tests hand in their own.
+    interface_InterfaceGui(std::string parentFrame, std::optional<std::string> toplevelWdg,
+                           std::string_view imageFolder, std::shared_ptr<transport::Connection> link = nullptr);
     ~interface_InterfaceGui();
     interface_InterfaceGui(const interface_InterfaceGui&) = delete;
     interface_InterfaceGui& operator=(const interface_InterfaceGui&) = delete;

@@ -16,6 +16,7 @@
 #include "record_table_check.h"
 #include "link/transport/connection.h"
 #include "sim/simulator.h"
+#include "tk/data_files.h"
 #include "tk/interp.h"
 #include "tk/widgets.h"
 #include "tktest.h"
@@ -37,7 +38,7 @@ protected:
         tk::call({"frame", frame});
         tk::call({"grid", frame});
         lister->ports = {linktest::port("/dev/ttyUSB0", "FTDI")};
-        panel = std::make_unique<interface_InterfaceGui>(frame, ".", link);
+        panel = std::make_unique<interface_InterfaceGui>(frame, ".", tk::dataFolder(), link);
         tktest::update();
     }
     void TearDown() override { panel.reset(); }
