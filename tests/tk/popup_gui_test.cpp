@@ -1,4 +1,5 @@
 // Modal pop-ups and the real dialogs: the grab always comes back to the window that held it.
+#include "image_copy.h"
 #include "tktest.h"
 #include "tk/command.h"
 #include "tk/data_files.h"
@@ -52,11 +53,19 @@ TEST(Popup, IconFailuresAreIgnored) {
     EXPECT_NO_THROW(tk::setIcon(popup.path(), tk::kIconFile, tool));
 }
 
-// A pop-up reads no icon of its own: it shows the one the main window was given.
+// A pop-up reads no icon of its own: it shows the one the main window was given. That one comes
+// from another folder than the tool's, with a favicon of another size: a pop-up that read the
+// icon file itself would show the tool's 64 x 64 one.
 TEST(Popup, ShowsTheIconOfTheMainWindow) {
-    tk::setIcon(".", tk::kIconFile, tk::dataFolder());
+    const tktest::ImageCopy images;
+    const std::string drawn = tk::callText({"image", "create", "photo", "-width", 40, "-height", 24});
+    tk::call({drawn, "put", "red", "-to", 0, 0, 40, 24});
+    tk::call({drawn, "write", images.file("favicon.png"), "-format", "png"});
+    tk::call({"image", "delete", drawn});
+
+    tk::setIcon(".", tk::kIconFile, images.folder());
     tk::Popup popup;
-    EXPECT_EQ(tktest::iconSize(popup.path()), (std::pair<long, long>{64, 64}));
+    EXPECT_EQ(tktest::iconSize(popup.path()), (std::pair<long, long>{40, 24}));
 }
 
 TEST(Popup, AFailureWhileOpeningLeavesNoWindow) {
