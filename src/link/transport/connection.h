@@ -139,10 +139,6 @@ public:
 
     std::vector<PortInfo> ftdiPorts() const;
     bool MbConnAlive() const { return alive_.load(); }
-    bool hasSerialPort() const;
-    bool serialPortOpen() const;
-    std::optional<TcpSocket::State> socketState() const;
-    std::string lastSocketError() const;
 
 private:
     // One transport: its scan, exchange, close and status, chosen once per operation from the

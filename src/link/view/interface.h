@@ -51,9 +51,6 @@ public:
     bool checkInterfaceStatus() { return link_->checkInterfaceStatus(); }
     bool MbConnAlive() const { return link_->MbConnAlive(); }
     std::vector<transport::PortInfo> ftdiPorts() const { return link_->ftdiPorts(); }
-    // The link choice (interface_USB_SERIAL or interface_ETHERNET) as last written to `selected`;
-    // what a worker reads instead of the Tk variable.
-    int selectedLink() const { return link_->selected(); }
     transport::Connection& link() { return *link_; }
 
     // Widgets and state. Paths are Tk widget paths.

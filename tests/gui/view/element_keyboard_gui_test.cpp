@@ -99,7 +99,6 @@ TEST_F(ElementKeyboard, PadTypesLiveIntoTheFieldAndOkEvaluates) {
     EXPECT_EQ(tk::callText({"winfo", "parent", popup}), ".");
     EXPECT_EQ(tk::callText({"wm", "resizable", popup}), "0 0");
     EXPECT_EQ(grabNow(), popup);
-    EXPECT_EQ(e.keyboardPopup()->initialText(), "5.0");
     EXPECT_EQ(tk::callText({*e.keyboardPopup()->keyboard()->entry, "get"}), "5.0");
 
     tktest::click(*e.keyboardPopup()->keyboard()->entry);  // a click into the keyboard's entry clears it
