@@ -32,7 +32,8 @@ using transfer::text::incompatibleVersionText;
 using transfer::text::invalidValueText;
 using transfer::text::noVersionText;
 
-// The box an error in a Tk callback shows (app/view/callback_errors.h), for the message it left.
+// The box an error in a Tk callback shows (app/view/callback_errors.h), for the message it left
+// (values::kUnknownErrorText for one without text).
 inline constexpr std::string_view kCallbackErrorTitle = transfer::text::kError;
 std::string callbackErrorText(const std::string& message);
 

@@ -27,10 +27,10 @@ const std::string& dataFolder() {
     return folder;
 }
 
-std::string dataFile(std::string_view file, std::string_view folder) {
+std::string dataFile(std::string_view file, std::string_view imageFolder) {
     const fs::path path(file);
     if (path.is_absolute()) return path.string();
-    return (fs::path(folder) / path).string();
+    return (fs::path(imageFolder) / path).string();
 }
 
 }  // namespace tk

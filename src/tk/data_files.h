@@ -11,7 +11,7 @@ namespace tk {
 // Found once; the reference stays valid for the life of the program.
 const std::string& dataFolder();
 
-// file itself when absolute, else file inside folder.
-std::string dataFile(std::string_view file, std::string_view folder = dataFolder());
+// file itself when absolute, else file inside imageFolder.
+std::string dataFile(std::string_view file, std::string_view imageFolder);
 
 }  // namespace tk

@@ -13,9 +13,9 @@ namespace {
 std::atomic<unsigned long> g_counter{0};
 }
 
-Image::Image(std::string_view file, std::string_view folder)
+Image::Image(std::string_view file, std::string_view imageFolder)
     : name_("zephrinImg" + std::to_string(++g_counter)), file_(file) {
-    call({"image", "create", "photo", name_, "-file", dataFile(file_, folder)});
+    call({"image", "create", "photo", name_, "-file", dataFile(file_, imageFolder)});
 }
 
 Image::~Image() {
@@ -31,12 +31,12 @@ Image::~Image() {
 int Image::width() const { return static_cast<int>(callInt({"image", "width", name_})); }
 int Image::height() const { return static_cast<int>(callInt({"image", "height", name_})); }
 
-std::shared_ptr<Image> Image::shared(std::string_view file, std::string_view folder) {
+std::shared_ptr<Image> Image::shared(std::string_view file, std::string_view imageFolder) {
     MainThread::assertMainThread();
     static std::map<std::pair<Tcl_Interp*, std::string>, std::weak_ptr<Image>> cache;
-    auto key = std::make_pair(Interp::current().raw(), dataFile(file, folder));
+    auto key = std::make_pair(Interp::current().raw(), dataFile(file, imageFolder));
     if (auto existing = cache[key].lock()) return existing;
-    auto image = std::make_shared<Image>(file, folder);
+    auto image = std::make_shared<Image>(file, imageFolder);
     cache[key] = image;
     return image;
 }

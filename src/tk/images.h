@@ -1,8 +1,6 @@
 #pragma once
 // Photo images loaded from files (main thread only).
 
-#include "tk/data_files.h"
-
 #include <memory>
 #include <string>
 #include <string_view>
@@ -11,9 +9,9 @@ namespace tk {
 
 class Image {
 public:
-    // Loads the file (a relative name is taken inside folder) into a new photo image; throws
+    // Loads the file (a relative name is taken inside imageFolder) into a new photo image; throws
     // tk::Error with the toolkit's message when the file cannot be read.
-    explicit Image(std::string_view file, std::string_view folder = dataFolder());
+    explicit Image(std::string_view file, std::string_view imageFolder);
     ~Image();  // deletes the image (widgets that show it go blank)
     Image(const Image&) = delete;
     Image& operator=(const Image&) = delete;
@@ -24,7 +22,7 @@ public:
     int height() const;
 
     // One image per file while anybody holds it (elements share their button images).
-    static std::shared_ptr<Image> shared(std::string_view file, std::string_view folder = dataFolder());
+    static std::shared_ptr<Image> shared(std::string_view file, std::string_view imageFolder);
 
 private:
     std::string name_;

@@ -1,5 +1,6 @@
 #include "tk/popup.h"
 
+#include "tk/data_files.h"
 #include "tk/images.h"
 #include "tk/interp.h"
 #include "tk/main_thread.h"
@@ -73,20 +74,20 @@ std::shared_ptr<Image>& cachedIcon(const std::string& path) {
 
 }  // namespace
 
-void setIcon(std::string_view window, std::string_view file, std::string_view folder) {
+void setIcon(std::string_view window, std::string_view file, std::string_view imageFolder) {
     const std::string path = iconPath(file);
     // Read from the file every time: start-up must find it there, not in what an earlier
     // window left behind.
-    auto image = std::make_shared<Image>(path, folder);
+    auto image = std::make_shared<Image>(path, imageFolder);
     call({"wm", "iconphoto", window, "-default", image->name()});
-    cachedIcon(dataFile(path, folder)) = std::move(image);
+    cachedIcon(dataFile(path, imageFolder)) = std::move(image);
 }
 
-void trySetIcon(std::string_view window, std::string_view file, std::string_view folder) {
+void trySetIcon(std::string_view window, std::string_view file, std::string_view imageFolder) {
     try {
         const std::string path = iconPath(file);
-        std::shared_ptr<Image>& icon = cachedIcon(dataFile(path, folder));
-        if (!icon) icon = Image::shared(path, folder);
+        std::shared_ptr<Image>& icon = cachedIcon(dataFile(path, imageFolder));
+        if (!icon) icon = Image::shared(path, imageFolder);
         call({"wm", "iconphoto", window, "-default", icon->name()});
     } catch (const std::exception&) {
         // A missing or unreadable icon leaves the default one.

@@ -8,7 +8,6 @@
 // destroyed while another window holds the grab leaves that grab alone.
 
 #include "tk/command.h"
-#include "tk/data_files.h"
 
 #include <functional>
 #include <memory>
@@ -21,12 +20,12 @@ namespace tk {
 inline constexpr const char* kIconFile = "imgs/favicon.ico";
 
 // Sets the icon of window and of every toplevel made after it (wm iconphoto -default) from an
-// image file, a relative name taken inside folder. Tk on Linux cannot read .ico files: for
+// image file, a relative name taken inside imageFolder. Tk on Linux cannot read .ico files: for
 // "x.ico" the PNG beside it ("x.png") is used. Throws tk::Error when the image cannot be read,
 // as loading any other image does (start-up ends there).
-void setIcon(std::string_view window, std::string_view file = kIconFile, std::string_view folder = dataFolder());
+void setIcon(std::string_view window, std::string_view file, std::string_view imageFolder);
 // The same, ignoring any failure.
-void trySetIcon(std::string_view window, std::string_view file = kIconFile, std::string_view folder = dataFolder());
+void trySetIcon(std::string_view window, std::string_view file, std::string_view imageFolder);
 
 // Takes a local grab on window, remembering who held it before (for the hand-back above).
 // Popup does this itself; for other modal windows (e.g. a dialog of our own).

@@ -3,8 +3,8 @@
 namespace values {
 
 std::string exceptionText(const std::exception_ptr& error) {
-    static constexpr const char* kUnknown = "unknown error";
-    if (!error) return kUnknown;
+    const std::string unknown(kUnknownErrorText);
+    if (!error) return unknown;
     try {
         std::rethrow_exception(error);
     } catch (const std::exception& e) {
@@ -12,9 +12,9 @@ std::string exceptionText(const std::exception_ptr& error) {
     } catch (const std::string& s) {
         return s;
     } catch (const char* s) {
-        return s != nullptr ? s : kUnknown;
+        return s != nullptr ? s : unknown;
     } catch (...) {
-        return kUnknown;
+        return unknown;
     }
 }
 

@@ -3,10 +3,14 @@
 
 #include <exception>
 #include <string>
+#include <string_view>
 
 namespace values {
 
-// what() of a std::exception, the text of a thrown std::string or C string; "unknown error" for
+// What a report, box or log line says of an error that carries no text of its own.
+inline constexpr std::string_view kUnknownErrorText = "unknown error";
+
+// what() of a std::exception, the text of a thrown std::string or C string; kUnknownErrorText for
 // anything else and for no exception at all.
 std::string exceptionText(const std::exception_ptr& error);
 

@@ -1,11 +1,13 @@
 // The configuration owner: a download's snapshot goes into the stores in one call that refreshes
 // the views once, in the unit its settings select; a snapshot that is not whole changes nothing;
-// the defaults installed through it bring every store and the display unit back.
+// the defaults installed through it bring every store and the display unit back; the display unit
+// a Unit setting selects.
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "../support/fresh_configuration.h"
@@ -14,6 +16,7 @@
 #include "programs/progs.h"
 #include "sequences/seqs.h"
 #include "settings/opts.h"
+#include "settings/opts_loadsave.h"
 #include "settings/optsdict.h"
 
 namespace {
@@ -100,6 +103,32 @@ TEST_F(Configuration, OneResetBringsEveryStoreAndTheUnitBack) {
     EXPECT_EQ(now.sequences, defaults.sequences);
     EXPECT_EQ(now.settings, defaults.settings);
     EXPECT_EQ(configuration::displayUnit(), 0);
+}
+
+// What the Unit field shows is the display unit; a setting it shows as a raw value is cNm.
+TEST(TorqueUnit, ASettingOutsideTheUnitListIsCnm) {
+    using values::Value;
+    optsdict_InitModule([] { return std::make_shared<gui::PlainVar>(); });
+    struct Case {
+        Value setting;
+        int unit;
+        const char* shows;
+    };
+    for (const Case& c : std::vector<Case>{{Value{0LL}, 0, "cNm"},
+                                           {Value{1LL}, 1, "kgf.cm"},
+                                           {Value{2LL}, 2, "lbf.in"},
+                                           {Value{3LL}, 3, "in.oz"},
+                                           {Value{4LL}, 0, "4"},
+                                           {Value{-1LL}, 0, "-1"},
+                                           {Value{65535LL}, 0, "65535"},
+                                           {Value{2.0}, 0, "2.0"},
+                                           {Value{1.5}, 0, "1.5"},
+                                           {Value{std::string("lbf.in")}, 2, "lbf.in"},
+                                           {Value{std::string("2")}, 0, "2"}}) {
+        SCOPED_TRACE(values::toText(c.setting));
+        EXPECT_EQ(app::configuration::unitOfSetting(c.setting), c.unit);
+        EXPECT_EQ(opts_loadText(*optsdict_UnnitSelDict, c.setting), c.shows);
+    }
 }
 
 }  // namespace

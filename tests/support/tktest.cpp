@@ -139,6 +139,17 @@ void leave(std::string_view path) {
     update();
 }
 
+void requestClose(std::string_view window) {
+    const std::string script = tk::callText({"wm", "protocol", window, "WM_DELETE_WINDOW"});
+    tk::call({"uplevel", "#0", script});
+    update();
+}
+
+std::string grabHolder() {
+    auto holders = tk::call({"grab", "current"}).elements();
+    return holders.empty() ? std::string() : holders.front().text();
+}
+
 std::map<std::string, std::string> gridInfo(std::string_view path) {
     std::map<std::string, std::string> info;
     const auto words = tk::call({"grid", "info", path}).elements();

@@ -54,6 +54,11 @@ void typeText(std::string_view path, std::string_view text);
 void enter(std::string_view path, int x = 1, int y = 1);
 void motion(std::string_view path, int x, int y);
 void leave(std::string_view path);
+// Runs the close request the window manager would send to the toplevel (its WM_DELETE_WINDOW
+// handler), then update.
+void requestClose(std::string_view window);
+// The window that holds the grab now; empty when none does.
+std::string grabHolder();
 
 // What `grid info` says of a widget, option ("-row", "-sticky", ...) to value; empty when the
 // widget is not gridded.

@@ -1,5 +1,6 @@
 // The screenshot helper captures what a person would see on the virtual screen.
 #include "tktest.h"
+#include "tk/data_files.h"
 #include "tk/images.h"
 #include "tk/widgets.h"
 
@@ -17,7 +18,7 @@ TEST(Screenshot, SavesTheVirtualScreenAsPng) {
     tk::call({"wm", "overrideredirect", red, 1});
     tk::call({"wm", "geometry", red, "+300+200"});
     const std::string logo = tk::childPath(".", tk::uniqueName("logo"));
-    tk::Image image("imgs/QRotan.png");
+    tk::Image image("imgs/QRotan.png", tk::dataFolder());
     tk::call({"toplevel", logo});
     tk::call({"wm", "overrideredirect", logo, 1});
     tk::call({"wm", "geometry", logo, "+400+200"});
@@ -25,10 +26,10 @@ TEST(Screenshot, SavesTheVirtualScreenAsPng) {
     tk::call({"pack", tk::childPath(logo, "l")});
     ASSERT_TRUE(tktest::waitUntil([&] { return tk::callText({"winfo", "viewable", logo}) == "1"; }));
 
-    const std::string file =
-        (std::filesystem::temp_directory_path() / ("zephrin-shot-" + std::to_string(::getpid()) + ".png")).string();
-    tktest::screenshot(file);
-    tk::Image shot(file);
+    const std::filesystem::path file =
+        std::filesystem::temp_directory_path() / ("zephrin-shot-" + std::to_string(::getpid()) + ".png");
+    tktest::screenshot(file.string());
+    tk::Image shot(file.filename().string(), file.parent_path().string());
     std::filesystem::remove(file);
     EXPECT_EQ(shot.width(), tk::callInt({"winfo", "screenwidth", "."}));
     EXPECT_EQ(shot.height(), tk::callInt({"winfo", "screenheight", "."}));

@@ -56,7 +56,7 @@ protected:
     void SetUp() override {
         link.setSelected(interface_ETHERNET);
         link.setEthAddress("127.0.0.1", sim.startTcp());
-        ASSERT_TRUE(link.scanEthSocket()) << link.lastSocketError();
+        ASSERT_TRUE(link.scanEthSocket());
     }
     void TearDown() override {
         link.closeInterface();

@@ -26,9 +26,11 @@ std::string oneLine(const std::string& text) {
 }  // namespace
 
 void reportCallbackError(const std::string& message) noexcept {
-    values::writeDiagnosticLine("Error in a callback: " + oneLine(message));
+    // An error without text (Tcl's `error ""`) reads as any other unknown error.
+    const std::string what = message.empty() ? std::string(values::kUnknownErrorText) : message;
+    values::writeDiagnosticLine("Error in a callback: " + oneLine(what));
     try {
-        tk::dialogs().error(kCallbackErrorTitle, callbackErrorText(message));
+        tk::dialogs().error(kCallbackErrorTitle, callbackErrorText(what));
     } catch (...) {
         values::writeDiagnosticLine("The error box could not be shown: " +
                                     values::exceptionText(std::current_exception()));

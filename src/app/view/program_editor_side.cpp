@@ -11,8 +11,8 @@
 namespace app {
 
 ProgramEditorGuiSide::ProgramEditorGuiSide(const std::string& parentFrame, const std::string& toplevelWdg,
-                                           progs_Pause pause, const std::string& imageFolder)
-    : editor_(std::make_unique<progs_ProgGui>(parentFrame, toplevelWdg, std::move(pause), imageFolder)) {
+                                           std::string_view imageFolder, progs_Pause pause)
+    : editor_(std::make_unique<progs_ProgGui>(parentFrame, toplevelWdg, imageFolder, std::move(pause))) {
     progs_setPrgLimits(editor_->progsParamsWdg, configuration::displayUnit());
 }
 

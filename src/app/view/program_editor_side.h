@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "app/view/program_side.h"
 #include "programs/view/progs_gui.h"
@@ -15,8 +16,8 @@ class ProgramEditorGuiSide : public ProgramEditorSide {
 public:
     // Builds the editor in parentFrame, its images read from imageFolder, and installs the
     // parameter limits once (start-up neither checks nor clamps the stored programs).
-    ProgramEditorGuiSide(const std::string& parentFrame, const std::string& toplevelWdg, progs_Pause pause,
-                         const std::string& imageFolder);
+    ProgramEditorGuiSide(const std::string& parentFrame, const std::string& toplevelWdg, std::string_view imageFolder,
+                         progs_Pause pause);
 
     void resetControllerPanel() override;
     void markVersionIncompatible(bool incompatible) override;

@@ -87,7 +87,7 @@ void Shell::build() {
     // The program editor, which makes the 64 programs from the parameter defaults and installs
     // the limits once.
     programEditor_ = std::make_unique<ProgramEditorGuiSide>(w_.zephrin_rightFrame_ProgLblFrame, w_.zephrin_Root,
-                                                            progs_Pause(options_.pause), options_.imageFolder);
+                                                            options_.imageFolder, progs_Pause(options_.pause));
     programEditor_->resetControllerPanel();
 
     // Connection panel.
@@ -96,8 +96,8 @@ void Shell::build() {
     tk::call({"grid", w_.zephrin_LeftFrame_Frame, "-column", 0, "-row", 0, "-columnspan", 1, "-rowspan", 1, "-padx", 10,
               "-pady", 10, "-sticky", kStickyAll});
     zephrin_InterfGui = std::make_unique<interface_InterfaceGui>(
-        w_.zephrin_LeftFrame_Frame, w_.zephrin_Root,
-        options_.link ? options_.link : std::make_shared<transport::Connection>(kIdentityRead), options_.imageFolder);
+        w_.zephrin_LeftFrame_Frame, w_.zephrin_Root, options_.imageFolder,
+        options_.link ? options_.link : std::make_shared<transport::Connection>(kIdentityRead));
 
     zephrin_ConnectedSystemData.reset();
 

@@ -21,7 +21,6 @@
 #include "gui/guielementdict.h"
 #include "gui/keyboard_kinds.h"
 #include "tk/command.h"
-#include "tk/data_files.h"
 #include "tk/images.h"
 #include "tk/popup.h"
 #include "tk/var.h"
@@ -49,8 +48,7 @@ public:
     // after the label is placed) and tk::Error (an image that cannot be read, a Tk failure).
     // The record is not kept.
     wgui_GuiElement(std::string parentFrame, long long row, long long col, const guiElementDict& rec,
-                    std::optional<std::string> toplevelWdg = std::nullopt,
-                    std::string_view imageFolder = tk::dataFolder());
+                    std::optional<std::string> toplevelWdg, std::string_view imageFolder);
     ~wgui_GuiElement();
     wgui_GuiElement(const wgui_GuiElement&) = delete;
     wgui_GuiElement& operator=(const wgui_GuiElement&) = delete;

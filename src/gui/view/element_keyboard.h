@@ -44,8 +44,6 @@ public:
     std::string path() const { return popup_ ? popup_->path() : std::string(); }
     // The keyboard shown; null before open() or when it could not be built.
     keyboard_KeyBoard* keyboard() const { return keyboard_.get(); }
-    // The field's text when the pop-up opened, without trailing white space.
-    const std::string& initialText() const { return initial_; }
 
 private:
     template <class Eval>

@@ -79,9 +79,6 @@ public:
     std::string status = "outside";  // "outside", "inside" or "visible"
     double last_moved = 0.0;         // wall-clock seconds of the latest entry or motion
 
-    // Timers armed and not yet run (for tests).
-    size_t pendingTimers() const { return timers_.size(); }
-
 private:
     void build(const Options& options);
     void unbind();  // takes our bindings off the watched widget

@@ -343,27 +343,4 @@ std::vector<PortInfo> Connection::ftdiPorts() const {
     return ftdiPorts_;
 }
 
-bool Connection::hasSerialPort() const {
-    const std::lock_guard lock(ioMutex_);
-    return serial_ != nullptr;
-}
-
-bool Connection::serialPortOpen() const {
-    const std::lock_guard lock(ioMutex_);
-    return serial_ && serial_->isOpen();
-}
-
-std::optional<TcpSocket::State> Connection::socketState() const {
-    const std::lock_guard lock(ioMutex_);
-    if (!socket_) {
-        return std::nullopt;
-    }
-    return socket_->state();
-}
-
-std::string Connection::lastSocketError() const {
-    const std::lock_guard lock(ioMutex_);
-    return lastSocketError_;
-}
-
 }  // namespace transport

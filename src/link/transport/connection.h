@@ -116,8 +116,11 @@ public:
     // A pause between exchanges that a cancel cuts short (CancelledError).
     void pause(std::chrono::milliseconds duration) const { cancel_.sleepFor(duration); }
 
-    // The caller's check rejected the last reply: it may be followed by the rest of itself or be
-    // an earlier one, so the next exchange starts on a clean line.
+    // The caller's check rejected the last reply. TCP: the reply may be followed by the rest of
+    // itself or be an earlier one, so the connection is marked suspect and the next exchange goes
+    // out on a fresh connection to the same address. RTU: nothing; the book of owed replies takes
+    // only whole frames of the controller with a sound CRC that fit an owed request, so nothing of
+    // a refused reply is left to clean.
     void replyRejected();
     // The transaction identifier of the next Modbus TCP request: one more each time.
     std::uint16_t nextTransaction() { return ++transaction_; }
@@ -136,10 +139,6 @@ public:
 
     std::vector<PortInfo> ftdiPorts() const;
     bool MbConnAlive() const { return alive_.load(); }
-    bool hasSerialPort() const;
-    bool serialPortOpen() const;
-    std::optional<TcpSocket::State> socketState() const;
-    std::string lastSocketError() const;
 
 private:
     // One transport: its scan, exchange, close and status, chosen once per operation from the

@@ -12,6 +12,7 @@
 
 #include "link/transport/cancel.h"
 #include "link/transport/errors.h"
+#include "values/exception_text.h"
 
 namespace transport {
 namespace {
@@ -35,7 +36,7 @@ std::string libraryText(sp_return result) {
         case SP_ERR_SUPP: return "Operation not supported";
         case SP_OK: break;
     }
-    return "Unknown error";
+    return std::string(values::kUnknownErrorText);
 }
 
 [[noreturn]] void fail(const std::string& device, sp_return result) {

@@ -68,8 +68,8 @@ void gridForget(const std::string& path) {
 }  // namespace
 
 interface_InterfaceGui::interface_InterfaceGui(std::string parentFrame, std::optional<std::string> toplevelWdg,
-                                               std::shared_ptr<transport::Connection> link,
-                                               std::string_view imageFolder)
+                                               std::string_view imageFolder,
+                                               std::shared_ptr<transport::Connection> link)
     : link_(std::move(link)) {
     if (!link_) throw std::invalid_argument("the connection panel needs a link");
     interfacedict_InitModule();

@@ -21,18 +21,16 @@
 #include "link/modbus.h"
 #include "link/transport/connection.h"
 #include "tk/command.h"
-#include "tk/data_files.h"
 #include "tk/var.h"
 
 class interface_InterfaceGui {
 public:
     // Builds the panel in parentFrame (gridded at row 0, column 0). toplevelWdg is the window the
-    // Ip Address field's on-screen keyboard is placed against. The link is the application's (it
-    // knows the read that settles an RTU line); tests hand in their own. imageFolder holds the
-    // fields' images.
+    // Ip Address field's on-screen keyboard is placed against; imageFolder holds the fields'
+    // images. The link is the application's (it knows the read that settles an RTU line); tests
+    // hand in their own.
     interface_InterfaceGui(std::string parentFrame, std::optional<std::string> toplevelWdg,
-                           std::shared_ptr<transport::Connection> link,
-                           std::string_view imageFolder = tk::dataFolder());
+                           std::string_view imageFolder, std::shared_ptr<transport::Connection> link);
     ~interface_InterfaceGui();
     interface_InterfaceGui(const interface_InterfaceGui&) = delete;
     interface_InterfaceGui& operator=(const interface_InterfaceGui&) = delete;
@@ -54,9 +52,6 @@ public:
     bool checkInterfaceStatus() { return link_->checkInterfaceStatus(); }
     bool MbConnAlive() const { return link_->MbConnAlive(); }
     std::vector<transport::PortInfo> ftdiPorts() const { return link_->ftdiPorts(); }
-    // The link choice (interface_USB_SERIAL or interface_ETHERNET) as last written to `selected`;
-    // what a worker reads instead of the Tk variable.
-    int selectedLink() const { return link_->selected(); }
     transport::Connection& link() { return *link_; }
 
     // Widgets and state. Paths are Tk widget paths.

@@ -67,18 +67,18 @@ void regridPadx(const std::string& path, int left, int right) {
 
 }  // namespace
 
-progs_ProgGui::progs_ProgGui(std::string parentFrame, std::optional<std::string> toplevelWdg, progs_Pause pause,
-                             std::string imageFolderPath)
-    : topLevel(std::move(toplevelWdg)), imageFolder(std::move(imageFolderPath)), pause_(std::move(pause)) {
+progs_ProgGui::progs_ProgGui(std::string parentFrame, std::optional<std::string> toplevelWdg,
+                             std::string_view imageFolder, progs_Pause pause)
+    : topLevel(std::move(toplevelWdg)), pause_(std::move(pause)) {
     tk::MainThread::assertMainThread();
     if (!pause_) pause_ = [](std::chrono::milliseconds d) { std::this_thread::sleep_for(d); };
     // The selector's variable, the record set-up and the 64 programs, once per run.
     progs_InitData(progs_TkVarFactory());
     try {
-        buildPanel(parentFrame);
-        buildSelector(parentFrame);
+        buildPanel(parentFrame, imageFolder);
+        buildSelector(parentFrame, imageFolder);
         configureStyles();
-        buildTabs();
+        buildTabs(imageFolder);
         hooks_ = std::make_unique<progs_ViewHooks>(progsParamsWdg);
         // The fields show the record defaults, which are program 1's values: load it so that
         // program 1 is on screen whatever the table held before.
@@ -124,7 +124,7 @@ void progs_ProgGui::disarm() noexcept {
 
 // ---- Construction -----------------------------------------------------------------------------
 
-void progs_ProgGui::buildPanel(const std::string& parentFrame) {
+void progs_ProgGui::buildPanel(const std::string& parentFrame, std::string_view imageFolder) {
     ScrewdriverFrame = tk::childPath(parentFrame, tk::uniqueName("screwdriverFrame"));
     tk::call({"ttk::labelframe", ScrewdriverFrame, "-text", "CONTROLLER & SCREWDRIVER", "-borderwidth", 2, "-relief",
               "solid", "-padding", "10"});
@@ -153,7 +153,7 @@ void progs_ProgGui::buildPanel(const std::string& parentFrame) {
         std::make_unique<gui::ToolTip>(ControllerVersion->widget, std::string(progs_VersionsText), hint);
 }
 
-void progs_ProgGui::buildSelector(const std::string& parentFrame) {
+void progs_ProgGui::buildSelector(const std::string& parentFrame, std::string_view imageFolder) {
     progFrame = tk::childPath(parentFrame, tk::uniqueName("progFrame"));
     tk::call(
         {"ttk::labelframe", progFrame, "-text", "PROGRAMS", "-borderwidth", 2, "-relief", "solid", "-padding", "10"});
@@ -206,7 +206,7 @@ void progs_ProgGui::configureStyles() {
               tk::list({"selected", gui::tarvioRed, "active", gui::tarvioBlue})});
 }
 
-void progs_ProgGui::buildTabs() {
+void progs_ProgGui::buildTabs(std::string_view imageFolder) {
     progParamFrame = tk::childPath(progFrame, "progParamFrame");
     tk::call({"frame", progParamFrame});
     tk::call({"grid", progParamFrame, "-column", 1, "-row", 0});

@@ -24,7 +24,6 @@
 #include "programs/texts.h"
 #include "programs/view/progs_view.h"
 #include "tk/command.h"
-#include "tk/data_files.h"
 #include "tk/popup.h"
 #include "values/pause.h"
 #include "values/version.h"
@@ -46,11 +45,11 @@ class progs_ProgGui {
 public:
     // Builds the editor in the grid of parentFrame (column 0, rows 0 and 2). toplevelWdg is the
     // window the on-screen keyboards and the number pad open against (none: the window manager
-    // places them). pause: the arrows' pauses (none: sleep). imageFolderPath holds the fields'
-    // images. Shows program 1. Throws tk::Error (an image that cannot be read, a Tk failure) and
+    // places them). imageFolder holds the fields' images. pause: the arrows' pauses (none:
+    // sleep). Shows program 1. Throws tk::Error (an image that cannot be read, a Tk failure) and
     // leaves nothing armed behind.
-    explicit progs_ProgGui(std::string parentFrame, std::optional<std::string> toplevelWdg = std::nullopt,
-                           progs_Pause pause = {}, std::string imageFolderPath = tk::dataFolder());
+    progs_ProgGui(std::string parentFrame, std::optional<std::string> toplevelWdg, std::string_view imageFolder,
+                  progs_Pause pause = {});
     ~progs_ProgGui();
     progs_ProgGui(const progs_ProgGui&) = delete;
     progs_ProgGui& operator=(const progs_ProgGui&) = delete;
@@ -88,7 +87,6 @@ public:
 
     // ---- Attributes ---------------------------------------------------------------------
     std::optional<std::string> topLevel;
-    std::string imageFolder;
     std::string ScrewdriverFrame;
     std::unique_ptr<wgui_GuiElement> ScrewdriverModelLbl;
     std::unique_ptr<wgui_GuiElement> ScrewdriverModel;
@@ -112,10 +110,10 @@ public:
     std::unique_ptr<keyboard_KeyBoard> prgSelKeyboard;
 
 private:
-    void buildPanel(const std::string& parentFrame);
-    void buildSelector(const std::string& parentFrame);
+    void buildPanel(const std::string& parentFrame, std::string_view imageFolder);
+    void buildSelector(const std::string& parentFrame, std::string_view imageFolder);
     void configureStyles();
-    void buildTabs();
+    void buildTabs(std::string_view imageFolder);
     void fitLabels();
     // Where the rules of the parameters are attached and first applied.
     void bindRules();

@@ -58,8 +58,9 @@ void lockStepLook(seqs_SeqsElementGui& el) {
 
 }  // namespace
 
-seqs_SeqsGui::seqs_SeqsGui(std::string parentFrame, std::optional<std::string> toplevelWdg, std::string imageFolderPath)
-    : topLevel(std::move(toplevelWdg)), imageFolder(std::move(imageFolderPath)) {
+seqs_SeqsGui::seqs_SeqsGui(std::string parentFrame, std::optional<std::string> toplevelWdg,
+                           std::string_view imageFolder)
+    : topLevel(std::move(toplevelWdg)) {
     tk::MainThread::assertMainThread();
     seqsdict_InitModule([] { return gui::makeTkVar(); });
     seqs_CurrSeqsUpdVar = seqsdict_CurrentSeqsDict->updateVar;
@@ -69,8 +70,8 @@ seqs_SeqsGui::seqs_SeqsGui(std::string parentFrame, std::optional<std::string> t
         tk::call(
             {"ttk::labelframe", seqsFrame, "-text", kTitle, "-borderwidth", 2, "-relief", "solid", "-padding", "10"});
         tk::call({"grid", seqsFrame, "-column", 0, "-row", 0, "-padx", 10, "-pady", 5});
-        buildLeft();
-        buildSteps();
+        buildLeft(imageFolder);
+        buildSteps(imageFolder);
         buildButtons();
         loadNewSeq();
     } catch (...) {
@@ -108,7 +109,7 @@ void seqs_SeqsGui::disarm() noexcept {
     doubleClickBound_.clear();
 }
 
-void seqs_SeqsGui::buildLeft() {
+void seqs_SeqsGui::buildLeft(std::string_view imageFolder) {
     leftFrame = tk::childPath(seqsFrame, "leftFrame");
     tk::call({"frame", leftFrame, "-background", gui::tarvioCommonBg});
     tk::call({"grid", leftFrame, "-column", 0, "-row", 0, "-padx", 15, "-pady", 6, "-sticky", "nw"});
@@ -155,7 +156,7 @@ void seqs_SeqsGui::buildLeft() {
     configure(chooseSeqSel->btnInc, {"-command", nextCmd_.callback()});
 }
 
-void seqs_SeqsGui::buildSteps() {
+void seqs_SeqsGui::buildSteps(std::string_view imageFolder) {
     rightFrame = tk::childPath(seqsFrame, "rightFrame");
     tk::call({"frame", rightFrame, "-background", gui::tarvioCommonBg});
     tk::call({"grid", rightFrame, "-column", 1, "-row", 0, "-padx", 10});

@@ -17,7 +17,6 @@
 #include "gui/view/keyboard.h"
 #include "sequences/seqs.h"
 #include "tk/command.h"
-#include "tk/data_files.h"
 #include "tk/images.h"
 #include "tk/popup.h"
 
@@ -33,8 +32,7 @@ class seqs_SeqsElementGui {
 public:
     seqs_SeqsElementGui(std::string parentFrame, long long rowPos, long long colPos, const guiElementDict& prgDict,
                         const guiElementDict& trDict, const guiElementDict& timeDict,
-                        std::optional<std::string> toplevelWdg = std::nullopt,
-                        std::string_view imageFolder = tk::dataFolder());
+                        std::optional<std::string> toplevelWdg, std::string_view imageFolder);
     ~seqs_SeqsElementGui();
     seqs_SeqsElementGui(const seqs_SeqsElementGui&) = delete;
     seqs_SeqsElementGui& operator=(const seqs_SeqsElementGui&) = delete;
@@ -67,9 +65,8 @@ class seqs_SeqsGui {
 public:
     // Builds the panel at column 0, row 0 of parentFrame and shows the sequence on the chooser
     // ("A"). toplevelWdg is the window the on-screen keyboards and the bar-code pop-up open
-    // against (none: the window manager places them). imageFolderPath holds the fields' images.
-    explicit seqs_SeqsGui(std::string parentFrame, std::optional<std::string> toplevelWdg = std::nullopt,
-                          std::string imageFolderPath = tk::dataFolder());
+    // against (none: the window manager places them). imageFolder holds the fields' images.
+    seqs_SeqsGui(std::string parentFrame, std::optional<std::string> toplevelWdg, std::string_view imageFolder);
     ~seqs_SeqsGui();
     seqs_SeqsGui(const seqs_SeqsGui&) = delete;
     seqs_SeqsGui& operator=(const seqs_SeqsGui&) = delete;
@@ -95,7 +92,6 @@ public:
     std::optional<int> currentSeqIndex() const;
 
     std::optional<std::string> topLevel;
-    std::string imageFolder;
     std::vector<std::unique_ptr<seqs_SeqsElementGui>> seqsGuiElements;  // step 1..16
     std::string seqsFrame;
     std::string leftFrame;
@@ -118,8 +114,8 @@ public:
     std::shared_ptr<keyboard_KeyBoard> barcodeKeyboard;
 
 private:
-    void buildLeft();
-    void buildSteps();
+    void buildLeft(std::string_view imageFolder);
+    void buildSteps(std::string_view imageFolder);
     void buildButtons();
     void switchBy(int delta);
     void evaluateFocusedField();

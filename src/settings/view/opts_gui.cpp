@@ -25,7 +25,7 @@ std::string nameOf(const guiElementDictPtr& rec) { return rec->wdgName.value_or(
 }  // namespace
 
 opts_OptsGui::opts_OptsGui(std::string parentFrame, std::optional<std::string> toplevelWdg,
-                           const std::string& imageFolderPath)
+                           std::string_view imageFolder)
     : topLevel(std::move(toplevelWdg)) {
     tk::MainThread::assertMainThread();
     optsdict_InitModule();
@@ -47,12 +47,12 @@ opts_OptsGui::opts_OptsGui(std::string parentFrame, std::optional<std::string> t
     long long row = 0;
     for (; i <= lastLeft; ++i, ++row) {
         optsWdgs.push_back(std::make_unique<wgui_GuiElement>(
-            leftSubFrame, row, 0, *optsdict_Dictionaries.at(static_cast<std::size_t>(i)), topLevel, imageFolderPath));
+            leftSubFrame, row, 0, *optsdict_Dictionaries.at(static_cast<std::size_t>(i)), topLevel, imageFolder));
     }
     row = 0;
     for (; i <= lastRight; ++i, ++row) {
         optsWdgs.push_back(std::make_unique<wgui_GuiElement>(
-            rightSubFrame, row, 2, *optsdict_Dictionaries.at(static_cast<std::size_t>(i)), topLevel, imageFolderPath));
+            rightSubFrame, row, 2, *optsdict_Dictionaries.at(static_cast<std::size_t>(i)), topLevel, imageFolder));
     }
 
     btnsFrame = tk::childPath(optsFrame, tk::uniqueName("btnsFrame"));

@@ -16,7 +16,6 @@
 #include "settings/opts_rules.h"
 #include "settings/texts.h"
 #include "tk/command.h"
-#include "tk/data_files.h"
 #include "values/stored_value.h"
 
 #include <functional>
@@ -32,9 +31,8 @@ void optsdict_InitModule();
 class opts_OptsGui {
 public:
     // parentFrame: any container managed by grid. toplevelWdg: the window the fields' on-screen
-    // keyboards open over. imageFolderPath: the folder of the fields' images.
-    explicit opts_OptsGui(std::string parentFrame, std::optional<std::string> toplevelWdg = std::nullopt,
-                          const std::string& imageFolderPath = tk::dataFolder());
+    // keyboards open over. imageFolder: the folder of the fields' images.
+    opts_OptsGui(std::string parentFrame, std::optional<std::string> toplevelWdg, std::string_view imageFolder);
     ~opts_OptsGui();
     opts_OptsGui(const opts_OptsGui&) = delete;
     opts_OptsGui& operator=(const opts_OptsGui&) = delete;

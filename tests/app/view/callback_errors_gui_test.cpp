@@ -10,6 +10,7 @@
 #include "shell_fixture.h"
 #include "tk/command.h"
 #include "values/diagnostics.h"
+#include "values/exception_text.h"
 
 namespace {
 
@@ -89,6 +90,20 @@ TEST_F(CallbackErrors, AButtonCommandOrABindingThatFailsShowsAnErrorBoxAndTheWin
     tk::reportBackgroundError("after the handler");
     EXPECT_EQ(tktest::takeBackgroundErrors(), std::vector<std::string>{"after the handler"});
     EXPECT_TRUE(tktest::dialogs().calls().empty());
+}
+
+// An error that carries no text, a Tcl error without a message or a C++ exception of no known
+// kind, reads the same in the box and in the log.
+TEST_F(CallbackErrors, AnErrorWithoutTextReadsTheSameWhereverItComesFrom) {
+    values::ScopedDiagnosticStream capture(diagnostics);
+    const app::CallbackErrors handler;
+    tk::Command throwsNoText([] { throw 42; }, "throwsNoText");
+    tk::call({"after", 0, tk::Word(throwsNoText.callback())});
+    tk::call({"after", 0, tk::list({"error", ""})});
+    tktest::update();
+    const std::string unknown(values::kUnknownErrorText);
+    EXPECT_EQ(tktest::dialogs().calls(), (std::vector<DialogCall>{box(unknown), box(unknown)}));
+    EXPECT_EQ(lines(), std::vector<std::string>(2, "Error in a callback: " + unknown));
 }
 
 }  // namespace

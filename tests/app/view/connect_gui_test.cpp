@@ -126,7 +126,7 @@ TEST_F(ConnectTcp, EveryFailureShowsItsBoxAndLeavesRecordAndLinkAsItShould) {
         if (!c.identified) {
             EXPECT_TRUE(shell->connectedSystem().empty());
         }
-        EXPECT_EQ(link->socketState() == transport::TcpSocket::State::Connected, c.linkOpen);
+        EXPECT_EQ(link->checkInterfaceStatus(), c.linkOpen);
         // Only a complete scan of a compatible controller unlocks the transfer.
         EXPECT_EQ(transferButtonsEnabled(), c.boxes == std::vector<DialogCall>{kEthOk});
         EXPECT_EQ(requestsAt(125), c.name == std::string("identity invalid four times")           ? 4
@@ -299,7 +299,7 @@ TEST_F(ConnectRtu, IdentityFailuresAndAnIncompatibleControllerOverTheSerialLink)
               std::vector<DialogCall>{error(
                   "Communication Error", "Failed to get Screwdriver Data.\nScan again or try a different interface.")});
     EXPECT_EQ(requestsAt(125), 4);
-    EXPECT_TRUE(link->serialPortOpen());  // a failed identity read leaves the port open
+    EXPECT_TRUE(link->checkInterfaceStatus());  // a failed identity read leaves the port open
 
     tktest::dialogs().clear();
     sim.clearFaults();
@@ -316,7 +316,7 @@ TEST_F(ConnectRtu, IdentityFailuresAndAnIncompatibleControllerOverTheSerialLink)
     EXPECT_EQ(boxes().back(),
               error("Communication Error", "Failed to get Controller Data.\nPlease check your connection."));
     EXPECT_TRUE(shell->connectedSystem().empty());
-    EXPECT_FALSE(link->serialPortOpen());
+    EXPECT_FALSE(link->checkInterfaceStatus());
 }
 
 // The controller answers the firmware read at 688 only after the time-out, just after the

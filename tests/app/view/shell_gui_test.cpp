@@ -5,13 +5,12 @@
 #include <filesystem>
 #include <set>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "app/constants.h"
 #include "app/view/program_editor_side.h"
+#include "image_copy.h"
 #include "shell_fixture.h"
-#include "tk/data_files.h"
 #include "tk/widgets.h"
 
 namespace {
@@ -216,33 +215,7 @@ TEST_F(MainWindow, OpeningTheSettingsSavesTheProgramOnDisplayAndNamesARefusedPar
     EXPECT_EQ(shown(progsdict_NrScrewsDict), "9");
 }
 
-namespace fs = std::filesystem;
-
-// A copy of the tool's images, without the files named in leftOut, in a folder of its own that
-// goes with the object.
-class ImageCopy {
-public:
-    explicit ImageCopy(const std::set<std::string>& leftOut = {})
-        : dir_(fs::temp_directory_path() / ("zephrin-imgs-" + std::to_string(::getpid()))) {
-        fs::remove_all(dir_);
-        fs::create_directories(dir_ / "imgs");
-        for (const auto& entry : fs::directory_iterator(fs::path(tk::dataFolder()) / "imgs"))
-            if (!leftOut.count(entry.path().filename().string()))
-                fs::copy_file(entry.path(), dir_ / "imgs" / entry.path().filename());
-    }
-    ~ImageCopy() {
-        std::error_code ignored;
-        fs::remove_all(dir_, ignored);
-    }
-    ImageCopy(const ImageCopy&) = delete;
-    ImageCopy& operator=(const ImageCopy&) = delete;
-
-    std::string folder() const { return dir_.string(); }
-    std::string file(const std::string& name) const { return (dir_ / "imgs" / name).string(); }
-
-private:
-    fs::path dir_;
-};
+using tktest::ImageCopy;
 
 app::ShellOptions readingFrom(const ImageCopy& images) {
     app::ShellOptions options;

@@ -64,7 +64,7 @@ TEST(ChartScreenshot, ASampleTorqueCurveWithItsTooltip) {
         dir ? std::filesystem::path(dir) / "chart_sample.png"
             : std::filesystem::temp_directory_path() / ("zephrin-chart-" + std::to_string(::getpid()) + ".png");
     tktest::screenshot(file.string());
-    tk::Image shot(file.string());
+    tk::Image shot(file.filename().string(), file.parent_path().string());
     if (!dir) std::filesystem::remove(file);
     // The canvas shows its own background inside the plot, away from every line.
     const long long cx = tk::callInt({"winfo", "rootx", chart.drawingArea});

@@ -3,6 +3,7 @@
 #include "gui/palette.h"
 #include "gui/view/tk_value_var.h"
 #include "tk/command.h"
+#include "tk/data_files.h"
 #include "tk/interp.h"
 #include "tk/main_thread.h"
 #include "tk/widgets.h"
@@ -41,7 +42,7 @@ protected:
         tk::call({"destroy", frame});
     }
     wgui_GuiElement& build(const guiElementDict& r, long long row = 0, long long col = 0) {
-        elements.push_back(std::make_unique<wgui_GuiElement>(frame, row, col, r));
+        elements.push_back(std::make_unique<wgui_GuiElement>(frame, row, col, r, std::nullopt, tk::dataFolder()));
         tktest::update();  // mapped, so that it can take the focus
         return *elements.back();
     }

@@ -2,6 +2,7 @@
 #include "gui/view/element.h"
 #include "gui/view/keyboard.h"
 #include "gui/view/tk_value_var.h"
+#include "tk/data_files.h"
 #include "tk/interp.h"
 #include "tk/popup.h"
 #include "tk/widgets.h"
@@ -40,7 +41,8 @@ protected:
     }
 
     wgui_GuiElement& build(const guiElementDict& r, std::optional<std::string> top, std::string parent = {}) {
-        elements.push_back(std::make_unique<wgui_GuiElement>(parent.empty() ? frame : parent, 0, 0, r, std::move(top)));
+        elements.push_back(std::make_unique<wgui_GuiElement>(parent.empty() ? frame : parent, 0, 0, r, std::move(top),
+                                                             tk::dataFolder()));
         tktest::update();
         return *elements.back();
     }
@@ -97,7 +99,6 @@ TEST_F(ElementKeyboard, PadTypesLiveIntoTheFieldAndOkEvaluates) {
     EXPECT_EQ(tk::callText({"winfo", "parent", popup}), ".");
     EXPECT_EQ(tk::callText({"wm", "resizable", popup}), "0 0");
     EXPECT_EQ(grabNow(), popup);
-    EXPECT_EQ(e.keyboardPopup()->initialText(), "5.0");
     EXPECT_EQ(tk::callText({*e.keyboardPopup()->keyboard()->entry, "get"}), "5.0");
 
     tktest::click(*e.keyboardPopup()->keyboard()->entry);  // a click into the keyboard's entry clears it

@@ -1,4 +1,5 @@
-// The on-screen keyboards under Xvfb: every key is pressed as a person would press it.
+// The on-screen keyboards under Xvfb: every key is pressed as a person would press it, and each
+// kind's pop-up fits the small screen.
 #include "gui/view/keyboard.h"
 #include "gui/view/tk_value_var.h"
 #include "tk/command.h"
@@ -341,6 +342,32 @@ TEST_F(KeyboardView, OtherKindsBuildNoWidgets) {
     }
     // Only the field entry of the fixture lives in the container.
     EXPECT_EQ(tk::call({"winfo", "children", container}).elements().size(), 1U);
+}
+
+// A 1366 x 768 screen less a generous window frame: borders and a title bar.
+constexpr long long kScreenWidth = 1366;
+constexpr long long kScreenHeight = 768;
+constexpr long long kFrameSides = 2 * 8;
+constexpr long long kFrameTopBottom = 40 + 8;
+
+// With the tool's look, every keyboard pop-up fits a 1366 x 768 screen with a window frame.
+TEST(KeyboardPopup, FitsTheSmallScreen) {
+    auto var = gui::makeTkVar();
+    for (int kind : {keyboard_QWERTY, keyboard_NUMPAD, keyboard_NUMPAD_MULTIPOINT}) {
+        SCOPED_TRACE(kind);
+        tk::Popup popup(".", "lookKeyboard");
+        popup.setTitle(kind == keyboard_QWERTY ? "Insert Text" : "Set Value");
+        keyboard_KeyBoard keyboard(popup.path(), kind, "Float", var);
+        tk::call({"update", "idletasks"});
+        const long long width = tk::callInt({"winfo", "reqwidth", popup.path()});
+        const long long height = tk::callInt({"winfo", "reqheight", popup.path()});
+        EXPECT_LE(width + kFrameSides, kScreenWidth);
+        EXPECT_LE(height + kFrameTopBottom, kScreenHeight);
+        // The text keyboard opens 20 pixels right of its owner: it fits from the screen's left.
+        if (kind == keyboard_QWERTY) {
+            EXPECT_LE(20 + width + kFrameSides, kScreenWidth);
+        }
+    }
 }
 
 }  // namespace

@@ -31,6 +31,8 @@ protected:
     bool becomesVisible(const gui::ToolTip& tip) {
         return tktest::waitUntil([&] { return tip.status == "visible"; }, 2000) && state(tip) == "normal";
     }
+    // The `after` timers Tcl holds; a test starts with none, and only the tooltip arms any.
+    static std::size_t pendingTimers() { return tk::call({"after", "info"}).elements().size(); }
     std::string field;
 };
 
@@ -110,7 +112,7 @@ TEST_F(ToolTipTest, DisabledShowsNothingUntilEnabled) {
     tktest::enter(field);
     tktest::motion(field, 10, 10);
     EXPECT_EQ(tip.status, "outside");
-    EXPECT_EQ(tip.pendingTimers(), 0u);
+    EXPECT_EQ(pendingTimers(), 0u);
     EXPECT_EQ(state(tip), "withdrawn");
 
     tip.enabled = true;  // the shell writes the flag directly
@@ -153,8 +155,8 @@ TEST_F(ToolTipTest, ACallableMessageIsReadAgainWhileShown) {
     tktest::leave(field);
     const int atLeave = reads;
     // The chain stops at its next check after the pointer left.
-    tktest::waitUntil([&] { return tip.pendingTimers() == 0; }, 1000);
-    EXPECT_EQ(tip.pendingTimers(), 0u);
+    tktest::waitUntil([&] { return pendingTimers() == 0; }, 1000);
+    EXPECT_EQ(pendingTimers(), 0u);
     EXPECT_LE(reads, atLeave + 1);
 }
 
@@ -164,7 +166,7 @@ TEST_F(ToolTipTest, AFailingCallableReportsItsErrorAndStaysHidden) {
     tktest::waitUntil([&] { return tip.status == "visible"; }, 2000);
     tktest::update();
     EXPECT_EQ(state(tip), "withdrawn");
-    EXPECT_EQ(tip.pendingTimers(), 0u);
+    EXPECT_EQ(pendingTimers(), 0u);
     EXPECT_EQ(tktest::takeBackgroundErrors(),
               std::vector<std::string>{"Error: ToolTip `msg` must be a string or string returning function instead "
                                        "`msg` of type function was input"});
@@ -203,10 +205,9 @@ TEST_F(ToolTipTest, TimersStopWhenTheWidgetIsDestroyed) {
                                               options);
     tktest::enter(field);
     ASSERT_TRUE(becomesVisible(*tip));
-    EXPECT_GT(tip->pendingTimers(), 0u);
+    EXPECT_GT(pendingTimers(), 0u);
     tk::call({"destroy", field});
-    EXPECT_EQ(tip->pendingTimers(), 0u);
-    EXPECT_EQ(tk::callText({"after", "info"}), "");
+    EXPECT_EQ(pendingTimers(), 0u);
     EXPECT_EQ(state(*tip), "withdrawn");
     const int atDestroy = reads;
     tktest::waitUntil([] { return false; }, 50);
@@ -218,10 +219,10 @@ TEST_F(ToolTipTest, DyingWithTimersPendingLeavesNoCallbacks) {
     auto tip = std::make_unique<gui::ToolTip>(field, "hint", 0.5);
     tktest::enter(field);
     tktest::motion(field, 4, 4);
-    EXPECT_EQ(tip->pendingTimers(), 2u);
+    EXPECT_EQ(pendingTimers(), 2u);
     const std::string window = tip->window();
     tip.reset();
-    EXPECT_EQ(tk::callText({"after", "info"}), "");
+    EXPECT_EQ(pendingTimers(), 0u);
     EXPECT_FALSE(tk::windowExists(window));
     tktest::motion(field, 5, 5);  // no binding of the dead tooltip is left to run
 }

@@ -209,13 +209,15 @@ TEST_P(Exchange, CancelFreesAWorkerBlockedOnASilentController) {
 INSTANTIATE_TEST_SUITE_P(BothLinks, Exchange, ::testing::Values(Over::Tcp, Over::Rtu),
                          [](const ::testing::TestParamInfo<Over>& param) { return linktest::name(param.param); });
 
-// The pause before a new socket is cut short too.
+// The pause before a new socket is cut short too, and no connection is tried after it: the
+// controller listens, so only the cancel can fail the scan.
 TEST(ExchangeCancel, CancelCutsTheSocketPauseShort) {
+    sim::Simulator controller;
     transport::ConnectionSettings settings;
     settings.socketPause = 20s;
     transport::Connection link(linktest::kMarker, settings);
     link.setSelected(interface_ETHERNET);
-    link.setEthAddress("127.0.0.1", 1);
+    link.setEthAddress("127.0.0.1", controller.startTcp());
     std::thread canceller([&] {
         std::this_thread::sleep_for(50ms);
         link.cancel();
@@ -224,7 +226,7 @@ TEST(ExchangeCancel, CancelCutsTheSocketPauseShort) {
     EXPECT_FALSE(link.scanEthSocket());
     canceller.join();
     EXPECT_LT(Clock::now() - start, 10s);  // the pause is 20 s
-    EXPECT_EQ(link.lastSocketError(), "cancelled");
+    EXPECT_EQ(controller.connectionsAccepted(), 0);
 }
 
 }  // namespace

@@ -154,7 +154,6 @@ TEST_F(RtuLink, AdapterPulledWhileWaitingForTheReplyIsALostLink) {
 
 TEST_F(RtuLink, ClosedPortGivesNoResult) {
     link.closeSerialForSwitch();
-    EXPECT_FALSE(link.serialPortOpen());
     EXPECT_FALSE(readHolding(sim::kPasscodeAddr, 2).has_value());
     EXPECT_EQ(sim.requestCount(), 0U);
     EXPECT_FALSE(link.checkInterfaceStatus());

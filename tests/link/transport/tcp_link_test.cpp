@@ -54,7 +54,7 @@ protected:
         port = sim.startTcp();
         link.setSelected(interface_ETHERNET);
         link.setEthAddress("127.0.0.1", port);
-        ASSERT_TRUE(link.scanEthSocket()) << link.lastSocketError();
+        ASSERT_TRUE(link.scanEthSocket());
     }
 
     static transport::ConnectionSettings fastSettings() {
@@ -213,13 +213,12 @@ TEST_F(TcpLink, RefusedConnectionsGiveFalse) {
 TEST_F(TcpLink, ClosingAndSwitchingAway) {
     link.closeInterface();
     EXPECT_FALSE(link.MbConnAlive());
-    EXPECT_FALSE(link.socketState().has_value());
+    EXPECT_FALSE(link.checkInterfaceStatus());
     EXPECT_THROW(readHolding(sim::kPasscodeAddr, 2), transport::LinkError);
     link.closeInterface();
 
     ASSERT_TRUE(link.scanEthSocket());
     link.closeSocketForSwitch();
-    EXPECT_EQ(link.socketState(), transport::TcpSocket::State::Closed);
     EXPECT_TRUE(link.MbConnAlive());  // the switch leaves the flag alone
     EXPECT_FALSE(link.checkInterfaceStatus());
     EXPECT_FALSE(link.MbConnAlive());

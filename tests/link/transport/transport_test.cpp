@@ -87,7 +87,7 @@ TEST_F(UsbLink, NoFtdiPortGivesTheMessageAndLeavesAnEarlierPortOpen) {
     EXPECT_EQ(result.text(), "No FTDI Serial Port Found");
     EXPECT_FALSE(link.MbConnAlive());
     EXPECT_TRUE(link.ftdiPorts().empty());
-    EXPECT_TRUE(link.serialPortOpen());
+    EXPECT_TRUE(opener->last->isOpen());
     EXPECT_FALSE(link.rescanInterface());
 }
 
@@ -99,14 +99,15 @@ TEST_F(UsbLink, SecondScanClosesThePortBeforeOpeningItAgain) {
 }
 
 TEST_F(UsbLink, LibraryErrorsComeBackAsTheirText) {
-    // Opening fails: the text is returned and the earlier (now closed) port is kept.
+    // Opening fails: the text is returned and the earlier (now closed) port is kept: an exchange
+    // gives no result instead of being raised, as it is without any port.
     ASSERT_TRUE(openFtdi().isOpen());
     opener->failWith = "/dev/ttyUSB0: Device or resource busy";
     UsbScanResult result = openFtdi();
     EXPECT_EQ(result.kind, UsbScanResult::Kind::Message);
     EXPECT_EQ(result.text(), "/dev/ttyUSB0: Device or resource busy");
-    EXPECT_TRUE(link.hasSerialPort());
-    EXPECT_FALSE(link.serialPortOpen());
+    EXPECT_FALSE(opener->last->isOpen());
+    EXPECT_FALSE(link.SendAndReceive(transport::Bytes{1, 2}, 8).has_value());
     EXPECT_FALSE(link.MbConnAlive());
     EXPECT_FALSE(link.checkInterfaceStatus());
 
@@ -197,7 +198,6 @@ TEST(EthLink, ExchangeWithoutAConnectionIsRaised) {
     EXPECT_THROW(link.SendAndReceive(transport::Bytes{1}, 12), transport::LinkError);
     link.closeInterface();
     link.closeInterface();
-    EXPECT_FALSE(link.socketState().has_value());
     EXPECT_THROW(link.SendAndReceive(transport::Bytes{1}, 12), transport::LinkError);
     EXPECT_FALSE(link.checkInterfaceStatus());
 }
@@ -216,8 +216,6 @@ TEST(EthLink, AddressesThatAreNotNumericIpv4FailWithoutALookup) {
         EXPECT_FALSE(link.scanEthSocket());
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
         EXPECT_FALSE(link.MbConnAlive());
-        // The socket object exists (not closed) but the link is not alive.
-        EXPECT_EQ(link.socketState(), transport::TcpSocket::State::NotConnected);
         EXPECT_FALSE(link.checkInterfaceStatus());
         EXPECT_FALSE(link.rescanInterface());
     }
@@ -236,18 +234,19 @@ TEST(SelectedLink, OnlyTheSelectedTransportIsActedOn) {
     // With Ethernet selected, closing leaves the serial port alone.
     link.setSelected(interface_ETHERNET);
     link.closeInterface();
-    EXPECT_TRUE(link.serialPortOpen());
+    EXPECT_EQ(std::count(log->calls.begin(), log->calls.end(), "close /dev/ttyUSB0"), 0);
     // Any other selection: no exchange, no status, no scan.
     link.setSelected(0);
     EXPECT_FALSE(link.SendAndReceive(transport::Bytes{1}, 8).has_value());
     EXPECT_FALSE(link.checkInterfaceStatus());
     EXPECT_FALSE(link.rescanInterface());
-    // The switch to Ethernet closes the port and keeps it; a second close does nothing.
+    // The switch to Ethernet closes the port and keeps it (an exchange gives no result instead
+    // of being raised); a second close does nothing.
     link.closeSerialForSwitch();
     link.closeSerialForSwitch();
-    EXPECT_TRUE(link.hasSerialPort());
-    EXPECT_FALSE(link.serialPortOpen());
     EXPECT_EQ(std::count(log->calls.begin(), log->calls.end(), "close /dev/ttyUSB0"), 1);
+    link.setSelected(interface_USB_SERIAL);
+    EXPECT_FALSE(link.SendAndReceive(transport::Bytes{1}, 8).has_value());
 }
 
 TEST(LibSerialPort, ListsDevicesAndReportsTheLibrarysErrors) {

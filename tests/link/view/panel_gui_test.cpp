@@ -16,6 +16,7 @@
 #include "record_table_check.h"
 #include "link/transport/connection.h"
 #include "sim/simulator.h"
+#include "tk/data_files.h"
 #include "tk/interp.h"
 #include "tk/widgets.h"
 #include "tktest.h"
@@ -37,7 +38,7 @@ protected:
         tk::call({"frame", frame});
         tk::call({"grid", frame});
         lister->ports = {linktest::port("/dev/ttyUSB0", "FTDI")};
-        panel = std::make_unique<interface_InterfaceGui>(frame, ".", link);
+        panel = std::make_unique<interface_InterfaceGui>(frame, ".", tk::dataFolder(), link);
         tktest::update();
     }
     void TearDown() override { panel.reset(); }
@@ -130,7 +131,7 @@ protected:
 
 TEST_F(Panel, StartsWithTheUsbLinkShownAndNothingOpen) {
     EXPECT_EQ(panel->selected->get(), "1");
-    EXPECT_EQ(panel->selectedLink(), interface_USB_SERIAL);
+    EXPECT_EQ(link->selected(), interface_USB_SERIAL);
     EXPECT_EQ(tk::callText({"winfo", "class", panel->interfaceSelectionFrame}), "TLabelframe");
     EXPECT_EQ(cget(panel->interfaceSelectionFrame, "-text"), "INTERFACE SELECTION");
     EXPECT_EQ(cget(panel->radioUsbRadio, "-text"), "Usb Serial Interface");
@@ -168,10 +169,13 @@ TEST_F(Panel, StartsWithTheUsbLinkShownAndNothingOpen) {
 
     EXPECT_TRUE(panel->ftdiPorts().empty());
     EXPECT_FALSE(panel->MbConnAlive());
-    EXPECT_FALSE(link->hasSerialPort());
-    EXPECT_FALSE(link->socketState().has_value());
     EXPECT_EQ(link->ethIp(), interfacedict_DEFAULT_IP);
     EXPECT_EQ(link->ethPort(), 502);
+    // Nothing is open: an exchange over either link is refused.
+    EXPECT_THROW(panel->SendAndReceive(transport::Bytes{1}, 8), transport::LinkError);
+    choose(panel->radioEthRadio);
+    EXPECT_THROW(panel->SendAndReceive(transport::Bytes{1}, 12), transport::LinkError);
+    EXPECT_TRUE(log->calls.empty());
 }
 
 TEST_F(Panel, FramesRadioButtonsAndButtonsLookAsBuilt) {
@@ -284,12 +288,12 @@ TEST_F(Panel, RecordsGetTheirVariablesWidthsAndPositions) {
 TEST_F(Panel, SwitchingShowsOnlyTheChosenLink) {
     choose(panel->radioEthRadio);
     EXPECT_EQ(panel->selected->get(), "2");
-    EXPECT_EQ(panel->selectedLink(), interface_ETHERNET);
+    EXPECT_EQ(link->selected(), interface_ETHERNET);
     expectEthShown();
     choose(panel->radioEthRadio);  // the one already chosen
     expectEthShown();
     choose(panel->radioUsbRadio);
-    EXPECT_EQ(panel->selectedLink(), interface_USB_SERIAL);
+    EXPECT_EQ(link->selected(), interface_USB_SERIAL);
     expectUsbShown();
     EXPECT_TRUE(tktest::dialogs().calls().empty());
 }
@@ -297,14 +301,15 @@ TEST_F(Panel, SwitchingShowsOnlyTheChosenLink) {
 TEST_F(Panel, SwitchingAwayClosesTheLinkLeft) {
     ASSERT_TRUE(panel->scanUsbSerial().isOpen());
     choose(panel->radioUsbRadio);  // reselecting keeps the port open
-    EXPECT_TRUE(link->serialPortOpen());
+    EXPECT_TRUE(opener->last->isOpen());
     choose(panel->radioEthRadio);
-    EXPECT_FALSE(link->serialPortOpen());
-    EXPECT_TRUE(link->hasSerialPort());
+    EXPECT_FALSE(opener->last->isOpen());
     EXPECT_TRUE(panel->MbConnAlive());  // the switch leaves the flag alone
+    // Back on USB the port is kept, closed: an exchange gives no result and sends nothing.
     choose(panel->radioUsbRadio);
-    EXPECT_FALSE(link->serialPortOpen());
+    log->written.clear();
     EXPECT_FALSE(panel->SendAndReceive(transport::Bytes{1, 2, 3}, 8).has_value());
+    EXPECT_TRUE(log->written.empty());
 
     // A port that fails to close: an information box titled "Error", and the switch completes.
     ASSERT_TRUE(panel->scanUsbSerial().isOpen());
@@ -374,13 +379,13 @@ TEST_F(Panel, ConnectsThroughTheTypedAddressAndExchangesFromAWorker) {
     tktest::typeText(entry, "127.0.0.1");
     // The simulator is not on 502; the program itself never writes this field.
     interfacedict_Eth_PortDict->updateVar->setNumber(static_cast<long long>(port));
-    ASSERT_TRUE(panel->scanEthSocket()) << link->lastSocketError();
+    ASSERT_TRUE(panel->scanEthSocket());
     EXPECT_TRUE(panel->checkInterfaceStatus());
 
     // The transfer's worker: no Tcl is touched (the Tk layer throws when it is).
     auto worker = std::async(std::launch::async, [this] {
         mb_MbClass mb;
-        const int type = panel->selectedLink() == interface_USB_SERIAL ? mb_MB_TYPE_RTU : mb_MB_TYPE_TCP;
+        const int type = link->selected() == interface_USB_SERIAL ? mb_MB_TYPE_RTU : mb_MB_TYPE_TCP;
         mb.preparePdu(mb_RD_HD, sim::kPasscodeAddr, 2);
         mb.prepareAdu(type, mb::kRtuSlave);
         const auto reply = panel->SendAndReceive(mb.aduBuf, 13);
@@ -391,13 +396,17 @@ TEST_F(Panel, ConnectsThroughTheTypedAddressAndExchangesFromAWorker) {
 
     // Choosing Ethernet again keeps the connection.
     choose(panel->radioEthRadio);
-    EXPECT_EQ(link->socketState(), transport::TcpSocket::State::Connected);
     EXPECT_TRUE(panel->checkInterfaceStatus());
 
-    // Back to USB: the socket is closed but kept.
+    // Back to USB the socket is closed: back on Ethernet, no exchange goes out until Connect.
     choose(panel->radioUsbRadio);
-    EXPECT_EQ(link->socketState(), transport::TcpSocket::State::Closed);
     EXPECT_FALSE(panel->checkInterfaceStatus());
+    choose(panel->radioEthRadio);
+    EXPECT_FALSE(panel->checkInterfaceStatus());
+    mb_MbClass mb;
+    mb.preparePdu(mb_RD_HD, sim::kPasscodeAddr, 2);
+    mb.prepareAdu(mb_MB_TYPE_TCP);
+    EXPECT_THROW(panel->SendAndReceive(mb.aduBuf, 13), transport::LinkError);
     EXPECT_TRUE(tktest::dialogs().calls().empty());
 }
 
@@ -506,7 +515,7 @@ TEST_F(Panel, AMalformedAddressFailsToConnect) {
 
     tktest::typeText(entry, "127.000.0.01");
     EXPECT_EQ(link->ethIp(), "127.0.0.1");
-    EXPECT_TRUE(panel->scanEthSocket()) << link->lastSocketError();
+    EXPECT_TRUE(panel->scanEthSocket());
     choose(panel->radioUsbRadio);
 }
 

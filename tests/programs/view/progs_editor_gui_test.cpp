@@ -6,6 +6,7 @@
 #include "programs/progs_limits.h"
 #include "programs/view/progs_gui.h"
 #include "programs/view/progs_rules_gui.h"
+#include "tk/data_files.h"
 #include "tk/images.h"
 #include "tk/interp.h"
 #include "tk/widgets.h"
@@ -38,7 +39,8 @@ protected:
         host = tk::childPath(".", tk::uniqueName("editorHost"));
         tk::call({"frame", host, "-background", gui::tarvioCommonBg});
         tk::call({"grid", host});
-        editor = std::make_unique<progs_ProgGui>(host, ".", [this](milliseconds d) { pauses.push_back(d); });
+        editor = std::make_unique<progs_ProgGui>(host, ".", tk::dataFolder(),
+                                                 [this](milliseconds d) { pauses.push_back(d); });
         tktest::update();
         // Every program tells itself apart: description "P<n>", final speed 100 + n.
         for (int n = 1; n <= progs_ProgramsNum; ++n) {
@@ -502,8 +504,9 @@ TEST(EditorWindow, MainWindowFitsTheScreen) {
     tk::call({"frame", left + ".frame", "-background", gui::tarvioCommonBg});
     tk::call({"grid", left + ".frame", "-column", 0, "-row", 0, "-padx", 10, "-pady", 10, "-sticky", "nsew"});
     auto panel = std::make_unique<interface_InterfaceGui>(
-        left + ".frame", ".", std::make_shared<transport::Connection>(transport::MarkerRead{4, 125, 15}));
-    tk::Image logo("imgs/QRotan.png");
+        left + ".frame", ".", tk::dataFolder(),
+        std::make_shared<transport::Connection>(transport::MarkerRead{4, 125, 15}));
+    tk::Image logo("imgs/QRotan.png", tk::dataFolder());
     tk::call({"label", left + ".logo", "-image", logo.name(), "-background", gui::tarvioCommonBg});
     tk::call({"grid", left + ".logo", "-column", 0, "-row", 4, "-pady", tk::list({10, 30})});
     tk::call(
@@ -519,7 +522,7 @@ TEST(EditorWindow, MainWindowFitsTheScreen) {
         for (const auto& rec : progsdict_Dictionaries) rec->updateVar->setValue(*rec->default_);
         progs_Programs.clear();
     }
-    auto editor = std::make_unique<progs_ProgGui>(right + ".prog", ".", [](milliseconds) {});
+    auto editor = std::make_unique<progs_ProgGui>(right + ".prog", ".", tk::dataFolder(), [](milliseconds) {});
     tk::call({"wm", "geometry", ".", "+0+0"});
     tktest::update();
 

@@ -3,6 +3,7 @@
 #include "gui/view/element.h"
 #include "programs/view/progs_rules_gui.h"
 #include "programs/view/progs_view.h"
+#include "tk/data_files.h"
 #include "tk/interp.h"
 #include "tk/widgets.h"
 #include "tktest.h"
@@ -26,7 +27,7 @@ protected:
         for (std::size_t i = 0; i < progsdict_Dictionaries.size(); ++i) {
             owned.push_back(std::make_unique<wgui_GuiElement>(top, static_cast<long long>(i % 28),
                                                               static_cast<long long>(i / 28) * 6,
-                                                              *progsdict_Dictionaries[i], top));
+                                                              *progsdict_Dictionaries[i], top, tk::dataFolder()));
             fields.push_back(owned.back().get());
         }
         progs_Programs.clear();

@@ -4,6 +4,7 @@
 #include "sequences/seqs.h"
 #include "sequences/seqsdict.h"
 #include "sequences/view/seqs_gui.h"
+#include "tk/data_files.h"
 #include "tk/interp.h"
 #include "tk/popup.h"
 #include "tk/widgets.h"
@@ -112,7 +113,7 @@ protected:
     }
 
     seqs_SeqsGui& build() {
-        editor = std::make_unique<seqs_SeqsGui>(frame, top);
+        editor = std::make_unique<seqs_SeqsGui>(frame, top, tk::dataFolder());
         tktest::update();
         return *editor;
     }

@@ -7,6 +7,7 @@
 #include "settings/opts_loadsave.h"
 #include "settings/optsdict.h"
 #include "tk/command.h"
+#include "tk/data_files.h"
 #include "tk/interp.h"
 #include "tk/widgets.h"
 #include "tktest.h"
@@ -46,7 +47,7 @@ protected:
     // Builds the editor as the pop-up does: construct, load, initial enable state; Save stores
     // into `store`.
     void open() {
-        editor = std::make_unique<opts_OptsGui>(frame, top);
+        editor = std::make_unique<opts_OptsGui>(frame, top, tk::dataFolder());
         editor->LoadAll(store.arrayValue);
         editor->UpdateWidgetsEnableState();
         saveCmd = tk::Command([this] { saveStatus = editor->SaveAll(store.arrayValue); }, "testSave");
@@ -72,7 +73,7 @@ protected:
 };
 
 TEST_F(OptsEditor, LaysOutTwoColumnsAndTheButtonsBeforeLoading) {
-    editor = std::make_unique<opts_OptsGui>(frame, top);
+    editor = std::make_unique<opts_OptsGui>(frame, top, tk::dataFolder());
     tktest::update();
     ASSERT_EQ(editor->optsWdgs.size(), 20u);
     EXPECT_EQ(cget(editor->optsFrame, "-text"), "GENERAL SETTINGS");

@@ -1,6 +1,7 @@
-// A transfer-like worker with the Tk main loop running: it writes blocks through the register
-// exchange, posts its progress to a Tcl variable, and leaves promptly when the link is cancelled
-// while it waits on a silent controller, reporting through the invoker as it goes.
+// A worker as the transfers run one (app/view/transfers.h), beside the running Tk main loop: it
+// writes blocks through the link's register exchange, posts its progress to a Tcl variable, and
+// leaves promptly when the link is cancelled while it waits on a silent controller, reporting
+// through the invoker as it goes.
 
 #include <gtest/gtest.h>
 
@@ -23,7 +24,7 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-TEST(LinkWorker, ExchangesPostsProgressAndIsCancelledWhileTheLoopRuns) {
+TEST(TransferWorker, ExchangesPostsProgressAndIsCancelledWhileTheLoopRuns) {
     sim::Simulator sim;
     const int port = sim.startTcp();
     transport::ConnectionSettings settings;
@@ -40,6 +41,9 @@ TEST(LinkWorker, ExchangesPostsProgressAndIsCancelledWhileTheLoopRuns) {
     progress.setNumber(0);
     std::atomic<bool> finished{false};
     std::atomic<int> written{0};
+    // The loop has run before the worker posts, as the tool's has before any transfer: Tcl makes
+    // its event queue's locks on first use, in a way ThreadSanitizer cannot follow.
+    tktest::update();
 
     std::thread worker([&] {
         std::string outcome = "done";

@@ -3,6 +3,7 @@
 // text survives the Tk variables.
 #include "gui/view/element.h"
 #include "programs/view/progs_view.h"
+#include "tk/data_files.h"
 #include "tk/interp.h"
 #include "tk/main_thread.h"
 #include "tk/widgets.h"
@@ -28,7 +29,8 @@ protected:
         tk::call({"grid", frame});
         for (std::size_t i = 0; i < progsdict_Dictionaries.size(); ++i) {
             owned.push_back(std::make_unique<wgui_GuiElement>(
-                frame, static_cast<long long>(i % 28), static_cast<long long>(i / 28) * 6, *progsdict_Dictionaries[i]));
+                frame, static_cast<long long>(i % 28), static_cast<long long>(i / 28) * 6, *progsdict_Dictionaries[i],
+                std::nullopt, tk::dataFolder()));
             fields.push_back(owned.back().get());
         }
         progs_Programs.clear();
