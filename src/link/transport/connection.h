@@ -70,8 +70,10 @@ struct ConnectionSettings {
 //     the same).
 //   - A controller that answers in any order, on such a line: when every reply comes inside its
 //     window (its send + two read time-outs), none is taken by another request.
-//   - Not kept: a copy of a reply that is read only after the next request went out; and, from a
-//     controller that answers in any order, a reply past its window.
+//   - Not kept: a copy of a reply that is read only after the next request went out; a frame the
+//     line forges (bytes that happen to make a whole frame with a sound CRC, which no check can
+//     tell from a reply); and, from a controller that answers in any order, a reply past its
+//     window.
 class Connection {
 public:
     // Production: libserialport for listing and opening ports. `marker`: the application's read

@@ -11,8 +11,10 @@
 //     the same).
 //   - A controller that answers in any order, on such a line: when every reply comes inside its
 //     window (its send + two read time-outs), none is taken by another request.
-//   - Not kept: a copy of a reply that is read only after the next request went out; and, from a
-//     controller that answers in any order, a reply past its window.
+//   - Not kept: a copy of a reply that is read only after the next request went out; a frame the
+//     line forges (bytes that happen to make a whole frame with a sound CRC, which no check can
+//     tell from a reply); and, from a controller that answers in any order, a reply past its
+//     window.
 //
 // How: the book keeps every send whose reply may still come, for both controllers at once.
 //   - Frames. A frame is a whole reply of the controller: its slave address, the length its header

@@ -30,9 +30,10 @@
 //     whatever else happened;
 //   - in any order, no request takes another's in a schedule where every reply came inside its
 //     window (send + two read time-outs);
-//   - excepted only: a copy read after a request of its shape was written, and went out, after
-//     the reply itself was read (the book's stated limit), and the replies such a copy left
-//     unclaimed, taken in turn.
+//   - excepted only (the book's stated limits): a copy read after a request of its shape was
+//     written, and went out, after the reply itself was read; a frame forged by the line (a broken
+//     reply that the next arrival's bytes complete into a sound CRC by chance, about once in ten
+//     million schedules); and the replies such frames left unclaimed, taken in turn.
 // And on cost, beside the replies' own latencies and the pauses, in a schedule of at most two
 // faults (not one of many, nor of a controller slower than the time-out throughout; one with a
 // reply past its window is only checked for markers):
@@ -73,6 +74,7 @@
 #include "link/transport/retry.h"
 #include "rtu_wire.h"
 #include "transport_fakes.h"
+#include "values/diagnostics.h"
 #include "virtual_line.h"
 
 namespace {
@@ -199,6 +201,7 @@ public:
     int takes() const { return takes_; }
     int wrongPast() const { return wrongPast_; }
     int exempt() const { return exempt_; }
+    int forged() const { return forged_; }
     bool comparedLater() const { return compared_; }
     int markers() const { return markers_; }
     int faults() const { return faults_; }
@@ -527,7 +530,12 @@ private:
         answered_ += last.arrival.at - from.at;
         // A copy read after a request of its shape went out (the book's stated limit). The request
         // that took it leaves its own reply unclaimed, and a later request may take that one too.
-        const bool limit = copy && copyUnderLimit(send, last);
+        // A frame whose last bytes came with another arrival: a broken reply that what came next
+        // completed into a sound CRC by chance. No check can tell it from a reply (a stated limit):
+        // it settles the send it passes for, whose own reply is then left unclaimed.
+        const bool forged = !fromLast;
+        forged_ += forged ? 1 : 0;
+        const bool limit = (copy && copyUnderLimit(send, last)) || forged;
         const bool displaced = std::find(displaced_.begin(), displaced_.end(), send) != displaced_.end();
         if (requests_[static_cast<std::size_t>(from.request)] == req) {
             o.verdict = rtu::function(req) == 16 && !exception ? Verdict::Echo : Verdict::Own;
@@ -989,6 +997,7 @@ private:
     int exchanges_ = 0;
     int takes_ = 0;
     int exempt_ = 0;
+    int forged_ = 0;
     int wrongPast_ = 0;
     std::vector<int> displaced_;  // sends whose reply a copy answered in their stead
     std::vector<std::string> wrong_;
@@ -1032,12 +1041,16 @@ void explore(Order order, std::uint64_t firstSeed) {
     long takes = 0;
     long wrongPast = 0;
     long exempt = 0;
+    long forged = 0;
     long compared = 0;
     long markers = 0;
     // The largest cost seen, by faults (0, 1, 2) and with a port error or without.
     Duration largest[3][2] = {};
     int failures = 0;
     const long shown = fromEnvironment("ZEPHRIN_SHOW", 3);
+    // A line left unsettled says so in the diagnostic log: not here, millions of times.
+    std::ostream nowhere(nullptr);
+    const values::ScopedDiagnosticStream quiet(nowhere);
     const auto start = Clock::now();
     for (long i = 0; i < count; ++i) {
         Schedule s(firstSeed + static_cast<std::uint64_t>(i), order);
@@ -1047,6 +1060,7 @@ void explore(Order order, std::uint64_t firstSeed) {
         takes += s.takes();
         wrongPast += s.wrongPast();
         exempt += s.exempt();
+        forged += s.forged();
         compared += s.comparedLater() ? 1 : 0;
         markers += s.markers();
         if (const auto cost = s.cost(); cost && s.faults() <= 2) {
@@ -1073,8 +1087,9 @@ void explore(Order order, std::uint64_t firstSeed) {
         byPlan[1], byPlan[2], byPlan[3], byPlan[4], inside, takes, compared, markers);
     std::printf(
         "past the promise: %ld takes of another's reply (any order, a reply past its window); %ld takes "
-        "of a copy read after a later request, or of a reply such a copy displaced, excepted\n",
-        wrongPast, exempt);
+        "of another's reply excepted under the stated limits (a late copy, a forged frame, a reply either "
+        "left unclaimed); %ld takes of a forged frame\n",
+        wrongPast, exempt, forged);
     const auto t = [&](int faults, int port) {
         return std::chrono::duration<double>(largest[faults][port]) / std::chrono::duration<double>(kTimeout);
     };
