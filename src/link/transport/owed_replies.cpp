@@ -179,7 +179,8 @@ OwedReplies::Step OwedReplies::unsettled(Time now) {
 
 void OwedReplies::sent(Time at) {
     // A copy is known as one until a request of its shape went out: its reply is read after.
-    std::erase_if(recent_, [&](const Bytes& f) { return mb::rtuReplyAlike(f, pending_.request, pending_.replyBytes); });
+    std::erase_if(recent_,
+                  [&](const Recent& r) { return mb::rtuReplyAlike(r.frame, pending_.request, pending_.replyBytes); });
     record(at);
 }
 
@@ -239,11 +240,17 @@ void OwedReplies::spoke(Time at) {
 
 void OwedReplies::count(Bytes frame, const Arrived& arrived) {
     spoke(arrived.by);
-    if (isCopy(frame)) return;
-    if (std::any_of(sends_.begin(), sends_.end(),
-                    [&](const Send& s) { return mb::rtuReplyAlike(frame, s.request, s.replyBytes); })) {
-        repliedAt_ = arrived.by;  // a reply: the controller is at work on our requests
-    }
+    // A frame identical to one read since its request last went out is a copy, or that request's
+    // reply again to a send of it still owed: the controller at work on a queue, as any reply is.
+    const auto copied = std::find_if(recent_.begin(), recent_.end(), [&](const Recent& r) { return r.frame == frame; });
+    const bool aReply = copied != recent_.end()
+                            ? std::any_of(sends_.begin(), sends_.end(),
+                                          [&](const Send& s) { return s.request == copied->request && !s.struck; })
+                            : std::any_of(sends_.begin(), sends_.end(), [&](const Send& s) {
+                                  return mb::rtuReplyAlike(frame, s.request, s.replyBytes);
+                              });
+    if (aReply) repliedAt_ = arrived.by;
+    if (copied != recent_.end()) return;
     std::vector<Send*> inOrder;  // its possible senders
     std::vector<Send*> inTime;
     for (Send& s : sends_) {
@@ -256,15 +263,19 @@ void OwedReplies::count(Bytes frame, const Arrived& arrived) {
         keepStray(frame);  // no owed request's reply
         return;
     }
-    // Kept until a request of its shape goes out; each one had an owed sender, so the line's pace
-    // bounds them.
-    recent_.push_back(frame);
-
-    if (!inOrder.empty()) inOrderFrom_ = inOrder.front()->order + 1;
     const auto oneRequest = [](const std::vector<Send*>& senders) {
         return std::all_of(senders.begin(), senders.end(),
                            [&](const Send* s) { return s->request == senders.front()->request; });
     };
+    // Kept until a request of its shape goes out; each one had an owed sender, so the line's pace
+    // bounds them.
+    const Send* sender = inOrder.empty() ? inTime.front() : inOrder.front();
+    const bool ofOneRequest =
+        oneRequest(inOrder) && oneRequest(inTime) &&
+        (inOrder.empty() || inTime.empty() || inOrder.front()->request == inTime.front()->request);
+    recent_.push_back(Recent{frame, ofOneRequest ? sender->request : Bytes{}});
+
+    if (!inOrder.empty()) inOrderFrom_ = inOrder.front()->order + 1;
     if (!inTime.empty() && oneRequest(inTime)) {
         Send* first = *std::min_element(inTime.begin(), inTime.end(),
                                         [](const Send* a, const Send* b) { return a->windowEnd < b->windowEnd; });
@@ -282,10 +293,6 @@ void OwedReplies::count(Bytes frame, const Arrived& arrived) {
         std::any_of(inOrder.begin(), inOrder.end(), byAsked) || std::any_of(inTime.begin(), inTime.end(), byAsked);
     if (!alsoAsked) return;  // another request's reply
     tied_ = true;
-}
-
-bool OwedReplies::isCopy(const Bytes& frame) const {
-    return std::find(recent_.begin(), recent_.end(), frame) != recent_.end();
 }
 
 void OwedReplies::keepStray(std::span<const std::uint8_t> bytes) {

@@ -199,7 +199,6 @@ private:
     // What came.
     void spoke(Time at);
     void count(Bytes frame, const Arrived& arrived);
-    bool isCopy(const Bytes& frame) const;
     void keepStray(std::span<const std::uint8_t> bytes);
 
     std::chrono::milliseconds readTimeout_;
@@ -211,13 +210,19 @@ private:
     unsigned long long nextOrder_ = 0;
     unsigned long long inOrderFrom_ = 0;  // every send before it owes nothing in order
     Bytes carry_;                         // read past the last whole frame
-    std::vector<Bytes> recent_;           // frames read since the last send of their shape
-    Time lastRead_{};                     // bytes read later came after it,
-    bool lastReadEmpty_ = true;           // or at it when it ended with more there
-    std::optional<Time> spokeAt_;         // when the controller last spoke (a frame, or the start of one)
-    std::optional<Time> repliedAt_;       // when the controller last sent a reply (or a copy of one)
-    bool answers_ = false;                // it spoke since the last listen-out in which it said nothing
-    Bytes unanswered_;                    // the request whose last exchange ended unanswered
+    // A frame read since the last send of its shape, and the request it is the reply of (empty:
+    // it could be the reply of more than one).
+    struct Recent {
+        Bytes frame;
+        Bytes request;
+    };
+    std::vector<Recent> recent_;
+    Time lastRead_{};                // bytes read later came after it,
+    bool lastReadEmpty_ = true;      // or at it when it ended with more there
+    std::optional<Time> spokeAt_;    // when the controller last spoke (a frame, or the start of one)
+    std::optional<Time> repliedAt_;  // when the controller last sent a reply (or a copy of one)
+    bool answers_ = false;           // it spoke since the last listen-out in which it said nothing
+    Bytes unanswered_;               // the request whose last exchange ended unanswered
 
     // The exchange.
     Bytes request_;

@@ -104,6 +104,9 @@ struct Row {
     PortError portError{};
     bool markersAnswered = true;  // false: the controller never answers a marker
     bool clockMoves = false;      // every look at the clock finds it 1 ms later, as on a real port
+    // > 0: a controller that answers every request, one at a time, this long after it took it up
+    // (when it heard it, or when it sent the reply before); `replies` is not read.
+    int queueMs = 0;
 };
 std::ostream& operator<<(std::ostream& os, const Row& r) { return os << r.name; }
 
@@ -120,6 +123,11 @@ private:
         for (const Reply& h : held_) put(h, line.now() + std::chrono::milliseconds(h.ms));
         held_.clear();
         requests_.emplace_back(req.begin(), req.end());
+        if (row_.queueMs > 0) {
+            queueFree_ = std::max(queueFree_, line.now()) + std::chrono::milliseconds(row_.queueMs);
+            put(Reply{send, 0}, queueFree_);
+            return;
+        }
         bool listed = false;
         for (const Reply& r : row_.replies) {
             if (r.send != send) continue;
@@ -191,6 +199,7 @@ private:
     const Row& row_;
     std::vector<transport::Bytes> requests_;  // by send number
     std::vector<Reply> held_;
+    VirtualLine::Time queueFree_{};
 };
 
 // What the line did, for a row that failed.
@@ -542,6 +551,31 @@ INSTANTIATE_TEST_SUITE_P(
             false,
             {},
             false},
+        // A controller that answers one request at a time, 2.5 s after it takes each up (slower than
+        // the time-out), each request asked again as a transfer asks it: a request made again gets
+        // the same reply again, and the second, though identical to the first, is the controller at
+        // work on a send still owed, so the request asked next listens a window past it.
+        Row{"AControllerSlowerThanTheTimeOutRepliesAgainToARequestMadeAgain",
+            {"firmware", "fallback", "fallback", "passcode", "passcode", "write7", "write7", "write7", "write8",
+             "write8", "write8"},
+            {},
+            {{kSilence, 2000},
+             {1, 5000},
+             {kSilence, 7012},
+             {kSilence, 9024},
+             {4, 12500},
+             {kSilence, 14512},
+             {5, 15012},
+             {kSilence, 17024},
+             {kSilence, 19036},
+             {7, 20024},
+             {kSilence, 22036}},
+            9,
+            true,
+            {},
+            true,
+            false,
+            2500},
         // A late reply read first, before the next request goes out: it is another's, not that one's.
         Row{"AReplyThatCameDuringThePauseIsReadFirst",
             {"passcode", "read7", "read8"},

@@ -47,7 +47,9 @@
 //   - looser: where a request asked again leaves a send owed that a request of its shape waits
 //     out: two time-outs more when connecting is followed at once by a download (its fallback
 //     firmware read, then the download's), one more for two faults on one request (a port error
-//     counts there too) (see judgePhase);
+//     counts there too); two more with a port error and a copy later, as a copy of a request
+//     with a send still owed may be that send's reply, a sign of a controller at work, and the
+//     request the port error left unanswered listens a window past it (see judgePhase);
 //   - a controller that answers one request at a time makes every reply behind a late one late:
 //     each such reply counts as a fault of its own, so the bound grows with the queue.
 // A failing schedule prints its seed and events; none can hang (the line stops a schedule past
@@ -801,6 +803,12 @@ private:
         //     earlier try's window is then open at most one time-out longer.
         Duration leftover = flow_ == Flow::ConnectThenDownload ? 2 * kTimeout : Duration::zero();
         if (faults_ == 2 && twiceOnOneRequest()) leftover += kTimeout;
+        // A port error leaves its request asked again; a copy that comes meanwhile may be the reply
+        // of a request made again whose send is still owed, so the controller looks busy and the
+        // listen goes on a window past it.
+        const bool copyLater = std::any_of(sends_.begin(), sends_.end(),
+                                           [](const SendRecord& r) { return !r.later && r.fate == Fate::CopyLater; });
+        if (!portFailures_.empty() && copyLater) leftover += 2 * kTimeout;
         // (A wait that ends past a window ends a clock tick past it: a microsecond covers them all.)
         if (!pastWindow) {
             costed_ = true;
