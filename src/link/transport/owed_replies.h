@@ -53,9 +53,11 @@
 //     connect (the marker's own request), settles the line.
 //   - A request made again after its exchange ended unanswered is not sent while the controller
 //     answers: its earlier sends' windows are listened out first, and a reply in them is the
-//     answer; while the controller still sends replies (not copies) after the earlier send timed
-//     out and before it answered past that send, it is busy with a queue that send is in, and the
-//     listen goes on a window past the last of them. A port error leaves the request unanswered
+//     answer; while the controller still sends replies after the earlier send timed out and before
+//     it answered past that send, it is busy with a queue that send is in, and the listen goes on a
+//     window past the last of them. A frame identical to one read since its request went out counts
+//     as such a reply while a send of that request is owed (it may be that send's), not otherwise
+//     (it can only be a copy). A port error leaves the request unanswered
 //     the same way.
 //     After a listen-out in which the controller said nothing it counts as silent, and requests
 //     go out at once until it speaks again.
