@@ -269,11 +269,11 @@ void OwedReplies::count(Bytes frame, const Arrived& arrived) {
     };
     // Kept until a request of its shape goes out; each one had an owed sender, so the line's pace
     // bounds them.
-    const Send* sender = inOrder.empty() ? inTime.front() : inOrder.front();
+    const Bytes& sender = (inOrder.empty() ? inTime : inOrder).front()->request;
+    const auto bySender = [&](const Send* s) { return s->request == sender; };
     const bool ofOneRequest =
-        oneRequest(inOrder) && oneRequest(inTime) &&
-        (inOrder.empty() || inTime.empty() || inOrder.front()->request == inTime.front()->request);
-    recent_.push_back(Recent{frame, ofOneRequest ? sender->request : Bytes{}});
+        std::all_of(inOrder.begin(), inOrder.end(), bySender) && std::all_of(inTime.begin(), inTime.end(), bySender);
+    recent_.push_back(Recent{frame, ofOneRequest ? sender : Bytes{}});
 
     if (!inOrder.empty()) inOrderFrom_ = inOrder.front()->order + 1;
     if (!inTime.empty() && oneRequest(inTime)) {

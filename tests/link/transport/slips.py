@@ -99,8 +99,8 @@ SLIPS = [
      "? std::any_of(sends_.begin(), sends_.end(),\n"
      "                                          [&](const Send& s) { return s.request == copied->request && !s.struck; })",
      "? false"),
-    ("one frame kept to recognise copies", BOOK, "    recent_.push_back(Recent{frame, ofOneRequest ? sender->request : Bytes{}});",
-     "    recent_.assign(1, Recent{frame, ofOneRequest ? sender->request : Bytes{}});"),
+    ("one frame kept to recognise copies", BOOK, "    recent_.push_back(Recent{frame, ofOneRequest ? sender : Bytes{}});",
+     "    recent_.assign(1, Recent{frame, ofOneRequest ? sender : Bytes{}});"),
     ("count no frame behind the one that answers", BOOK,
      "    while (!carry_.empty()) {", "    while (!answer_ && !carry_.empty()) {"),
     # Before a request goes out.
