@@ -250,7 +250,13 @@ void OwedReplies::count(Bytes frame, const Arrived& arrived) {
                                   return mb::rtuReplyAlike(frame, s.request, s.replyBytes);
                               });
     if (aReply) repliedAt_ = arrived.by;
-    if (copied != recent_.end()) return;
+    if (copied != recent_.end()) {
+        // The asked request's own reply again, to a send of it still owed, or a copy of it: either
+        // way its data, so it answers (a request made again may take its own earlier send's reply).
+        // It settles nothing: a send it may not be the reply of stays owed.
+        if (aReply && copied->request == request_) answer_ = std::move(frame);
+        return;
+    }
     std::vector<Send*> inOrder;  // its possible senders
     std::vector<Send*> inTime;
     for (Send& s : sends_) {

@@ -21,7 +21,8 @@
 //     announces, a sound CRC-16 (mb::findRtuFrame). Anything else read is a stray: it settles
 //     nothing, and an exchange that ends unanswered hands back what of it came (never bytes that would
 //     pass for its reply). A copy (a frame identical to one read since a request of its shape last
-//     went out) settles nothing either; a write that failed keeps its reply owed, as it may have
+//     went out) settles nothing either, and answers only the request it is the data of, while a
+//     send of that request is owed; a write that failed keeps its reply owed, as it may have
 //     been heard, but leaves copies known: it is not known to have gone out.
 //   - Who may have sent a frame: a send of its shape, sent before it was read, still owed.
 //       Owed in order: until a frame comes that only it or a later send can have sent (every send

@@ -576,6 +576,17 @@ INSTANTIATE_TEST_SUITE_P(
             true,
             false,
             2500},
+        // read7 read again (the same block twice): its write is heard but the port fails, so copies
+        // stay known. Its reply, the same bytes as the first read's, comes on the port opened again:
+        // a copy or the reply of the send still owed, it is read7's data either way, and answers
+        // read7 asked again at once.
+        Row{"TheSameReplyAgainAnswersTheRequestWhoseWriteFailed",
+            {"passcode", "read7", "read7", "read7"},
+            {{0, 5}, {1, 5}, {2, 1000}},
+            {{0, 5}, {1, 22}, {kPortError, 34}, {2, 1034}},
+            3,
+            true,
+            {2, VirtualLine::Failure::WriteHeard}},
         // A late reply read first, before the next request goes out: it is another's, not that one's.
         Row{"AReplyThatCameDuringThePauseIsReadFirst",
             {"passcode", "read7", "read8"},

@@ -99,6 +99,9 @@ SLIPS = [
      "? std::any_of(sends_.begin(), sends_.end(),\n"
      "                                          [&](const Send& s) { return s.request == copied->request && !s.struck; })",
      "? false"),
+    ("the asked request's own reply again is dropped as a copy", BOOK,
+     "        if (aReply && copied->request == request_) answer_ = std::move(frame);",
+     "        if (false) answer_ = std::move(frame);"),
     ("one frame kept to recognise copies", BOOK, "    recent_.push_back(Recent{frame, ofOneRequest ? sender : Bytes{}});",
      "    recent_.assign(1, Recent{frame, ofOneRequest ? sender : Bytes{}});"),
     ("count no frame behind the one that answers", BOOK,
