@@ -80,7 +80,7 @@ SLIPS = [
      "        if (!carry_.empty()) count(std::exchange(carry_, {}), arrived);\n        return;"),
     ("take a frame without its CRC", FRAMING,
      "        if (crcMatches(stream.subspan(at, *length))) {", "        if (*length <= stream.size() - at) {"),
-    ("keep copies as replies", BOOK, "    if (copied != recent_.end()) return;\n", "\n"),
+    ("keep copies as replies", BOOK, "    if (copied != recent_.end()) {\n", "    if (copied != recent_.end() && false) {\n"),
     ("a copy is any frame seen before, also since its request went out again", BOOK,
      "    std::erase_if(recent_,\n"
      "                  [&](const Recent& r) { return mb::rtuReplyAlike(r.frame, pending_.request, pending_.replyBytes); });\n",
