@@ -252,6 +252,13 @@ std::vector<Outcome> play(const Row& row, int& writes) {
             if (whole.start == 0 && whole.length == got.size() && mb::rtuReplyAlike(got, req, rtu::replyBytes(req))) {
                 EXPECT_GT(line.delivered().size(), before) << row.name << ": exchange " << i;
                 send = line.delivered().back().arrival.origin.send;
+                // A read's reply names its send in its tag (each request's first send, when its
+                // replies are alike): a frame read earlier than the last arrival is found out.
+                const int fc = got[1];
+                if ((fc == 3 || fc == 4) && got.size() >= 5) {
+                    const int tag = rtu::tagOf((got[3] << 8) | got[4]);
+                    if (!row.sameBytes || line.delivered().back().arrival.origin.send < 0) send = tag;
+                }
                 // The promise: the reply of a send of this very request.
                 std::vector<transport::Bytes> heard;
                 for (const VirtualLine::Write& w : line.writes()) {
@@ -587,6 +594,14 @@ INSTANTIATE_TEST_SUITE_P(
             3,
             true,
             {2, VirtualLine::Failure::WriteHeard}},
+        // The firmware read's reply and a copy right behind it come in one read, while read7 is still
+        // owed (so the fallback read goes out on a line not cleared): the copy is counted as one in
+        // that read, not left over to pass for the fallback's reply.
+        Row{"ACopyRightBehindTheAnswerIsCountedInItsRead",
+            {"passcode", "read7", "firmware", "fallback"},
+            {{0, 5}, {2, 5, Shape::Copy}, {3, 5}},
+            {{0, 5}, {kSilence, 2017}, {2, 2034}, {3, 2051}},
+            4},
         // A late reply read first, before the next request goes out: it is another's, not that one's.
         Row{"AReplyThatCameDuringThePauseIsReadFirst",
             {"passcode", "read7", "read8"},
