@@ -92,7 +92,7 @@ OwedReplies::Step OwedReplies::decide(Time now) {
     const Sends inOrder = rivalsInOrder();
     if (!inOrder.empty() && spokeSinceAnyWentOut(inOrder)) {
         if (!done_.marked) {
-            // Every marker still owed: none can show where the line stands.
+            // None left when every marker is still owed: nothing can show where the line stands.
             std::optional<Pending> marker = markerRequest();
             return marker ? sendMarker(now, std::move(*marker)) : unsettled(now);
         }

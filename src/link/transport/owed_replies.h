@@ -44,9 +44,8 @@
 //     instant too): until the rival's window is over, then, while the rival is still owed in order,
 //     until the reply to a marker (a read whose reply no owed request can have) shows that
 //     everything sent before the marker has answered or never will. The marker's reply is waited
-//     for one read time-out. On a line silent since the
-//     rivals were sent the request goes out at once, and a frame that could be a rival's is not
-//     taken.
+//     for one read time-out. On a line silent since the rivals were sent the request goes out at
+//     once, and a frame that could be a rival's is not taken.
 //   - A marker that goes unanswered leaves where the line stands unknown: nothing can be taken, so
 //     the exchange ends without the request (UnsettledError, "line not settled"), as a try that
 //     failed. Each try sends a marker of its own (a shorter one while an earlier one is owed). The
@@ -58,8 +57,7 @@
 //     it answered past that send, it is busy with a queue that send is in, and the listen goes on a
 //     window past the last of them. A frame identical to one read since its request went out counts
 //     as such a reply while a send of that request is owed (it may be that send's), not otherwise
-//     (it can only be a copy). A port error leaves the request unanswered
-//     the same way.
+//     (it can only be a copy). A port error leaves the request unanswered the same way.
 //     After a listen-out in which the controller said nothing it counts as silent, and requests
 //     go out at once until it speaks again.
 // The book does no I/O and reads no clock: every call carries the time, so its rule is tested on
@@ -223,7 +221,7 @@ private:
     Time lastRead_{};                // bytes read later came after it,
     bool lastReadEmpty_ = true;      // or at it when it ended with more there
     std::optional<Time> spokeAt_;    // when the controller last spoke (a frame, or the start of one)
-    std::optional<Time> repliedAt_;  // when the controller last sent a reply (or a copy of one)
+    std::optional<Time> repliedAt_;  // when the controller last sent a reply (see count())
     bool answers_ = false;           // it spoke since the last listen-out in which it said nothing
     Bytes unanswered_;               // the request whose last exchange ended unanswered
 
