@@ -122,6 +122,12 @@ public:
     // The read that shows where the line stands (a shorter one goes where its reply could pass for
     // an owed request's).
     const MarkerRead& marker() const { return marker_; }
+    // Sends whose reply may still come.
+    std::size_t owedSends() const { return sends_.size(); }
+
+    // A try writes at most a marker, the request, and the request once more after a tie (its
+    // rivals are then waited and marked out, so no frame can tie again).
+    static constexpr int kMostWritesPerTry = 3;
 
 private:
     struct Send {
