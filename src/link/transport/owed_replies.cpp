@@ -22,6 +22,12 @@ bool holdsReplyStart(std::span<const std::uint8_t> bytes, std::uint8_t slave) {
     return false;
 }
 
+// Whether every one of `sends` is a send of `request`.
+template <typename Send>
+bool allSendsOf(const std::vector<Send*>& sends, const OwedReplies::Bytes& request) {
+    return std::all_of(sends.begin(), sends.end(), [&](const Send* s) { return s->request == request; });
+}
+
 Step listenStep(OwedReplies::Time until) {
     Step s;
     s.kind = Step::Kind::Listen;
@@ -37,7 +43,7 @@ OwedReplies::OwedReplies(std::chrono::milliseconds readTimeout, MarkerRead marke
 void OwedReplies::begin(std::span<const std::uint8_t> request, std::size_t replyBytes) {
     request_.assign(request.begin(), request.end());
     replyBytes_ = replyBytes;
-    phase_ = Phase::Reading;
+    phase_ = Phase::Deciding;
     done_ = {};
     tied_ = false;
     strays_.clear();
@@ -53,24 +59,34 @@ OwedReplies::Step OwedReplies::next(Time now) {
         return answer;
     }
     forgetSettled();
-    switch (phase_) {
-        case Phase::Reading: break;
+    // After a catch-up read the wait it broke into may go on: a busy controller's reply came.
+    const Phase waiting = phase_ == Phase::CatchingUp ? broken_ : phase_;
+    if (const std::optional<Time> until = waitsUntil(waiting, now)) return listen(waiting, *until);
+    return decide(now);
+}
+
+// Until when the wait of `phase` goes on at `now`; none when it is over.
+std::optional<OwedReplies::Time> OwedReplies::waitsUntil(Phase phase, Time now) {
+    switch (phase) {
+        case Phase::Deciding:
+        case Phase::CatchingUp: break;
         case Phase::ListeningOut:
-            if (const std::optional<Time> end = listenOutEnd(now)) return listen(Phase::ListeningOut, *end);
-            break;
+            // A listen-out the controller let pass in silence: it counts as silent until it speaks.
+            if (lastReadEmpty_ && !spokeInListenOut_) answers_ = false;
+            return listenOutEnd(now);
         case Phase::WaitingOut:
-            if (now < until_ && !rivalsInTime(now).empty()) return listenStep(until_);
+            if (now < until_ && !rivalsInTime(now).empty()) return until_;
             break;
         case Phase::Marking:
             // Its reply, not only the rivals', is waited for (a controller that answers one request at
-            // a time is busy with the marker until then), for its own time-out.
-            if (unansweredMarker() != nullptr && now < until_) return listenStep(until_);
+            // a time is busy with the marker until then).
+            if (unansweredMarker() != nullptr && now < wrote_ + readTimeout_) return wrote_ + readTimeout_;
             break;
         case Phase::Awaiting:
-            if (!tied_ && now < deadline_) return listenStep(deadline_);
+            if (!tied_ && now < wrote_ + readTimeout_) return wrote_ + readTimeout_;
             break;
     }
-    return decide(now);
+    return std::nullopt;
 }
 
 OwedReplies::Step OwedReplies::decide(Time now) {
@@ -92,14 +108,12 @@ OwedReplies::Step OwedReplies::decide(Time now) {
     const Sends inOrder = rivalsInOrder();
     if (!inOrder.empty() && spokeSinceAnyWentOut(inOrder)) {
         if (!done_.marked) {
-            // None left when every marker is still owed: nothing can show where the line stands.
             std::optional<Pending> marker = markerRequest();
             return marker ? sendMarker(now, std::move(*marker)) : unsettled(now);
         }
         if (unansweredMarker() != nullptr) return unsettled(now);
     }
     // Not sent yet; or tied with a rival that can no longer answer, so its own reply answers now.
-    // Each tie is a frame of an owed send: the asks are as many as the controller's replies at most.
     return send(now);
 }
 
@@ -109,30 +123,28 @@ OwedReplies::Step OwedReplies::listen(Phase phase, Time until) {
     return listenStep(until);
 }
 
-// Nothing goes out, and the exchange does not give up, before the line is read up to now while
-// anything is owed: what came meanwhile counts first, and what is read after a send surely came
-// after it.
-std::optional<OwedReplies::Step> OwedReplies::readUpToNowFirst(Time now) {
-    // A read at the deadline `now` hands over what is there and comes back. The clock moves on while
-    // it reads, so the reading ends at its first read that finds nothing, not at one past `now`:
-    // a line at 9600 baud leaves one between any two bytes.
-    if (sends_.empty() || (lastReadEmpty_ && (lastRead_ >= now || done_.readingFirst))) {
-        done_.readingFirst = false;
-        return std::nullopt;
-    }
-    done_.readingFirst = true;
+// A read at the deadline `now` hands over what is there and comes back. The clock moves on while
+// it reads, so catching up ends at its first read that finds nothing, not at one past `now`: a
+// line at 9600 baud leaves one between any two bytes.
+bool OwedReplies::caughtUp(Time now) const {
+    return sends_.empty() || (lastReadEmpty_ && (lastRead_ >= now || phase_ == Phase::CatchingUp));
+}
+
+OwedReplies::Step OwedReplies::catchUp(Time now) {
+    if (phase_ != Phase::CatchingUp) broken_ = phase_;
+    phase_ = Phase::CatchingUp;
     return listenStep(now);
 }
 
 OwedReplies::Step OwedReplies::send(Time now) {
-    if (std::optional<Step> read = readUpToNowFirst(now)) return *read;
+    if (!caughtUp(now)) return catchUp(now);
     Step s;
     s.kind = Step::Kind::Send;
     // Nothing owed: whatever waits on the line answers nothing asked.
     s.clean = sends_.empty();
     if (s.clean) carry_.clear();
     s.request = request_;
-    pending_ = Pending{request_, replyBytes_};
+    pending_ = Pending{request_, replyBytes_, false};
     phase_ = Phase::Awaiting;
     done_.sent = true;
     tied_ = false;
@@ -141,7 +153,7 @@ OwedReplies::Step OwedReplies::send(Time now) {
 }
 
 OwedReplies::Step OwedReplies::sendMarker(Time now, Pending marker) {
-    if (std::optional<Step> read = readUpToNowFirst(now)) return *read;
+    if (!caughtUp(now)) return catchUp(now);
     done_.marked = true;
     Step s;
     s.kind = Step::Kind::Send;
@@ -152,12 +164,8 @@ OwedReplies::Step OwedReplies::sendMarker(Time now, Pending marker) {
 }
 
 OwedReplies::Step OwedReplies::giveUp(Time now) {
-    // Not before the line is read up to now: a reply may have come at the deadline itself, behind
-    // other bytes of that instant.
-    if (std::optional<Step> read = readUpToNowFirst(now)) return *read;
+    if (!caughtUp(now)) return catchUp(now);
     unanswered_ = request_;
-    Step answer;
-    if (!done_.sent) return answer;
     // What came instead of a reply, for the caller's check to refuse and name; never a frame that
     // would pass it.
     Bytes got = strays_;
@@ -165,15 +173,16 @@ OwedReplies::Step OwedReplies::giveUp(Time now) {
     got.resize(std::min(got.size(), replyBytes_));
     const mb::RtuFrameFound whole = mb::findRtuFrame(got, slave());
     if (whole.start == 0 && whole.length == got.size() && mb::rtuReplyAlike(got, request_, replyBytes_)) got.clear();
+    Step answer;
     answer.reply = std::move(got);
     return answer;
 }
 
-// Where the line stands is not known: nothing can be taken, and the exchange ends as a try that
-// failed. The marker stays owed; its reply, or a connect's identity read, settles the line later.
 OwedReplies::Step OwedReplies::unsettled(Time now) {
-    Step s = giveUp(now);
-    s.unsettled = s.kind == Step::Kind::Answer;
+    if (!caughtUp(now)) return catchUp(now);
+    unanswered_ = request_;
+    Step s;
+    s.kind = Step::Kind::Unsettled;
     return s;
 }
 
@@ -187,19 +196,9 @@ void OwedReplies::sent(Time at) {
 void OwedReplies::mayHaveSent(Time at) { record(at); }
 
 void OwedReplies::record(Time at) {
-    Send s;
-    s.order = nextOrder_++;
-    s.request = std::move(pending_.request);
-    s.replyBytes = pending_.replyBytes;
-    s.at = at;
-    s.windowEnd = at + window_;
-    if (phase_ == Phase::Marking) {
-        markerOrder_ = s.order;
-        until_ = at + readTimeout_;
-    } else {
-        deadline_ = at + readTimeout_;
-    }
-    sends_.push_back(std::move(s));
+    if (pending_.marker) markerOrder_ = nextOrder_;
+    wrote_ = at;
+    sends_.push_back(Send{nextOrder_++, std::move(pending_.request), pending_.replyBytes, at, at + window_});
 }
 
 void OwedReplies::failed() { unanswered_ = request_; }
@@ -214,10 +213,6 @@ void OwedReplies::came(std::span<const std::uint8_t> bytes, Time at) {
     const Arrived arrived{lastRead_, at, !lastReadEmpty_};
     lastRead_ = at;
     lastReadEmpty_ = bytes.empty();
-    if (bytes.empty()) {
-        if (phase_ == Phase::ListeningOut && !spokeInListenOut_) answers_ = false;
-        return;
-    }
     if (holdsReplyStart(bytes, slave())) spoke(at);
     carry_.insert(carry_.end(), bytes.begin(), bytes.end());
     // Every whole frame read now is counted now, also behind the one that answers.
@@ -240,65 +235,75 @@ void OwedReplies::spoke(Time at) {
 
 void OwedReplies::count(Bytes frame, const Arrived& arrived) {
     spoke(arrived.by);
-    // A frame identical to one read since its request last went out is a copy, or that request's
-    // reply again to a send of it still owed: the controller at work on a queue, as any reply is.
-    const auto copied = std::find_if(recent_.begin(), recent_.end(), [&](const Recent& r) { return r.frame == frame; });
-    const bool aReply = copied != recent_.end()
-                            ? std::any_of(sends_.begin(), sends_.end(),
-                                          [&](const Send& s) { return s.request == copied->request && !s.struck; })
-                            : std::any_of(sends_.begin(), sends_.end(), [&](const Send& s) {
-                                  return mb::rtuReplyAlike(frame, s.request, s.replyBytes);
-                              });
-    if (aReply) repliedAt_ = arrived.by;
-    if (copied != recent_.end()) {
-        // The asked request's own reply again, to a send of it still owed, or a copy of it: either
-        // way its data, so it answers (a request made again may take its own earlier send's reply).
-        // It settles nothing: a send it may not be the reply of stays owed.
-        if (aReply && copied->request == request_) answer_ = std::move(frame);
+    const Recent* copy = copyOf(frame);
+    const bool reply = isReply(frame, copy);
+    if (reply) repliedAt_ = arrived.by;
+    if (copy != nullptr) {
+        // Settles nothing: a send it may not be the reply of stays owed.
+        if (reply && copy->request == request_) answer_ = std::move(frame);
         return;
     }
-    std::vector<Send*> inOrder;  // its possible senders
-    std::vector<Send*> inTime;
-    for (Send& s : sends_) {
-        // Every send was made before this read.
-        if (!mb::rtuReplyAlike(frame, s.request, s.replyBytes)) continue;
-        if (owedInOrder(s)) inOrder.push_back(&s);
-        if (!s.struck && arrived.mayBeInside(s.windowEnd)) inTime.push_back(&s);
-    }
-    if (inOrder.empty() && inTime.empty()) {
+    const Senders senders = sendersOf(frame, arrived);
+    if (senders.inOrder.empty() && senders.inTime.empty()) {
         keepStray(frame);  // no owed request's reply
         return;
     }
-    const auto oneRequest = [](const std::vector<Send*>& senders) {
-        return std::all_of(senders.begin(), senders.end(),
-                           [&](const Send* s) { return s->request == senders.front()->request; });
-    };
-    // Kept until a request of its shape goes out; each one had an owed sender, so the line's pace
-    // bounds them.
-    const Bytes& sender = (inOrder.empty() ? inTime : inOrder).front()->request;
-    const auto bySender = [&](const Send* s) { return s->request == sender; };
-    const bool ofOneRequest =
-        std::all_of(inOrder.begin(), inOrder.end(), bySender) && std::all_of(inTime.begin(), inTime.end(), bySender);
-    recent_.push_back(Recent{frame, ofOneRequest ? sender : Bytes{}});
+    const Bytes& first = (senders.inOrder.empty() ? senders.inTime : senders.inOrder).front()->request;
+    recent_.push_back(Recent{frame, senders.allOf(first) ? first : Bytes{}});
+    settle(senders);
+    attribute(std::move(frame), senders);
+}
 
-    if (!inOrder.empty()) inOrderFrom_ = inOrder.front()->order + 1;
-    if (!inTime.empty() && oneRequest(inTime)) {
+const OwedReplies::Recent* OwedReplies::copyOf(const Bytes& frame) const {
+    const auto it = std::find_if(recent_.begin(), recent_.end(), [&](const Recent& r) { return r.frame == frame; });
+    return it != recent_.end() ? &*it : nullptr;
+}
+
+// Whether a frame is the controller at work on an owed send: one of an owed send's shape, or a
+// copy of its request's data while a send of that request is owed (it may be that send's reply).
+bool OwedReplies::isReply(const Bytes& frame, const Recent* copy) const {
+    return std::any_of(sends_.begin(), sends_.end(), [&](const Send& s) {
+        return copy != nullptr ? s.request == copy->request && !s.struck
+                               : mb::rtuReplyAlike(frame, s.request, s.replyBytes);
+    });
+}
+
+OwedReplies::Senders OwedReplies::sendersOf(const Bytes& frame, const Arrived& arrived) {
+    Senders senders;
+    for (Send& s : sends_) {
+        // Every send was made before this read.
+        if (!mb::rtuReplyAlike(frame, s.request, s.replyBytes)) continue;
+        if (owedInOrder(s)) senders.inOrder.push_back(&s);
+        if (!s.struck && arrived.mayBeInside(s.windowEnd)) senders.inTime.push_back(&s);
+    }
+    return senders;
+}
+
+bool OwedReplies::Senders::allOf(const Bytes& request) const {
+    return allSendsOf(inOrder, request) && allSendsOf(inTime, request);
+}
+
+bool OwedReplies::Senders::anyOf(const Bytes& request) const {
+    const auto of = [&](const Send* s) { return s->request == request; };
+    return std::any_of(inOrder.begin(), inOrder.end(), of) || std::any_of(inTime.begin(), inTime.end(), of);
+}
+
+void OwedReplies::settle(const Senders& senders) {
+    if (!senders.inOrder.empty()) inOrderFrom_ = senders.inOrder.front()->order + 1;
+    const std::vector<Send*>& inTime = senders.inTime;
+    if (!inTime.empty() && allSendsOf(inTime, inTime.front()->request)) {
         Send* first = *std::min_element(inTime.begin(), inTime.end(),
                                         [](const Send* a, const Send* b) { return a->windowEnd < b->windowEnd; });
         first->struck = true;
     }
+}
 
-    const auto byAsked = [&](const Send* s) { return isAsked(*s); };
-    const bool onlyAsked =
-        std::all_of(inOrder.begin(), inOrder.end(), byAsked) && std::all_of(inTime.begin(), inTime.end(), byAsked);
-    if (onlyAsked) {
+void OwedReplies::attribute(Bytes frame, const Senders& senders) {
+    if (senders.allOf(request_)) {
         answer_ = std::move(frame);  // a later one in the same read is the same request's too
-        return;
+    } else if (senders.anyOf(request_)) {
+        tied_ = true;
     }
-    const bool alsoAsked =
-        std::any_of(inOrder.begin(), inOrder.end(), byAsked) || std::any_of(inTime.begin(), inTime.end(), byAsked);
-    if (!alsoAsked) return;  // another request's reply
-    tied_ = true;
 }
 
 void OwedReplies::keepStray(std::span<const std::uint8_t> bytes) {
@@ -365,15 +370,18 @@ std::optional<OwedReplies::Time> OwedReplies::listenOutEnd(Time now) const {
 }
 
 std::optional<OwedReplies::Pending> OwedReplies::markerRequest() const {
-    // The whole identity read when it can be told apart, else a shorter one that can.
+    // The whole identity read when it can be told apart, else a shorter one that can; none when
+    // every one is owed.
     for (int count = marker_.count; count >= 1; --count) {
         mb_MbClass m;
         m.preparePdu(marker_.function, marker_.address, count);
         m.prepareAdu(mb_MB_TYPE_RTU, slave());
         const auto alike = [&](std::span<const std::uint8_t> other) { return mb::rtuRequestsAlike(m.aduBuf, other); };
         if (std::none_of(sends_.begin(), sends_.end(), [&](const Send& s) { return alike(s.request); })) {
-            return Pending{m.aduBuf, static_cast<std::size_t>(mb_MbClass::getResponseExpectedBytes(
-                                         mb_MB_TYPE_RTU, marker_.function, count))};
+            return Pending{
+                m.aduBuf,
+                static_cast<std::size_t>(mb_MbClass::getResponseExpectedBytes(mb_MB_TYPE_RTU, marker_.function, count)),
+                true};
         }
     }
     return std::nullopt;

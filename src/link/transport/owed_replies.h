@@ -19,47 +19,50 @@
 // How: the book keeps every send whose reply may still come, for both controllers at once.
 //   - Frames. A frame is a whole reply of the controller: its slave address, the length its header
 //     announces, a sound CRC-16 (mb::findRtuFrame). Anything else read is a stray: it settles
-//     nothing, and an exchange that ends unanswered hands back what of it came (never bytes that would
-//     pass for its reply). A copy (a frame identical to one read since a request of its shape last
-//     went out) settles nothing either, and answers only the request it is the data of, while a
-//     send of that request is owed; a write that failed keeps its reply owed, as it may have
-//     been heard, but leaves copies known: it is not known to have gone out.
+//     nothing, and an exchange that ends unanswered hands back what of it came, never bytes that
+//     would pass for its reply.
+//   - Copies. A frame identical to one read since a request of its shape last went out is a copy:
+//     it settles nothing. A write that failed leaves copies known (it is not known to have gone
+//     out), though its reply is owed (it may have been heard).
 //   - Who may have sent a frame: a send of its shape, sent before it was read, still owed.
-//       Owed in order: until a frame comes that only it or a later send can have sent (every send
-//       before `inOrderFrom_` owes nothing in order).
+//       Owed in order: until a frame comes that only it or a later send can have sent.
 //       Owed in time: until a frame was counted as its reply, or its window is over (a frame read
 //       now came after the last read, so its window is checked against that).
 //   - What a frame settles. In order: its earliest possible sender, and every send before it (that
 //     one answered, or a later one did and it never will). In time, when all its possible senders
 //     are sends of one request: the one whose window ends first (the ones left end no earlier than
 //     the one truly left, whichever answered).
-//   - Whose a frame is. It answers the request asked when all its possible senders are sends of
-//     that request (identical requests are one request). One that could also be another request's
-//     answers nothing, and the request is asked again once its rivals are waited out (and marked
-//     out). A rival is another owed request whose replies pass for the asked one's (the same
-//     function and count; a write: the same address and count). Each tie is a frame of an owed
-//     send, so the asks are as many as the controller's replies at most.
-//   - Before a request goes out, the line is read up to now while anything is owed. A rival holds
-//     the request back while the controller speaks (it spoke since the rival was sent, at that very
-//     instant too): until the rival's window is over, then, while the rival is still owed in order,
-//     until the reply to a marker (a read whose reply no owed request can have) shows that
-//     everything sent before the marker has answered or never will. The marker's reply is waited
-//     for one read time-out. On a line silent since the rivals were sent the request goes out at
+//   - Whose a frame is. It answers the asked request when all its possible senders are sends of
+//     that request (identical requests are one request); a copy answers it when it is its data
+//     and a send of it is still owed. A frame that could also be another request's answers
+//     nothing (a tie), and the request is asked again once its rivals are waited out and marked
+//     out. A rival is another owed request whose replies pass for the asked one's.
+//   - Before anything goes out, and before an exchange gives up, the line is read up to now while
+//     anything is owed. A rival holds the request back while the controller speaks (it spoke since
+//     the rival was sent, at that very instant too): until the rival's window is over, then, while
+//     the rival is still owed in order, until the reply to a marker (a read whose reply no owed
+//     request can have), waited for one read time-out, shows that everything sent before it has
+//     answered or never will. On a line silent since the rivals were sent the request goes out at
 //     once, and a frame that could be a rival's is not taken.
 //   - A marker that goes unanswered leaves where the line stands unknown: nothing can be taken, so
-//     the exchange ends without the request (UnsettledError, "line not settled"), as a try that
-//     failed. Each try sends a marker of its own (a shorter one while an earlier one is owed). The
-//     markers stay owed when the port opens again; a marker's reply, or the identity read of a
-//     connect (the marker's own request), settles the line.
-//   - A request made again after its exchange ended unanswered is not sent while the controller
-//     answers: its earlier sends' windows are listened out first, and a reply in them is the
-//     answer; while the controller still sends replies after the earlier send timed out and before
-//     it answered past that send, it is busy with a queue that send is in, and the listen goes on a
-//     window past the last of them. A frame identical to one read since its request went out counts
-//     as such a reply while a send of that request is owed (it may be that send's), not otherwise
-//     (it can only be a copy). A port error leaves the request unanswered the same way.
-//     After a listen-out in which the controller said nothing it counts as silent, and requests
-//     go out at once until it speaks again.
+//     the exchange ends without the request (UnsettledError), as a try that failed. Each try sends
+//     a marker of its own, one shorter than every marker still owed; with none left, the try ends
+//     at once. The markers stay owed when the port opens again; a marker's reply, or the identity
+//     read of a connect (the marker's own request), settles the line.
+//   - A request made again after its exchange ended unanswered (a port error too) is not sent
+//     while the controller answers: its earlier sends' windows are listened out first, and a reply
+//     in them is the answer. A controller still sending replies after that send timed out, and
+//     before it answered past it, works through a queue that send is in: the listen goes on a
+//     window past the last of them. Such a reply is any frame of an owed send's shape, and a
+//     copy while a send of its request is owed (it may be that send's). After a listen-out in
+//     which the controller said nothing it counts as silent, and requests go out at once until it
+//     speaks again.
+//   - Bounds. A try writes at most a marker, the request, and the request once more after a tie
+//     (kMostWritesPerTry): the tie's rivals are waited and marked out before it goes again, so no
+//     frame can tie with it. What is owed is every send no frame has settled in order, and those
+//     still in their windows: on a line that stays silent each try writes once (no marker, and no
+//     tie without a frame), so the list grows by one per try, and the controller's first word
+//     after that brings one marker, whose reply settles them all.
 // The book does no I/O and reads no clock: every call carries the time, so its rule is tested on
 // a virtual clock.
 
@@ -86,22 +89,24 @@ public:
     using Bytes = std::vector<std::uint8_t>;
     using Time = std::chrono::steady_clock::time_point;
 
+    static constexpr int kMostWritesPerTry = 3;
+
     OwedReplies(std::chrono::milliseconds readTimeout, MarkerRead marker);
 
     // What the exchange does next.
     struct Step {
         enum class Kind {
-            Send,    // write `request` (clean: discard what waits on the line first), then sent()
-            Listen,  // read what comes until `until` at the latest, then came()
-            Answer,  // the exchange is over: `reply` is the frame taken, or what came instead (the
-                     // caller's check refuses it), or empty; `unsettled`: the marker went unanswered
+            Send,       // write `request` (clean: discard what waits on the line first), then sent()
+            Listen,     // read what comes until `until` at the latest, then came()
+            Answer,     // the exchange is over: `reply` is the frame taken, or what came instead (the
+                        // caller's check refuses it), or empty
+            Unsettled,  // the exchange is over without its request: the marker went unanswered
         };
         Kind kind = Kind::Answer;
         bool clean = false;
         Bytes request;
         Time until{};
         Bytes reply;
-        bool unsettled = false;
     };
 
     // A new exchange of `request`, whose reply is `replyBytes` long.
@@ -110,7 +115,7 @@ public:
     // The request of the last Send went out at `at`.
     void sent(Time at);
     // Its write failed at `at`: it may have reached the controller, so its reply is owed, but it
-    // is not known to have gone out, so copies read before it stay known as copies.
+    // is not known to have gone out.
     void mayHaveSent(Time at);
     // Bytes read at `at`; empty: nothing came by the listen's deadline.
     void came(std::span<const std::uint8_t> bytes, Time at);
@@ -125,10 +130,6 @@ public:
     // Sends whose reply may still come.
     std::size_t owedSends() const { return sends_.size(); }
 
-    // A try writes at most a marker, the request, and the request once more after a tie (its
-    // rivals are then waited and marked out, so no frame can tie again).
-    static constexpr int kMostWritesPerTry = 3;
-
 private:
     struct Send {
         unsigned long long order = 0;  // the line's order of sends
@@ -142,21 +143,22 @@ private:
     struct Pending {
         Bytes request;
         std::size_t replyBytes = 0;
+        bool marker = false;
     };
-    // What the exchange waits for.
+    // What the exchange waits for. Each wait's own code, in waitsUntil(), says when it is over.
     enum class Phase {
-        Reading,       // nothing yet: what came meanwhile is read first
+        Deciding,      // nothing: the next step is decided
         ListeningOut,  // the asked request's earlier windows, before it is asked again
         WaitingOut,    // the rivals' windows
-        Marking,       // the marker's reply
-        Awaiting,      // the asked request's reply, until its time-out
+        Marking,       // the marker's reply, for one read time-out
+        Awaiting,      // the asked request's reply, until its time-out or a tie
+        CatchingUp,    // the line read up to now, before a decision acts; then the wait it broke
     };
     // What the exchange did so far.
     struct Done {
-        bool sent = false;          // the asked request went out
-        bool listenedOut = false;   // its earlier windows were listened out
-        bool marked = false;        // a marker went out
-        bool readingFirst = false;  // the line is being read up to now before a decision
+        bool sent = false;         // the asked request went out
+        bool listenedOut = false;  // its earlier windows were listened out
+        bool marked = false;       // a marker went out
     };
     // When a frame read at `by` came: after `after`, or at it when that read stopped with more there.
     struct Arrived {
@@ -166,10 +168,19 @@ private:
         bool mayBeInside(Time windowEnd) const { return atAfter ? after <= windowEnd : after < windowEnd; }
     };
     using Sends = std::vector<const Send*>;
+    // Who may have sent a frame.
+    struct Senders {
+        std::vector<Send*> inOrder;
+        std::vector<Send*> inTime;
+        bool allOf(const Bytes& request) const;  // every one is a send of `request`
+        bool anyOf(const Bytes& request) const;
+    };
 
-    // The decisions.
+    // The waits, and the decisions at their end.
+    std::optional<Time> waitsUntil(Phase phase, Time now);
     Step decide(Time now);
-    std::optional<Step> readUpToNowFirst(Time now);
+    bool caughtUp(Time now) const;
+    Step catchUp(Time now);
     Step send(Time now);
     Step sendMarker(Time now, Pending marker);
     Step giveUp(Time now);
@@ -206,6 +217,12 @@ private:
     // What came.
     void spoke(Time at);
     void count(Bytes frame, const Arrived& arrived);
+    struct Recent;
+    const Recent* copyOf(const Bytes& frame) const;
+    bool isReply(const Bytes& frame, const Recent* copy) const;
+    Senders sendersOf(const Bytes& frame, const Arrived& arrived);
+    void settle(const Senders& senders);
+    void attribute(Bytes frame, const Senders& senders);
     void keepStray(std::span<const std::uint8_t> bytes);
 
     std::chrono::milliseconds readTimeout_;
@@ -218,7 +235,8 @@ private:
     unsigned long long inOrderFrom_ = 0;  // every send before it owes nothing in order
     Bytes carry_;                         // read past the last whole frame
     // A frame read since the last send of its shape, and the request it is the reply of (empty:
-    // it could be the reply of more than one).
+    // it could be the reply of more than one). Each had an owed sender, so the line's pace bounds
+    // them.
     struct Recent {
         Bytes frame;
         Bytes request;
@@ -227,16 +245,17 @@ private:
     Time lastRead_{};                // bytes read later came after it,
     bool lastReadEmpty_ = true;      // or at it when it ended with more there
     std::optional<Time> spokeAt_;    // when the controller last spoke (a frame, or the start of one)
-    std::optional<Time> repliedAt_;  // when the controller last sent a reply (see count())
+    std::optional<Time> repliedAt_;  // when the controller last sent a reply (see isReply())
     bool answers_ = false;           // it spoke since the last listen-out in which it said nothing
     Bytes unanswered_;               // the request whose last exchange ended unanswered
 
     // The exchange.
     Bytes request_;
     std::size_t replyBytes_ = 0;
-    Phase phase_ = Phase::Reading;
-    Time until_{};     // of the phase's listen
-    Time deadline_{};  // the asked request's time-out
+    Phase phase_ = Phase::Deciding;
+    Phase broken_ = Phase::Deciding;  // the wait CatchingUp broke into
+    Time until_{};                    // of WaitingOut
+    Time wrote_{};                    // when the last Send went out (Marking and Awaiting time out from it)
     Done done_;
     bool spokeInListenOut_ = false;
     bool tied_ = false;  // a frame since the last send could be the asked one's or a rival's

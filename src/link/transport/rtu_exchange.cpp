@@ -37,16 +37,15 @@ Bytes steps(SerialPort& port, OwedReplies& book) {
                 book.came(got, port.now());
                 break;
             }
-            case OwedReplies::Step::Kind::Answer:
-                if (step.unsettled) {
-                    const MarkerRead& m = book.marker();
-                    throw UnsettledError(
-                        "the line is not settled: the controller did not answer the read of function " +
-                        std::to_string(m.function) + " at " + std::to_string(m.address) +
-                        " that shows which replies may still come, so an earlier request's reply could pass for this "
-                        "one's; connecting again settles the line");
-                }
-                return std::move(step.reply);
+            case OwedReplies::Step::Kind::Answer: return std::move(step.reply);
+            case OwedReplies::Step::Kind::Unsettled: {
+                const MarkerRead& m = book.marker();
+                throw UnsettledError(
+                    "the line is not settled: the controller did not answer the read of function " +
+                    std::to_string(m.function) + " at " + std::to_string(m.address) +
+                    " that shows which replies may still come, so an earlier request's reply could pass for this "
+                    "one's; connecting again settles the line");
+            }
         }
     }
 }
