@@ -60,7 +60,7 @@ OwedReplies::Step OwedReplies::next(Time now) {
     }
     forgetSettled();
     // After a catch-up read the wait it broke into may go on: a busy controller's reply came.
-    const Phase waiting = phase_ == Phase::CatchingUp ? broken_ : phase_;
+    const Phase waiting = phase_ == Phase::CatchingUp ? interrupted_ : phase_;
     if (const std::optional<Time> until = waitsUntil(waiting, now)) return listen(waiting, *until);
     return decide(now);
 }
@@ -71,7 +71,6 @@ std::optional<OwedReplies::Time> OwedReplies::waitsUntil(Phase phase, Time now) 
         case Phase::Deciding:
         case Phase::CatchingUp: break;
         case Phase::ListeningOut:
-            // A listen-out the controller let pass in silence: it counts as silent until it speaks.
             if (lastReadEmpty_ && !spokeInListenOut_) answers_ = false;
             return listenOutEnd(now);
         case Phase::WaitingOut:
@@ -131,7 +130,7 @@ bool OwedReplies::caughtUp(Time now) const {
 }
 
 OwedReplies::Step OwedReplies::catchUp(Time now) {
-    if (phase_ != Phase::CatchingUp) broken_ = phase_;
+    if (phase_ != Phase::CatchingUp) interrupted_ = phase_;
     phase_ = Phase::CatchingUp;
     return listenStep(now);
 }
@@ -166,8 +165,7 @@ OwedReplies::Step OwedReplies::sendMarker(Time now, Pending marker) {
 OwedReplies::Step OwedReplies::giveUp(Time now) {
     if (!caughtUp(now)) return catchUp(now);
     unanswered_ = request_;
-    // What came instead of a reply, for the caller's check to refuse and name; never a frame that
-    // would pass it.
+    // What came instead of a reply, for the caller's check to refuse and name.
     Bytes got = strays_;
     got.insert(got.end(), carry_.begin(), carry_.end());
     got.resize(std::min(got.size(), replyBytes_));
@@ -187,7 +185,6 @@ OwedReplies::Step OwedReplies::unsettled(Time now) {
 }
 
 void OwedReplies::sent(Time at) {
-    // A copy is known as one until a request of its shape went out: its reply is read after.
     std::erase_if(recent_,
                   [&](const Recent& r) { return mb::rtuReplyAlike(r.frame, pending_.request, pending_.replyBytes); });
     record(at);
@@ -239,7 +236,6 @@ void OwedReplies::count(Bytes frame, const Arrived& arrived) {
     const bool reply = isReply(frame, copy);
     if (reply) repliedAt_ = arrived.by;
     if (copy != nullptr) {
-        // Settles nothing: a send it may not be the reply of stays owed.
         if (reply && copy->request == request_) answer_ = std::move(frame);
         return;
     }
@@ -259,8 +255,7 @@ const OwedReplies::Recent* OwedReplies::copyOf(const Bytes& frame) const {
     return it != recent_.end() ? &*it : nullptr;
 }
 
-// Whether a frame is the controller at work on an owed send: one of an owed send's shape, or a
-// copy of its request's data while a send of that request is owed (it may be that send's reply).
+// Whether a frame is the controller at work, as a listen-out counts it.
 bool OwedReplies::isReply(const Bytes& frame, const Recent* copy) const {
     return std::any_of(sends_.begin(), sends_.end(), [&](const Send& s) {
         return copy != nullptr ? s.request == copy->request && !s.struck
@@ -271,7 +266,6 @@ bool OwedReplies::isReply(const Bytes& frame, const Recent* copy) const {
 OwedReplies::Senders OwedReplies::sendersOf(const Bytes& frame, const Arrived& arrived) {
     Senders senders;
     for (Send& s : sends_) {
-        // Every send was made before this read.
         if (!mb::rtuReplyAlike(frame, s.request, s.replyBytes)) continue;
         if (owedInOrder(s)) senders.inOrder.push_back(&s);
         if (!s.struck && arrived.mayBeInside(s.windowEnd)) senders.inTime.push_back(&s);
@@ -370,8 +364,6 @@ std::optional<OwedReplies::Time> OwedReplies::listenOutEnd(Time now) const {
 }
 
 std::optional<OwedReplies::Pending> OwedReplies::markerRequest() const {
-    // The whole identity read when it can be told apart, else a shorter one that can; none when
-    // every one is owed.
     for (int count = marker_.count; count >= 1; --count) {
         mb_MbClass m;
         m.preparePdu(marker_.function, marker_.address, count);

@@ -22,8 +22,8 @@
 //     nothing, and an exchange that ends unanswered hands back what of it came, never bytes that
 //     would pass for its reply.
 //   - Copies. A frame identical to one read since a request of its shape last went out is a copy:
-//     it settles nothing. A write that failed leaves copies known (it is not known to have gone
-//     out), though its reply is owed (it may have been heard).
+//     it settles nothing. A write that failed leaves copies known: it is not known to have gone
+//     out.
 //   - Who may have sent a frame: a send of its shape, sent before it was read, still owed.
 //       Owed in order: until a frame comes that only it or a later send can have sent.
 //       Owed in time: until a frame was counted as its reply, or its window is over (a frame read
@@ -46,9 +46,10 @@
 //     once, and a frame that could be a rival's is not taken.
 //   - A marker that goes unanswered leaves where the line stands unknown: nothing can be taken, so
 //     the exchange ends without the request (UnsettledError), as a try that failed. Each try sends
-//     a marker of its own, one shorter than every marker still owed; with none left, the try ends
-//     at once. The markers stay owed when the port opens again; a marker's reply, or the identity
-//     read of a connect (the marker's own request), settles the line.
+//     a marker of its own: the identity read, or the longest shorter one whose reply no owed send
+//     can have; with none left, the try ends at once. The markers stay owed when the port opens
+//     again; a marker's reply, or the identity read of a connect (the marker's own request),
+//     settles the line.
 //   - A request made again after its exchange ended unanswered (a port error too) is not sent
 //     while the controller answers: its earlier sends' windows are listened out first, and a reply
 //     in them is the answer. A controller still sending replies after that send timed out, and
@@ -60,9 +61,9 @@
 //   - Bounds. A try writes at most a marker, the request, and the request once more after a tie
 //     (kMostWritesPerTry): the tie's rivals are waited and marked out before it goes again, so no
 //     frame can tie with it. What is owed is every send no frame has settled in order, and those
-//     still in their windows: on a line that stays silent each try writes once (no marker, and no
-//     tie without a frame), so the list grows by one per try, and the controller's first word
-//     after that brings one marker, whose reply settles them all.
+//     still in their windows. On a line that stays silent each try writes once (no marker, and no
+//     tie without a frame), so the list grows by one per try; the first reply to a later send
+//     settles them all in order (a marker's, when one of them holds a request back).
 // The book does no I/O and reads no clock: every call carries the time, so its rule is tested on
 // a virtual clock.
 
@@ -124,8 +125,7 @@ public:
     // The port opened at `at`: bytes read before cannot join bytes read after. What is owed
     // stays owed: the controller may still answer.
     void portOpened(Time at);
-    // The read that shows where the line stands (a shorter one goes where its reply could pass for
-    // an owed request's).
+    // The read that shows where the line stands.
     const MarkerRead& marker() const { return marker_; }
     // Sends whose reply may still come.
     std::size_t owedSends() const { return sends_.size(); }
@@ -138,6 +138,12 @@ private:
         Time at{};
         Time windowEnd{};     // the latest a reply in time comes
         bool struck = false;  // a frame was counted as its reply, for a controller that answers in time
+    };
+    // A frame read since the last send of its shape, and the request it is the reply of (empty:
+    // it could be the reply of more than one).
+    struct Recent {
+        Bytes frame;
+        Bytes request;
     };
     // What the next Send writes.
     struct Pending {
@@ -204,12 +210,8 @@ private:
     const Send* unansweredMarker() const;  // the marker of this exchange, while it has had no reply
     // The latest end of the windows of the asked request's sends still owed in time.
     std::optional<Time> askedWindowsEnd(Time now) const;
-    // A controller still answering our requests after `s` timed out works through a queue (one
-    // request at a time, slower than the time-out): `s`'s reply comes up to a window after its
-    // last reply.
+    // Until when a controller busy with a queue `s` is in may still answer it.
     std::optional<Time> busyWithUntil(const Send& s) const;
-    // A request made again listens until its earlier sends can no longer answer in time, and on
-    // while the controller is busy with a queue they are in.
     std::optional<Time> listenOutEnd(Time now) const;
     std::optional<Pending> markerRequest() const;
     void forgetSettled();
@@ -217,7 +219,6 @@ private:
     // What came.
     void spoke(Time at);
     void count(Bytes frame, const Arrived& arrived);
-    struct Recent;
     const Recent* copyOf(const Bytes& frame) const;
     bool isReply(const Bytes& frame, const Recent* copy) const;
     Senders sendersOf(const Bytes& frame, const Arrived& arrived);
@@ -234,28 +235,21 @@ private:
     unsigned long long nextOrder_ = 0;
     unsigned long long inOrderFrom_ = 0;  // every send before it owes nothing in order
     Bytes carry_;                         // read past the last whole frame
-    // A frame read since the last send of its shape, and the request it is the reply of (empty:
-    // it could be the reply of more than one). Each had an owed sender, so the line's pace bounds
-    // them.
-    struct Recent {
-        Bytes frame;
-        Bytes request;
-    };
-    std::vector<Recent> recent_;
-    Time lastRead_{};                // bytes read later came after it,
-    bool lastReadEmpty_ = true;      // or at it when it ended with more there
-    std::optional<Time> spokeAt_;    // when the controller last spoke (a frame, or the start of one)
-    std::optional<Time> repliedAt_;  // when the controller last sent a reply (see isReply())
-    bool answers_ = false;           // it spoke since the last listen-out in which it said nothing
-    Bytes unanswered_;               // the request whose last exchange ended unanswered
+    std::vector<Recent> recent_;          // each had an owed sender, so the line's pace bounds them
+    Time lastRead_{};                     // bytes read later came after it,
+    bool lastReadEmpty_ = true;           // or at it when it ended with more there
+    std::optional<Time> spokeAt_;         // when the controller last spoke (a frame, or the start of one)
+    std::optional<Time> repliedAt_;       // when the controller last sent a reply (isReply())
+    bool answers_ = false;                // it spoke since the last listen-out in which it said nothing
+    Bytes unanswered_;                    // the request whose last exchange ended unanswered
 
     // The exchange.
     Bytes request_;
     std::size_t replyBytes_ = 0;
     Phase phase_ = Phase::Deciding;
-    Phase broken_ = Phase::Deciding;  // the wait CatchingUp broke into
-    Time until_{};                    // of WaitingOut
-    Time wrote_{};                    // when the last Send went out (Marking and Awaiting time out from it)
+    Phase interrupted_ = Phase::Deciding;  // the wait CatchingUp broke into
+    Time until_{};                         // of WaitingOut
+    Time wrote_{};                         // when the last Send went out (Marking and Awaiting time out from it)
     Done done_;
     bool spokeInListenOut_ = false;
     bool tied_ = false;  // a frame since the last send could be the asked one's or a rival's
