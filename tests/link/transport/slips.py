@@ -106,7 +106,7 @@ SLIPS = [
     # Before a request goes out.
     ("do not read the line before a request goes out", BOOK,
      "    return sends_.empty() || (lastReadEmpty_ && (lastRead_ >= now || phase_ == Phase::CatchingUp));",
-     "    return true;"),
+     "    static_cast<void>(now);\n    return true;"),
     ("wait rivals out without a word from the controller since they were sent", BOOK,
      "    if (!inTime.empty() && spokeSinceAnyWentOut(inTime)) {", "    if (!inTime.empty()) {"),
     ("send at once while a rival may answer in time", BOOK,
