@@ -7,8 +7,9 @@
 #   build       plain: the tool, the simulator, the benchmarks and every test
 #   build-asan  AddressSanitizer and UndefinedBehaviorSanitizer: every test binary
 #   build-tsan  ThreadSanitizer: the tests of the libraries that run threads (the link and its
-#               cancel, the transfer worker, the main-thread invoker) and the application's view
-#               tests, where the real worker, the shell's host, progress and boxes cross threads
+#               cancel, the transfer worker, the main-thread invoker), the link's view tests (a
+#               worker on the link beside the Tk loop) and the application's view tests, where
+#               the real worker, the shell's host, progress and boxes cross threads
 # Every folder is configured with the options it needs, whatever an earlier run left in its cache.
 # The plain build is the one scripts/run.sh makes (the project's default flags: -O2, line tables
 # only), so what a run built is not compiled again. The sanitizer builds compile at -O1 with line
@@ -31,7 +32,7 @@ echo "== format =="
 bash scripts/format.sh --check || status=1
 
 sanitizer_flags=-DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG"
-tsan_targets=(link_transport_tests transfer_worker_tests tk_gui_tests app_view_tests)
+tsan_targets=(link_transport_tests transfer_worker_tests tk_gui_tests link_view_tests app_view_tests)
 plain=(-DBUILD_TESTING=ON -DZEPHRIN_TOOL=ON -DZEPHRIN_BENCHMARKS=ON -DZEPHRIN_SANITIZE=OFF -DZEPHRIN_TSAN=OFF
   -DZEPHRIN_TEST_TARGETS=)
 asan=(-DBUILD_TESTING=ON -DZEPHRIN_TOOL=OFF -DZEPHRIN_BENCHMARKS=OFF -DZEPHRIN_SANITIZE=ON -DZEPHRIN_TSAN=OFF

@@ -1,20 +1,24 @@
 #include "values/exception_text.h"
 
 namespace values {
+namespace {
+
+std::string orUnknown(std::string text) { return text.empty() ? std::string(kUnknownErrorText) : text; }
+
+}  // namespace
 
 std::string exceptionText(const std::exception_ptr& error) {
-    const std::string unknown(kUnknownErrorText);
-    if (!error) return unknown;
+    if (!error) return std::string(kUnknownErrorText);
     try {
         std::rethrow_exception(error);
     } catch (const std::exception& e) {
-        return e.what();
+        return orUnknown(e.what());
     } catch (const std::string& s) {
-        return s;
+        return orUnknown(s);
     } catch (const char* s) {
-        return s != nullptr ? s : unknown;
+        return orUnknown(s != nullptr ? s : "");
     } catch (...) {
-        return unknown;
+        return std::string(kUnknownErrorText);
     }
 }
 

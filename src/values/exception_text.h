@@ -11,7 +11,7 @@ namespace values {
 inline constexpr std::string_view kUnknownErrorText = "unknown error";
 
 // what() of a std::exception, the text of a thrown std::string or C string; kUnknownErrorText for
-// anything else and for no exception at all.
+// anything else, for one of those whose text is empty, and for no exception at all.
 std::string exceptionText(const std::exception_ptr& error);
 
 }  // namespace values

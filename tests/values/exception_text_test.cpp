@@ -25,6 +25,10 @@ TEST(ExceptionText, OneTextForEveryKindOfException) {
         {"a thrown C string", std::make_exception_ptr("short reply"), "short reply"},
         {"no std::exception", std::make_exception_ptr(NotAStdException{}), "unknown error"},
         {"a number", std::make_exception_ptr(42), "unknown error"},
+        {"std::exception without text", std::make_exception_ptr(std::runtime_error("")), "unknown error"},
+        {"an empty string", std::make_exception_ptr(std::string()), "unknown error"},
+        {"an empty C string", std::make_exception_ptr(""), "unknown error"},
+        {"a null C string", std::make_exception_ptr(static_cast<const char*>(nullptr)), "unknown error"},
         {"no exception at all", nullptr, "unknown error"},
     };
     for (const Case& c : cases) EXPECT_EQ(values::exceptionText(c.error), c.text) << c.what;

@@ -175,8 +175,7 @@ bool Connection::scanEthSocketLocked() {
     unbind(mb_MB_TYPE_TCP);
     try {
         cancel_.sleepFor(settings_.socketPause);
-    } catch (const CancelledError& e) {
-        lastSocketError_ = e.what();
+    } catch (const CancelledError&) {
         return false;
     }
 
@@ -191,7 +190,6 @@ bool Connection::scanEthSocketLocked() {
     socket_->setCancel(&cancel_);
     suspect_ = false;
     const bool connected = socket_->connect(ip, port);
-    lastSocketError_ = socket_->lastError();
     alive_ = connected;
     if (connected) {
         bind(&mb::backend(mb_MB_TYPE_TCP));
@@ -248,11 +246,9 @@ std::optional<Bytes> Connection::exchangeTcpLocked(std::span<const std::uint8_t>
     if (suspect_ && socket_->state() == TcpSocket::State::Connected) {
         // The old connection may hold the rest of a frame, which would throw the next frames out
         // of step: this request goes out on a fresh connection.
-        const bool connected = socket_->reconnect();
-        lastSocketError_ = socket_->lastError();
-        if (!connected) {
+        if (!socket_->reconnect()) {
             cancel_.check();
-            throw LinkError("Connection to the controller lost: " + lastSocketError_);
+            throw LinkError("Connection to the controller lost: " + socket_->lastError());
         }
         suspect_ = false;
     }

@@ -53,7 +53,8 @@ struct ConnectionSettings {
 // All operations are safe to call from any thread; they take one lock, so an exchange, a scan
 // and a close never overlap (a second caller waits for the running one, at most its time-out).
 // cancel() takes no lock: it wakes whatever waits and makes the waiter leave at once.
-// Raised errors are transport::LinkError (or its TimeoutError, SerialError and CancelledError).
+// Raised errors are those of errors.h: a LinkError (or its TimeoutError, SerialError and
+// CancelledError), and over RTU an UnsettledError.
 //
 // A reply that comes after its exchange ended answers no later request: over TCP always, over
 // RTU as promised below.
@@ -191,7 +192,6 @@ private:
     std::unique_ptr<SerialPort> serial_;
     std::unique_ptr<TcpSocket> socket_;
     std::vector<PortInfo> ftdiPorts_;
-    std::string lastSocketError_;
 };
 
 }  // namespace transport

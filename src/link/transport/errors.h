@@ -1,6 +1,21 @@
 #pragma once
-// Errors raised by the transports. Every one of them means the link can no longer be trusted:
-// the shell and the transfer treat any LinkError from an exchange as a lost link.
+// Errors raised by the transports, and what each means. The register exchange (exchange.h)
+// turns each into its Failure, and the retry rule (retry.h) acts on that:
+//   LinkError       a lost link: the port or socket failed, or none is open ("link lost"). A
+//                   transfer opens the link again and sends the request again (Connect does
+//                   not); what that does not mend, the shell and the transfer report as a lost
+//                   link.
+//   TimeoutError    a time-out, TCP only: no reply within the socket time-out ("no reply"). The
+//                   connection may hold the rest of a late frame, so the next request goes out
+//                   on a fresh one, and the retry rule treats it as a lost link.
+//   SerialError     a lost link on the serial port, with the library's text.
+//   CancelledError  cancelled (link/transport/cancel.h): Connection::cancel() was called, as
+//                   the tool closing mid-transfer does ("cancelled"). Not a lost link: nothing
+//                   is tried again, and the transfer ends without a box.
+//   UnsettledError  RTU, a line not settled ("line not settled"): the request was not taken.
+//                   Not a lost link: the try fails as one without a reply does (see below).
+// The first four are LinkErrors (a catch of LinkError takes a time-out and a cancel too: catch
+// those first); UnsettledError is not.
 
 #include <stdexcept>
 #include <string>

@@ -1,13 +1,14 @@
-// A worker as the transfers run one (app/view/transfers.h), beside the running Tk main loop: it
-// writes blocks through the link's register exchange, posts its progress to a Tcl variable, and
-// leaves promptly when the link is cancelled while it waits on a silent controller, reporting
-// through the invoker as it goes.
+// A worker thread on the link beside the running Tk main loop, as a transfer runs one (the
+// transfers themselves: tests/app/view): it writes blocks through the link's register exchange,
+// posts its progress to a Tcl variable through tk::MainThread, and leaves promptly when the link
+// is cancelled while it waits on a silent controller, reporting through the invoker as it goes.
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -17,14 +18,14 @@
 #include "tk/main_thread.h"
 #include "tk/var.h"
 #include "tktest.h"
-#include "transport_fakes.h"
+#include "transport/transport_fakes.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-TEST(TransferWorker, ExchangesPostsProgressAndIsCancelledWhileTheLoopRuns) {
+TEST(WorkerOnTheLink, ExchangesPostsProgressAndIsCancelledWhileTheLoopRuns) {
     sim::Simulator sim;
     const int port = sim.startTcp();
     transport::ConnectionSettings settings;
@@ -76,15 +77,17 @@ TEST(TransferWorker, ExchangesPostsProgressAndIsCancelledWhileTheLoopRuns) {
 
     const auto start = Clock::now();
     link.cancel();  // as closing the main window does
-    ASSERT_TRUE(tktest::waitUntil([&] { return finished.load(); }, 2000));
+    // Waited for past the 20 s time-out: a cancel that did not wake the worker shows as the time
+    // it took, below, and in its outcome.
+    ASSERT_TRUE(tktest::waitUntil([&] { return finished.load(); }, 30000));
     const auto took = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start);
     worker.join();
     std::printf("cancelled worker left after %.2f ms\n", static_cast<double>(took.count()) / 1000.0);
-    EXPECT_LT(took, 10s);  // the time-out it would otherwise wait out is 20 s
+    // A cancel wakes the wait at once; 2 s, a tenth of the time-out, allows for a loaded machine.
+    EXPECT_LT(took, 2s);
 
     tktest::update();
-    const int blocks = written.load();
-    EXPECT_GE(blocks, 5);
+    const int blocks = written.load();  // at least 5: the progress showed 5
     EXPECT_EQ(progress.get(), std::to_string(blocks));
     EXPECT_EQ(status.get(), "cancelled after " + std::to_string(blocks) + " blocks");
     EXPECT_EQ(sim.program(blocks - 1),
