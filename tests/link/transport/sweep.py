@@ -1,0 +1,963 @@
+#!/usr/bin/env python3
+"""The deletion sweep of the book of owed RTU replies: every statement, and every operand of every
+&& and ||, taken out one at a time; each must fail a test, or be shown to carry nothing.
+
+Run by hand from the source root, with a build folder the plain build made:
+
+    python3 tests/link/transport/sweep.py [BUILD_DIR] [--jobs N] [--schedules N] [PLACE-ID ...]
+
+The places are those of the book (owed_replies.cpp, the inline functions and member initialisers
+of owed_replies.h) and of the RTU exchange loop (rtu_exchange.cpp), found by a small parser of this
+code base's C++. Taking a place out means:
+  - a statement (at any depth, in lambdas too): replaced by `;`, or by `{}` where it is the body
+    of an if, else, for, while or do;
+  - an operand of `a && b` or `a || b`: dropped with its operator, so `a && b && c` loses one of
+    three and the rest stays well formed;
+  - a member initialiser (a constructor's, or a default one with a value other than zero):
+    replaced by `{}` or `()`, so the member is value-initialised (zero), never left indeterminate.
+
+Each job has its own copy of the source tree and its own build folder, configured like BUILD_DIR
+but without -Werror (a deletion that leaves a variable unused is still a mutant worth running),
+with -Werror=return-type (a deleted return would run off the end of a function: not viable). Per
+place: the mutant is built (only the link's two test binaries), the table rows run
+(link_transport_tests, Rows/*), and where they pass, the schedule explorer, both modes side by
+side. A place whose mutant does not build is not viable; one that passes everything SURVIVED.
+The tree's sources are never written (only the list below is); the copies are removed at the end.
+
+The places and each one's last verdict are listed in sweep_places.txt beside this script. A run
+writes its verdicts there. The test command runs `sweep.py --check`: no build, only that the list
+names exactly the places the code has now (fails naming each place added, removed or changed);
+`sweep.py --record` rewrites the list from the code, keeping the verdicts of unchanged places.
+"""
+
+import argparse
+import hashlib
+import os
+import pathlib
+import queue
+import re
+import shutil
+import signal
+import statistics
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+ROOT = pathlib.Path(__file__).resolve().parents[3]
+PLACES = pathlib.Path(__file__).resolve().with_name("sweep_places.txt")
+# relative path, short name used in ids
+FILES = [
+    ("src/link/transport/owed_replies.h", "bookh"),
+    ("src/link/transport/owed_replies.cpp", "book"),
+    ("src/link/transport/rtu_exchange.cpp", "loop"),
+]
+TARGETS = ["link_transport_tests", "link_transport_explorer_tests"]
+BINARIES = "tests/link/transport"
+MODES = ("RepliesInRequestOrder", "RepliesInAnyOrder")
+
+# The rows take milliseconds and the explorer about 10 s per mode at 200,000 schedules: a mutant
+# past these limits ran away (caught, reported as such). Memory is capped for the same reason.
+BUILD_LIMIT = 900
+ROWS_LIMIT = 30
+EXPLORER_LIMIT_PER_100K = 60
+MEMORY_KB = 4 * 1024 * 1024
+
+UNTRIED = "-"
+SURVIVED = "SURVIVED"
+
+# --- Tokens ---------------------------------------------------------------------------------------
+
+TOKEN = re.compile(
+    r"""
+      (?P<space>\s+)
+    | (?P<comment>//[^\n]*|/\*.*?\*/)
+    | (?P<string>(?:u8|u|U|L)?R"(?P<delim>[^(\s"]*)\(.*?\)(?P=delim)"|(?:u8|u|U|L)?"(?:\\.|[^"\\\n])*")
+    | (?P<char>(?:u8|u|U|L)?'(?:\\.|[^'\\\n])+')
+    | (?P<number>\.?\d(?:'?[0-9a-zA-Z_.]|[eEpP][+-])*)
+    | (?P<ident>[A-Za-z_]\w*)
+    | (?P<punct><=>|<<=|>>=|->\*|\.\.\.|::|->|\+\+|--|&&|\|\||==|!=|<=|>=|<<|>>
+                |\+=|-=|\*=|/=|%=|&=|\|=|\^=|\.\*|.)
+    """,
+    re.X | re.S,
+)
+ASSIGNMENTS = {"=", "+=", "-=", "*=", "/=", "%=", "&=", "|=", "^=", "<<=", ">>="}
+# Where an expression ends, below || in precedence: the operands of a chain lie between these.
+SEPARATORS = ASSIGNMENTS | {",", ";", "?", ":", "return", "throw", "co_return"}
+ZEROS = {"0", "0u", "false", "nullptr", "{}", "= 0", "= 0u", "= false", "= nullptr", "= {}"}
+
+
+class Token:
+    __slots__ = ("kind", "text", "start", "end", "line", "spaced")
+
+    def __init__(self, kind, text, start, end, line, spaced):
+        self.kind, self.text, self.start, self.end, self.line, self.spaced = kind, text, start, end, line, spaced
+
+
+def tokenize(text):
+    tokens = []
+    at = 0
+    line = 1
+    line_start = True  # only blanks since the last newline: a `#` there starts a directive
+    spaced = False
+    while at < len(text):
+        if line_start and text[at] == "#":
+            end = at
+            while True:
+                end = text.find("\n", end)
+                if end < 0:
+                    end = len(text)
+                    break
+                if text[end - 1] != "\\":
+                    break
+                end += 1
+            line += text.count("\n", at, end)
+            at = end
+            continue
+        m = TOKEN.match(text, at)
+        kind = m.lastgroup if m.lastgroup != "delim" else "string"
+        if kind in ("space", "comment"):
+            if "\n" in m.group():
+                line_start = True
+            spaced = True
+        else:
+            tokens.append(Token(kind, m.group(), at, m.end(), line, spaced))
+            line_start = False
+            spaced = False
+        line += m.group().count("\n")
+        at = m.end()
+    return tokens
+
+
+def pairs(tokens):
+    match = {}
+    stack = []
+    for i, t in enumerate(tokens):
+        if t.text in "([{" and t.kind == "punct":
+            stack.append(i)
+        elif t.text in ")]}" and t.kind == "punct":
+            if not stack or tokens[stack[-1]].text != {")": "(", "]": "[", "}": "{"}[t.text]:
+                raise ValueError(f"unbalanced {t.text!r} at line {t.line}")
+            j = stack.pop()
+            match[i], match[j] = j, i
+    if stack:
+        raise ValueError(f"unclosed {tokens[stack[-1]].text!r} at line {tokens[stack[-1]].line}")
+    return match
+
+
+# --- Places ---------------------------------------------------------------------------------------
+
+
+class Place:
+    def __init__(self, file, tag, function, kind, start, end, replacement, text, context, line):
+        self.file, self.tag, self.function, self.kind = file, tag, function, kind
+        self.start, self.end, self.replacement = start, end, replacement  # chars of the source
+        self.text, self.context, self.line = text, context, line
+        self.id = ""
+        self.verdict = UNTRIED
+
+    def key(self):
+        return "|".join([self.file, self.function, self.kind, self.text, self.context])
+
+    def description(self):
+        name = pathlib.Path(self.file).name
+        if self.kind == "statement":
+            what = f"drop `{shorten(self.text, 76)}`"
+        elif self.kind == "init":
+            what = f"value-initialise `{self.context}` (drop `{shorten(self.text, 40)}`)"
+        else:
+            what = f"drop {self.kind} operand `{shorten(self.text, 36)}` of `{shorten(self.context, 60)}`"
+        return f"{name} {self.function}: {what}"
+
+    def mutant(self, source):
+        return source[: self.start] + self.replacement + source[self.end :]
+
+
+def shorten(text, width):
+    if len(text) <= width:
+        return text
+    tail = width // 4
+    return text[: width - tail - 5] + " ... " + text[-tail:]
+
+
+class Parser:
+    """Finds the places of one file: its function bodies, statement by statement, and its classes'
+    member initialisers. Enough C++ for this code base: no macros in bodies, no && in types."""
+
+    def __init__(self, file, tag, source):
+        self.file, self.tag, self.source = file, tag, source
+        self.t = tokenize(source)
+        self.match = pairs(self.t)
+        self.places = []
+
+    def text(self, lo, hi):
+        """Tokens lo..hi-1 as written, each run of blanks and comments one space."""
+        out = []
+        for k in range(lo, hi):
+            if out and self.t[k].spaced:
+                out.append(" ")
+            out.append(self.t[k].text)
+        return "".join(out)
+
+    def add(self, function, kind, lo, hi, replacement, context="", start=None, end=None):
+        start = self.t[lo].start if start is None else start
+        end = self.t[hi - 1].end if end is None else end
+        self.places.append(
+            Place(self.file, self.tag, function, kind, start, end, replacement, self.text(lo, hi), context,
+                  self.t[lo].line))
+
+    def skip_to(self, i, hi, stops):
+        """The index of the first token in `stops` at depth 0 from i (hi when none)."""
+        while i < hi:
+            if self.t[i].text in stops:
+                return i
+            if self.t[i].text in "([{" and self.t[i].kind == "punct":
+                i = self.match[i] + 1
+            else:
+                i += 1
+        return hi
+
+    # Namespace and class scope.
+
+    def scope(self, lo, hi, cls=None):
+        i = lo
+        while i < hi:
+            t = self.t[i].text
+            if t == ";":
+                i += 1
+            elif t in ("public", "private", "protected") and self.t[i + 1].text == ":":
+                i += 2
+            elif t == "namespace":
+                j = self.skip_to(i, hi, {"{", ";"})
+                if self.t[j].text == "{":
+                    self.scope(j + 1, self.match[j])
+                    i = self.match[j] + 1
+                else:
+                    i = j + 1
+            elif t in ("using", "typedef", "static_assert", "friend"):
+                i = self.skip_to(i, hi, {";"}) + 1
+            elif t == "template":
+                i += 1
+                if self.t[i].text == "<":
+                    depth = 0
+                    while True:
+                        depth += {"<": 1, ">": -1, ">>": -2}.get(self.t[i].text, 0)
+                        i += 1
+                        if depth <= 0:
+                            break
+            else:
+                i = self.declaration(i, hi, cls)
+
+    def declaration(self, lo, hi, cls):
+        """One declaration or definition from lo; the index after it."""
+        first = self.t[lo].text
+        if first in ("class", "struct", "union", "enum"):
+            j = self.skip_to(lo, hi, {"{", ";", "("})
+            if self.t[j].text == "{":
+                name = self.t[lo + 1].text  # struct Name final : Base {
+                if first != "enum":
+                    self.scope(j + 1, self.match[j], f"{cls}::{name}" if cls else name)
+                return self.skip_to(self.match[j] + 1, hi, {";"}) + 1
+        paren = None
+        inits = False  # in a constructor's member initialiser list
+        i = lo
+        while i < hi:
+            tok = self.t[i]
+            if tok.text == ";":
+                if cls and paren is None:
+                    self.member_default(lo, i, cls)
+                return i + 1
+            if tok.text == "(":
+                if paren is None:
+                    paren = i
+                i = self.match[i] + 1
+                continue
+            if tok.text == "[":
+                i = self.match[i] + 1
+                continue
+            if tok.text == ":" and paren is not None:
+                inits = True
+            if tok.text == "=" and paren is None:
+                i = self.skip_to(i, hi, {";"})
+                continue
+            if tok.text == "{":
+                previous = self.t[i - 1]
+                if paren is None or (inits and previous.kind == "ident"):
+                    i = self.match[i] + 1  # a brace initialiser
+                    continue
+                name = self.function_name(paren)
+                if inits:
+                    self.member_inits(paren, i, name)
+                self.block(i, name)
+                return self.match[i] + 1
+            i += 1
+        return hi
+
+    def function_name(self, paren):
+        k = paren - 1
+        name = self.t[k].text
+        if k >= 1 and self.t[k - 1].text == "~":
+            name = "~" + name
+        return name
+
+    def member_inits(self, paren, body, function):
+        """`: a(x), b{y}` between a constructor's parameters and its body."""
+        i = self.skip_to(self.match[paren] + 1, body, {":"}) + 1
+        while i < body:
+            group = i
+            while self.t[group].text not in ("(", "{"):
+                group += 1
+            close = self.match[group]
+            member = self.text(i, group)
+            if close > group + 1:
+                self.operands(group + 1, close, function)
+                self.add(function, "init", group, close + 1, self.t[group].text + self.t[close].text, member)
+            i = close + 1
+            if self.t[i].text == ",":
+                i += 1
+
+    def member_default(self, lo, semi, cls):
+        """A data member's default initialiser: `T m = v;` or `T m{v};`, when v is not zero."""
+        if self.t[lo].text in ("static", "using", "typedef", "friend", "enum"):
+            return
+        eq = self.skip_to(lo, semi, {"="})
+        if eq < semi:
+            member = self.t[eq - 1].text
+            start = self.t[eq - 1].end
+        elif self.t[semi - 1].text == "}" and self.t[self.match[semi - 1] - 1].kind == "ident":
+            eq = self.match[semi - 1]
+            member = self.t[eq - 1].text
+            start = self.t[eq].start
+        else:
+            return
+        if self.text(eq, semi) in ZEROS:
+            return
+        self.operands(eq + 1, semi, cls)
+        self.add(cls, "init", eq, semi, "{}", member, start=start)
+
+    # Function bodies.
+
+    def block(self, brace, function):
+        i = brace + 1
+        end = self.match[brace]
+        while i < end:
+            if self.t[i].text in ("case", "default") and (self.t[i].text == "case" or self.t[i + 1].text == ":"):
+                i = self.skip_to(i + 1, end, {":"}) + 1
+                continue
+            i = self.statement(i, end, function, False)
+
+    def statement(self, i, hi, function, sub):
+        """The statement from i (sub: the body of an if, else, for, while or do); the index after it."""
+        t = self.t[i].text
+        empty = "{}" if sub else ";"
+        if t == "{":
+            close = self.match[i]
+            if not sub:
+                self.add(function, "statement", i, close + 1, empty)
+            self.block(i, function)
+            return close + 1
+        if t == "if":
+            cond = i + 1
+            if self.t[cond].text in ("constexpr", "!"):
+                cond += 1
+            end = self.after_if(cond)
+            self.add(function, "statement", i, end, empty)
+            self.operands(cond + 1, self.match[cond], function)
+            k = self.statement(self.match[cond] + 1, hi, function, True)
+            if k < hi and self.t[k].text == "else":
+                k = self.statement(k + 1, hi, function, True)
+            return k
+        if t in ("for", "while", "switch"):
+            head = i + 1
+            body = self.match[head] + 1
+            end = self.statement_end(body)
+            self.add(function, "statement", i, end, empty)
+            self.operands(head + 1, self.match[head], function)
+            return self.statement(body, hi, function, True)
+        if t == "do":
+            body_end = self.statement_end(i + 1)
+            head = body_end + 1
+            end = self.match[head] + 2
+            self.add(function, "statement", i, end, empty)
+            self.statement(i + 1, hi, function, True)
+            self.operands(head + 1, self.match[head], function)
+            return end
+        if t == "try":
+            end = self.statement_end(i)
+            self.add(function, "statement", i, end, empty)
+            k = i + 1
+            self.block(k, function)
+            k = self.match[k] + 1
+            while k < end and self.t[k].text == "catch":
+                self.operands(k + 2, self.match[k + 1], function)
+                self.block(self.match[k + 1] + 1, function)
+                k = self.match[self.match[k + 1] + 1] + 1
+            return end
+        semi = self.skip_to(i, hi, {";"})
+        self.add(function, "statement", i, semi + 1, empty)
+        self.operands(i, semi, function)
+        return semi + 1
+
+    def after_if(self, cond):
+        k = self.statement_end(self.match[cond] + 1)
+        if k < len(self.t) and self.t[k].text == "else":
+            k = self.statement_end(k + 1)
+        return k
+
+    def statement_end(self, i):
+        """The index after the statement from i, without recording anything."""
+        t = self.t[i].text
+        if t == "{":
+            return self.match[i] + 1
+        if t == "if":
+            cond = i + 1
+            if self.t[cond].text in ("constexpr", "!"):
+                cond += 1
+            return self.after_if(cond)
+        if t in ("for", "while", "switch"):
+            return self.statement_end(self.match[i + 1] + 1)
+        if t == "do":
+            head = self.statement_end(i + 1) + 1
+            return self.match[head] + 2
+        if t == "try":
+            k = self.match[i + 1] + 1
+            while k < len(self.t) and self.t[k].text == "catch":
+                k = self.match[self.match[k + 1] + 1] + 1
+            return k
+        return self.skip_to(i, len(self.t), {";"}) + 1
+
+    # Expressions.
+
+    def lambda_body(self, brace):
+        before = self.t[brace - 1].text
+        if before == "]":
+            return True
+        k = brace - 1
+        while self.t[k].text in ("mutable", "constexpr", "noexcept"):
+            k -= 1
+        return self.t[k].text == ")" and self.t[self.match[k] - 1].text == "]"
+
+    def operands(self, lo, hi, function):
+        """The operands of every && and || chain in the expression tokens lo..hi-1."""
+        start = lo
+        i = lo
+        while i < hi:
+            tok = self.t[i]
+            if tok.kind == "punct" and tok.text in "([{":
+                close = self.match[i]
+                if tok.text == "{" and self.lambda_body(i):
+                    self.block(i, f"{function} (lambda)")
+                else:
+                    self.operands(i + 1, close, function)
+                i = close + 1
+                continue
+            if tok.text in SEPARATORS:
+                self.chain(start, i, function)
+                start = i + 1
+            i += 1
+        self.chain(start, hi, function)
+
+    def split(self, lo, hi, operator):
+        parts = []
+        start = lo
+        i = lo
+        while i < hi:
+            if self.t[i].kind == "punct" and self.t[i].text in "([{":
+                i = self.match[i] + 1
+                continue
+            if self.t[i].text == operator:
+                parts.append((start, i))
+                start = i + 1
+            i += 1
+        parts.append((start, hi))
+        return parts
+
+    def chain(self, lo, hi, function):
+        if lo >= hi:
+            return
+        ors = self.split(lo, hi, "||")
+        if len(ors) > 1:
+            self.drop_each(ors, "||", function)
+        for a, b in ors:
+            ands = self.split(a, b, "&&")
+            if len(ands) > 1:
+                self.drop_each(ands, "&&", function)
+
+    def drop_each(self, parts, operator, function):
+        whole = self.text(parts[0][0], parts[-1][1])
+        for k, (a, b) in enumerate(parts):
+            if k == 0:
+                start, end = self.t[a].start, self.t[parts[1][0]].start
+            else:
+                start, end = self.t[parts[k - 1][1] - 1].end, self.t[b - 1].end
+            self.add(function, operator, a, b, "", whole, start=start, end=end)
+
+
+# The sources the places were found in: the mutants are made from these, and the jobs' copies hold
+# these, whatever happens to the tree meanwhile.
+SOURCES = {}
+
+
+def find_places():
+    places = []
+    for file, tag in FILES:
+        SOURCES[file] = (ROOT / file).read_text()
+        parser = Parser(file, tag, SOURCES[file])
+        parser.scope(0, len(parser.t))
+        parser.places.sort(key=lambda p: (p.start, -p.end))
+        places.extend(parser.places)
+    seen = {}
+    for p in places:
+        key = p.key()
+        seen[key] = seen.get(key, 0) + 1
+        digest = hashlib.sha1(f"{key}|{seen[key]}".encode()).hexdigest()[:6]
+        function = re.sub(r"\W", "", p.function.split(" ")[0]) or "scope"
+        p.id = f"{p.tag}.{function}.{digest}"
+    ids = [p.id for p in places]
+    if len(set(ids)) != len(ids):
+        raise SystemExit("two places got one id: make the digest longer")
+    return places
+
+
+# --- The list of places ---------------------------------------------------------------------------
+
+HEADER = """\
+# The places of the deletion sweep (sweep.py): id, last verdict, what is taken out.
+# Verdicts: rows, rows-timeout, explorer-<mode or both>, explorer-timeout, not-viable, SURVIVED,
+# - (not tried); another word is a disposition (a survivor looked at). sweep.py --check keeps the
+# list in step with the code; sweep.py --record rewrites it.
+"""
+
+
+def read_list():
+    recorded = {}
+    order = []
+    if not PLACES.exists():
+        return None, []
+    for number, line in enumerate(PLACES.read_text().splitlines(), 1):
+        if not line.strip() or line.startswith("#"):
+            continue
+        fields = line.split(None, 2)
+        if len(fields) != 3:
+            raise SystemExit(f"{PLACES.name}:{number}: not `ID VERDICT DESCRIPTION`")
+        ident, verdict, description = fields
+        recorded[ident] = (verdict, description.strip())
+        order.append(ident)
+    return recorded, order
+
+
+def write_list(places):
+    width = max(len(p.id) for p in places) + 2
+    lines = [f"{p.id:<{width}}{p.verdict:<18} {p.description()}" for p in places]
+    PLACES.write_text(HEADER + "\n".join(lines) + "\n")
+
+
+def compare(places):
+    recorded, order = read_list()
+    if recorded is None:
+        return [f"no list: {PLACES.name} is missing (sweep.py --record writes it)"]
+    now = {p.id: p for p in places}
+    added = [p for p in places if p.id not in recorded]
+    removed = [i for i in order if i not in now]
+    differences = []
+    for p in places:
+        if p.id in recorded and recorded[p.id][1] != p.description():
+            differences.append(f"changed {p.id}: was {recorded[p.id][1]!r}, now {p.description()!r}")
+    # A place whose text changed has another id: paired with the removed one at its rank among
+    # the places of its function.
+
+    def function(ident):
+        return ident.rsplit(".", 1)[0]
+
+    current = [p.id for p in places]
+    paired = set()
+    for p in added:
+        rank = [i for i in current if function(i) == function(p.id)].index(p.id)
+        same = [i for i in order if function(i) == function(p.id)]
+        r = same[rank] if rank < len(same) else None
+        if r in removed and r not in paired:
+            paired.add(r)
+            shown = p.description()
+            if shown == recorded[r][1]:
+                shown += " (changed where the description shortens it)"
+            differences.append(f"changed {r} -> {p.id}: was {recorded[r][1]!r}, now {shown!r}")
+        else:
+            differences.append(f"added {p.id}: {p.description()}")
+    for r in removed:
+        if r not in paired:
+            differences.append(f"removed {r}: {recorded[r][1]}")
+    return differences
+
+
+def keep_verdicts(places):
+    recorded, _ = read_list()
+    for p in places:
+        if recorded and p.id in recorded and recorded[p.id][1] == p.description():
+            p.verdict = recorded[p.id][0]
+
+
+# --- Running mutants ------------------------------------------------------------------------------
+
+running = set()
+running_lock = threading.Lock()
+print_lock = threading.Lock()
+stopping = threading.Event()
+
+
+def say(text):
+    with print_lock:
+        print(text, flush=True)
+
+
+def start(cmd, cwd, env=None, capped=False):
+    if capped:
+        # ulimit in a shell: preexec_fn is not safe in a threaded program.
+        cmd = ["sh", "-c", f'ulimit -v {MEMORY_KB} && exec "$@"', "sh", *cmd]
+    proc = subprocess.Popen(cmd, cwd=cwd, env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
+                            errors="replace", start_new_session=True)
+    with running_lock:
+        running.add(proc)
+    return proc
+
+
+def finish(proc, limit):
+    """(exit code or None when past the limit, output)."""
+    try:
+        out, _ = proc.communicate(timeout=limit)
+        code = proc.returncode
+    except subprocess.TimeoutExpired:
+        kill(proc)
+        out, _ = proc.communicate()
+        code = None
+    with running_lock:
+        running.discard(proc)
+    return code, out
+
+
+def kill(proc):
+    try:
+        os.killpg(proc.pid, signal.SIGKILL)
+    except ProcessLookupError:
+        pass
+
+
+def run(cmd, cwd, limit, env=None, capped=False):
+    return finish(start(cmd, cwd, env, capped), limit)
+
+
+def cache_options(build):
+    """The plain build's options, for the jobs' folders."""
+    generator = None
+    options = {}
+    wanted = re.compile(r"(ZEPHRIN_\w+|BUILD_TESTING|CMAKE_BUILD_TYPE|CMAKE_C_COMPILER|CMAKE_CXX_COMPILER"
+                        r"|CMAKE_\w*_LAUNCHER|CMAKE_CXX_FLAGS|CMAKE_C_FLAGS)")
+    for line in (build / "CMakeCache.txt").read_text().splitlines():
+        m = re.match(r"(\w+):(\w+)=(.*)$", line)
+        if not m:
+            continue
+        name, kind, value = m.groups()
+        if name == "CMAKE_GENERATOR" and kind == "INTERNAL":
+            generator = value
+        elif kind not in ("INTERNAL", "STATIC") and wanted.fullmatch(name):
+            options[name] = value
+    options["ZEPHRIN_WERROR"] = "OFF"
+    options["CMAKE_CXX_FLAGS"] = (options.get("CMAKE_CXX_FLAGS", "") + " -Werror=return-type").strip()
+    return generator, options
+
+
+def copy_tree(to):
+    listed = subprocess.run(["git", "ls-files", "-z", "--cached", "--others", "--exclude-standard"], cwd=ROOT,
+                            capture_output=True, text=True)
+    if listed.returncode == 0:
+        for name in listed.stdout.split("\0"):
+            source = ROOT / name
+            if not name or not source.is_file():
+                continue
+            (to / name).parent.mkdir(parents=True, exist_ok=True)
+            shutil.copy2(source, to / name, follow_symlinks=False)
+    else:
+        shutil.copytree(ROOT, to, symlinks=True, dirs_exist_ok=True,
+                        ignore=shutil.ignore_patterns(".git", "build*"))
+
+
+class Job:
+    def __init__(self, number, base, generator, options, parallel):
+        self.number = number
+        # A sanitizer reserves more address space than any cap allows.
+        self.capped = not any(options.get(k, "OFF").upper() in ("ON", "1", "TRUE", "YES")
+                              for k in ("ZEPHRIN_SANITIZE", "ZEPHRIN_TSAN"))
+        self.src = base / f"job{number}" / "src"
+        self.build = base / f"job{number}" / "build"
+        self.generator, self.options, self.parallel = generator, options, parallel
+
+    def prepare(self):
+        self.src.mkdir(parents=True)
+        copy_tree(self.src)
+        for file, source in SOURCES.items():
+            (self.src / file).write_text(source)
+        cmd = ["cmake", "-S", str(self.src), "-B", str(self.build)]
+        if self.generator:
+            cmd += ["-G", self.generator]
+        cmd += [f"-D{k}={v}" for k, v in self.options.items()]
+        code, out = run(cmd, self.src, BUILD_LIMIT)
+        if code != 0:
+            raise RuntimeError(f"job {self.number}: configuring failed\n{out[-3000:]}")
+        code, out = self.make()
+        if code != 0:
+            raise RuntimeError(f"job {self.number}: the unchanged code does not build\n{out[-3000:]}")
+
+    def make(self):
+        return run(["cmake", "--build", str(self.build), "-j", str(self.parallel), "--target", *TARGETS], self.src,
+                   BUILD_LIMIT)
+
+    def rows(self):
+        """(failed rows, or None when they pass; timed out)."""
+        code, out = run([str(self.build / BINARIES / "link_transport_tests"), "--gtest_filter=Rows/*"], self.src,
+                        ROWS_LIMIT, capped=self.capped)
+        if code is None:
+            return ["(ran past the time limit)"], True
+        if code == 0:
+            return None, False
+        failed = sorted(set(re.findall(r"\[  FAILED  \] Rows/\w+\.\w+/(\w+)", out)))
+        if not failed:
+            failed = [ending(code)]
+        return failed, False
+
+    def explorer(self, schedules):
+        """{mode: finding} for the modes that failed, and whether one timed out."""
+        env = dict(os.environ, ZEPHRIN_SCHEDULES=str(schedules), ZEPHRIN_SHOW="1")
+        limit = max(60, EXPLORER_LIMIT_PER_100K * schedules / 100_000)
+        binary = str(self.build / BINARIES / "link_transport_explorer_tests")
+        procs = {mode: start([binary, f"--gtest_filter=OwedReplySchedules.{mode}"], self.src, env, self.capped)
+                 for mode in MODES}
+        found = {}
+        timed_out = False
+        for mode, proc in procs.items():
+            code, out = finish(proc, limit)
+            first = re.search(r"first broken promise at schedule (\d+), after ([\d.]+) s", out)
+            if code is None:
+                timed_out = True
+                found[mode] = f"ran past {limit:.0f} s"
+            elif first:
+                found[mode] = f"schedule {first.group(1)}, after {first.group(2)} s"
+            elif code != 0:
+                failure = re.search(r"Failure\n(.*)", out)
+                found[mode] = failure.group(1).strip() if failure and code == 1 else ending(code)
+        return found, timed_out
+
+
+def ending(code):
+    if code is not None and code < 0:
+        return f"(killed by {signal.Signals(-code).name})"
+    return f"(ended with {code})"
+
+
+class Result:
+    def __init__(self, place):
+        self.place = place
+        self.verdict = UNTRIED
+        self.detail = ""
+        self.seconds = {}
+
+
+def try_place(job, place, schedules):
+    result = Result(place)
+    path = job.src / place.file
+    source = SOURCES[place.file]
+    path.write_text(place.mutant(source))
+    try:
+        began = time.monotonic()
+        code, out = job.make()
+        result.seconds["build"] = time.monotonic() - began
+        if code != 0:
+            error = re.search(r"error: (.*)", out)
+            result.verdict = "not-viable"
+            result.detail = f"does not build: {error.group(1).strip() if error else ending(code)}"
+            return result
+        began = time.monotonic()
+        failed, timed_out = job.rows()
+        result.seconds["rows"] = time.monotonic() - began
+        if failed:
+            result.verdict = "rows-timeout" if timed_out else "rows"
+            shown = ", ".join(failed[:4]) + (f" and {len(failed) - 4} more" if len(failed) > 4 else "")
+            result.detail = f"caught by rows: {shown}"
+            return result
+        began = time.monotonic()
+        found, timed_out = job.explorer(schedules)
+        result.seconds["explorer"] = time.monotonic() - began
+        if found:
+            if timed_out:
+                result.verdict = "explorer-timeout"
+            elif len(found) == 2:
+                result.verdict = "explorer-both"
+            else:
+                result.verdict = "explorer-" + ("order" if MODES[0] in found else "any")
+            result.detail = "caught by the explorer: " + "; ".join(f"{m} ({f})" for m, f in found.items())
+            return result
+        result.verdict = SURVIVED
+        result.detail = "SURVIVED: passes the rows and the explorer"
+        return result
+    finally:
+        path.write_text(source)
+
+
+def sweep(args, places):
+    build = pathlib.Path(args.build).resolve()
+    if not (build / "CMakeCache.txt").exists():
+        raise SystemExit(f"{build} is no build folder (no CMakeCache.txt)")
+    generator, options = cache_options(build)
+    jobs = max(1, min(args.jobs, len(places)))
+    parallel = max(1, min(4, (os.cpu_count() or 2) // jobs))
+    base = pathlib.Path(tempfile.mkdtemp(prefix="zephrin-sweep-"))
+    began = time.monotonic()
+    results = []
+    work = queue.Queue()
+    for p in places:
+        work.put(p)
+    say(f"{len(places)} places, {jobs} jobs (builds with -j{parallel}), {args.schedules} schedules per mode; "
+        f"copies in {base}")
+
+    def worker(job):
+        try:
+            job.prepare()
+            if job.number == 0:
+                failed, _ = job.rows()
+                found, _ = job.explorer(args.schedules)
+                if failed or found:
+                    say(f"the unchanged code fails: rows {failed or '-'}, explorer {found or '-'}: sweep stopped")
+                    stopping.set()
+                    return
+                say("the unchanged code passes the rows and the explorer")
+            while not stopping.is_set():
+                try:
+                    place = work.get_nowait()
+                except queue.Empty:
+                    return
+                result = try_place(job, place, args.schedules)
+                with print_lock:
+                    results.append(result)
+                    took = ", ".join(f"{k} {v:.1f} s" for k, v in result.seconds.items())
+                    print(f"[{len(results):>3}/{len(places)}] {result.verdict:<17} {place.id}  "
+                          f"{place.file}:{place.line}\n      {place.description()}\n"
+                          f"      {result.detail} ({took})", flush=True)
+        except Exception as e:  # a job that cannot go on stops the sweep
+            say(f"job {job.number}: {e}")
+            stopping.set()
+
+    threads = [threading.Thread(target=worker, args=(Job(n, base, generator, options, parallel),))
+               for n in range(jobs)]
+    try:
+        for t in threads:
+            t.start()
+        for t in threads:
+            while t.is_alive():
+                t.join(0.5)
+    except KeyboardInterrupt:
+        stopping.set()
+        say("stopped: the jobs' processes are ended")
+    finally:
+        stopping.set()
+        with running_lock:
+            for proc in running:
+                kill(proc)
+        for t in threads:
+            t.join()
+        shutil.rmtree(base, ignore_errors=True)
+    wall = time.monotonic() - began
+    summarise(results, wall, [p.id for p in places])
+    if results:
+        by_id = {r.place.id: r.verdict for r in results}
+        sources = dict(SOURCES)
+        everything = find_places()
+        if SOURCES != sources:
+            say(f"the code changed during the sweep: {PLACES.name} left as it was")
+            return 1
+        keep_verdicts(everything)
+        for p in everything:
+            p.verdict = by_id.get(p.id, p.verdict)
+        write_list(everything)
+        say(f"verdicts written to {PLACES.relative_to(ROOT)}")
+    return 0 if len(results) == len(places) else 1
+
+
+def summarise(results, wall, order):
+    count = {}
+    for r in results:
+        count[r.verdict] = count.get(r.verdict, 0) + 1
+    rows = sum(v for k, v in count.items() if k.startswith("rows"))
+    explorer = sum(v for k, v in count.items() if k.startswith("explorer"))
+    survivors = [r for r in results if r.verdict == SURVIVED]
+    lines = [
+        ("places tried", len(results)),
+        ("not viable (does not build)", count.get("not-viable", 0)),
+        ("caught by rows", rows),
+        ("  of which past the time limit", count.get("rows-timeout", 0)),
+        ("caught only by the explorer", explorer),
+        ("  in request order only", count.get("explorer-order", 0)),
+        ("  in any order only", count.get("explorer-any", 0)),
+        ("  in both modes", count.get("explorer-both", 0)),
+        ("  past the time limit", count.get("explorer-timeout", 0)),
+        ("survivors", len(survivors)),
+    ]
+    say("\nSummary")
+    for name, n in lines:
+        say(f"  {name:<32}{n:>5}")
+    mutants = [sum(r.seconds.values()) for r in results]
+    whole = [sum(r.seconds.values()) for r in results if "explorer" in r.seconds]
+    say(f"  wall time {wall / 60:.1f} min")
+    if mutants:
+        say(f"  one mutant: median {statistics.median(mutants):.1f} s, longest {max(mutants):.1f} s"
+            + (f"; one that ran the explorer: median {statistics.median(whole):.1f} s" if whole else ""))
+    if survivors:
+        say("Survivors:")
+        for r in sorted(survivors, key=lambda r: order.index(r.place.id)):
+            say(f"  {r.place.id}  {r.place.file}:{r.place.line} {r.place.function}: {r.place.kind} "
+                f"`{shorten(r.place.text, 160)}`" + (f" of `{shorten(r.place.context, 100)}`"
+                                                     if r.place.kind in ("&&", "||") else ""))
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("build", nargs="?", default="build", help="a build folder of the plain build")
+    parser.add_argument("ids", nargs="*", metavar="PLACE-ID", help="only these places")
+    parser.add_argument("--jobs", type=int, default=max(1, (os.cpu_count() or 2) // 2))
+    parser.add_argument("--schedules", type=int, default=200_000, help="per explorer mode")
+    parser.add_argument("--check", action="store_true", help="no build: the list matches the code")
+    parser.add_argument("--record", action="store_true", help="rewrite the list from the code")
+    parser.add_argument("--list", action="store_true", help="print the places and stop")
+    args = parser.parse_intermixed_args()
+    # A place id given first is no build folder.
+    if args.build != "build" and not pathlib.Path(args.build).is_dir() and "." in args.build:
+        args.ids.insert(0, args.build)
+        args.build = "build"
+    places = find_places()
+    if args.check:
+        differences = compare(places)
+        for d in differences:
+            print(d)
+        if differences:
+            print(f"{len(differences)} differences: the list is stale (sweep.py --record, then sweep the new places)")
+            return 1
+        print(f"{len(places)} places, list matches")
+        return 0
+    if args.record:
+        keep_verdicts(places)
+        write_list(places)
+        print(f"{len(places)} places recorded in {PLACES.relative_to(ROOT)}")
+        return 0
+    if args.list:
+        for p in places:
+            print(f"{p.id:<34} {p.file}:{p.line}  {p.description()}")
+        return 0
+    if args.ids:
+        known = {p.id: p for p in places}
+        unknown = [i for i in args.ids if i not in known]
+        if unknown:
+            raise SystemExit(f"no such place: {', '.join(unknown)} (--list names them)")
+        places = [known[i] for i in args.ids]
+    return sweep(args, places)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
