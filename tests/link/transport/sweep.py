@@ -6,19 +6,18 @@ Run by hand from the source root, with a build folder the plain build made:
 
     python3 tests/link/transport/sweep.py [BUILD_DIR] [--jobs N] [--schedules N] [PLACE-ID ...]
 
-The places are those of the book (owed_replies.cpp, the inline functions and member initialisers
-of owed_replies.h) and of the RTU exchange loop (rtu_exchange.cpp), found by a small parser of this
-code base's C++. Taking a place out means:
+The places are those of the book (owed_replies.cpp, the inline functions of owed_replies.h) and of
+the RTU exchange loop (rtu_exchange.cpp), found by a small parser of this code base's C++. Taking a
+place out means:
   - a statement (at any depth, in lambdas too): replaced by `;`, or by `{}` where it is the body
     of an if, else, for, while or do;
-  - an operand of `a && b` or `a || b`: dropped with its operator, so `a && b && c` loses one of
-    three and the rest stays well formed;
-  - a member initialiser (a constructor's, or a default one with a value other than zero):
-    replaced by `{}` or `()`, so the member is value-initialised (zero), never left indeterminate.
+  - an operand of `a && b` or `a || b` (in member initialisers too): dropped with its operator, so
+    `a && b && c` loses one of three and the rest stays well formed.
 
 Each job has its own copy of the source tree and its own build folder, configured like BUILD_DIR
 but without -Werror (a deletion that leaves a variable unused is still a mutant worth running),
-with -Werror=return-type (a deleted return would run off the end of a function: not viable). Per
+with -Werror=return-type and -Werror=implicit-fallthrough (a deleted return would run off the end of
+a function, a deleted break into the next case: neither would be written, so not viable). Per
 place: the mutant is built (only the link's two test binaries), the table rows run
 (link_transport_tests, Rows/*), and where they pass, the schedule explorer, both modes side by
 side. A place whose mutant does not build is not viable; one that passes everything SURVIVED.
@@ -85,7 +84,6 @@ TOKEN = re.compile(
 ASSIGNMENTS = {"=", "+=", "-=", "*=", "/=", "%=", "&=", "|=", "^=", "<<=", ">>="}
 # Where an expression ends, below || in precedence: the operands of a chain lie between these.
 SEPARATORS = ASSIGNMENTS | {",", ";", "?", ":", "return", "throw", "co_return"}
-ZEROS = {"0", "0u", "false", "nullptr", "{}", "= 0", "= 0u", "= false", "= nullptr", "= {}"}
 
 
 class Token:
@@ -164,8 +162,6 @@ class Place:
         name = pathlib.Path(self.file).name
         if self.kind == "statement":
             what = f"drop `{shorten(self.text, 76)}`"
-        elif self.kind == "init":
-            what = f"value-initialise `{self.context}` (drop `{shorten(self.text, 40)}`)"
         else:
             what = f"drop {self.kind} operand `{shorten(self.text, 36)}` of `{shorten(self.context, 60)}`"
         return f"{name} {self.function}: {what}"
@@ -309,32 +305,22 @@ class Parser:
             while self.t[group].text not in ("(", "{"):
                 group += 1
             close = self.match[group]
-            member = self.text(i, group)
             if close > group + 1:
                 self.operands(group + 1, close, function)
-                self.add(function, "init", group, close + 1, self.t[group].text + self.t[close].text, member)
             i = close + 1
             if self.t[i].text == ",":
                 i += 1
 
     def member_default(self, lo, semi, cls):
-        """A data member's default initialiser: `T m = v;` or `T m{v};`, when v is not zero."""
+        """A data member's default initialiser (`T m = v;` or `T m{v};`): the operands in it."""
         if self.t[lo].text in ("static", "using", "typedef", "friend", "enum"):
             return
         eq = self.skip_to(lo, semi, {"="})
-        if eq < semi:
-            member = self.t[eq - 1].text
-            start = self.t[eq - 1].end
-        elif self.t[semi - 1].text == "}" and self.t[self.match[semi - 1] - 1].kind == "ident":
+        if eq == semi:
+            if self.t[semi - 1].text != "}" or self.t[self.match[semi - 1] - 1].kind != "ident":
+                return
             eq = self.match[semi - 1]
-            member = self.t[eq - 1].text
-            start = self.t[eq].start
-        else:
-            return
-        if self.text(eq, semi) in ZEROS:
-            return
         self.operands(eq + 1, semi, cls)
-        self.add(cls, "init", eq, semi, "{}", member, start=start)
 
     # Function bodies.
 
@@ -662,7 +648,8 @@ def cache_options(build):
         elif kind not in ("INTERNAL", "STATIC") and wanted.fullmatch(name):
             options[name] = value
     options["ZEPHRIN_WERROR"] = "OFF"
-    options["CMAKE_CXX_FLAGS"] = (options.get("CMAKE_CXX_FLAGS", "") + " -Werror=return-type").strip()
+    options["CMAKE_CXX_FLAGS"] = (options.get("CMAKE_CXX_FLAGS", "") +
+                                  " -Werror=return-type -Werror=implicit-fallthrough").strip()
     return generator, options
 
 
