@@ -16,8 +16,8 @@ using Step = OwedReplies::Step;
 bool holdsReplyStart(std::span<const std::uint8_t> bytes, std::uint8_t slave) {
     for (std::size_t i = 0; i + 1 < bytes.size(); ++i) {
         if (bytes[i] != slave) continue;
-        const std::optional<std::size_t> length = mb::rtuReplyLength(bytes.subspan(i));
-        if (!length || *length != 0) return true;
+        // A length not known yet, or one announced: a reply begins there.
+        if (mb::rtuReplyLength(bytes.subspan(i)) != std::size_t{0}) return true;
     }
     return false;
 }
@@ -45,45 +45,39 @@ void OwedReplies::begin(std::span<const std::uint8_t> request, std::size_t reply
     replyBytes_ = replyBytes;
     phase_ = Phase::Deciding;
     done_ = {};
-    tied_ = false;
-    strays_.clear();
-    answer_.reset();
 }
 
 OwedReplies::Step OwedReplies::next(Time now) {
     if (answer_) {
         if (unanswered_ == request_) unanswered_.clear();
         Step answer;
-        answer.reply = std::move(*answer_);
-        answer_.reset();
+        answer.reply = *std::exchange(answer_, std::nullopt);
         return answer;
     }
     forgetSettled();
-    // After a catch-up read the wait it broke into may go on: a busy controller's reply came.
-    const Phase waiting = phase_ == Phase::CatchingUp ? interrupted_ : phase_;
-    if (const std::optional<Time> until = waitsUntil(waiting, now)) return listen(waiting, *until);
+    if (const std::optional<Time> until = waitsUntil(now)) return listen(phase_, *until);
     return decide(now);
 }
 
-// Until when the wait of `phase` goes on at `now`; none when it is over.
-std::optional<OwedReplies::Time> OwedReplies::waitsUntil(Phase phase, Time now) {
-    switch (phase) {
-        case Phase::Deciding:
-        case Phase::CatchingUp: break;
+// Until when the phase's wait goes on at `now`; none when it is over (the rivals' wait is decided
+// anew each time).
+std::optional<OwedReplies::Time> OwedReplies::waitsUntil(Time now) {
+    const Time timeOut = wrote_ + readTimeout_;  // of the phase's own write
+    switch (phase_) {
         case Phase::ListeningOut:
-            if (lastReadEmpty_ && !spokeInListenOut_) answers_ = false;
+            if (!spokeInListenOut_) answers_ = false;
             return listenOutEnd(now);
-        case Phase::WaitingOut:
-            if (now < until_ && !rivalsInTime(now).empty()) return until_;
-            break;
         case Phase::Marking:
             // Its reply, not only the rivals', is waited for (a controller that answers one request at
             // a time is busy with the marker until then).
-            if (unansweredMarker() != nullptr && now < wrote_ + readTimeout_) return wrote_ + readTimeout_;
-            break;
+            if (unansweredMarker() != nullptr && now < timeOut) return timeOut;
+            return std::nullopt;
         case Phase::Awaiting:
-            if (!tied_ && now < wrote_ + readTimeout_) return wrote_ + readTimeout_;
-            break;
+            if (!tied_ && now < timeOut) return timeOut;
+            return std::nullopt;
+        case Phase::Deciding:
+        case Phase::WaitingOut:
+        case Phase::CatchingUp: return std::nullopt;
     }
     return std::nullopt;
 }
@@ -91,21 +85,21 @@ std::optional<OwedReplies::Time> OwedReplies::waitsUntil(Phase phase, Time now) 
 OwedReplies::Step OwedReplies::decide(Time now) {
     // Sent and not tied: Awaiting ends here only at the time-out.
     if (done_.sent && !tied_) return giveUp(now);
-    if (!done_.sent && !done_.listenedOut && answers_ && unanswered_ == request_) {
-        done_.listenedOut = true;
+    if (!done_.sent && answers_ && unanswered_ == request_) {
         if (const std::optional<Time> end = listenOutEnd(now)) {
             spokeInListenOut_ = false;
             return listen(Phase::ListeningOut, *end);
         }
     }
     const Sends inTime = rivalsInTime(now);
-    if (!inTime.empty() && spokeSinceAnyWentOut(inTime)) {
+    if (spokeSinceAnyWentOut(inTime)) {
         Time end = now;
         for (const Send* s : inTime) end = std::max(end, pastWindow(*s));
         return listen(Phase::WaitingOut, end);
     }
-    const Sends inOrder = rivalsInOrder();
-    if (!inOrder.empty() && spokeSinceAnyWentOut(inOrder)) {
+    // Then one still owed (in order: one owed only in time has not heard the controller since, or
+    // its window is over and the read up to now forgets it).
+    if (spokeSinceAnyWentOut(rivals())) {
         if (!done_.marked) {
             std::optional<Pending> marker = markerRequest();
             return marker ? sendMarker(now, std::move(*marker)) : unsettled(now);
@@ -118,25 +112,16 @@ OwedReplies::Step OwedReplies::decide(Time now) {
 
 OwedReplies::Step OwedReplies::listen(Phase phase, Time until) {
     phase_ = phase;
-    until_ = until;
     return listenStep(until);
 }
 
 // A read at the deadline `now` hands over what is there and comes back. The clock moves on while
 // it reads, so catching up ends at its first read that finds nothing, not at one past `now`: a
 // line at 9600 baud leaves one between any two bytes.
-bool OwedReplies::caughtUp(Time now) const {
-    return sends_.empty() || (lastReadEmpty_ && (lastRead_ >= now || phase_ == Phase::CatchingUp));
-}
-
-OwedReplies::Step OwedReplies::catchUp(Time now) {
-    if (phase_ != Phase::CatchingUp) interrupted_ = phase_;
-    phase_ = Phase::CatchingUp;
-    return listenStep(now);
-}
+bool OwedReplies::caughtUp() const { return sends_.empty() || (lastReadEmpty_ && phase_ == Phase::CatchingUp); }
 
 OwedReplies::Step OwedReplies::send(Time now) {
-    if (!caughtUp(now)) return catchUp(now);
+    if (!caughtUp()) return listen(Phase::CatchingUp, now);
     Step s;
     s.kind = Step::Kind::Send;
     // Nothing owed: whatever waits on the line answers nothing asked.
@@ -152,7 +137,7 @@ OwedReplies::Step OwedReplies::send(Time now) {
 }
 
 OwedReplies::Step OwedReplies::sendMarker(Time now, Pending marker) {
-    if (!caughtUp(now)) return catchUp(now);
+    if (!caughtUp()) return listen(Phase::CatchingUp, now);
     done_.marked = true;
     Step s;
     s.kind = Step::Kind::Send;
@@ -163,21 +148,21 @@ OwedReplies::Step OwedReplies::sendMarker(Time now, Pending marker) {
 }
 
 OwedReplies::Step OwedReplies::giveUp(Time now) {
-    if (!caughtUp(now)) return catchUp(now);
+    if (!caughtUp()) return listen(Phase::CatchingUp, now);
     unanswered_ = request_;
     // What came instead of a reply, for the caller's check to refuse and name.
     Bytes got = strays_;
     got.insert(got.end(), carry_.begin(), carry_.end());
     got.resize(std::min(got.size(), replyBytes_));
     const mb::RtuFrameFound whole = mb::findRtuFrame(got, slave());
-    if (whole.start == 0 && whole.length == got.size() && mb::rtuReplyAlike(got, request_, replyBytes_)) got.clear();
+    if (whole.length == got.size() && mb::rtuReplyAlike(got, request_, replyBytes_)) got.clear();
     Step answer;
     answer.reply = std::move(got);
     return answer;
 }
 
 OwedReplies::Step OwedReplies::unsettled(Time now) {
-    if (!caughtUp(now)) return catchUp(now);
+    if (!caughtUp()) return listen(Phase::CatchingUp, now);
     unanswered_ = request_;
     Step s;
     s.kind = Step::Kind::Unsettled;
@@ -277,11 +262,6 @@ bool OwedReplies::Senders::allOf(const Bytes& request) const {
     return allSendsOf(inOrder, request) && allSendsOf(inTime, request);
 }
 
-bool OwedReplies::Senders::anyOf(const Bytes& request) const {
-    const auto of = [&](const Send* s) { return s->request == request; };
-    return std::any_of(inOrder.begin(), inOrder.end(), of) || std::any_of(inTime.begin(), inTime.end(), of);
-}
-
 void OwedReplies::settle(const Senders& senders) {
     if (!senders.inOrder.empty()) inOrderFrom_ = senders.inOrder.front()->order + 1;
     const std::vector<Send*>& inTime = senders.inTime;
@@ -295,13 +275,14 @@ void OwedReplies::settle(const Senders& senders) {
 void OwedReplies::attribute(Bytes frame, const Senders& senders) {
     if (senders.allOf(request_)) {
         answer_ = std::move(frame);  // a later one in the same read is the same request's too
-    } else if (senders.anyOf(request_)) {
+    } else if (std::any_of(senders.inOrder.begin(), senders.inOrder.end(),
+                           [&](const Send* s) { return isAsked(*s); })) {
+        // The asked request's last send is owed in order until a frame settles it.
         tied_ = true;
     }
 }
 
 void OwedReplies::keepStray(std::span<const std::uint8_t> bytes) {
-    if (!done_.sent) return;
     // What an unanswered exchange keeps of what came instead: the longest frame.
     const std::size_t room = mb::kRtuLongestFrame - std::min(mb::kRtuLongestFrame, strays_.size());
     strays_.insert(strays_.end(), bytes.begin(),
@@ -322,10 +303,10 @@ OwedReplies::Sends OwedReplies::rivalsInTime(Time now) const {
     return rivals;
 }
 
-OwedReplies::Sends OwedReplies::rivalsInOrder() const {
+OwedReplies::Sends OwedReplies::rivals() const {
     Sends rivals;
     for (const Send& s : sends_) {
-        if (isRival(s) && owedInOrder(s)) rivals.push_back(&s);
+        if (isRival(s)) rivals.push_back(&s);
     }
     return rivals;
 }
@@ -335,8 +316,7 @@ bool OwedReplies::spokeSinceAnyWentOut(const Sends& sends) const {
 }
 
 const OwedReplies::Send* OwedReplies::unansweredMarker() const {
-    const auto it =
-        std::find_if(sends_.begin(), sends_.end(), [&](const Send& s) { return s.order == markerOrder_ && !s.struck; });
+    const auto it = std::find_if(sends_.begin(), sends_.end(), [&](const Send& s) { return s.order == markerOrder_; });
     return it != sends_.end() ? &*it : nullptr;
 }
 

@@ -151,20 +151,19 @@ private:
         std::size_t replyBytes = 0;
         bool marker = false;
     };
-    // What the exchange waits for. Each wait's own code, in waitsUntil(), says when it is over.
+    // What the exchange waits for; waitsUntil() says when each wait is over.
     enum class Phase {
         Deciding,      // nothing: the next step is decided
         ListeningOut,  // the asked request's earlier windows, before it is asked again
         WaitingOut,    // the rivals' windows
         Marking,       // the marker's reply, for one read time-out
         Awaiting,      // the asked request's reply, until its time-out or a tie
-        CatchingUp,    // the line read up to now, before a decision acts; then the wait it broke
+        CatchingUp,    // the line read up to now, before a decision acts on it
     };
     // What the exchange did so far.
     struct Done {
-        bool sent = false;         // the asked request went out
-        bool listenedOut = false;  // its earlier windows were listened out
-        bool marked = false;       // a marker went out
+        bool sent = false;    // the asked request went out
+        bool marked = false;  // a marker went out
     };
     // When a frame read at `by` came: after `after`, or at it when that read stopped with more there.
     struct Arrived {
@@ -179,14 +178,12 @@ private:
         std::vector<Send*> inOrder;
         std::vector<Send*> inTime;
         bool allOf(const Bytes& request) const;  // every one is a send of `request`
-        bool anyOf(const Bytes& request) const;
     };
 
     // The waits, and the decisions at their end.
-    std::optional<Time> waitsUntil(Phase phase, Time now);
+    std::optional<Time> waitsUntil(Time now);
     Step decide(Time now);
-    bool caughtUp(Time now) const;
-    Step catchUp(Time now);
+    bool caughtUp() const;
     Step send(Time now);
     Step sendMarker(Time now, Pending marker);
     Step giveUp(Time now);
@@ -205,7 +202,7 @@ private:
     // Another request whose reply could pass for the asked one's.
     bool isRival(const Send& s) const;
     Sends rivalsInTime(Time now) const;
-    Sends rivalsInOrder() const;
+    Sends rivals() const;  // owed
     bool spokeSinceAnyWentOut(const Sends& sends) const;
     const Send* unansweredMarker() const;  // the marker of this exchange, while it has had no reply
     // The latest end of the windows of the asked request's sends still owed in time.
@@ -247,9 +244,7 @@ private:
     Bytes request_;
     std::size_t replyBytes_ = 0;
     Phase phase_ = Phase::Deciding;
-    Phase interrupted_ = Phase::Deciding;  // the wait CatchingUp broke into
-    Time until_{};                         // of WaitingOut
-    Time wrote_{};                         // when the last Send went out (Marking and Awaiting time out from it)
+    Time wrote_{};  // when the last Send went out (Marking and Awaiting time out from it)
     Done done_;
     bool spokeInListenOut_ = false;
     bool tied_ = false;  // a frame since the last send could be the asked one's or a rival's
