@@ -5,9 +5,10 @@
 // pause between exchanges 12 ms; after a port error the port is opened again 20 ms later.
 //
 // A row's figures are of two kinds, checked and reported apart: the promise (no exchange takes a
-// reply that a send of another request put on the line), checked on every row whatever its
-// figures; and the cost (which send's reply each exchange took or how it ended, when it ended,
-// how many requests went out), the row's own figures.
+// reply that a send of another request put on the line, but what the book's stated limits excuse),
+// checked on every row whatever its figures, with the explorer's verdict (take_verdict.h); and
+// the cost (which send's reply each exchange took or how it ended, when it ended, how many
+// requests went out), the row's own figures.
 
 #include <gtest/gtest.h>
 
@@ -21,6 +22,7 @@
 #include "link/transport/owed_replies.h"
 #include "link/transport/rtu_exchange.h"
 #include "rtu_wire.h"
+#include "take_verdict.h"
 #include "transport_fakes.h"
 #include "virtual_line.h"
 
@@ -73,6 +75,7 @@ constexpr int kSilence = -1;    // the exchange ended with nothing
 constexpr int kRefused = -2;    // it ended with bytes that are no reply of its request
 constexpr int kPortError = -3;  // it ended on a port error
 constexpr int kUnsettled = -4;  // it ended with the line not settled
+constexpr int kUnfound = -5;    // it took a frame not in its last read as one run
 
 struct Outcome {
     int send;  // whose reply (or exception) the exchange answered with, kSilence or kRefused
@@ -85,6 +88,7 @@ std::ostream& operator<<(std::ostream& os, const Outcome& o) {
                   : o.send == kRefused   ? "refused"
                   : o.send == kPortError ? "port error"
                   : o.send == kUnsettled ? "unsettled"
+                  : o.send == kUnfound   ? "a frame not read as one"
                                          : std::to_string(o.send))
               << " at " << o.ms << " ms}";
 }
@@ -211,10 +215,22 @@ std::string events(const VirtualLine& line) {
     for (std::size_t i = 0; i < line.sends().size(); ++i)
         out += "  send " + std::to_string(i) + " at " + ms(line.sends()[i]) + " ms\n";
     for (const VirtualLine::Delivery& d : line.delivered()) {
-        out += "  read at " + ms(d.readAt) + " ms: " + std::to_string(d.arrival.bytes.size()) + " bytes of send " +
-               std::to_string(d.arrival.origin.send) + (d.arrival.origin.copy ? " (a copy)" : "") + "\n";
+        const VirtualLine::Arrival& a = d.arrival;
+        out += "  read " + std::to_string(d.read) + " at " + ms(d.readAt) + " ms: bytes " + std::to_string(a.offset) +
+               ".." + std::to_string(a.offset + a.bytes.size()) + " of arrival " + std::to_string(a.id) + " (at " +
+               ms(a.at) + " ms, handed over at " + ms(d.handedAt) + " ms), send " + std::to_string(a.origin.send) +
+               (a.origin.copy ? " (a copy)" : "") + "\n";
     }
     return out;
+}
+
+std::string told(const linktest::TakeJudge::Take& t) {
+    using Kind = linktest::TakeJudge::Kind;
+    switch (t.kind) {
+        case Kind::Unfound: return "a frame not in its last read as one run";
+        case Kind::Forged: return "a frame the line forged";
+        default: return std::string("the reply of send ") + std::to_string(t.send) + (t.copy ? " (a copy)" : "");
+    }
 }
 
 std::vector<Outcome> play(const Row& row, int& writes) {
@@ -224,6 +240,7 @@ std::vector<Outcome> play(const Row& row, int& writes) {
     line.limit(100'000, line.start() + 24h);
     if (row.clockMoves) line.clockMoves(1ms);
     transport::OwedReplies book(kReadTimeOut, linktest::kMarker);
+    linktest::TakeJudge judge(line);
     const auto start = line.now();
     book.portOpened(start);
     std::vector<Outcome> outcomes;
@@ -232,15 +249,17 @@ std::vector<Outcome> play(const Row& row, int& writes) {
         for (std::size_t i = 0; i < row.asks.size(); ++i) {
             if (i > 0) line.advance(kPause);
             const transport::Bytes req = request(row.asks[i]);
-            const std::size_t before = line.delivered().size();
             if (row.portError.exchange == static_cast<int>(i)) line.failNext(row.portError.kind);
+            judge.begin();
             transport::Bytes got;
             try {
                 got = transport::rtuExchange(line, book, req, rtu::replyBytes(req));
             } catch (const transport::UnsettledError&) {
+                judge.judge(req, {});
                 outcomes.push_back({kUnsettled, ms()});
                 continue;
             } catch (const transport::SerialError&) {
+                judge.judge(req, {});
                 outcomes.push_back({kPortError, ms()});
                 line.advance(kReopen);
                 line.reopened();
@@ -249,25 +268,16 @@ std::vector<Outcome> play(const Row& row, int& writes) {
             }
             int send = got.empty() ? kSilence : kRefused;
             const mb::RtuFrameFound whole = mb::findRtuFrame(got, rtu::kSlave);
-            if (whole.start == 0 && whole.length == got.size() && mb::rtuReplyAlike(got, req, rtu::replyBytes(req))) {
-                EXPECT_GT(line.delivered().size(), before) << row.name << ": exchange " << i;
-                send = line.delivered().back().arrival.origin.send;
-                // A read's reply names its send in its tag (each request's first send, when its
-                // replies are alike): a frame read earlier than the last arrival is found out.
-                const int fc = got[1];
-                if ((fc == 3 || fc == 4) && got.size() >= 5) {
-                    const int tag = rtu::tagOf((got[3] << 8) | got[4]);
-                    if (!row.sameBytes || line.delivered().back().arrival.origin.send < 0) send = tag;
-                }
-                // The promise: the reply of a send of this very request.
-                std::vector<transport::Bytes> heard;
-                for (const VirtualLine::Write& w : line.writes()) {
-                    if (w.heard) heard.push_back(w.bytes);
-                }
-                EXPECT_TRUE(send >= 0 && static_cast<std::size_t>(send) < heard.size() &&
-                            heard[static_cast<std::size_t>(send)] == req)
-                    << "PROMISE: exchange " << i << " (" << row.asks[i] << ") took the reply of send " << send << "\n"
-                    << events(line);
+            const bool took =
+                whole.start == 0 && whole.length == got.size() && mb::rtuReplyAlike(got, req, rtu::replyBytes(req));
+            // The promise, as the explorer judges it (take_verdict.h): whose bytes the frame is, from
+            // where the line delivered them.
+            const linktest::TakeJudge::Take take = judge.judge(req, took ? std::span(got) : std::span<std::uint8_t>());
+            if (took) {
+                send = take.kind == linktest::TakeJudge::Kind::Unfound ? kUnfound : take.send;
+                EXPECT_TRUE(take.kept()) << "PROMISE: exchange " << i << " (" << row.asks[i] << ") took " << told(take)
+                                         << "\n"
+                                         << events(line);
             }
             outcomes.push_back({send, ms()});
         }

@@ -24,16 +24,16 @@
 // reply does (a copy later too): the next write lost or heard, or the next read; the port is
 // opened again.
 //
-// The verdict, take by take (every exchange that took a frame, reads and writes; the sender of a
-// write's echo is the arrival's, as two writes of one block echo alike):
+// The verdict, take by take (every exchange that took a frame, reads and writes), is the rows'
+// too (take_verdict.h): whose reply a frame is, found where the line delivered its bytes, and
+// what the book's stated limits excuse (a copy read after a request of its shape was written, and
+// went out, after the reply itself was read; a frame the line forged, a broken reply that a later
+// arrival's bytes complete into a sound CRC by chance, a few in a million schedules; the replies
+// such takes left unclaimed, taken in turn). What it does not excuse is judged by the mode:
 //   - in request order, no request takes another request's reply, however late it came and
 //     whatever else happened;
 //   - in any order, no request takes another's in a schedule where every reply came inside its
-//     window (send + two read time-outs);
-//   - excepted only (the book's stated limits): a copy read after a request of its shape was
-//     written, and went out, after the reply itself was read; a frame forged by the line (a broken
-//     reply that the next arrival's bytes complete into a sound CRC by chance, about once in ten
-//     million schedules); and the replies such frames left unclaimed, taken in turn.
+//     window (send + two read time-outs).
 // And on cost, beside the replies' own latencies and the pauses, in a schedule of at most two
 // faults (not one of many, nor of a controller slower than the time-out throughout; one with a
 // reply past its window is only checked for markers):
@@ -75,6 +75,7 @@
 #include "link/transport/exchange.h"
 #include "link/transport/retry.h"
 #include "rtu_wire.h"
+#include "take_verdict.h"
 #include "transport_fakes.h"
 #include "values/diagnostics.h"
 #include "virtual_line.h"
@@ -293,14 +294,11 @@ private:
     };
 
     // What an exchange answered, and whose it was.
-    enum class Verdict { None, Own, Echo, Nobody, CopyExcepted, DisplacedExcepted, Wrong };
     struct Outcome {
         Time at{};
         int request = 0;
         transport::Failure failure = transport::Failure::None;
-        int send = -1;
-        bool copy = false;
-        Verdict verdict = Verdict::None;
+        linktest::TakeJudge::Take take;
     };
 
     void put(Time at, transport::Bytes bytes, int send, bool copy) {
@@ -464,157 +462,62 @@ private:
 
     // One exchange, and what it took.
     transport::RegisterReply ask(const transport::Bytes& req, const std::function<transport::RegisterReply()>& call) {
-        const std::size_t before = line_.delivered().size();
         asking_ = req;
+        judge_.begin();
         const transport::RegisterReply reply = call();
         ++exchanges_;
-        lateCopies(before);
         Outcome o;
         o.at = line_.now();
         o.request = requestId(req);
         o.failure = reply.failure;
         // A port error is a fault of the request it struck.
         if (reply.failure == transport::Failure::LinkLost) portErrorOn_.push_back(o.request);
-        if (reply.ok() || reply.failure == transport::Failure::Exception) {
-            ++takes_;
-            if (line_.delivered().size() == before) {
-                why_ += describe(req) + " took a frame it read in an earlier exchange\n";
-            } else {
-                judge(req, reply, line_.delivered().back(), o);
-            }
-        }
+        const bool took = reply.ok() || reply.failure == transport::Failure::Exception;
+        o.take = judge_.judge(req, took ? taken(req, reply) : transport::Bytes{});
+        if (took) judge(req, o.take);
         outcomes_.push_back(o);
         return reply;
     }
 
-    // Whose reply an exchange took. A read's tag says (its first register, an exception's code), a
-    // write's echo names only its address and count, so the arrival read last says whose it is;
-    // that arrival also says whether it came as a copy, when it agrees with the tag (a broken
-    // reply's missing last byte may happen to be the first byte of what comes next).
-    void judge(const transport::Bytes& req, const transport::RegisterReply& reply, const VirtualLine::Delivery& last,
-               Outcome& o) {
-        const bool exception = reply.failure == transport::Failure::Exception;
-        std::vector<int> senders;
-        for (std::size_t k = 0; k < sends_.size(); ++k) {
-            const int tag = sameBytes_ ? sends_[k].request : static_cast<int>(k);
-            const transport::Bytes& sent = requests_[static_cast<std::size_t>(sends_[k].request)];
-            const bool match = exception ? sends_[k].fate == Fate::Exception && reply.exception == (tag & 0xFF) &&
-                                               rtu::function(sent) == rtu::function(req)
-                               : rtu::function(req) == 16
-                                   ? sends_[k].fate != Fate::Exception && sameShape(sent, req, false)
-                                   : rtu::tag(reply.registers) == tag;
-            if (match && !sends_[k].arrivals.empty()) senders.push_back(static_cast<int>(k));
+    // The frame an exchange took, rebuilt from what it gave back: a read's registers, a write's
+    // echo, an exception.
+    static transport::Bytes taken(std::span<const std::uint8_t> req, const transport::RegisterReply& reply) {
+        const auto fc = static_cast<std::uint8_t>(rtu::function(req));
+        if (reply.failure == transport::Failure::Exception)
+            return rtu::withCrc({rtu::kSlave, static_cast<std::uint8_t>(fc | 0x80), reply.exception.value_or(0)});
+        transport::Bytes b{rtu::kSlave, fc};
+        if (fc == 16) {
+            rtu::put16(b, rtu::address(req));
+            rtu::put16(b, rtu::count(req));
+            return rtu::withCrc(b);
         }
-        if (senders.empty()) {
-            o.verdict = Verdict::Nobody;
+        b.push_back(static_cast<std::uint8_t>(2 * reply.registers.size()));
+        for (const std::uint16_t r : reply.registers) rtu::put16(b, r);
+        return rtu::withCrc(b);
+    }
+
+    // A take against the promise (take_verdict.h): whose reply it was is found where the line
+    // delivered its bytes. Another request's, not excused, is judged by the schedule's mode.
+    void judge(const transport::Bytes& req, const linktest::TakeJudge::Take& t) {
+        using Kind = linktest::TakeJudge::Kind;
+        ++takes_;
+        if (t.kind == Kind::Unfound) {
+            why_ += describe(req) + " took a frame not in its last read as one run (strays joined, or read earlier)\n";
+            return;
+        }
+        if (t.send < 0 && t.kind != Kind::Forged) {
             why_ += describe(req) + " took a frame nobody sent\n";
             return;
         }
-        const int lastSend = last.arrival.origin.send;
-        const bool fromLast = std::find(senders.begin(), senders.end(), lastSend) != senders.end();
-        // Not the last arrival's (a broken reply completed by the next one): the latest that fits
-        // (a write's: the earliest of its own request, its echo's bytes tell no more).
-        int send = senders.back();
-        if (fromLast) {
-            send = lastSend;
-        } else if (!exception && rtu::function(req) == 16) {
-            for (const int k : senders) {
-                if (requests_[static_cast<std::size_t>(sends_[static_cast<std::size_t>(k)].request)] == req) {
-                    send = k;
-                    break;
-                }
-            }
-        }
-        const bool copy = fromLast && last.arrival.origin.copy;
-        const SendRecord& from = sends_[static_cast<std::size_t>(send)];
-        o.send = send;
-        o.copy = copy;
-        answered_ += last.arrival.at - from.at;
-        // A copy read after a request of its shape went out (the book's stated limit). The request
-        // that took it leaves its own reply unclaimed, and a later request may take that one too.
-        // A frame whose last bytes came with another arrival: a broken reply that what came next
-        // completed into a sound CRC by chance. No check can tell it from a reply (a stated limit):
-        // it settles the send it passes for, whose own reply is then left unclaimed.
-        const bool forged = !fromLast;
-        forged_ += forged ? 1 : 0;
-        const bool limit = (copy && copyUnderLimit(send, last)) || forged;
-        const bool displaced = std::find(displaced_.begin(), displaced_.end(), send) != displaced_.end();
-        if (requests_[static_cast<std::size_t>(from.request)] == req) {
-            o.verdict = rtu::function(req) == 16 && !exception ? Verdict::Echo : Verdict::Own;
-            // Its own request's copy under the limit, or a reply a copy displaced: this exchange's
-            // own reply is left over in turn.
-            if (limit || displaced) displace(req);
-            return;
-        }
-        if (limit) {
-            ++exempt_;
-            o.verdict = Verdict::CopyExcepted;
-            displace(req);
-            return;
-        }
-        if (displaced) {
-            ++exempt_;
-            o.verdict = Verdict::DisplacedExcepted;
-            displace(req);  // and so on, until the line is in step again
-            return;
-        }
-        o.verdict = Verdict::Wrong;
-        wrong_.push_back(describe(req) + " took the reply of send " + std::to_string(send) + " (" +
-                         describe(requests_[static_cast<std::size_t>(from.request)]) + ")");
+        if (t.send >= 0) answered_ += t.handedAt - sends_[static_cast<std::size_t>(t.send)].at;
+        forged_ += t.kind == Kind::Forged ? 1 : 0;
+        if (t.another && (t.kind == Kind::Copy || t.kind == Kind::Forged || t.kind == Kind::Unclaimed)) ++exempt_;
+        if (t.kind != Kind::Wrong) return;
+        wrong_.push_back(
+            describe(req) + " took the reply of send " + std::to_string(t.send) + " (" +
+            describe(requests_[static_cast<std::size_t>(sends_[static_cast<std::size_t>(t.send)].request)]) + ")");
     }
 
-    // The stated limit, exactly: a copy of send `k`'s reply read (in `copy`) after a request of its
-    // shape was written, and the port said it went out, after the reply itself was read.
-    bool copyUnderLimit(int k, const VirtualLine::Delivery& copy) const {
-        const SendRecord& r = sends_[static_cast<std::size_t>(k)];
-        std::optional<std::size_t> replyRead;
-        for (const VirtualLine::Delivery& d : line_.delivered()) {
-            if (&d == &copy) break;
-            if (d.arrival.origin.send == k && !d.arrival.origin.copy) replyRead = d.writesBefore;
-        }
-        if (!replyRead) return false;
-        const auto& writes = line_.writes();
-        for (std::size_t w = *replyRead; w < copy.writesBefore && w < writes.size(); ++w) {
-            if (writes[w].ok &&
-                sameShape(writes[w].bytes, requests_[static_cast<std::size_t>(r.request)], r.fate == Fate::Exception))
-                return true;
-        }
-        return false;
-    }
-
-    // A copy under the limit may be counted as the reply of any send its shape fits that was owed
-    // then: those sends' own replies are left unclaimed.
-    void lateCopies(std::size_t from) {
-        const auto& all = line_.delivered();
-        for (std::size_t i = from; i < all.size(); ++i) {
-            const VirtualLine::Origin& o = all[i].arrival.origin;
-            if (!o.copy || !copyUnderLimit(o.send, all[i])) continue;
-            const transport::Bytes& copied =
-                requests_[static_cast<std::size_t>(sends_[static_cast<std::size_t>(o.send)].request)];
-            for (std::size_t k = 0; k < all[i].sendsBefore && k < sends_.size(); ++k) {
-                if (sameShape(requests_[static_cast<std::size_t>(sends_[k].request)], copied,
-                              sends_[static_cast<std::size_t>(o.send)].fate == Fate::Exception))
-                    displaced_.push_back(static_cast<int>(k));
-            }
-        }
-    }
-    // Whether replies of two requests look alike: function and length (a write's: address and
-    // count); any exception alike for one function.
-    static bool sameShape(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b, bool exception) {
-        if (rtu::function(a) != rtu::function(b)) return false;
-        if (exception) return true;
-        if (rtu::function(a) == 16) return rtu::address(a) == rtu::address(b) && rtu::count(a) == rtu::count(b);
-        return rtu::count(a) == rtu::count(b);
-    }
-
-    // The sends of a request that took another's reply under the limit: their own replies are
-    // left unclaimed, and a later request may take them.
-    void displace(const transport::Bytes& req) {
-        const int asked = requestId(req);
-        for (std::size_t i = 0; i < sends_.size(); ++i) {
-            if (sends_[i].request == asked) displaced_.push_back(static_cast<int>(i));
-        }
-    }
     bool readOk(int fc, int address, int count, const transport::Retry& r) {
         const transport::Retried done = transport::retried(*link_, r, [&] {
             return ask(rtu::readRequest(fc, address, count), [&] {
@@ -955,20 +858,28 @@ private:
         return out.str();
     }
     std::string told(const Outcome& o) const {
+        using Kind = linktest::TakeJudge::Kind;
+        const linktest::TakeJudge::Take& t = o.take;
         std::ostringstream e;
         e << "    " << ms(o.at - line_.start()) << " ms: " << describe(requests_[static_cast<std::size_t>(o.request)])
           << " -> ";
-        switch (o.verdict) {
-            case Verdict::None: e << transport::describe(o.failure); break;
-            case Verdict::Echo: e << "its echo"; break;
-            case Verdict::Nobody: e << "a frame nobody sent"; break;
+        switch (t.kind) {
+            case Kind::None: e << transport::describe(o.failure); break;
+            case Kind::Unfound: e << "a frame not in its last read as one run"; break;
             default:
-                e << (o.failure == transport::Failure::Exception ? "the exception of send " : "the reply of send ")
-                  << o.send << (o.copy ? " (a copy)" : "")
-                  << (o.verdict == Verdict::CopyExcepted        ? ", another request's copy, excepted"
-                      : o.verdict == Verdict::DisplacedExcepted ? ", another request's, displaced by a copy, excepted"
-                      : o.verdict == Verdict::Wrong             ? ", ANOTHER REQUEST'S"
-                                                                : "");
+                if (t.send < 0 && t.kind != Kind::Forged) {
+                    e << "a frame nobody sent";
+                    break;
+                }
+                e << (t.kind == Kind::Forged                       ? "a frame the line forged, begun by send "
+                      : o.failure == transport::Failure::Exception ? "the exception of send "
+                                                                   : "the reply of send ")
+                  << t.send << (t.copy ? " (a copy)" : "")
+                  << (!t.another                  ? ""
+                      : t.kind == Kind::Copy      ? ", another request's copy, excepted"
+                      : t.kind == Kind::Forged    ? ", excepted"
+                      : t.kind == Kind::Unclaimed ? ", another request's, left unclaimed by such a take, excepted"
+                                                  : ", ANOTHER REQUEST'S");
         }
         return e.str();
     }
@@ -978,6 +889,7 @@ private:
     Dice random_;
     Dice* dice_ = &random_;  // the later download's sends draw from dice of their own
     VirtualLine line_;
+    linktest::TakeJudge judge_{line_};
     transport::Connection* link_ = nullptr;
 
     Flow flow_ = Flow::Connect;
@@ -1007,7 +919,6 @@ private:
     int exempt_ = 0;
     int forged_ = 0;
     int wrongPast_ = 0;
-    std::vector<int> displaced_;  // sends whose reply a copy answered in their stead
     std::vector<std::string> wrong_;
     std::size_t judged_ = 0;  // wrong_ judged so far
     std::vector<Outcome> outcomes_;
