@@ -215,11 +215,12 @@ std::string events(const VirtualLine& line) {
     for (std::size_t i = 0; i < line.sends().size(); ++i)
         out += "  send " + std::to_string(i) + " at " + ms(line.sends()[i]) + " ms\n";
     for (const VirtualLine::Delivery& d : line.delivered()) {
-        const VirtualLine::Arrival& a = d.arrival;
-        out += "  read " + std::to_string(d.read) + " at " + ms(d.readAt) + " ms: bytes " + std::to_string(a.offset) +
-               ".." + std::to_string(a.offset + a.bytes.size()) + " of arrival " + std::to_string(a.id) + " (at " +
-               ms(a.at) + " ms, handed over at " + ms(d.handedAt) + " ms), send " + std::to_string(a.origin.send) +
-               (a.origin.copy ? " (a copy)" : "") + "\n";
+        const VirtualLine::Arrival& a = line.arrival(d.piece);
+        out += "  read " + std::to_string(d.read) + " at " + ms(d.readAt) + " ms: bytes " +
+               std::to_string(d.piece.offset) + ".." + std::to_string(d.piece.offset + d.piece.length) +
+               " of arrival " + std::to_string(d.piece.arrival) + " (at " + ms(a.at) + " ms, handed over at " +
+               ms(d.handedAt) + " ms), send " + std::to_string(a.origin.send) + (a.origin.copy ? " (a copy)" : "") +
+               "\n";
     }
     return out;
 }

@@ -68,23 +68,24 @@ public:
         Take best{Kind::Unfound};
         if (readNothing || all.size() <= line_.streamFrom()) return best;
         // The stream since the port was opened or cleared, as far back as a frame ending in the last
-        // read can begin: byte by byte, with the delivery it was in.
+        // read can begin, with where each delivery's bytes begin in it.
         std::size_t first = all.size();
         while (first > line_.streamFrom() && all[first - 1].read == all.back().read) --first;
         std::size_t before = 0;
-        while (first > line_.streamFrom() && before + 1 < frame.size()) before += all[--first].arrival.bytes.size();
+        while (first > line_.streamFrom() && before + 1 < frame.size()) before += all[--first].piece.length;
         stream_.clear();
-        owner_.clear();
-        std::size_t lastRead = 0;
+        starts_.clear();
+        first_ = first;
         for (std::size_t i = first; i < all.size(); ++i) {
-            if (all[i].read != all.back().read) lastRead = stream_.size() + all[i].arrival.bytes.size();
-            stream_.insert(stream_.end(), all[i].arrival.bytes.begin(), all[i].arrival.bytes.end());
-            owner_.insert(owner_.end(), all[i].arrival.bytes.size(), i);
+            const std::span<const std::uint8_t> bytes = line_.bytes(all[i].piece);
+            starts_.push_back(stream_.size());
+            stream_.insert(stream_.end(), bytes.begin(), bytes.end());
         }
         const std::size_t m = frame.size();
         int bestRank = 3;
-        for (std::size_t end = std::max(lastRead + 1, m); end <= stream_.size(); ++end) {
-            if (!std::equal(frame.begin(), frame.end(), stream_.begin() + static_cast<std::ptrdiff_t>(end - m))) {
+        for (std::size_t end = std::max(before + 1, m); end <= stream_.size(); ++end) {
+            if (stream_[end - 1] != frame.back() ||
+                !std::equal(frame.begin(), frame.end(), stream_.begin() + static_cast<std::ptrdiff_t>(end - m))) {
                 continue;
             }
             const Take t = whose(request, end - m, end);
@@ -112,22 +113,27 @@ public:
     }
 
 private:
+    // The delivery the byte at `at` of the stream came in.
+    std::size_t owner(std::size_t at) const {
+        const auto it = std::upper_bound(starts_.begin(), starts_.end(), at);
+        return first_ + static_cast<std::size_t>(it - starts_.begin()) - 1;
+    }
     // Whose the bytes [begin, end) of the stream are.
-    Take whose(std::span<const std::uint8_t> request, std::size_t begin, std::size_t end) {
+    Take whose(std::span<const std::uint8_t> request, std::size_t begin, std::size_t end) const {
         const auto& all = line_.delivered();
-        const VirtualLine::Delivery& head = all[owner_[begin]];
+        const std::size_t head = owner(begin);
+        const VirtualLine::Origin& from = line_.arrival(all[head].piece).origin;
         bool oneReply = true;
         Take t;
-        for (std::size_t i = owner_[begin]; i <= owner_[end - 1]; ++i) {
-            const VirtualLine::Arrival& a = all[i].arrival;
-            oneReply = oneReply && (a.id == head.arrival.id || (a.origin == head.arrival.origin && a.origin.send >= 0));
+        for (std::size_t i = head; i <= owner(end - 1); ++i) {
+            const VirtualLine::Origin& o = line_.arrival(all[i].piece).origin;
+            oneReply = oneReply && (all[i].piece.arrival == all[head].piece.arrival || (o == from && o.send >= 0));
             t.handedAt = std::max(t.handedAt, all[i].handedAt);
         }
-        t.send = head.arrival.origin.send;
-        t.copy = oneReply && head.arrival.origin.copy;
-        const auto& requests = line_.requests();
-        t.another = t.send < 0 || !std::ranges::equal(requests[static_cast<std::size_t>(t.send)], request);
-        t.limit = !oneReply || (t.copy && copyUnderLimit(t.send, owner_[begin]));
+        t.send = from.send;
+        t.copy = oneReply && from.copy;
+        t.another = t.send < 0 || !std::ranges::equal(line_.request(t.send), request);
+        t.limit = !oneReply || (t.copy && copyUnderLimit(t.send, head));
         if (!oneReply) {
             t.kind = Kind::Forged;
         } else if (t.send < 0) {
@@ -148,19 +154,18 @@ private:
         const auto& all = line_.delivered();
         std::optional<std::size_t> replyRead;
         for (std::size_t i = 0; i < copy; ++i) {
-            if (all[i].arrival.origin == VirtualLine::Origin{k, false}) replyRead = all[i].writesBefore;
+            if (line_.arrival(all[i].piece).origin == VirtualLine::Origin{k, false}) replyRead = all[i].writesBefore;
         }
         if (!replyRead) return false;
         const auto& writes = line_.writes();
-        const transport::Bytes& asked = line_.requests()[static_cast<std::size_t>(k)];
         for (std::size_t w = *replyRead; w < all[copy].writesBefore && w < writes.size(); ++w) {
-            if (writes[w].ok && sameShape(writes[w].bytes, asked, exception(all[copy]))) return true;
+            if (writes[w].ok && sameShape(writes[w].bytes, line_.request(k), exception(all[copy]))) return true;
         }
         return false;
     }
     // Whether a delivery is of an exception (its arrival's function byte).
     bool exception(const VirtualLine::Delivery& d) const {
-        const transport::Bytes& whole = line_.arrivals()[d.arrival.id].bytes;
+        const transport::Bytes& whole = line_.arrival(d.piece).bytes;
         return whole.size() > 1 && (whole[1] & 0x80) != 0;
     }
 
@@ -168,12 +173,11 @@ private:
     // shape fits that was owed then: those sends' own replies are left unclaimed.
     void lateCopies() {
         const auto& all = line_.delivered();
-        const auto& requests = line_.requests();
         for (std::size_t i = from_; i < all.size(); ++i) {
-            const VirtualLine::Origin& o = all[i].arrival.origin;
+            const VirtualLine::Origin& o = line_.arrival(all[i].piece).origin;
             if (!o.copy || o.send < 0 || !copyUnderLimit(o.send, i)) continue;
-            for (std::size_t k = 0; k < all[i].sendsBefore && k < requests.size(); ++k) {
-                if (sameShape(requests[k], requests[static_cast<std::size_t>(o.send)], exception(all[i]))) {
+            for (std::size_t k = 0; k < all[i].sendsBefore && k < line_.sends().size(); ++k) {
+                if (sameShape(line_.request(static_cast<int>(k)), line_.request(o.send), exception(all[i]))) {
                     unclaimed_.push_back(static_cast<int>(k));
                 }
             }
@@ -184,9 +188,10 @@ private:
     // The sends of a request that took a reply not its own's, or its own by a limit: their own
     // replies are left unclaimed, and a later request may take them.
     void leaveOver(std::span<const std::uint8_t> request) {
-        const auto& requests = line_.requests();
-        for (std::size_t k = 0; k < requests.size(); ++k) {
-            if (std::ranges::equal(requests[k], request)) unclaimed_.push_back(static_cast<int>(k));
+        for (std::size_t k = 0; k < line_.sends().size(); ++k) {
+            if (std::ranges::equal(line_.request(static_cast<int>(k)), request)) {
+                unclaimed_.push_back(static_cast<int>(k));
+            }
         }
     }
 
@@ -194,7 +199,15 @@ private:
     std::size_t from_ = 0;
     std::vector<int> unclaimed_;
     std::vector<std::uint8_t> stream_;
-    std::vector<std::size_t> owner_;
+    std::vector<std::size_t> starts_;  // of each delivery's bytes in stream_, from delivery first_
+    std::size_t first_ = 0;
 };
+
+// Whether a reply that came on the wire at `at` came inside the window of a send at `sent`: the
+// line handed it over by then.
+inline bool insideWindow(const VirtualLine& line, VirtualLine::Time at, VirtualLine::Time sent,
+                         VirtualLine::Duration window) {
+    return line.handedAt(at) - sent <= window;
+}
 
 }  // namespace linktest

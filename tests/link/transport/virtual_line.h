@@ -47,21 +47,32 @@ public:
         bool copy = false;
         bool operator==(const Origin&) const = default;
     };
+    // Bytes put on the line, whole, as one.
     struct Arrival {
         Time at;  // on the wire
         transport::Bytes bytes;
         Origin origin;
-        std::size_t id = 0;      // its number among all arrivals put
-        std::size_t offset = 0;  // where `bytes` begin in it (a read took the ones before)
+    };
+    // Of an arrival (by its number among all put): from `offset` on, `length` bytes.
+    struct Piece {
+        std::size_t arrival = 0;
+        std::size_t offset = 0;
+        std::size_t length = 0;
     };
     // The bytes of one arrival that one read handed over.
     struct Delivery {
-        Arrival arrival;
+        Piece piece;
         Time readAt;
         std::size_t sendsBefore = 0;   // requests the controller heard before it was read
         std::size_t writesBefore = 0;  // writes tried before it was read
         std::size_t read = 0;          // the read's number: the deliveries of one read are together
         Time handedAt{};               // when the adapter handed the arrival over (its wire time without one)
+    };
+    // What has not been read yet: an arrival, from `offset` on.
+    struct Unread {
+        Time at;
+        std::size_t arrival = 0;
+        std::size_t offset = 0;
     };
     // A write the link tried: whether the controller heard it, and whether the port said it went out.
     struct Write {
@@ -79,17 +90,31 @@ public:
     // Called at every request the controller hears, with its bytes and its send number.
     std::function<void(std::span<const std::uint8_t> request, int send)> onRequest;
 
-    void arrive(Time at, transport::Bytes bytes) { arrive(at, std::move(bytes), Origin{}); }
-    void arrive(Time at, transport::Bytes bytes, Origin origin) {
+    // Returns the arrival's number.
+    std::size_t arrive(Time at, transport::Bytes bytes) { return arrive(at, std::move(bytes), Origin{}); }
+    std::size_t arrive(Time at, transport::Bytes bytes, Origin origin) {
         const auto it =
-            std::upper_bound(pending_.begin(), pending_.end(), at, [](Time t, const Arrival& a) { return t < a.at; });
-        pending_.insert(it, record(at, std::move(bytes), origin));
+            std::upper_bound(pending_.begin(), pending_.end(), at, [](Time t, const Unread& u) { return t < u.at; });
+        pending_.insert(it, Unread{at, record(at, std::move(bytes), origin), 0});
+        return arrivals_.size() - 1;
     }
     // Before anything else that comes at that instant.
     void arriveFirst(Time at, transport::Bytes bytes) {
         const auto it =
-            std::lower_bound(pending_.begin(), pending_.end(), at, [](const Arrival& a, Time t) { return a.at < t; });
-        pending_.insert(it, record(at, std::move(bytes), Origin{}));
+            std::lower_bound(pending_.begin(), pending_.end(), at, [](const Unread& u, Time t) { return u.at < t; });
+        pending_.insert(it, Unread{at, record(at, std::move(bytes), Origin{}), 0});
+    }
+    // An arrival not read yet comes at `at` instead; false when it was read, or part of it.
+    bool move(std::size_t arrival, Time at) {
+        const auto it = std::find_if(pending_.begin(), pending_.end(),
+                                     [&](const Unread& u) { return u.arrival == arrival && u.offset == 0; });
+        if (it == pending_.end()) return false;
+        pending_.erase(it);
+        arrivals_[arrival].at = at;
+        const auto to =
+            std::upper_bound(pending_.begin(), pending_.end(), at, [](Time t, const Unread& u) { return t < u.at; });
+        pending_.insert(to, Unread{at, arrival, 0});
+        return true;
     }
     // A USB adapter whose latency timer ticks every `latency`, from the start plus `phase`.
     void adapter(Duration latency, Duration phase = {}) {
@@ -131,24 +156,29 @@ public:
     void tryBegins() { tryWrites_ = 0; }
     // The port opened again: what came while it was closed is gone (the adapter is reset too).
     void reopened() {
-        pending_.erase(std::remove_if(pending_.begin(), pending_.end(), [&](const Arrival& a) { return a.at <= now_; }),
-                       pending_.end());
+        std::erase_if(pending_, [&](const Unread& u) { return u.at <= now_; });
         streamFrom_ = delivered_.size();
     }
 
     Time start() const { return Time{} + std::chrono::hours(1); }
     // When each request went out, by send number, and its bytes.
     const std::vector<Time>& sends() const { return sends_; }
-    const std::vector<transport::Bytes>& requests() const { return requests_; }
+    std::span<const std::uint8_t> request(int send) const {
+        return writes_[heard_[static_cast<std::size_t>(send)]].bytes;
+    }
     const std::vector<Write>& writes() const { return writes_; }
     const std::vector<Delivery>& delivered() const { return delivered_; }
     // Where the byte stream the link reads now begins in delivered(): what the port handed over
     // before (it was opened again, or its input cleared since) can join nothing read after.
     std::size_t streamFrom() const { return streamFrom_; }
-    // Every arrival put, whole, by its number.
+    // Every arrival put, by its number.
     const std::vector<Arrival>& arrivals() const { return arrivals_; }
-    // What has not been read yet.
-    const std::vector<Arrival>& pending() const { return pending_; }
+    const Arrival& arrival(const Piece& p) const { return arrivals_[p.arrival]; }
+    std::span<const std::uint8_t> bytes(const Piece& p) const {
+        return std::span(arrivals_[p.arrival].bytes).subspan(p.offset, p.length);
+    }
+    // What has not been read yet, by arrival time.
+    const std::vector<Unread>& pending() const { return pending_; }
     std::size_t calls() const { return calls_; }
 
     Time now() const override { return now_ += tick_; }
@@ -174,7 +204,7 @@ public:
         if (failing == Failure::WriteUnheard) throw transport::SerialError("virtual: write failed");
         const int send = static_cast<int>(sends_.size());
         sends_.push_back(now_);
-        requests_.emplace_back(bytes.begin(), bytes.end());
+        heard_.push_back(writes_.size() - 1);
         if (onRequest) onRequest(bytes, send);
         if (failing == Failure::WriteHeard) throw transport::SerialError("virtual: write failed");
     }
@@ -197,20 +227,18 @@ public:
         ++reads_;
         transport::Bytes got;
         // Without an adapter one arrival at most; with one, all it handed over by now.
-        const Time handed = handedAt(pending_.front().at);
         while (!pending_.empty() && got.size() < count) {
-            Arrival& first = pending_.front();
+            Unread& first = pending_.front();
             const Time at = handedAt(first.at);
-            if (latency_ > Duration::zero() ? at > now_ : at != handed || !got.empty()) break;
-            const std::size_t n = std::min(count - got.size(), first.bytes.size());
-            Arrival part{first.at,
-                         transport::Bytes(first.bytes.begin(), first.bytes.begin() + static_cast<std::ptrdiff_t>(n)),
-                         first.origin, first.id, first.offset};
-            got.insert(got.end(), part.bytes.begin(), part.bytes.end());
-            delivered_.push_back({std::move(part), now_, sends_.size(), writes_.size(), reads_, at});
-            if (n < first.bytes.size()) {
+            if (latency_ > Duration::zero() ? at > now_ : !got.empty()) break;
+            const transport::Bytes& whole = arrivals_[first.arrival].bytes;
+            const std::size_t n = std::min(count - got.size(), whole.size() - first.offset);
+            const Piece piece{first.arrival, first.offset, n};
+            const std::span<const std::uint8_t> part = bytes(piece);
+            got.insert(got.end(), part.begin(), part.end());
+            delivered_.push_back({piece, now_, sends_.size(), writes_.size(), reads_, at});
+            if (first.offset + n < whole.size()) {
                 // The rest of it stays for the next read, at the same instant.
-                first.bytes.erase(first.bytes.begin(), first.bytes.begin() + static_cast<std::ptrdiff_t>(n));
                 first.offset += n;
                 break;
             }
@@ -220,10 +248,9 @@ public:
     }
 
 private:
-    Arrival record(Time at, transport::Bytes bytes, Origin origin) {
-        Arrival a{at, std::move(bytes), origin, arrivals_.size(), 0};
-        arrivals_.push_back(a);
-        return a;
+    std::size_t record(Time at, transport::Bytes bytes, Origin origin) {
+        arrivals_.push_back(Arrival{at, std::move(bytes), origin});
+        return arrivals_.size() - 1;
     }
     void checkTime() const {
         if (timeLimit_ && now_ > *timeLimit_) throw Runaway("past the line's time limit");
@@ -235,10 +262,10 @@ private:
 
     std::string device_ = "virtual";
     mutable Time now_ = start();
-    std::vector<Arrival> pending_;  // by arrival time; arrivals of one instant in the order put
+    std::vector<Unread> pending_;  // by arrival time; arrivals of one instant in the order put
     std::vector<Arrival> arrivals_;
     std::vector<Time> sends_;
-    std::vector<transport::Bytes> requests_;
+    std::vector<std::size_t> heard_;  // by send number, its write
     std::vector<Write> writes_;
     std::vector<Delivery> delivered_;
     std::size_t streamFrom_ = 0;
