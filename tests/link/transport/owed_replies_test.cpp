@@ -2,7 +2,9 @@
 // a virtual line, whose controller answers each request (by its send number) when the row says.
 // A send the row gives no reply is never answered, but a marker (a request no row asks), which
 // is answered at once. Times are in ms from the start; the read time-out is 2000 ms and the
-// pause between exchanges 12 ms; after a port error the port is opened again 20 ms later.
+// pause between exchanges 12 ms; after a port error the port is opened again 20 ms later. The
+// rows named Adapter read the line through a USB adapter whose latency timer ticks every 16 ms
+// from the start: their times are when it hands the bytes over.
 //
 // A row's figures are of two kinds, checked and reported apart: the promise (no exchange takes a
 // reply that a send of another request put on the line, but what the book's stated limits excuse),
@@ -63,6 +65,8 @@ enum class Shape {
     AfterForeign,  // such an echo and then the reply, at one instant
     Noise,         // instead: bytes that look like an exception of its function, with a bad CRC
     Held,          // kept until the next request reaches the controller, `ms` after that one
+    CopySoon,      // and a copy of it 3 ms later, an arrival of its own
+    AfterNoise,    // noise that announces a long frame 2 ms before it
 };
 
 struct Reply {
@@ -111,6 +115,9 @@ struct Row {
     // > 0: a controller that answers every request, one at a time, this long after it took it up
     // (when it heard it, or when it sent the reply before); `replies` is not read.
     int queueMs = 0;
+    // > 0: a USB adapter whose latency timer ticks every this many ms from the start: what came
+    // since a tick is handed over at the next one, in one read.
+    int latencyMs = 0;
 };
 std::ostream& operator<<(std::ostream& os, const Row& r) { return os << r.name; }
 
@@ -170,8 +177,13 @@ private:
                 break;
             }
             case Shape::CopyLater:
+            case Shape::CopySoon:
                 line.arrive(at, bytes, from);
-                line.arrive(at + 300ms, bytes, {r.send, true});
+                line.arrive(at + (r.shape == Shape::CopySoon ? 3ms : 300ms), bytes, {r.send, true});
+                break;
+            case Shape::AfterNoise:
+                line.arrive(at - 2ms, {rtu::kSlave, 3, 250, 0, 0});
+                line.arrive(at, bytes, from);
                 break;
             case Shape::Cut:
             case Shape::CutShort: {
@@ -240,6 +252,7 @@ std::vector<Outcome> play(const Row& row, int& writes) {
     // A slip that makes the book loop or wait for ever stops the row, not the suite.
     line.limit(100'000, line.start() + 24h);
     if (row.clockMoves) line.clockMoves(1ms);
+    if (row.latencyMs > 0) line.adapter(std::chrono::milliseconds(row.latencyMs));
     transport::OwedReplies book(kReadTimeOut, linktest::kMarker);
     linktest::TakeJudge judge(line);
     const auto start = line.now();
@@ -618,7 +631,50 @@ INSTANTIATE_TEST_SUITE_P(
             {"passcode", "read7", "read8"},
             {{0, 5}, {1, 2005}, {2, 5}},
             {{0, 5}, {kSilence, 2017}, {2, 2034}},
-            3}),
+            3},
+        // On a USB adapter whose latency timer ticks every 16 ms, what came since a tick is handed
+        // over at the next one, in one read (a read takes 256 bytes at most, the rest the next).
+        // read7's late reply is still in the adapter when read8 goes out (the controller said nothing
+        // since read7 went out), and read8's reply comes in the same read behind it: the first could
+        // be either's, so neither is taken; read8 is asked again once read7's window is over.
+        Row{.name = "AdapterALateReplyAndTheNextRequestsReplyInOneRead",
+            .asks = {"passcode", "read7", "read8"},
+            .replies = {{0, 5}, {1, 2010}, {2, 5}, {3, 5}},
+            .expected = {{0, 16}, {kSilence, 2028}, {3, 4048}},
+            .writes = 4,
+            .latencyMs = 16},
+        // The firmware read's reply and a copy 3 ms behind it, in one read while read7 is owed: the
+        // copy is counted there as one, not left over to pass for the fallback read's reply.
+        Row{.name = "AdapterAReplyAndItsCopyInOneRead",
+            .asks = {"passcode", "read7", "firmware", "fallback"},
+            .replies = {{0, 5}, {2, 5, Shape::CopySoon}, {3, 5}},
+            .expected = {{0, 16}, {kSilence, 2028}, {2, 2048}, {3, 2080}},
+            .writes = 4,
+            .latencyMs = 16},
+        // The firmware read's reply and, behind it in one read, the first part of read7's late reply:
+        // the firmware read takes its own, the part waits for its rest, and read7 asked again takes
+        // its reply whole without asking.
+        Row{.name = "AdapterAReplyAndThePartOfAnotherInOneRead",
+            .asks = {"passcode", "read7", "firmware", "read7"},
+            .replies = {{0, 5}, {1, 2018, Shape::Cut}, {2, 5}},
+            .expected = {{0, 16}, {kSilence, 2028}, {2, 2048}, {1, 2256}},
+            .writes = 3,
+            .latencyMs = 16},
+        // Noise that announces a long frame, and read7's reply 2 ms behind it, in one read.
+        Row{.name = "AdapterNoiseAndAReplyInOneRead",
+            .asks = {"passcode", "read7"},
+            .replies = {{0, 5}, {1, 8, Shape::AfterNoise}},
+            .expected = {{0, 16}, {1, 48}},
+            .writes = 2,
+            .latencyMs = 16},
+        // On the wire 2 ms before read7's time-out, handed over 4 ms after it: the exchange ends
+        // unanswered, and read7 asked again takes the reply, read then, without asking.
+        Row{.name = "AdapterAReplyHandedOverAfterTheTimeOutIsLate",
+            .asks = {"passcode", "read7", "read7"},
+            .replies = {{0, 5}, {1, 1998}},
+            .expected = {{0, 16}, {kSilence, 2028}, {1, 2040}},
+            .writes = 2,
+            .latencyMs = 16}),
     [](const auto& row) { return row.param.name; });
 
 }  // namespace
