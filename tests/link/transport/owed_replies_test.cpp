@@ -16,6 +16,7 @@
 
 #include <chrono>
 #include <ostream>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,7 @@ enum class Shape {
     Noise,         // instead: bytes that look like an exception of its function, with a bad CRC
     Held,          // kept until the next request reaches the controller, `ms` after that one
     CopySoon,      // and a copy of it 3 ms later, an arrival of its own
+    CopyAlone,     // a copy of it alone (another entry puts the reply)
     AfterNoise,    // noise that announces a long frame 2 ms before it
 };
 
@@ -181,6 +183,7 @@ private:
                 line.arrive(at, bytes, from);
                 line.arrive(at + (r.shape == Shape::CopySoon ? 3ms : 300ms), bytes, {r.send, true});
                 break;
+            case Shape::CopyAlone: line.arrive(at, bytes, {r.send, true}); break;
             case Shape::AfterNoise:
                 line.arrive(at - 2ms, {rtu::kSlave, 3, 250, 0, 0});
                 line.arrive(at, bytes, from);
@@ -237,10 +240,16 @@ std::string events(const VirtualLine& line) {
     return out;
 }
 
-std::string told(const linktest::TakeJudge::Take& t) {
+std::string told(const linktest::TakeJudge::Take& t, std::span<const std::uint8_t> frame) {
     using Kind = linktest::TakeJudge::Kind;
     switch (t.kind) {
-        case Kind::Unfound: return "a frame not in its last read as one run";
+        case Kind::Unfound:
+            // A read's reply names its send in its tag (each request's first send, when its replies
+            // are alike).
+            return std::string("a frame not in its last read as one run (strays joined, or read earlier)") +
+                   (frame[1] == 3 || frame[1] == 4
+                        ? ", tagged as send " + std::to_string(rtu::tagOf((frame[3] << 8) | frame[4])) + "'s"
+                        : "");
         case Kind::Forged: return "a frame the line forged";
         default: return std::string("the reply of send ") + std::to_string(t.send) + (t.copy ? " (a copy)" : "");
     }
@@ -289,8 +298,8 @@ std::vector<Outcome> play(const Row& row, int& writes) {
             const linktest::TakeJudge::Take take = judge.judge(req, took ? std::span(got) : std::span<std::uint8_t>());
             if (took) {
                 send = take.kind == linktest::TakeJudge::Kind::Unfound ? kUnfound : take.send;
-                EXPECT_TRUE(take.kept()) << "PROMISE: exchange " << i << " (" << row.asks[i] << ") took " << told(take)
-                                         << "\n"
+                EXPECT_TRUE(take.kept()) << "PROMISE: exchange " << i << " (" << row.asks[i] << ") took "
+                                         << told(take, got) << "\n"
                                          << events(line);
             }
             outcomes.push_back({send, ms()});
@@ -519,14 +528,15 @@ INSTANTIATE_TEST_SUITE_P(
             {{0, 5}, {1, 300, Shape::BadCrc}, {2, 5}},
             {{0, 5}, {kRefused, 2017}, {2, 2034}},
             3},
-        // read7's reply in two parts with a copy of the passcode's reply between them: the parts are
-        // no frame the book took, and what an unanswered exchange hands back is never one that would
-        // pass the check.
+        // read7's late reply comes in two parts around a copy of the passcode's reply, while read8,
+        // sent at once (the controller said nothing since read7 went out), waits for its own: the
+        // parts are no frame the book read, and what an unanswered exchange hands back is never bytes
+        // that would pass its check, here read7's reply joined.
         Row{"StrayBytesThatJoinIntoAFrameAreNotTaken",
-            {"passcode", "read7"},
-            {{0, 5, Shape::CopyLater}, {1, 200, Shape::Cut}},
-            {{0, 5}, {kSilence, 2017}},
-            2},
+            {"passcode", "read7", "read8"},
+            {{0, 5}, {0, 2350, Shape::CopyAlone}, {1, 2200, Shape::Cut}},
+            {{0, 5}, {kSilence, 2017}, {kSilence, 4029}},
+            3},
         // The marker is never answered: read8 ends unsettled without being sent, each try with a
         // shorter marker (whose reply no owed one's could pass for); a connect's identity read is
         // answered, settles read7, and read8 then goes at once.
