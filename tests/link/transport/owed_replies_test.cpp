@@ -10,7 +10,9 @@
 // reply that a send of another request put on the line, but what the book's stated limits excuse),
 // checked on every row whatever its figures, with the explorer's verdict (take_verdict.h); and
 // the cost (which send's reply each exchange took or how it ended, when it ended, how many
-// requests went out), the row's own figures.
+// requests went out, and where given the sends owed after each exchange), the row's own figures.
+// A row fails at once when a try writes more than the book's most (kMostWritesPerTry), and within
+// a moment when the book loops or waits without writing.
 
 #include <gtest/gtest.h>
 
@@ -120,6 +122,8 @@ struct Row {
     // > 0: a USB adapter whose latency timer ticks every this many ms from the start: what came
     // since a tick is handed over at the next one, in one read.
     int latencyMs = 0;
+    // When given: the sends owed after each exchange (OwedReplies::owedSends()).
+    std::vector<std::size_t> owed{};
 };
 std::ostream& operator<<(std::ostream& os, const Row& r) { return os << r.name; }
 
@@ -255,11 +259,13 @@ std::string told(const linktest::TakeJudge::Take& t, std::span<const std::uint8_
     }
 }
 
-std::vector<Outcome> play(const Row& row, int& writes) {
+std::vector<Outcome> play(const Row& row, int& writes, std::vector<std::size_t>& owed) {
     RowLine rowLine(row);
     VirtualLine& line = rowLine.line;
-    // A slip that makes the book loop or wait for ever stops the row, not the suite.
-    line.limit(100'000, line.start() + 24h);
+    // A slip that makes the book send again and again fails the row at once; one that loops or
+    // waits without writing stops within a moment (a row makes some 50 line calls in 35 s at most).
+    line.writesPerTry(transport::OwedReplies::kMostWritesPerTry);
+    line.limit(5'000, line.start() + 1h);
     if (row.clockMoves) line.clockMoves(1ms);
     if (row.latencyMs > 0) line.adapter(std::chrono::milliseconds(row.latencyMs));
     transport::OwedReplies book(kReadTimeOut, linktest::kMarker);
@@ -268,22 +274,27 @@ std::vector<Outcome> play(const Row& row, int& writes) {
     book.portOpened(start);
     std::vector<Outcome> outcomes;
     const auto ms = [&] { return std::chrono::duration_cast<std::chrono::milliseconds>(line.now() - start).count(); };
+    const auto finish = [&](Outcome o) {
+        outcomes.push_back(o);
+        owed.push_back(book.owedSends());
+    };
     try {
         for (std::size_t i = 0; i < row.asks.size(); ++i) {
             if (i > 0) line.advance(kPause);
             const transport::Bytes req = request(row.asks[i]);
             if (row.portError.exchange == static_cast<int>(i)) line.failNext(row.portError.kind);
             judge.begin();
+            line.tryBegins();
             transport::Bytes got;
             try {
                 got = transport::rtuExchange(line, book, req, rtu::replyBytes(req));
             } catch (const transport::UnsettledError&) {
                 judge.judge(req, {});
-                outcomes.push_back({kUnsettled, ms()});
+                finish({kUnsettled, ms()});
                 continue;
             } catch (const transport::SerialError&) {
                 judge.judge(req, {});
-                outcomes.push_back({kPortError, ms()});
+                finish({kPortError, ms()});
                 line.advance(kReopen);
                 line.reopened();
                 book.portOpened(line.now());
@@ -302,7 +313,7 @@ std::vector<Outcome> play(const Row& row, int& writes) {
                                          << told(take, got) << "\n"
                                          << events(line);
             }
-            outcomes.push_back({send, ms()});
+            finish({send, ms()});
         }
     } catch (const linktest::Runaway& e) {
         ADD_FAILURE() << row.name << ": the link ran away (" << e.what() << ")\n" << events(line);
@@ -316,8 +327,12 @@ class OwedReplyOrders : public ::testing::TestWithParam<Row> {};
 TEST_P(OwedReplyOrders, EachExchangeTakesOnlyItsOwnRequestsReply) {
     const Row& row = GetParam();
     int writes = 0;
-    EXPECT_EQ(play(row, writes), row.expected) << "cost: whose reply each exchange took, and when it ended";
+    std::vector<std::size_t> owed;
+    EXPECT_EQ(play(row, writes, owed), row.expected) << "cost: whose reply each exchange took, and when it ended";
     EXPECT_EQ(writes, row.writes) << "cost: requests that went out";
+    if (!row.owed.empty()) {
+        EXPECT_EQ(owed, row.owed) << "cost: sends owed after each exchange";
+    }
 }
 
 // "passcode" first makes the line one whose controller answers.
@@ -642,6 +657,22 @@ INSTANTIATE_TEST_SUITE_P(
             {{0, 5}, {1, 2005}, {2, 5}},
             {{0, 5}, {kSilence, 2017}, {2, 2034}},
             3},
+        // On a line that stays silent each try writes once (no marker, no tie without a frame), so
+        // the sends owed grow by one per try; the controller's first frame after that, read8's reply,
+        // could be any of read7's: one marker, whose reply settles them all, and read8 again. (A send
+        // settled in an exchange is forgotten at the book's next decision, so it counts once more.)
+        Row{.name = "ASilentLineOwesOneSendPerTryUntilAMarkerSettlesThem",
+            .asks = {"passcode", "read7", "read7", "read7", "read7", "read7", "read8"},
+            .replies = {{0, 5}, {6, 5}, {8, 5}},
+            .expected = {{0, 5},
+                         {kSilence, 2017},
+                         {kSilence, 6017},
+                         {kSilence, 8029},
+                         {kSilence, 10041},
+                         {kSilence, 12053},
+                         {8, 14061}},
+            .writes = 9,
+            .owed = {1, 1, 2, 3, 4, 5, 2}},
         // On a USB adapter whose latency timer ticks every 16 ms, what came since a tick is handed
         // over at the next one, in one read (a read takes 256 bytes at most, the rest the next).
         // read7's late reply is still in the adapter when read8 goes out (the controller said nothing

@@ -69,10 +69,11 @@
 //     request the port error left unanswered listens a window past it (see judgePhase);
 //   - a controller that answers one request at a time makes every reply behind a late one late:
 //     each such reply counts as a fault of its own, so the bound grows with the queue.
-// A failing schedule prints its seed and events; none can hang (the line stops a schedule past
-// its virtual limits, and it fails with its seed). A mode stops at its third failure
-// (ZEPHRIN_SHOW sets how many). ZEPHRIN_SCHEDULES sets the count per mode, ZEPHRIN_FIRST_SEED
-// where it starts (to run shards side by side), ZEPHRIN_SEED replays one seed.
+// A failing schedule prints its seed and events; none can hang: a try that writes more than the
+// book's most (OwedReplies::kMostWritesPerTry) fails at once, and a loop that writes nothing stops
+// past 5,000 line calls or a virtual hour (a schedule makes some 75 in 80 s at most), with its seed. A mode stops at
+// its third failure (ZEPHRIN_SHOW sets how many). ZEPHRIN_SCHEDULES sets the count per mode, ZEPHRIN_FIRST_SEED where
+// it starts (to run shards side by side), ZEPHRIN_SEED replays one seed.
 
 #include <gtest/gtest.h>
 
@@ -201,7 +202,10 @@ class Schedule {
 public:
     Schedule(std::uint64_t seed, Order order) : seed_(seed), order_(order), random_(seed) {
         line_.onRequest = [this](std::span<const std::uint8_t> req, int send) { hear(req, send); };
-        line_.limit(200'000, line_.start() + 24h);
+        // A slip that makes the book send again and again fails the schedule at once; one that loops
+        // or waits without writing stops within a moment.
+        line_.writesPerTry(transport::OwedReplies::kMostWritesPerTry);
+        line_.limit(5'000, line_.start() + 1h);
     }
 
     // Runs it; an empty text when every promise held, else why not, with the events.
@@ -646,6 +650,7 @@ private:
     transport::RegisterReply ask(const transport::Bytes& req, const std::function<transport::RegisterReply()>& call) {
         asking_ = req;
         judge_.begin();
+        line_.tryBegins();
         const transport::RegisterReply reply = call();
         ++exchanges_;
         Outcome o;
@@ -803,6 +808,7 @@ private:
     void warm() {
         // The controller answered when the tool connected, and its windows are over.
         warmUp_ = true;
+        line_.tryBegins();
         static_cast<void>(transport::readHoldingRegisters(*link_, 7235, 2));
         warmUp_ = false;
         line_.advance(10s);
