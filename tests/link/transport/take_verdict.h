@@ -14,7 +14,8 @@
 // Where the same bytes lie there more than once they cannot be told apart: the kindest reading.
 // The promise excuses these and nothing else (the book's stated limits):
 //   - a copy read after a request of its shape was written, and went out, after the reply itself
-//     was read;
+//     was read (or lost unread: the port opened again, or its input cleared, while the adapter
+//     held it);
 //   - a forged frame;
 //   - the replies such takes left unclaimed: of the request that took it (its own reply is left
 //     over, and so on), and of the sends of a copy's shape owed when that copy was read.
@@ -149,12 +150,18 @@ private:
     }
 
     // The stated limit, exactly: a copy of send `k`'s reply read (delivery `copy`) after a request
-    // of its shape was written, and the port said it went out, after the reply itself was read.
+    // of its shape was written, and the port said it went out, after the reply itself was read (or
+    // lost unread: the book never saw it, and the copy is the first of it the book sees).
     bool copyUnderLimit(int k, std::size_t copy) const {
         const auto& all = line_.delivered();
         std::optional<std::size_t> replyRead;
         for (std::size_t i = 0; i < copy; ++i) {
             if (line_.arrival(all[i].piece).origin == VirtualLine::Origin{k, false}) replyRead = all[i].writesBefore;
+        }
+        for (const VirtualLine::Lost& l : line_.lost()) {
+            if (!replyRead && line_.arrivals()[l.arrival].origin == VirtualLine::Origin{k, false} &&
+                l.writesBefore <= all[copy].writesBefore)
+                replyRead = l.writesBefore;
         }
         if (!replyRead) return false;
         const auto& writes = line_.writes();

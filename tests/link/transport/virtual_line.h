@@ -68,6 +68,11 @@ public:
         std::size_t read = 0;          // the read's number: the deliveries of one read are together
         Time handedAt{};               // when the adapter handed the arrival over (its wire time without one)
     };
+    // An arrival gone unread (the port opened again, or its input cleared), part of it or all.
+    struct Lost {
+        std::size_t arrival = 0;
+        std::size_t writesBefore = 0;  // writes tried before it was lost
+    };
     // What has not been read yet: an arrival, from `offset` on.
     struct Unread {
         Time at;
@@ -156,7 +161,7 @@ public:
     void tryBegins() { tryWrites_ = 0; }
     // The port opened again: what came while it was closed is gone (the adapter is reset too).
     void reopened() {
-        std::erase_if(pending_, [&](const Unread& u) { return u.at <= now_; });
+        std::erase_if(pending_, [&](const Unread& u) { return u.at <= now_ && lose(u); });
         streamFrom_ = delivered_.size();
     }
 
@@ -177,6 +182,7 @@ public:
     std::span<const std::uint8_t> bytes(const Piece& p) const {
         return std::span(arrivals_[p.arrival].bytes).subspan(p.offset, p.length);
     }
+    const std::vector<Lost>& lost() const { return lost_; }
     // What has not been read yet, by arrival time.
     const std::vector<Unread>& pending() const { return pending_; }
     std::size_t calls() const { return calls_; }
@@ -189,7 +195,9 @@ public:
     // What the adapter handed over is gone; what it still holds is not (a flush reaches the
     // kernel's buffer, not the adapter's).
     void resetInput() override {
-        while (!pending_.empty() && handedAt(pending_.front().at) <= now_) pending_.erase(pending_.begin());
+        while (!pending_.empty() && handedAt(pending_.front().at) <= now_ && lose(pending_.front())) {
+            pending_.erase(pending_.begin());
+        }
         streamFrom_ = delivered_.size();
     }
     void write(std::span<const std::uint8_t> bytes) override {
@@ -252,6 +260,10 @@ private:
         arrivals_.push_back(Arrival{at, std::move(bytes), origin});
         return arrivals_.size() - 1;
     }
+    bool lose(const Unread& u) {
+        lost_.push_back({u.arrival, writes_.size()});
+        return true;
+    }
     void checkTime() const {
         if (timeLimit_ && now_ > *timeLimit_) throw Runaway("past the line's time limit");
     }
@@ -268,6 +280,7 @@ private:
     std::vector<std::size_t> heard_;  // by send number, its write
     std::vector<Write> writes_;
     std::vector<Delivery> delivered_;
+    std::vector<Lost> lost_;
     std::size_t streamFrom_ = 0;
     std::size_t reads_ = 0;
     std::size_t calls_ = 0;
