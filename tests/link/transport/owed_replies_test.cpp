@@ -657,6 +657,26 @@ INSTANTIATE_TEST_SUITE_P(
             {{0, 5}, {1, 2005}, {2, 5}},
             {{0, 5}, {kSilence, 2017}, {2, 2034}},
             3},
+        // read7's first reply answers read7 asked again, so the retry's own reply, with a copy 300 ms
+        // later, is still owed in order when read8 goes: it is on the line by then, and read up to
+        // now before read8's write, which is lost; the copy is then known as one, and read8 asked
+        // again on the port opened again takes its own reply.
+        Row{.name = "AReplyOnTheLineIsReadBeforeAWriteThePortLoses",
+            .asks = {"passcode", "read7", "read7", "read8", "read8"},
+            .replies = {{0, 5}, {1, 4100}, {2, 110, Shape::CopyLater}, {3, 5}, {4, 400}},
+            .expected = {{0, 5}, {kSilence, 2017}, {1, 4117}, {kPortError, 4129}, {3, 8134}},
+            .writes = 4,
+            .portError = {3, VirtualLine::Failure::WriteUnheard}},
+        // The same on a USB adapter, the retry's reply still in it when read8's try writes a marker
+        // (the write lost): the port opened again loses it unread, and its copy, the first of it
+        // the book sees, read after read8 went out, is read8's to take (a stated limit).
+        Row{.name = "AdapterAReplyLostInTheAdapterLeavesItsCopyToTheNextRequest",
+            .asks = {"passcode", "read7", "read7", "read8", "read8"},
+            .replies = {{0, 5}, {1, 4100}, {2, 110, Shape::CopyLater}, {3, 5}, {4, 400}},
+            .expected = {{0, 16}, {kSilence, 2028}, {1, 4128}, {kPortError, 4140}, {2, 4448}},
+            .writes = 5,
+            .portError = {3, VirtualLine::Failure::WriteUnheard},
+            .latencyMs = 16},
         // On a line that stays silent each try writes once (no marker, no tie without a frame), so
         // the sends owed grow by one per try; the controller's first frame after that, read8's reply,
         // could be any of read7's: one marker, whose reply settles them all, and read8 again. (A send

@@ -14,8 +14,8 @@
 // Where the same bytes lie there more than once they cannot be told apart: the kindest reading.
 // The promise excuses these and nothing else (the book's stated limits):
 //   - a copy read after a request of its shape was written, and went out, after the reply itself
-//     was read (or lost unread: the port opened again, or its input cleared, while the adapter
-//     held it);
+//     was read, or was lost unread where the book could not read it (the port opened again while
+//     the adapter still held it at the last write);
 //   - a forged frame;
 //   - the replies such takes left unclaimed: of the request that took it (its own reply is left
 //     over, and so on), and of the sends of a copy's shape owed when that copy was read.
@@ -150,8 +150,9 @@ private:
     }
 
     // The stated limit, exactly: a copy of send `k`'s reply read (delivery `copy`) after a request
-    // of its shape was written, and the port said it went out, after the reply itself was read (or
-    // lost unread: the book never saw it, and the copy is the first of it the book sees).
+    // of its shape was written, and the port said it went out, after the reply itself was read, or
+    // lost unread where the book could not read it (the port opened again while the adapter held
+    // it; one handed over before a write is read before it, as the book reads up to now first).
     bool copyUnderLimit(int k, std::size_t copy) const {
         const auto& all = line_.delivered();
         std::optional<std::size_t> replyRead;
@@ -159,7 +160,7 @@ private:
             if (line_.arrival(all[i].piece).origin == VirtualLine::Origin{k, false}) replyRead = all[i].writesBefore;
         }
         for (const VirtualLine::Lost& l : line_.lost()) {
-            if (!replyRead && line_.arrivals()[l.arrival].origin == VirtualLine::Origin{k, false} &&
+            if (!replyRead && l.held && line_.arrivals()[l.arrival].origin == VirtualLine::Origin{k, false} &&
                 l.writesBefore <= all[copy].writesBefore)
                 replyRead = l.writesBefore;
         }

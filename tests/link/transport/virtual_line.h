@@ -72,6 +72,7 @@ public:
     struct Lost {
         std::size_t arrival = 0;
         std::size_t writesBefore = 0;  // writes tried before it was lost
+        bool held = false;             // the port opened again before it was handed over by the last write
     };
     // What has not been read yet: an arrival, from `offset` on.
     struct Unread {
@@ -161,7 +162,9 @@ public:
     void tryBegins() { tryWrites_ = 0; }
     // The port opened again: what came while it was closed is gone (the adapter is reset too).
     void reopened() {
-        std::erase_if(pending_, [&](const Unread& u) { return u.at <= now_ && lose(u); });
+        std::erase_if(pending_, [&](const Unread& u) {
+            return u.at <= now_ && lose(u, writes_.empty() || handedAt(u.at) > writes_.back().at);
+        });
         streamFrom_ = delivered_.size();
     }
 
@@ -195,7 +198,7 @@ public:
     // What the adapter handed over is gone; what it still holds is not (a flush reaches the
     // kernel's buffer, not the adapter's).
     void resetInput() override {
-        while (!pending_.empty() && handedAt(pending_.front().at) <= now_ && lose(pending_.front())) {
+        while (!pending_.empty() && handedAt(pending_.front().at) <= now_ && lose(pending_.front(), false)) {
             pending_.erase(pending_.begin());
         }
         streamFrom_ = delivered_.size();
@@ -260,8 +263,8 @@ private:
         arrivals_.push_back(Arrival{at, std::move(bytes), origin});
         return arrivals_.size() - 1;
     }
-    bool lose(const Unread& u) {
-        lost_.push_back({u.arrival, writes_.size()});
+    bool lose(const Unread& u, bool held) {
+        lost_.push_back({u.arrival, writes_.size(), held});
         return true;
     }
     void checkTime() const {
