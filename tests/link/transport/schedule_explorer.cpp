@@ -44,7 +44,8 @@
 // The verdict, take by take (every exchange that took a frame, reads and writes), is the rows'
 // too (take_verdict.h): whose reply a frame is, found where the line delivered its bytes, and
 // what the book's stated limits excuse (a copy read after a request of its shape was written, and
-// went out, after the reply itself was read; a frame the line forged, a broken reply that a later
+// went out, after the reply itself was read, or was lost unread while still in the adapter when
+// a port error made the port open again; a frame the line forged, a broken reply that a later
 // arrival's bytes complete into a sound CRC by chance, a few in a million schedules; the replies
 // such takes left unclaimed, taken in turn). What it does not excuse is judged by the mode:
 //   - in request order, no request takes another request's reply, however late it came and
