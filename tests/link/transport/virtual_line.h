@@ -12,7 +12,8 @@
 // came meanwhile; a read gets all that was handed over by its deadline, joined, up to `count`
 // bytes (the rest stays for the next read), or nothing at the deadline. Each read's record says
 // which arrivals, and which bytes of them, it handed over, so a test knows where each byte of a
-// frame it took came from (take_verdict.h).
+// frame it took came from (take_verdict.h). Clearing the input drops what the adapter handed over,
+// not what it still holds; opening the port again resets the adapter too (lost() says what went).
 
 #include <algorithm>
 #include <chrono>
