@@ -2,17 +2,23 @@
 // a virtual line, whose controller answers each request (by its send number) when the row says.
 // A send the row gives no reply is never answered, but a marker (a request no row asks), which
 // is answered at once. Times are in ms from the start; the read time-out is 2000 ms and the
-// pause between exchanges 12 ms; after a port error the port is opened again 20 ms later.
+// pause between exchanges 12 ms; after a port error the port is opened again 20 ms later. The
+// rows named Adapter read the line through a USB adapter whose latency timer ticks every 16 ms
+// from the start: their times are when it hands the bytes over.
 //
 // A row's figures are of two kinds, checked and reported apart: the promise (no exchange takes a
-// reply that a send of another request put on the line), checked on every row whatever its
-// figures; and the cost (which send's reply each exchange took or how it ended, when it ended,
-// how many requests went out), the row's own figures.
+// reply that a send of another request put on the line, but what the book's stated limits excuse),
+// checked on every row whatever its figures, with the explorer's verdict (take_verdict.h); and
+// the cost (which send's reply each exchange took or how it ended, when it ended, how many
+// requests went out, and where given the sends owed after each exchange), the row's own figures.
+// A row fails at once when a try writes more than the book's most (kMostWritesPerTry), and within
+// a moment when the book loops or waits without writing.
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <ostream>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -21,6 +27,7 @@
 #include "link/transport/owed_replies.h"
 #include "link/transport/rtu_exchange.h"
 #include "rtu_wire.h"
+#include "take_verdict.h"
 #include "transport_fakes.h"
 #include "virtual_line.h"
 
@@ -61,6 +68,9 @@ enum class Shape {
     AfterForeign,  // such an echo and then the reply, at one instant
     Noise,         // instead: bytes that look like an exception of its function, with a bad CRC
     Held,          // kept until the next request reaches the controller, `ms` after that one
+    CopySoon,      // and a copy of it 3 ms later, an arrival of its own
+    CopyAlone,     // a copy of it alone (another entry puts the reply)
+    AfterNoise,    // noise that announces a long frame 2 ms before it
 };
 
 struct Reply {
@@ -73,6 +83,7 @@ constexpr int kSilence = -1;    // the exchange ended with nothing
 constexpr int kRefused = -2;    // it ended with bytes that are no reply of its request
 constexpr int kPortError = -3;  // it ended on a port error
 constexpr int kUnsettled = -4;  // it ended with the line not settled
+constexpr int kUnfound = -5;    // it took a frame not in its last read as one run
 
 struct Outcome {
     int send;  // whose reply (or exception) the exchange answered with, kSilence or kRefused
@@ -85,6 +96,7 @@ std::ostream& operator<<(std::ostream& os, const Outcome& o) {
                   : o.send == kRefused   ? "refused"
                   : o.send == kPortError ? "port error"
                   : o.send == kUnsettled ? "unsettled"
+                  : o.send == kUnfound   ? "a frame not read as one"
                                          : std::to_string(o.send))
               << " at " << o.ms << " ms}";
 }
@@ -107,6 +119,11 @@ struct Row {
     // > 0: a controller that answers every request, one at a time, this long after it took it up
     // (when it heard it, or when it sent the reply before); `replies` is not read.
     int queueMs = 0;
+    // > 0: a USB adapter whose latency timer ticks every this many ms from the start: what came
+    // since a tick is handed over at the next one, in one read.
+    int latencyMs = 0;
+    // When given: the sends owed after each exchange (OwedReplies::owedSends()).
+    std::vector<std::size_t> owed{};
 };
 std::ostream& operator<<(std::ostream& os, const Row& r) { return os << r.name; }
 
@@ -166,8 +183,14 @@ private:
                 break;
             }
             case Shape::CopyLater:
+            case Shape::CopySoon:
                 line.arrive(at, bytes, from);
-                line.arrive(at + 300ms, bytes, {r.send, true});
+                line.arrive(at + (r.shape == Shape::CopySoon ? 3ms : 300ms), bytes, {r.send, true});
+                break;
+            case Shape::CopyAlone: line.arrive(at, bytes, {r.send, true}); break;
+            case Shape::AfterNoise:
+                line.arrive(at - 2ms, {rtu::kSlave, 3, 250, 0, 0});
+                line.arrive(at, bytes, from);
                 break;
             case Shape::Cut:
             case Shape::CutShort: {
@@ -211,37 +234,67 @@ std::string events(const VirtualLine& line) {
     for (std::size_t i = 0; i < line.sends().size(); ++i)
         out += "  send " + std::to_string(i) + " at " + ms(line.sends()[i]) + " ms\n";
     for (const VirtualLine::Delivery& d : line.delivered()) {
-        out += "  read at " + ms(d.readAt) + " ms: " + std::to_string(d.arrival.bytes.size()) + " bytes of send " +
-               std::to_string(d.arrival.origin.send) + (d.arrival.origin.copy ? " (a copy)" : "") + "\n";
+        const VirtualLine::Arrival& a = line.arrival(d.piece);
+        out += "  read " + std::to_string(d.read) + " at " + ms(d.readAt) + " ms: bytes " +
+               std::to_string(d.piece.offset) + ".." + std::to_string(d.piece.offset + d.piece.length) +
+               " of arrival " + std::to_string(d.piece.arrival) + " (at " + ms(a.at) + " ms, handed over at " +
+               ms(d.handedAt) + " ms), send " + std::to_string(a.origin.send) + (a.origin.copy ? " (a copy)" : "") +
+               "\n";
     }
     return out;
 }
 
-std::vector<Outcome> play(const Row& row, int& writes) {
+std::string told(const linktest::TakeJudge::Take& t, std::span<const std::uint8_t> frame) {
+    using Kind = linktest::TakeJudge::Kind;
+    switch (t.kind) {
+        case Kind::Unfound:
+            // A read's reply names its send in its tag (each request's first send, when its replies
+            // are alike).
+            return std::string("a frame not in its last read as one run (strays joined, or read earlier)") +
+                   (frame[1] == 3 || frame[1] == 4
+                        ? ", tagged as send " + std::to_string(rtu::tagOf((frame[3] << 8) | frame[4])) + "'s"
+                        : "");
+        case Kind::Forged: return "a frame the line forged";
+        default: return std::string("the reply of send ") + std::to_string(t.send) + (t.copy ? " (a copy)" : "");
+    }
+}
+
+std::vector<Outcome> play(const Row& row, int& writes, std::vector<std::size_t>& owed) {
     RowLine rowLine(row);
     VirtualLine& line = rowLine.line;
-    // A slip that makes the book loop or wait for ever stops the row, not the suite.
-    line.limit(100'000, line.start() + 24h);
+    // A slip that makes the book send again and again fails the row at once; one that loops or
+    // waits without writing stops within a moment (a row makes some 50 line calls in 35 s at most).
+    line.writesPerTry(transport::OwedReplies::kMostWritesPerTry);
+    line.limit(5'000, line.start() + 1h);
     if (row.clockMoves) line.clockMoves(1ms);
+    if (row.latencyMs > 0) line.adapter(std::chrono::milliseconds(row.latencyMs));
     transport::OwedReplies book(kReadTimeOut, linktest::kMarker);
+    linktest::TakeJudge judge(line);
     const auto start = line.now();
     book.portOpened(start);
     std::vector<Outcome> outcomes;
     const auto ms = [&] { return std::chrono::duration_cast<std::chrono::milliseconds>(line.now() - start).count(); };
+    const auto finish = [&](Outcome o) {
+        outcomes.push_back(o);
+        owed.push_back(book.owedSends());
+    };
     try {
         for (std::size_t i = 0; i < row.asks.size(); ++i) {
             if (i > 0) line.advance(kPause);
             const transport::Bytes req = request(row.asks[i]);
-            const std::size_t before = line.delivered().size();
             if (row.portError.exchange == static_cast<int>(i)) line.failNext(row.portError.kind);
+            judge.begin();
+            line.tryBegins();
             transport::Bytes got;
             try {
                 got = transport::rtuExchange(line, book, req, rtu::replyBytes(req));
             } catch (const transport::UnsettledError&) {
-                outcomes.push_back({kUnsettled, ms()});
+                judge.judge(req, {});
+                finish({kUnsettled, ms()});
                 continue;
             } catch (const transport::SerialError&) {
-                outcomes.push_back({kPortError, ms()});
+                judge.judge(req, {});
+                finish({kPortError, ms()});
                 line.advance(kReopen);
                 line.reopened();
                 book.portOpened(line.now());
@@ -249,27 +302,18 @@ std::vector<Outcome> play(const Row& row, int& writes) {
             }
             int send = got.empty() ? kSilence : kRefused;
             const mb::RtuFrameFound whole = mb::findRtuFrame(got, rtu::kSlave);
-            if (whole.start == 0 && whole.length == got.size() && mb::rtuReplyAlike(got, req, rtu::replyBytes(req))) {
-                EXPECT_GT(line.delivered().size(), before) << row.name << ": exchange " << i;
-                send = line.delivered().back().arrival.origin.send;
-                // A read's reply names its send in its tag (each request's first send, when its
-                // replies are alike): a frame read earlier than the last arrival is found out.
-                const int fc = got[1];
-                if ((fc == 3 || fc == 4) && got.size() >= 5) {
-                    const int tag = rtu::tagOf((got[3] << 8) | got[4]);
-                    if (!row.sameBytes || line.delivered().back().arrival.origin.send < 0) send = tag;
-                }
-                // The promise: the reply of a send of this very request.
-                std::vector<transport::Bytes> heard;
-                for (const VirtualLine::Write& w : line.writes()) {
-                    if (w.heard) heard.push_back(w.bytes);
-                }
-                EXPECT_TRUE(send >= 0 && static_cast<std::size_t>(send) < heard.size() &&
-                            heard[static_cast<std::size_t>(send)] == req)
-                    << "PROMISE: exchange " << i << " (" << row.asks[i] << ") took the reply of send " << send << "\n"
-                    << events(line);
+            const bool took =
+                whole.start == 0 && whole.length == got.size() && mb::rtuReplyAlike(got, req, rtu::replyBytes(req));
+            // The promise, as the explorer judges it (take_verdict.h): whose bytes the frame is, from
+            // where the line delivered them.
+            const linktest::TakeJudge::Take take = judge.judge(req, took ? std::span(got) : std::span<std::uint8_t>());
+            if (took) {
+                send = take.kind == linktest::TakeJudge::Kind::Unfound ? kUnfound : take.send;
+                EXPECT_TRUE(take.kept()) << "PROMISE: exchange " << i << " (" << row.asks[i] << ") took "
+                                         << told(take, got) << "\n"
+                                         << events(line);
             }
-            outcomes.push_back({send, ms()});
+            finish({send, ms()});
         }
     } catch (const linktest::Runaway& e) {
         ADD_FAILURE() << row.name << ": the link ran away (" << e.what() << ")\n" << events(line);
@@ -283,8 +327,12 @@ class OwedReplyOrders : public ::testing::TestWithParam<Row> {};
 TEST_P(OwedReplyOrders, EachExchangeTakesOnlyItsOwnRequestsReply) {
     const Row& row = GetParam();
     int writes = 0;
-    EXPECT_EQ(play(row, writes), row.expected) << "cost: whose reply each exchange took, and when it ended";
+    std::vector<std::size_t> owed;
+    EXPECT_EQ(play(row, writes, owed), row.expected) << "cost: whose reply each exchange took, and when it ended";
     EXPECT_EQ(writes, row.writes) << "cost: requests that went out";
+    if (!row.owed.empty()) {
+        EXPECT_EQ(owed, row.owed) << "cost: sends owed after each exchange";
+    }
 }
 
 // "passcode" first makes the line one whose controller answers.
@@ -495,14 +543,15 @@ INSTANTIATE_TEST_SUITE_P(
             {{0, 5}, {1, 300, Shape::BadCrc}, {2, 5}},
             {{0, 5}, {kRefused, 2017}, {2, 2034}},
             3},
-        // read7's reply in two parts with a copy of the passcode's reply between them: the parts are
-        // no frame the book took, and what an unanswered exchange hands back is never one that would
-        // pass the check.
+        // read7's late reply comes in two parts around a copy of the passcode's reply, while read8,
+        // sent at once (the controller said nothing since read7 went out), waits for its own: the
+        // parts are no frame the book read, and what an unanswered exchange hands back is never bytes
+        // that would pass its check, here read7's reply joined.
         Row{"StrayBytesThatJoinIntoAFrameAreNotTaken",
-            {"passcode", "read7"},
-            {{0, 5, Shape::CopyLater}, {1, 200, Shape::Cut}},
-            {{0, 5}, {kSilence, 2017}},
-            2},
+            {"passcode", "read7", "read8"},
+            {{0, 5}, {0, 2350, Shape::CopyAlone}, {1, 2200, Shape::Cut}},
+            {{0, 5}, {kSilence, 2017}, {kSilence, 4029}},
+            3},
         // The marker is never answered: read8 ends unsettled without being sent, each try with a
         // shorter marker (whose reply no owed one's could pass for); a connect's identity read is
         // answered, settles read7, and read8 then goes at once.
@@ -607,7 +656,86 @@ INSTANTIATE_TEST_SUITE_P(
             {"passcode", "read7", "read8"},
             {{0, 5}, {1, 2005}, {2, 5}},
             {{0, 5}, {kSilence, 2017}, {2, 2034}},
-            3}),
+            3},
+        // read7's first reply answers read7 asked again, so the retry's own reply, with a copy 300 ms
+        // later, is still owed in order when read8 goes: it is on the line by then, and read up to
+        // now before read8's write, which is lost; the copy is then known as one, and read8 asked
+        // again on the port opened again takes its own reply.
+        Row{.name = "AReplyOnTheLineIsReadBeforeAWriteThePortLoses",
+            .asks = {"passcode", "read7", "read7", "read8", "read8"},
+            .replies = {{0, 5}, {1, 4100}, {2, 110, Shape::CopyLater}, {3, 5}, {4, 400}},
+            .expected = {{0, 5}, {kSilence, 2017}, {1, 4117}, {kPortError, 4129}, {3, 8134}},
+            .writes = 4,
+            .portError = {3, VirtualLine::Failure::WriteUnheard}},
+        // The same on a USB adapter, the retry's reply still in it when read8's try writes a marker
+        // (the write lost): the port opened again loses it unread, and its copy, the first of it
+        // the book sees, read after read8 went out, is read8's to take (a stated limit).
+        Row{.name = "AdapterAReplyLostInTheAdapterLeavesItsCopyToTheNextRequest",
+            .asks = {"passcode", "read7", "read7", "read8", "read8"},
+            .replies = {{0, 5}, {1, 4100}, {2, 110, Shape::CopyLater}, {3, 5}, {4, 400}},
+            .expected = {{0, 16}, {kSilence, 2028}, {1, 4128}, {kPortError, 4140}, {2, 4448}},
+            .writes = 5,
+            .portError = {3, VirtualLine::Failure::WriteUnheard},
+            .latencyMs = 16},
+        // On a line that stays silent each try writes once (no marker, no tie without a frame), so
+        // the sends owed grow by one per try; the controller's first frame after that, read8's reply,
+        // could be any of read7's: one marker, whose reply settles them all, and read8 again. (A send
+        // settled in an exchange is forgotten at the book's next decision, so it counts once more.)
+        Row{.name = "ASilentLineOwesOneSendPerTryUntilAMarkerSettlesThem",
+            .asks = {"passcode", "read7", "read7", "read7", "read7", "read7", "read8"},
+            .replies = {{0, 5}, {6, 5}, {8, 5}},
+            .expected = {{0, 5},
+                         {kSilence, 2017},
+                         {kSilence, 6017},
+                         {kSilence, 8029},
+                         {kSilence, 10041},
+                         {kSilence, 12053},
+                         {8, 14061}},
+            .writes = 9,
+            .owed = {1, 1, 2, 3, 4, 5, 2}},
+        // On a USB adapter whose latency timer ticks every 16 ms, what came since a tick is handed
+        // over at the next one, in one read (a read takes 256 bytes at most, the rest the next).
+        // read7's late reply is still in the adapter when read8 goes out (the controller said nothing
+        // since read7 went out), and read8's reply comes in the same read behind it: the first could
+        // be either's, so neither is taken; read8 is asked again once read7's window is over.
+        Row{.name = "AdapterALateReplyAndTheNextRequestsReplyInOneRead",
+            .asks = {"passcode", "read7", "read8"},
+            .replies = {{0, 5}, {1, 2010}, {2, 5}, {3, 5}},
+            .expected = {{0, 16}, {kSilence, 2028}, {3, 4048}},
+            .writes = 4,
+            .latencyMs = 16},
+        // The firmware read's reply and a copy 3 ms behind it, in one read while read7 is owed: the
+        // copy is counted there as one, not left over to pass for the fallback read's reply.
+        Row{.name = "AdapterAReplyAndItsCopyInOneRead",
+            .asks = {"passcode", "read7", "firmware", "fallback"},
+            .replies = {{0, 5}, {2, 5, Shape::CopySoon}, {3, 5}},
+            .expected = {{0, 16}, {kSilence, 2028}, {2, 2048}, {3, 2080}},
+            .writes = 4,
+            .latencyMs = 16},
+        // The firmware read's reply and, behind it in one read, the first part of read7's late reply:
+        // the firmware read takes its own, the part waits for its rest, and read7 asked again takes
+        // its reply whole without asking.
+        Row{.name = "AdapterAReplyAndThePartOfAnotherInOneRead",
+            .asks = {"passcode", "read7", "firmware", "read7"},
+            .replies = {{0, 5}, {1, 2018, Shape::Cut}, {2, 5}},
+            .expected = {{0, 16}, {kSilence, 2028}, {2, 2048}, {1, 2256}},
+            .writes = 3,
+            .latencyMs = 16},
+        // Noise that announces a long frame, and read7's reply 2 ms behind it, in one read.
+        Row{.name = "AdapterNoiseAndAReplyInOneRead",
+            .asks = {"passcode", "read7"},
+            .replies = {{0, 5}, {1, 8, Shape::AfterNoise}},
+            .expected = {{0, 16}, {1, 48}},
+            .writes = 2,
+            .latencyMs = 16},
+        // On the wire 2 ms before read7's time-out, handed over 4 ms after it: the exchange ends
+        // unanswered, and read7 asked again takes the reply, read then, without asking.
+        Row{.name = "AdapterAReplyHandedOverAfterTheTimeOutIsLate",
+            .asks = {"passcode", "read7", "read7"},
+            .replies = {{0, 5}, {1, 1998}},
+            .expected = {{0, 16}, {kSilence, 2028}, {1, 2040}},
+            .writes = 2,
+            .latencyMs = 16}),
     [](const auto& row) { return row.param.name; });
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "link/transport/serial_port.h"
@@ -35,6 +36,7 @@ inline std::uint16_t crc16(std::span<const std::uint8_t> bytes) {
 
 inline transport::Bytes withCrc(transport::Bytes frame) {
     const std::uint16_t crc = crc16(frame);
+    frame.reserve(frame.size() + 2);
     frame.push_back(static_cast<std::uint8_t>(crc & 0xFF));
     frame.push_back(static_cast<std::uint8_t>(crc >> 8));
     return frame;
@@ -51,7 +53,7 @@ inline transport::Bytes readRequest(int function, int address, int count) {
     transport::Bytes b{kSlave, static_cast<std::uint8_t>(function)};
     put16(b, address);
     put16(b, count);
-    return withCrc(b);
+    return withCrc(std::move(b));
 }
 
 // Writes `count` registers from `address`, their values `first` + 0, 1, 2...: the same block
@@ -62,7 +64,7 @@ inline transport::Bytes writeRequest(int address, int count, int first) {
     put16(b, count);
     b.push_back(static_cast<std::uint8_t>(2 * count));
     for (int i = 0; i < count; ++i) put16(b, first + i);
-    return withCrc(b);
+    return withCrc(std::move(b));
 }
 inline transport::Bytes writeRequest(int address, int count) { return writeRequest(address, count, address); }
 
@@ -85,14 +87,14 @@ inline transport::Bytes reply(std::span<const std::uint8_t> request, int tag) {
     if (function(request) == 16) {
         put16(b, address(request));
         put16(b, count(request));
-        return withCrc(b);
+        return withCrc(std::move(b));
     }
     const int n = count(request);
     b.reserve(5 + 2 * static_cast<std::size_t>(n));
     b.push_back(static_cast<std::uint8_t>(2 * n));
     put16(b, tagRegister(tag));
     for (int i = 1; i < n; ++i) put16(b, 0);
-    return withCrc(b);
+    return withCrc(std::move(b));
 }
 
 // An exception reply to a request; its code is the tag's low byte.

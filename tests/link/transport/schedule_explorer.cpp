@@ -24,16 +24,34 @@
 // reply does (a copy later too): the next write lost or heard, or the next read; the port is
 // opened again.
 //
-// The verdict, take by take (every exchange that took a frame, reads and writes; the sender of a
-// write's echo is the arrival's, as two writes of one block echo alike):
+// Three schedules in four read the line through a USB adapter (virtual_line.h) whose latency
+// timer is 1 to 16 ms, with a drawn phase: what came since its last tick is handed over at once,
+// and a read gets all of it. Half the schedules put replies close to what is on its way, so that
+// one read hands over two whole frames (of different requests, in request order when a reply
+// waits behind a late one), a frame and a part of one, a copy and its reply, a reply and noise:
+// within a latency of a reply on its way in the span its fate allows; noise right behind a reply;
+// a held reply with the next request's own; a copy right behind its reply; a reply's two parts;
+// and, in any order, an earlier send's reply not read yet pulled next to a new one where its fate
+// allows. The book sees reads only, so a fate holds in hand-over time: a reply in time (under the
+// time-out, at it, late inside the window or at its end, a slow one) is handed over by its bound,
+// at the last tick at or before it when its time on the wire would be handed over later (a
+// boundary is then met within a tick; schedules without an adapter keep it to the microsecond),
+// else the no-fault cost check would blame the book for the adapter. The controller's own time is
+// its replies' hand-over times, a reply is late when handed over after the time-out, and inside
+// its window when handed over by then (take_verdict.h). The same download later on a fresh line
+// has its adapter's ticks where this line's are from the download's start.
+//
+// The verdict, take by take (every exchange that took a frame, reads and writes), is the rows'
+// too (take_verdict.h): whose reply a frame is, found where the line delivered its bytes, and
+// what the book's stated limits excuse (a copy read after a request of its shape was written, and
+// went out, after the reply itself was read, or was lost unread while still in the adapter when
+// a port error made the port open again; a frame the line forged, a broken reply that a later
+// arrival's bytes complete into a sound CRC by chance, a few in a million schedules; the replies
+// such takes left unclaimed, taken in turn). What it does not excuse is judged by the mode:
 //   - in request order, no request takes another request's reply, however late it came and
 //     whatever else happened;
 //   - in any order, no request takes another's in a schedule where every reply came inside its
-//     window (send + two read time-outs);
-//   - excepted only (the book's stated limits): a copy read after a request of its shape was
-//     written, and went out, after the reply itself was read; a frame forged by the line (a broken
-//     reply that the next arrival's bytes complete into a sound CRC by chance, about once in ten
-//     million schedules); and the replies such frames left unclaimed, taken in turn.
+//     window (send + two read time-outs).
 // And on cost, beside the replies' own latencies and the pauses, in a schedule of at most two
 // faults (not one of many, nor of a controller slower than the time-out throughout; one with a
 // reply past its window is only checked for markers):
@@ -52,10 +70,11 @@
 //     request the port error left unanswered listens a window past it (see judgePhase);
 //   - a controller that answers one request at a time makes every reply behind a late one late:
 //     each such reply counts as a fault of its own, so the bound grows with the queue.
-// A failing schedule prints its seed and events; none can hang (the line stops a schedule past
-// its virtual limits, and it fails with its seed). A mode stops at its third failure
-// (ZEPHRIN_SHOW sets how many). ZEPHRIN_SCHEDULES sets the count per mode, ZEPHRIN_FIRST_SEED
-// where it starts (to run shards side by side), ZEPHRIN_SEED replays one seed.
+// A failing schedule prints its seed and events; none can hang: a try that writes more than the
+// book's most (OwedReplies::kMostWritesPerTry) fails at once, and a loop that writes nothing stops
+// past 5,000 line calls or a virtual hour (a schedule makes some 75 in 80 s at most), with its seed. A mode stops at
+// its third failure (ZEPHRIN_SHOW sets how many). ZEPHRIN_SCHEDULES sets the count per mode, ZEPHRIN_FIRST_SEED where
+// it starts (to run shards side by side), ZEPHRIN_SEED replays one seed.
 
 #include <gtest/gtest.h>
 
@@ -75,6 +94,7 @@
 #include "link/transport/exchange.h"
 #include "link/transport/retry.h"
 #include "rtu_wire.h"
+#include "take_verdict.h"
 #include "transport_fakes.h"
 #include "values/diagnostics.h"
 #include "virtual_line.h"
@@ -183,7 +203,10 @@ class Schedule {
 public:
     Schedule(std::uint64_t seed, Order order) : seed_(seed), order_(order), random_(seed) {
         line_.onRequest = [this](std::span<const std::uint8_t> req, int send) { hear(req, send); };
-        line_.limit(200'000, line_.start() + 24h);
+        // A slip that makes the book send again and again fails the schedule at once; one that loops
+        // or waits without writing stops within a moment.
+        line_.writesPerTry(transport::OwedReplies::kMostWritesPerTry);
+        line_.limit(5'000, line_.start() + 1h);
     }
 
     // Runs it; an empty text when every promise held, else why not, with the events.
@@ -206,8 +229,68 @@ public:
     int forged() const { return forged_; }
     bool comparedLater() const { return compared_; }
     int markers() const { return markers_; }
+    bool adapter() const { return line_.latency() > Duration::zero(); }
     int faults() const { return faults_; }
     bool portError() const { return !portFailures_.empty(); }
+    // Reads that handed over more than one arrival, by what they joined (a read may count twice).
+    struct Batches {
+        long reads = 0;
+        long frames = 0;    // two whole frames
+        long requests = 0;  // of different requests
+        long part = 0;      // a frame and a part of one
+        long copy = 0;      // a copy and a reply
+        long noise = 0;     // a reply and noise
+        Batches& operator+=(const Batches& b) {
+            reads += b.reads;
+            frames += b.frames;
+            requests += b.requests;
+            part += b.part;
+            copy += b.copy;
+            noise += b.noise;
+            return *this;
+        }
+    };
+    Batches batches() const {
+        Batches b;
+        const auto& all = line_.delivered();
+        for (std::size_t i = 0, j = 0; i < all.size(); i = j) {
+            std::vector<VirtualLine::Origin> whole;
+            bool part = false;
+            bool copy = false;
+            bool reply = false;
+            bool noise = false;
+            std::size_t arrivals = 0;
+            for (j = i; j < all.size() && all[j].read == all[i].read; ++j) {
+                const VirtualLine::Arrival& a = line_.arrival(all[j].piece);
+                arrivals += j == i || all[j].piece.arrival != all[j - 1].piece.arrival ? 1 : 0;
+                if (a.origin.send < 0) {
+                    noise = true;
+                    continue;
+                }
+                const Fate f = sends_[static_cast<std::size_t>(a.origin.send)].fate;
+                if (f == Fate::Cut || f == Fate::CutShort) {
+                    part = true;
+                } else if (f != Fate::Broken) {
+                    whole.push_back(a.origin);
+                }
+                (a.origin.copy ? copy : reply) = true;
+            }
+            if (arrivals < 2) continue;
+            ++b.reads;
+            b.frames += whole.size() >= 2 ? 1 : 0;
+            const auto request = [&](const VirtualLine::Origin& o) {
+                return sends_[static_cast<std::size_t>(o.send)].request;
+            };
+            b.requests += std::any_of(whole.begin(), whole.end(),
+                                      [&](const VirtualLine::Origin& o) { return request(o) != request(whole[0]); })
+                              ? 1
+                              : 0;
+            b.part += part && !whole.empty() ? 1 : 0;
+            b.copy += copy && reply ? 1 : 0;
+            b.noise += noise && (reply || copy) ? 1 : 0;
+        }
+        return b;
+    }
     // What the first flow cost beyond the replies' own time and the pauses, when it was costed.
     std::optional<Duration> cost() const { return costed_ ? std::optional(cost_) : std::nullopt; }
 
@@ -234,6 +317,13 @@ private:
         sameBytes_ = pick(2) == 0;
         noisy_ = pick(3) == 0;
         faultFrom_ = pick(12);
+        // Most lines through a USB adapter whose latency timer is 1 to 16 ms; half the schedules
+        // put replies close to what is already on its way, so that one read hands both over.
+        if (pick(4) != 0) {
+            const Duration latency = std::chrono::milliseconds(1 + pick(16));
+            line_.adapter(latency, between(Duration::zero(), latency - 1us));
+        }
+        close_ = pick(2) == 0;
     }
 
     // Whether this send is drawn a fault, and which; a port error takes one of the faults.
@@ -286,26 +376,30 @@ private:
         int request = 0;
         Time at{};
         Fate fate = Fate::AtOnce;
-        std::vector<Time> arrivals;  // of its reply's bytes (parts, copies)
+        std::vector<Time> arrivals;  // of its reply's bytes (parts, copies), put one after another
+        std::size_t firstArrival = 0;
+        // Where its fate lets its reply's first bytes come, and by when its last must be handed
+        // over (any order: another reply may pull it close).
+        std::optional<std::pair<Time, Time>> span;
+        std::optional<Time> by;
         bool marker = false;
         bool warmUp = false;
         bool later = false;  // sent in the later download
     };
 
     // What an exchange answered, and whose it was.
-    enum class Verdict { None, Own, Echo, Nobody, CopyExcepted, DisplacedExcepted, Wrong };
     struct Outcome {
         Time at{};
         int request = 0;
         transport::Failure failure = transport::Failure::None;
-        int send = -1;
-        bool copy = false;
-        Verdict verdict = Verdict::None;
+        linktest::TakeJudge::Take take;
     };
 
     void put(Time at, transport::Bytes bytes, int send, bool copy) {
-        line_.arrive(at, std::move(bytes), VirtualLine::Origin{send, copy});
-        sends_[static_cast<std::size_t>(send)].arrivals.push_back(at);
+        SendRecord& r = sends_[static_cast<std::size_t>(send)];
+        const std::size_t id = line_.arrive(at, std::move(bytes), VirtualLine::Origin{send, copy});
+        if (r.arrivals.empty()) r.firstArrival = id;
+        r.arrivals.push_back(at);
     }
 
     // The controller hears a request: its reply (or none) goes on the line as the fate says.
@@ -313,7 +407,9 @@ private:
         const Time now = line_.now();
         // A reply held until this request reached the controller comes now, before this one's.
         for (const int held : held_) {
-            const Time at = std::max(now + between(10ms, 90ms), order_ == Order::Request ? lastReply_ : Time{});
+            // Now and then in the read of this request's own reply.
+            const Duration after = close_ && pick(2) == 0 ? between(0ms, 5ms + line_.latency()) : between(10ms, 90ms);
+            const Time at = std::max(now + after, order_ == Order::Request ? lastReply_ : Time{});
             put(at, replyTo(held), held, false);
             lastReply_ = std::max(lastReply_, at);
         }
@@ -337,9 +433,16 @@ private:
         const bool noisy = noisy_ && !warmUp_ && !later_;
         if (noisy && pick(2) == 0) line_.arrive(now + between(0ms, 2 * kTimeout), noise(0));
         answer(send);
-        // Or right in front of its reply, at the same instant: the reply is read after it.
+        // Or right in front of its reply, at the same instant (the reply is read after it), or right
+        // behind it, inside a latency.
         const auto& arrivals = sends_.back().arrivals;
-        if (noisy && !arrivals.empty() && pick(4) == 0) line_.arriveFirst(arrivals.front(), noise(rtu::function(req)));
+        if (noisy && !arrivals.empty() && pick(4) == 0) {
+            if (pick(2) == 0) {
+                line_.arriveFirst(arrivals.front(), noise(rtu::function(req)));
+            } else {
+                line_.arrive(arrivals.front() + between(Duration::zero(), line_.latency()), noise(rtu::function(req)));
+            }
+        }
         dice_ = &random_;
     }
 
@@ -353,36 +456,61 @@ private:
     void answer(int send) {
         const Time now = line_.now();
         const Fate fate = sends_[static_cast<std::size_t>(send)].fate;
+        // When the controller takes the request up: a controller that answers one request at a time
+        // does when it has sent the reply before.
+        const Time base = order_ == Order::Request && oneAtATime_ ? std::max(now, lastReply_) : now;
+        // The fate's time from then, and the latest the adapter hands it over for the fate to hold.
+        span_.reset();
         Duration after{};
+        std::optional<Duration> by;
         Duration cut{};
         switch (fate) {
             case Fate::AtOnce:
             case Fate::CopyBehind:
             case Fate::Exception:
-            case Fate::CopyLater: after = between(0ms, 5ms); break;
-            case Fate::UnderTimeOut: after = between(kTimeout - 300ms, kTimeout - 1ms); break;
-            case Fate::AtTimeOut: after = pick(2) == 0 ? Duration(kTimeout) : between(kTimeout - 1ms, kTimeout); break;
-            case Fate::InWindow: after = between(kTimeout + 1ms, 2 * kTimeout - 1ms); break;
-            case Fate::Slow: after = slow_; break;
+            case Fate::CopyLater: after = close(0ms, 5ms); break;
+            case Fate::UnderTimeOut:
+                after = close(kTimeout - 300ms, kTimeout - 1ms);
+                by = kTimeout - 1ms;
+                break;
+            case Fate::AtTimeOut:
+                after = pick(2) == 0 ? Duration(kTimeout) : between(kTimeout - 1ms, kTimeout);
+                by = kTimeout;
+                break;
+            case Fate::InWindow:
+                after = close(kTimeout + 1ms, 2 * kTimeout - 1ms);
+                by = 2 * kTimeout - 1ms;
+                break;
+            case Fate::Slow:
+                after = slow_;
+                by = 2 * kTimeout - 1ms;
+                break;
             case Fate::AtWindowEnd:
                 after = pick(2) == 0 ? Duration(2 * kTimeout) : between(2 * kTimeout - 1ms, 2 * kTimeout);
+                by = 2 * kTimeout;
                 break;
             case Fate::PastWindow:
-                after = order_ == Order::Request && pick(4) == 0 ? between(3 * kTimeout, kLatest)
-                                                                 : between(2 * kTimeout + 1ms, 3 * kTimeout);
+                after = order_ == Order::Request && pick(4) == 0 ? close(3 * kTimeout, kLatest)
+                                                                 : close(2 * kTimeout + 1ms, 3 * kTimeout);
                 break;
             case Fate::Broken:
-            case Fate::CutShort: after = between(0ms, kTimeout - 1ms); break;
+            case Fate::CutShort: after = close(0ms, kTimeout - 1ms); break;
             case Fate::Cut:
-                cut = between(50ms, 400ms);
-                after = between(0ms, 2 * kTimeout - cut);
+                cut = close_ && pick(3) == 0 ? between(Duration::zero(), line_.latency()) : between(50ms, 400ms);
+                after = close(0ms, 2 * kTimeout - cut);
+                by = 2 * kTimeout;  // its last part
                 break;
             case Fate::Held: held_.push_back(send); return;
             case Fate::Never: return;
         }
-        Time at = now + after;
-        if (order_ == Order::Request) at = oneAtATime_ ? std::max(now, lastReply_) + after : std::max(at, lastReply_);
+        Time at = base + after;
+        if (by) at = handedBy(at + cut, base + *by) - cut;
+        if (order_ == Order::Request && !oneAtATime_) at = std::max(at, lastReply_);
         lastReply_ = at + cut;
+        SendRecord& r = sends_[static_cast<std::size_t>(send)];
+        if (span_) r.span = std::pair(base + span_->first, base + span_->second);
+        if (by) r.by = base + *by;
+        pull(at);
         transport::Bytes bytes = replyTo(send);
         switch (fate) {
             case Fate::CopyBehind: {
@@ -393,7 +521,8 @@ private:
             }
             case Fate::CopyLater:
                 put(at, bytes, send, false);
-                put(at + between(1ms, 3000ms), bytes, send, true);
+                put(at + (close_ && pick(2) == 0 ? between(1us, line_.latency() + 1us) : between(1ms, 3000ms)), bytes,
+                    send, true);
                 return;
             case Fate::Broken:
                 bytes[1 + static_cast<std::size_t>(pick(static_cast<int>(bytes.size()) - 1))] ^=
@@ -409,6 +538,62 @@ private:
             }
             default: put(at, std::move(bytes), send, false); return;
         }
+    }
+    // A time in [lo, hi] after now; in a schedule that puts replies close, now and then within a
+    // latency of something already on its way in that span, so that one read hands both over.
+    Duration close(Duration lo, Duration hi) {
+        span_ = std::pair(lo, hi);
+        // (Not in the later download, which draws the same on this line and on a fresh one.)
+        if (close_ && !later_ && pick(3) == 0) {
+            const Time now = line_.now();
+            std::vector<Time> near;
+            for (const VirtualLine::Unread& a : line_.pending()) {
+                if (a.at >= now + lo && a.at <= now + hi) near.push_back(a.at);
+            }
+            if (!near.empty()) {
+                const Time at = near[static_cast<std::size_t>(pick(static_cast<int>(near.size())))] +
+                                between(-line_.latency(), line_.latency());
+                return std::clamp(at - now, lo, hi);
+            }
+        }
+        return between(lo, hi);
+    }
+    // In any order, in a schedule that puts replies close: now and then an earlier send's reply
+    // not read yet (a late one, its parts) comes instead within a latency of this one at `at`, when
+    // its fate allows it there.
+    void pull(Time at) {
+        if (order_ != Order::Any || !close_ || later_) return;
+        const Time now = line_.now();
+        std::vector<std::size_t> unread;
+        for (std::size_t k = 0; k + 1 < sends_.size(); ++k) {
+            const SendRecord& r = sends_[k];
+            if (!r.span || r.arrivals.empty() || r.arrivals.front() <= now) continue;
+            const auto unreadOne = [&](const VirtualLine::Unread& a) {
+                return a.arrival >= r.firstArrival && a.arrival < r.firstArrival + r.arrivals.size() && a.offset == 0;
+            };
+            const bool pending = static_cast<std::size_t>(std::count_if(line_.pending().begin(), line_.pending().end(),
+                                                                        unreadOne)) == r.arrivals.size();
+            if (pending) unread.push_back(k);
+        }
+        if (unread.empty()) return;
+        SendRecord& r = sends_[unread[static_cast<std::size_t>(pick(static_cast<int>(unread.size())))]];
+        const Time to = at + between(-line_.latency(), line_.latency());
+        const Duration shift = to - r.arrivals.front();
+        if (to < now || to < r.span->first || to > r.span->second ||
+            (r.by && line_.handedAt(r.arrivals.back() + shift) > *r.by))
+            return;
+        for (std::size_t i = 0; i < r.arrivals.size(); ++i) {
+            r.arrivals[i] += shift;
+            line_.move(r.firstArrival + i, r.arrivals[i]);
+        }
+    }
+    // `at`, or earlier when the adapter would hand it over after `bound`: then at the last tick
+    // at or before `bound` (a fate in time stays in time, one at a boundary stays at it within a
+    // tick).
+    Time handedBy(Time at, Time bound) {
+        if (line_.handedAt(at) <= bound) return at;
+        const Time tick = line_.tickBy(bound);
+        return tick - between(Duration::zero(), line_.latency() - 1us);
     }
 
     // Bytes of nobody's: random noise (the slave address among them, but never a whole frame), an
@@ -464,157 +649,66 @@ private:
 
     // One exchange, and what it took.
     transport::RegisterReply ask(const transport::Bytes& req, const std::function<transport::RegisterReply()>& call) {
-        const std::size_t before = line_.delivered().size();
         asking_ = req;
+        judge_.begin();
+        line_.tryBegins();
         const transport::RegisterReply reply = call();
         ++exchanges_;
-        lateCopies(before);
         Outcome o;
         o.at = line_.now();
         o.request = requestId(req);
         o.failure = reply.failure;
         // A port error is a fault of the request it struck.
         if (reply.failure == transport::Failure::LinkLost) portErrorOn_.push_back(o.request);
-        if (reply.ok() || reply.failure == transport::Failure::Exception) {
-            ++takes_;
-            if (line_.delivered().size() == before) {
-                why_ += describe(req) + " took a frame it read in an earlier exchange\n";
-            } else {
-                judge(req, reply, line_.delivered().back(), o);
-            }
-        }
+        const bool took = reply.ok() || reply.failure == transport::Failure::Exception;
+        o.take = judge_.judge(req, took ? taken(req, reply) : transport::Bytes{});
+        if (took) judge(req, o.take);
         outcomes_.push_back(o);
         return reply;
     }
 
-    // Whose reply an exchange took. A read's tag says (its first register, an exception's code), a
-    // write's echo names only its address and count, so the arrival read last says whose it is;
-    // that arrival also says whether it came as a copy, when it agrees with the tag (a broken
-    // reply's missing last byte may happen to be the first byte of what comes next).
-    void judge(const transport::Bytes& req, const transport::RegisterReply& reply, const VirtualLine::Delivery& last,
-               Outcome& o) {
-        const bool exception = reply.failure == transport::Failure::Exception;
-        std::vector<int> senders;
-        for (std::size_t k = 0; k < sends_.size(); ++k) {
-            const int tag = sameBytes_ ? sends_[k].request : static_cast<int>(k);
-            const transport::Bytes& sent = requests_[static_cast<std::size_t>(sends_[k].request)];
-            const bool match = exception ? sends_[k].fate == Fate::Exception && reply.exception == (tag & 0xFF) &&
-                                               rtu::function(sent) == rtu::function(req)
-                               : rtu::function(req) == 16
-                                   ? sends_[k].fate != Fate::Exception && sameShape(sent, req, false)
-                                   : rtu::tag(reply.registers) == tag;
-            if (match && !sends_[k].arrivals.empty()) senders.push_back(static_cast<int>(k));
+    // The frame an exchange took, rebuilt from what it gave back: a read's registers, a write's
+    // echo, an exception.
+    static transport::Bytes taken(std::span<const std::uint8_t> req, const transport::RegisterReply& reply) {
+        const auto fc = static_cast<std::uint8_t>(rtu::function(req));
+        if (reply.failure == transport::Failure::Exception)
+            return rtu::withCrc({rtu::kSlave, static_cast<std::uint8_t>(fc | 0x80), reply.exception.value_or(0)});
+        transport::Bytes b;
+        b.reserve(7 + 2 * reply.registers.size());
+        b.push_back(rtu::kSlave);
+        b.push_back(fc);
+        if (fc == 16) {
+            rtu::put16(b, rtu::address(req));
+            rtu::put16(b, rtu::count(req));
+            return rtu::withCrc(std::move(b));
         }
-        if (senders.empty()) {
-            o.verdict = Verdict::Nobody;
+        b.push_back(static_cast<std::uint8_t>(2 * reply.registers.size()));
+        for (const std::uint16_t r : reply.registers) rtu::put16(b, r);
+        return rtu::withCrc(std::move(b));
+    }
+
+    // A take against the promise (take_verdict.h): whose reply it was is found where the line
+    // delivered its bytes. Another request's, not excused, is judged by the schedule's mode.
+    void judge(const transport::Bytes& req, const linktest::TakeJudge::Take& t) {
+        using Kind = linktest::TakeJudge::Kind;
+        ++takes_;
+        if (t.kind == Kind::Unfound) {
+            why_ += describe(req) + " took a frame not in its last read as one run (strays joined, or read earlier)\n";
+            return;
+        }
+        if (t.send < 0 && t.kind != Kind::Forged) {
             why_ += describe(req) + " took a frame nobody sent\n";
             return;
         }
-        const int lastSend = last.arrival.origin.send;
-        const bool fromLast = std::find(senders.begin(), senders.end(), lastSend) != senders.end();
-        // Not the last arrival's (a broken reply completed by the next one): the latest that fits
-        // (a write's: the earliest of its own request, its echo's bytes tell no more).
-        int send = senders.back();
-        if (fromLast) {
-            send = lastSend;
-        } else if (!exception && rtu::function(req) == 16) {
-            for (const int k : senders) {
-                if (requests_[static_cast<std::size_t>(sends_[static_cast<std::size_t>(k)].request)] == req) {
-                    send = k;
-                    break;
-                }
-            }
-        }
-        const bool copy = fromLast && last.arrival.origin.copy;
-        const SendRecord& from = sends_[static_cast<std::size_t>(send)];
-        o.send = send;
-        o.copy = copy;
-        answered_ += last.arrival.at - from.at;
-        // A copy read after a request of its shape went out (the book's stated limit). The request
-        // that took it leaves its own reply unclaimed, and a later request may take that one too.
-        // A frame whose last bytes came with another arrival: a broken reply that what came next
-        // completed into a sound CRC by chance. No check can tell it from a reply (a stated limit):
-        // it settles the send it passes for, whose own reply is then left unclaimed.
-        const bool forged = !fromLast;
-        forged_ += forged ? 1 : 0;
-        const bool limit = (copy && copyUnderLimit(send, last)) || forged;
-        const bool displaced = std::find(displaced_.begin(), displaced_.end(), send) != displaced_.end();
-        if (requests_[static_cast<std::size_t>(from.request)] == req) {
-            o.verdict = rtu::function(req) == 16 && !exception ? Verdict::Echo : Verdict::Own;
-            // Its own request's copy under the limit, or a reply a copy displaced: this exchange's
-            // own reply is left over in turn.
-            if (limit || displaced) displace(req);
-            return;
-        }
-        if (limit) {
-            ++exempt_;
-            o.verdict = Verdict::CopyExcepted;
-            displace(req);
-            return;
-        }
-        if (displaced) {
-            ++exempt_;
-            o.verdict = Verdict::DisplacedExcepted;
-            displace(req);  // and so on, until the line is in step again
-            return;
-        }
-        o.verdict = Verdict::Wrong;
-        wrong_.push_back(describe(req) + " took the reply of send " + std::to_string(send) + " (" +
-                         describe(requests_[static_cast<std::size_t>(from.request)]) + ")");
+        if (t.send >= 0) answered_ += t.handedAt - sends_[static_cast<std::size_t>(t.send)].at;
+        forged_ += t.kind == Kind::Forged ? 1 : 0;
+        if (t.another && (t.kind == Kind::Copy || t.kind == Kind::Forged || t.kind == Kind::Unclaimed)) ++exempt_;
+        if (t.kind != Kind::Wrong) return;
+        wrong_.push_back(
+            describe(req) + " took the reply of send " + std::to_string(t.send) + " (" +
+            describe(requests_[static_cast<std::size_t>(sends_[static_cast<std::size_t>(t.send)].request)]) + ")");
     }
 
-    // The stated limit, exactly: a copy of send `k`'s reply read (in `copy`) after a request of its
-    // shape was written, and the port said it went out, after the reply itself was read.
-    bool copyUnderLimit(int k, const VirtualLine::Delivery& copy) const {
-        const SendRecord& r = sends_[static_cast<std::size_t>(k)];
-        std::optional<std::size_t> replyRead;
-        for (const VirtualLine::Delivery& d : line_.delivered()) {
-            if (&d == &copy) break;
-            if (d.arrival.origin.send == k && !d.arrival.origin.copy) replyRead = d.writesBefore;
-        }
-        if (!replyRead) return false;
-        const auto& writes = line_.writes();
-        for (std::size_t w = *replyRead; w < copy.writesBefore && w < writes.size(); ++w) {
-            if (writes[w].ok &&
-                sameShape(writes[w].bytes, requests_[static_cast<std::size_t>(r.request)], r.fate == Fate::Exception))
-                return true;
-        }
-        return false;
-    }
-
-    // A copy under the limit may be counted as the reply of any send its shape fits that was owed
-    // then: those sends' own replies are left unclaimed.
-    void lateCopies(std::size_t from) {
-        const auto& all = line_.delivered();
-        for (std::size_t i = from; i < all.size(); ++i) {
-            const VirtualLine::Origin& o = all[i].arrival.origin;
-            if (!o.copy || !copyUnderLimit(o.send, all[i])) continue;
-            const transport::Bytes& copied =
-                requests_[static_cast<std::size_t>(sends_[static_cast<std::size_t>(o.send)].request)];
-            for (std::size_t k = 0; k < all[i].sendsBefore && k < sends_.size(); ++k) {
-                if (sameShape(requests_[static_cast<std::size_t>(sends_[k].request)], copied,
-                              sends_[static_cast<std::size_t>(o.send)].fate == Fate::Exception))
-                    displaced_.push_back(static_cast<int>(k));
-            }
-        }
-    }
-    // Whether replies of two requests look alike: function and length (a write's: address and
-    // count); any exception alike for one function.
-    static bool sameShape(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b, bool exception) {
-        if (rtu::function(a) != rtu::function(b)) return false;
-        if (exception) return true;
-        if (rtu::function(a) == 16) return rtu::address(a) == rtu::address(b) && rtu::count(a) == rtu::count(b);
-        return rtu::count(a) == rtu::count(b);
-    }
-
-    // The sends of a request that took another's reply under the limit: their own replies are
-    // left unclaimed, and a later request may take them.
-    void displace(const transport::Bytes& req) {
-        const int asked = requestId(req);
-        for (std::size_t i = 0; i < sends_.size(); ++i) {
-            if (sends_[i].request == asked) displaced_.push_back(static_cast<int>(i));
-        }
-    }
     bool readOk(int fc, int address, int count, const transport::Retry& r) {
         const transport::Retried done = transport::retried(*link_, r, [&] {
             return ask(rtu::readRequest(fc, address, count), [&] {
@@ -715,6 +809,7 @@ private:
     void warm() {
         // The controller answered when the tool connected, and its windows are over.
         warmUp_ = true;
+        line_.tryBegins();
         static_cast<void>(transport::readHoldingRegisters(*link_, 7235, 2));
         warmUp_ = false;
         line_.advance(10s);
@@ -757,7 +852,7 @@ private:
     void judgeTakes() {
         for (const SendRecord& r : sends_) {
             for (const Time a : r.arrivals) {
-                if (a - r.at > 2 * kTimeout) inside_ = false;
+                if (!linktest::insideWindow(line_, a, r.at, 2 * kTimeout)) inside_ = false;
             }
         }
         for (; judged_ < wrong_.size(); ++judged_) {
@@ -775,15 +870,14 @@ private:
         // A controller that answers one request at a time makes a reply late that waited behind a
         // late one (or a marker's): that is a late reply too.
         for (const SendRecord& r : sends_) {
-            if (!r.warmUp && !r.later && r.fate < Fate::Exception && !r.arrivals.empty() &&
-                r.arrivals.front() - r.at > kTimeout)
-                ++faults_;
+            if (!r.warmUp && !r.later && r.fate < Fate::Exception && late(r)) ++faults_;
         }
         // A marker's reply is the controller's time too.
         for (const VirtualLine::Delivery& d : line_.delivered()) {
-            const int send = d.arrival.origin.send;
-            if (send >= 0 && !d.arrival.origin.copy && sends_[static_cast<std::size_t>(send)].marker)
-                answered_ += d.arrival.at - sends_[static_cast<std::size_t>(send)].at;
+            const VirtualLine::Origin& o = line_.arrival(d.piece).origin;
+            const int send = o.send;
+            if (send >= 0 && !o.copy && d.piece.offset == 0 && sends_[static_cast<std::size_t>(send)].marker)
+                answered_ += d.handedAt - sends_[static_cast<std::size_t>(send)].at;
         }
         const Duration waste = spent_ - answered_ - pauses_;
         bool pastWindow = false;
@@ -830,11 +924,14 @@ private:
     bool twiceOnOneRequest() const {
         std::vector<int> faulted = portErrorOn_;
         for (const SendRecord& r : sends_) {
-            const bool late = !r.arrivals.empty() && r.arrivals.front() - r.at > kTimeout;
-            if (!r.warmUp && !r.later && (r.fate >= Fate::Exception || late)) faulted.push_back(r.request);
+            if (!r.warmUp && !r.later && (r.fate >= Fate::Exception || late(r))) faulted.push_back(r.request);
         }
         std::sort(faulted.begin(), faulted.end());
         return std::adjacent_find(faulted.begin(), faulted.end()) != faulted.end();
+    }
+    // Handed over after its request's time-out.
+    bool late(const SendRecord& r) const {
+        return !r.arrivals.empty() && line_.handedAt(r.arrivals.front()) - r.at > kTimeout;
     }
     int warmUps() const {
         return static_cast<int>(
@@ -860,6 +957,7 @@ private:
         later_ = true;
         const int before = sent_;
         const Time start = line_.now();
+        laterStart_ = start;
         download(0, 0);  // firmware and settings
         for (const int p : laterPrograms_) readOk(3, 113 * p, 99, retry(kTiming.errMax + 1, kTiming.tryMax));
         later_ = false;
@@ -879,10 +977,10 @@ private:
         line_.advance(kGap);
         // A reply of the first flow left unread (a port error kept the link from it) may answer the
         // same request later, as a request made again may: not a line that answers in time again.
-        for (const VirtualLine::Arrival& a : line_.pending()) {
-            if (a.origin.send >= 0 &&
-                laterAsks(
-                    requests_[static_cast<std::size_t>(sends_[static_cast<std::size_t>(a.origin.send)].request)])) {
+        for (const VirtualLine::Unread& u : line_.pending()) {
+            const VirtualLine::Origin& o = line_.arrivals()[u.arrival].origin;
+            if (o.send >= 0 &&
+                laterAsks(requests_[static_cast<std::size_t>(sends_[static_cast<std::size_t>(o.send)].request)])) {
                 compared_ = false;
                 return;
             }
@@ -898,6 +996,12 @@ private:
             return;
         }
         fresh.warm();
+        // Its adapter's ticks where this line's are, from the download's start.
+        if (line_.latency() > Duration::zero()) {
+            const Duration l = line_.latency();
+            const Duration sinceTick = laterStart_ - line_.tickBy(laterStart_);
+            fresh.line_.adapter(l, ((fresh.line_.now() - sinceTick - fresh.line_.start()) % l + l) % l);
+        }
         const LaterCost afresh = fresh.laterDownload();
         fresh.judgeTakes();
         why_ += fresh.why_;
@@ -920,6 +1024,7 @@ private:
                            [&](int p) { return same(rtu::readRequest(3, 113 * p, 99)); });
     }
     void copyDraw(const Schedule& s) {
+        line_.adapter(s.line_.latency());
         oneAtATime_ = s.oneAtATime_;
         sameBytes_ = s.sameBytes_;
         laterSeed_ = s.laterSeed_;
@@ -947,7 +1052,10 @@ private:
             e << "  send " << i << " at " << ms(r.at - line_.start())
               << " ms: " << describe(requests_[static_cast<std::size_t>(r.request)]) << (r.marker ? " (marker)" : "")
               << ", reply " << name(r.fate);
-            for (const Time a : r.arrivals) e << " @" << ms(a - line_.start());
+            for (const Time a : r.arrivals) {
+                e << " @" << ms(a - line_.start());
+                if (line_.handedAt(a) != a) e << " (handed over @" << ms(line_.handedAt(a) - line_.start()) << ")";
+            }
             all.emplace_back(r.at, e.str());
         }
         std::stable_sort(all.begin(), all.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
@@ -955,20 +1063,28 @@ private:
         return out.str();
     }
     std::string told(const Outcome& o) const {
+        using Kind = linktest::TakeJudge::Kind;
+        const linktest::TakeJudge::Take& t = o.take;
         std::ostringstream e;
         e << "    " << ms(o.at - line_.start()) << " ms: " << describe(requests_[static_cast<std::size_t>(o.request)])
           << " -> ";
-        switch (o.verdict) {
-            case Verdict::None: e << transport::describe(o.failure); break;
-            case Verdict::Echo: e << "its echo"; break;
-            case Verdict::Nobody: e << "a frame nobody sent"; break;
+        switch (t.kind) {
+            case Kind::None: e << transport::describe(o.failure); break;
+            case Kind::Unfound: e << "a frame not in its last read as one run"; break;
             default:
-                e << (o.failure == transport::Failure::Exception ? "the exception of send " : "the reply of send ")
-                  << o.send << (o.copy ? " (a copy)" : "")
-                  << (o.verdict == Verdict::CopyExcepted        ? ", another request's copy, excepted"
-                      : o.verdict == Verdict::DisplacedExcepted ? ", another request's, displaced by a copy, excepted"
-                      : o.verdict == Verdict::Wrong             ? ", ANOTHER REQUEST'S"
-                                                                : "");
+                if (t.send < 0 && t.kind != Kind::Forged) {
+                    e << "a frame nobody sent";
+                    break;
+                }
+                e << (t.kind == Kind::Forged                       ? "a frame the line forged, begun by send "
+                      : o.failure == transport::Failure::Exception ? "the exception of send "
+                                                                   : "the reply of send ")
+                  << t.send << (t.copy ? " (a copy)" : "")
+                  << (!t.another                  ? ""
+                      : t.kind == Kind::Copy      ? ", another request's copy, excepted"
+                      : t.kind == Kind::Forged    ? ", excepted"
+                      : t.kind == Kind::Unclaimed ? ", another request's, left unclaimed by such a take, excepted"
+                                                  : ", ANOTHER REQUEST'S");
         }
         return e.str();
     }
@@ -978,6 +1094,7 @@ private:
     Dice random_;
     Dice* dice_ = &random_;  // the later download's sends draw from dice of their own
     VirtualLine line_;
+    linktest::TakeJudge judge_{line_};
     transport::Connection* link_ = nullptr;
 
     Flow flow_ = Flow::Connect;
@@ -988,6 +1105,8 @@ private:
     bool oneAtATime_ = false;
     bool sameBytes_ = false;
     bool noisy_ = false;
+    bool close_ = false;                                 // replies now and then close to what is on its way
+    std::optional<std::pair<Duration, Duration>> span_;  // of the last time close() drew
     bool portFailureDrawn_ = false;
 
     std::vector<transport::Bytes> requests_;
@@ -1007,7 +1126,6 @@ private:
     int exempt_ = 0;
     int forged_ = 0;
     int wrongPast_ = 0;
-    std::vector<int> displaced_;  // sends whose reply a copy answered in their stead
     std::vector<std::string> wrong_;
     std::size_t judged_ = 0;  // wrong_ judged so far
     std::vector<Outcome> outcomes_;
@@ -1022,6 +1140,7 @@ private:
     Duration pauses_{};
 
     bool compared_ = false;
+    Time laterStart_{};
     std::uint64_t laterSeed_ = 0;
     bool lostLater_ = false;
     std::vector<int> laterPrograms_;
@@ -1052,6 +1171,8 @@ void explore(Order order, std::uint64_t firstSeed) {
     long forged = 0;
     long compared = 0;
     long markers = 0;
+    long adapters = 0;
+    Schedule::Batches batches;
     // The largest cost seen, by faults (0, 1, 2) and with a port error or without.
     Duration largest[3][2] = {};
     int failures = 0;
@@ -1071,6 +1192,8 @@ void explore(Order order, std::uint64_t firstSeed) {
         forged += s.forged();
         compared += s.comparedLater() ? 1 : 0;
         markers += s.markers();
+        adapters += s.adapter() ? 1 : 0;
+        batches += s.batches();
         if (const auto cost = s.cost(); cost && s.faults() <= 2) {
             Duration& l = largest[s.faults()][s.portError() ? 1 : 0];
             l = std::max(l, *cost);
@@ -1098,6 +1221,11 @@ void explore(Order order, std::uint64_t firstSeed) {
         "of another's reply excepted under the stated limits (a late copy, a forged frame, a reply either "
         "left unclaimed); %ld takes of a forged frame\n",
         wrongPast, exempt, forged);
+    std::printf(
+        "%ld on a USB adapter; %ld reads that handed over more than one arrival: %ld with two whole frames (%ld of "
+        "different requests), %ld with a frame and a part of one, %ld with a copy and a reply, %ld with a reply and "
+        "noise\n",
+        adapters, batches.reads, batches.frames, batches.requests, batches.part, batches.copy, batches.noise);
     const auto t = [&](int faults, int port) {
         return std::chrono::duration<double>(largest[faults][port]) / std::chrono::duration<double>(kTimeout);
     };

@@ -4,10 +4,16 @@
 // controller at the far end is the test's: at every request it hears (onRequest) it puts bytes on
 // the line (arrive), each at a time of its choosing.
 //
-// An arrival comes whole at one instant, and a read hands over one arrival at most (a frame and a
-// copy right behind it, or noise and a frame, are one arrival when the test puts them as one). So
-// the frame an exchange took ends in the last arrival the link read, and a test knows exactly
-// whose reply it was.
+// An arrival comes whole at one instant (its wire time). Without an adapter a read hands over one
+// arrival at most (a frame and a copy right behind it, or noise and a frame, are one arrival when
+// the test puts them as one). With one (adapter()), as a USB-serial adapter does: the adapter
+// holds what comes until its latency timer fires, at the first tick at or after the wire time
+// (ticks every `latency`, from the start plus `phase`), and hands over at once everything that
+// came meanwhile; a read gets all that was handed over by its deadline, joined, up to `count`
+// bytes (the rest stays for the next read), or nothing at the deadline. Each read's record says
+// which arrivals, and which bytes of them, it handed over, so a test knows where each byte of a
+// frame it took came from (take_verdict.h). Clearing the input drops what the adapter handed over,
+// not what it still holds; opening the port again resets the adapter too (lost() says what went).
 
 #include <algorithm>
 #include <chrono>
@@ -40,17 +46,40 @@ public:
     struct Origin {
         int send = -1;
         bool copy = false;
+        bool operator==(const Origin&) const = default;
     };
+    // Bytes put on the line, whole, as one.
     struct Arrival {
-        Time at;
+        Time at;  // on the wire
         transport::Bytes bytes;
         Origin origin;
     };
+    // Of an arrival (by its number among all put): from `offset` on, `length` bytes.
+    struct Piece {
+        std::size_t arrival = 0;
+        std::size_t offset = 0;
+        std::size_t length = 0;
+    };
+    // The bytes of one arrival that one read handed over.
     struct Delivery {
-        Arrival arrival;
+        Piece piece;
         Time readAt;
         std::size_t sendsBefore = 0;   // requests the controller heard before it was read
         std::size_t writesBefore = 0;  // writes tried before it was read
+        std::size_t read = 0;          // the read's number: the deliveries of one read are together
+        Time handedAt{};               // when the adapter handed the arrival over (its wire time without one)
+    };
+    // An arrival gone unread (the port opened again, or its input cleared), part of it or all.
+    struct Lost {
+        std::size_t arrival = 0;
+        std::size_t writesBefore = 0;  // writes tried before it was lost
+        bool held = false;             // the port opened again before it was handed over by the last write
+    };
+    // What has not been read yet: an arrival, from `offset` on.
+    struct Unread {
+        Time at;
+        std::size_t arrival = 0;
+        std::size_t offset = 0;
     };
     // A write the link tried: whether the controller heard it, and whether the port said it went out.
     struct Write {
@@ -68,18 +97,56 @@ public:
     // Called at every request the controller hears, with its bytes and its send number.
     std::function<void(std::span<const std::uint8_t> request, int send)> onRequest;
 
-    void arrive(Time at, transport::Bytes bytes) { arrive(at, std::move(bytes), Origin{}); }
-    void arrive(Time at, transport::Bytes bytes, Origin origin) {
+    // Returns the arrival's number.
+    std::size_t arrive(Time at, transport::Bytes bytes) { return arrive(at, std::move(bytes), Origin{}); }
+    std::size_t arrive(Time at, transport::Bytes bytes, Origin origin) {
         const auto it =
-            std::upper_bound(pending_.begin(), pending_.end(), at, [](Time t, const Arrival& a) { return t < a.at; });
-        pending_.insert(it, Arrival{at, std::move(bytes), origin});
+            std::upper_bound(pending_.begin(), pending_.end(), at, [](Time t, const Unread& u) { return t < u.at; });
+        pending_.insert(it, Unread{at, record(at, std::move(bytes), origin), 0});
+        return arrivals_.size() - 1;
     }
     // Before anything else that comes at that instant.
     void arriveFirst(Time at, transport::Bytes bytes) {
         const auto it =
-            std::lower_bound(pending_.begin(), pending_.end(), at, [](const Arrival& a, Time t) { return a.at < t; });
-        pending_.insert(it, Arrival{at, std::move(bytes), Origin{}});
+            std::lower_bound(pending_.begin(), pending_.end(), at, [](const Unread& u, Time t) { return u.at < t; });
+        pending_.insert(it, Unread{at, record(at, std::move(bytes), Origin{}), 0});
     }
+    // An arrival not read yet comes at `at` instead; false when it was read, or part of it.
+    bool move(std::size_t arrival, Time at) {
+        const auto it = std::find_if(pending_.begin(), pending_.end(),
+                                     [&](const Unread& u) { return u.arrival == arrival && u.offset == 0; });
+        if (it == pending_.end()) return false;
+        pending_.erase(it);
+        arrivals_[arrival].at = at;
+        const auto to =
+            std::upper_bound(pending_.begin(), pending_.end(), at, [](Time t, const Unread& u) { return t < u.at; });
+        pending_.insert(to, Unread{at, arrival, 0});
+        return true;
+    }
+    // A USB adapter whose latency timer ticks every `latency`, from the start plus `phase`.
+    void adapter(Duration latency, Duration phase = {}) {
+        latency_ = latency;
+        phase_ = phase;
+    }
+    // When the adapter hands over what came on the wire at `at`.
+    Time handedAt(Time at) const {
+        if (latency_ <= Duration::zero()) return at;
+        const Time origin = start() + phase_;
+        const Duration since = at - origin;
+        auto ticks = since / latency_;
+        if (ticks * latency_ < since) ++ticks;  // up to the first tick at or after it
+        return origin + ticks * latency_;
+    }
+    // The last tick at or before `t` (t itself without an adapter).
+    Time tickBy(Time t) const {
+        if (latency_ <= Duration::zero()) return t;
+        const Time origin = start() + phase_;
+        const Duration since = t - origin;
+        auto ticks = since / latency_;
+        if (ticks * latency_ > since) --ticks;
+        return origin + ticks * latency_;
+    }
+    Duration latency() const { return latency_; }
     void advance(Duration d) { now_ += d; }
     // Every look at the clock finds it this much later, as on a real port, whose clock moves on
     // while the link reads and decides.
@@ -90,30 +157,58 @@ public:
         callLimit_ = calls;
         timeLimit_ = by;
     }
-    // The port opened again: what came while it was closed is gone.
+    // Raises Runaway at once past `most` writes in one try (tryBegins() starts one): a book that
+    // sends again and again fails in a moment, not when its owed list has grown for minutes.
+    void writesPerTry(int most) { writesPerTry_ = most; }
+    void tryBegins() { tryWrites_ = 0; }
+    // The port opened again: what came while it was closed is gone (the adapter is reset too).
     void reopened() {
-        pending_.erase(std::remove_if(pending_.begin(), pending_.end(), [&](const Arrival& a) { return a.at <= now_; }),
-                       pending_.end());
+        std::erase_if(pending_, [&](const Unread& u) {
+            return u.at <= now_ && lose(u, writes_.empty() || handedAt(u.at) > writes_.back().at);
+        });
+        streamFrom_ = delivered_.size();
     }
 
     Time start() const { return Time{} + std::chrono::hours(1); }
-    // When each request went out, by send number.
+    // When each request went out, by send number, and its bytes.
     const std::vector<Time>& sends() const { return sends_; }
+    std::span<const std::uint8_t> request(int send) const {
+        return writes_[heard_[static_cast<std::size_t>(send)]].bytes;
+    }
     const std::vector<Write>& writes() const { return writes_; }
     const std::vector<Delivery>& delivered() const { return delivered_; }
-    // What has not been read yet.
-    const std::vector<Arrival>& pending() const { return pending_; }
+    // Where the byte stream the link reads now begins in delivered(): what the port handed over
+    // before (it was opened again, or its input cleared since) can join nothing read after.
+    std::size_t streamFrom() const { return streamFrom_; }
+    // Every arrival put, by its number.
+    const std::vector<Arrival>& arrivals() const { return arrivals_; }
+    const Arrival& arrival(const Piece& p) const { return arrivals_[p.arrival]; }
+    std::span<const std::uint8_t> bytes(const Piece& p) const {
+        return std::span(arrivals_[p.arrival].bytes).subspan(p.offset, p.length);
+    }
+    const std::vector<Lost>& lost() const { return lost_; }
+    // What has not been read yet, by arrival time.
+    const std::vector<Unread>& pending() const { return pending_; }
+    std::size_t calls() const { return calls_; }
 
     Time now() const override { return now_ += tick_; }
     const std::string& device() const override { return device_; }
     bool isOpen() const override { return true; }
     void close() override {}
     void resetOutput() override {}
+    // What the adapter handed over is gone; what it still holds is not (a flush reaches the
+    // kernel's buffer, not the adapter's).
     void resetInput() override {
-        while (!pending_.empty() && pending_.front().at <= now_) pending_.erase(pending_.begin());
+        while (!pending_.empty() && handedAt(pending_.front().at) <= now_ && lose(pending_.front(), false)) {
+            pending_.erase(pending_.begin());
+        }
+        streamFrom_ = delivered_.size();
     }
     void write(std::span<const std::uint8_t> bytes) override {
         call();
+        if (writesPerTry_ && ++tryWrites_ > *writesPerTry_) {
+            throw Runaway("more than " + std::to_string(*writesPerTry_) + " writes in one try");
+        }
         const std::optional<Failure> failing = failure_;
         if (failing == Failure::WriteUnheard || failing == Failure::WriteHeard) failure_.reset();
         writes_.push_back(Write{now_, transport::Bytes(bytes.begin(), bytes.end()), failing != Failure::WriteUnheard,
@@ -121,6 +216,7 @@ public:
         if (failing == Failure::WriteUnheard) throw transport::SerialError("virtual: write failed");
         const int send = static_cast<int>(sends_.size());
         sends_.push_back(now_);
+        heard_.push_back(writes_.size() - 1);
         if (onRequest) onRequest(bytes, send);
         if (failing == Failure::WriteHeard) throw transport::SerialError("virtual: write failed");
     }
@@ -131,47 +227,75 @@ public:
             failure_.reset();
             throw transport::SerialError("virtual: read failed");
         }
-        if (pending_.empty() || pending_.front().at > now_) {
-            if (pending_.empty() || pending_.front().at > deadline) {
+        if (pending_.empty() || handedAt(pending_.front().at) > now_) {
+            if (pending_.empty() || handedAt(pending_.front().at) > deadline) {
                 now_ = std::max(now_, deadline);
                 checkTime();
                 return {};
             }
-            now_ = pending_.front().at;
+            now_ = handedAt(pending_.front().at);
         }
         checkTime();
-        Arrival& first = pending_.front();
-        if (first.bytes.size() > count) {
-            // The rest of it stays for the next read, at the same instant.
-            transport::Bytes part(first.bytes.begin(), first.bytes.begin() + static_cast<std::ptrdiff_t>(count));
-            first.bytes.erase(first.bytes.begin(), first.bytes.begin() + static_cast<std::ptrdiff_t>(count));
-            delivered_.push_back({Arrival{first.at, part, first.origin}, now_, sends_.size(), writes_.size()});
-            return part;
+        ++reads_;
+        transport::Bytes got;
+        // Without an adapter one arrival at most; with one, all it handed over by now.
+        while (!pending_.empty() && got.size() < count) {
+            Unread& first = pending_.front();
+            const Time at = handedAt(first.at);
+            if (latency_ > Duration::zero() ? at > now_ : !got.empty()) break;
+            const transport::Bytes& whole = arrivals_[first.arrival].bytes;
+            const std::size_t n = std::min(count - got.size(), whole.size() - first.offset);
+            const Piece piece{first.arrival, first.offset, n};
+            const std::span<const std::uint8_t> part = bytes(piece);
+            got.insert(got.end(), part.begin(), part.end());
+            delivered_.push_back({piece, now_, sends_.size(), writes_.size(), reads_, at});
+            if (first.offset + n < whole.size()) {
+                // The rest of it stays for the next read, at the same instant.
+                first.offset += n;
+                break;
+            }
+            pending_.erase(pending_.begin());
         }
-        delivered_.push_back({std::move(first), now_, sends_.size(), writes_.size()});
-        pending_.erase(pending_.begin());
-        return delivered_.back().arrival.bytes;
+        return got;
     }
 
 private:
+    std::size_t record(Time at, transport::Bytes bytes, Origin origin) {
+        arrivals_.push_back(Arrival{at, std::move(bytes), origin});
+        return arrivals_.size() - 1;
+    }
+    bool lose(const Unread& u, bool held) {
+        lost_.push_back({u.arrival, writes_.size(), held});
+        return true;
+    }
     void checkTime() const {
         if (timeLimit_ && now_ > *timeLimit_) throw Runaway("past the line's time limit");
     }
     void call() {
-        if (callLimit_ && ++calls_ > *callLimit_) throw Runaway("past the line's call limit");
+        ++calls_;
+        if (callLimit_ && calls_ > *callLimit_) throw Runaway("past the line's call limit");
     }
 
     std::string device_ = "virtual";
     mutable Time now_ = start();
-    std::vector<Arrival> pending_;  // by arrival time; arrivals of one instant in the order put
+    std::vector<Unread> pending_;  // by arrival time; arrivals of one instant in the order put
+    std::vector<Arrival> arrivals_;
     std::vector<Time> sends_;
+    std::vector<std::size_t> heard_;  // by send number, its write
     std::vector<Write> writes_;
     std::vector<Delivery> delivered_;
+    std::vector<Lost> lost_;
+    std::size_t streamFrom_ = 0;
+    std::size_t reads_ = 0;
     std::size_t calls_ = 0;
     std::optional<Failure> failure_;
     Duration tick_{};
+    Duration latency_{};
+    Duration phase_{};
     std::optional<std::size_t> callLimit_;
     std::optional<Time> timeLimit_;
+    std::optional<int> writesPerTry_;
+    int tryWrites_ = 0;
 };
 
 // The virtual line as the link opens it, again after a port error: each opening is a port of
