@@ -316,7 +316,8 @@ bool OwedReplies::spokeSinceAnyWentOut(const Sends& sends) const {
 }
 
 const OwedReplies::Send* OwedReplies::unansweredMarker() const {
-    const auto it = std::find_if(sends_.begin(), sends_.end(), [&](const Send& s) { return s.order == markerOrder_; });
+    const auto it =
+        std::find_if(sends_.begin(), sends_.end(), [&](const Send& s) { return s.order == markerOrder_ && !s.struck; });
     return it != sends_.end() ? &*it : nullptr;
 }
 
