@@ -31,7 +31,6 @@ public:
     const std::string& device() const override { return device_; }
     bool isOpen() const override { return true; }
     void close() override {}
-    void resetOutput() override {}
     void resetInput() override { line.clear(); }
     void write(std::span<const std::uint8_t> bytes) override {
         sent.emplace_back(bytes.begin(), bytes.end());

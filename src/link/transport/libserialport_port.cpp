@@ -83,11 +83,6 @@ public:
         check(sp_close(port_));
     }
 
-    void resetOutput() override {
-        requireOpen();
-        check(sp_flush(port_, SP_BUF_OUTPUT));
-    }
-
     void resetInput() override {
         requireOpen();
         check(sp_flush(port_, SP_BUF_INPUT));

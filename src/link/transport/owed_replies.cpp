@@ -185,11 +185,7 @@ void OwedReplies::record(Time at) {
 
 void OwedReplies::failed() { unanswered_ = request_; }
 
-void OwedReplies::portOpened(Time at) {
-    carry_.clear();
-    lastRead_ = at;
-    lastReadEmpty_ = true;
-}
+void OwedReplies::portOpened() { carry_.clear(); }
 
 void OwedReplies::came(std::span<const std::uint8_t> bytes, Time at) {
     const Arrived arrived{lastRead_, at, !lastReadEmpty_};

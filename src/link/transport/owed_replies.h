@@ -122,9 +122,9 @@ public:
     void came(std::span<const std::uint8_t> bytes, Time at);
     // The exchange ended on a port error: it is unanswered.
     void failed();
-    // The port opened at `at`: bytes read before cannot join bytes read after. What is owed
-    // stays owed: the controller may still answer.
-    void portOpened(Time at);
+    // The port opened again: bytes read before cannot join bytes read after. What is owed stays
+    // owed: the controller may still answer.
+    void portOpened();
     // The read that shows where the line stands.
     const MarkerRead& marker() const { return marker_; }
     // Sends whose reply may still come.

@@ -15,7 +15,6 @@ Bytes steps(SerialPort& port, OwedReplies& book) {
         OwedReplies::Step step = book.next(port.now());
         switch (step.kind) {
             case OwedReplies::Step::Kind::Send:
-                port.resetOutput();
                 if (step.clean) {
                     // Before the write, not after it: once the request has left, the reply may be
                     // back before this thread runs again (a pty; a loaded machine, and a USB

@@ -54,7 +54,6 @@ public:
     virtual const std::string& device() const = 0;
     virtual bool isOpen() const = 0;
     virtual void close() = 0;                                     // no-op when already closed
-    virtual void resetOutput() = 0;                               // discard what waits to be sent
     virtual void resetInput() = 0;                                // discard what was received and not read
     virtual void write(std::span<const std::uint8_t> bytes) = 0;  // blocks until handed over
     virtual void flush() = 0;                                     // waits until written bytes have left

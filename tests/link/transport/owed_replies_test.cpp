@@ -271,7 +271,7 @@ std::vector<Outcome> play(const Row& row, int& writes, std::vector<std::size_t>&
     transport::OwedReplies book(kReadTimeOut, linktest::kMarker);
     linktest::TakeJudge judge(line);
     const auto start = line.now();
-    book.portOpened(start);
+    book.portOpened();
     std::vector<Outcome> outcomes;
     const auto ms = [&] { return std::chrono::duration_cast<std::chrono::milliseconds>(line.now() - start).count(); };
     const auto finish = [&](Outcome o) {
@@ -297,7 +297,7 @@ std::vector<Outcome> play(const Row& row, int& writes, std::vector<std::size_t>&
                 finish({kPortError, ms()});
                 line.advance(kReopen);
                 line.reopened();
-                book.portOpened(line.now());
+                book.portOpened();
                 continue;
             }
             int send = got.empty() ? kSilence : kRefused;

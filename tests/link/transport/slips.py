@@ -73,8 +73,8 @@ SLIPS = [
     ("a write that failed went nowhere", LOOP,
      "                    book.mayHaveSent(port.now());  // part of it, or all, may be on the line\n", "\n"),
     ("the port opened again forgets what is owed", BOOK,
-     "    carry_.clear();\n    lastRead_ = at;\n    lastReadEmpty_ = true;",
-     "    carry_.clear();\n    lastRead_ = at;\n    lastReadEmpty_ = true;\n    sends_.clear();"),
+     "void OwedReplies::portOpened() { carry_.clear(); }",
+     "void OwedReplies::portOpened() {\n    carry_.clear();\n    sends_.clear();\n}"),
     # Frames, parts and copies.
     ("treat a part of a frame left at the deadline as whole", BOOK,
      "    lastReadEmpty_ = bytes.empty();\n",

@@ -40,7 +40,6 @@ public:
             throw transport::SerialError(device_ + ": Input/output error");
         }
     }
-    void resetOutput() override { step("resetOutput"); }
     void resetInput() override {
         step("resetInput");
         incoming_.clear();

@@ -195,7 +195,6 @@ public:
     const std::string& device() const override { return device_; }
     bool isOpen() const override { return true; }
     void close() override {}
-    void resetOutput() override {}
     // What the adapter handed over is gone; what it still holds is not (a flush reaches the
     // kernel's buffer, not the adapter's).
     void resetInput() override {
@@ -308,7 +307,6 @@ public:
     const std::string& device() const override { return line_.device(); }
     bool isOpen() const override { return open_; }
     void close() override { open_ = false; }
-    void resetOutput() override { line_.resetOutput(); }
     void resetInput() override { line_.resetInput(); }
     void write(std::span<const std::uint8_t> bytes) override { line_.write(bytes); }
     void flush() override { line_.flush(); }
