@@ -62,19 +62,8 @@ struct ConnectionSettings {
 // reply that echoes it is taken; after a time-out, a short reply, a cancel or a rejected reply
 // (replyRejected) the next exchange goes out on a fresh connection to the same address.
 // RTU: replies carry nothing that ties them to their request; the book of owed replies
-// (owed_replies.h) says which frame answers which request, and the exchange follows it. What it
-// promises:
-//   - A controller that answers the requests in the order it heard them, or not at all (it may
-//     miss a request, lose a reply or answer any time later), on a line that adds noise, bytes
-//     with a bad CRC, foreign frames and parts of frames: no reply, however late, is taken by
-//     another request. A request made again may take its own earlier send's reply (the data is
-//     the same).
-//   - A controller that answers in any order, on such a line: when every reply comes inside its
-//     window (its send + two read time-outs), none is taken by another request.
-//   - Not kept: a copy of a reply that is read only after the next request went out; a frame the
-//     line forges (bytes that happen to make a whole frame with a sound CRC, which no check can
-//     tell from a reply); and, from a controller that answers in any order, a reply past its
-//     window.
+// (owed_replies.h) says which frame answers which request, and the exchange follows it. What that
+// promises, and what it does not, owed_replies.h states (the README in the same words).
 class Connection {
 public:
     // Production: libserialport for listing and opening ports. `marker`: the application's read

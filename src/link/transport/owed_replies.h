@@ -3,7 +3,7 @@
 // request: requests of one reply shape (function and length; for a write, the address and count it
 // echoes) get replies that pass for each other's, and a controller may answer late.
 //
-// What it promises (connection.h and the README say it in the same words):
+// What it promises (the README says it in the same words):
 //   - A controller that answers the requests in the order it heard them, or not at all (it may
 //     miss a request, lose a reply or answer any time later), on a line that adds noise, bytes
 //     with a bad CRC, foreign frames and parts of frames: no reply, however late, is taken by
