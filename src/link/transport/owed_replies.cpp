@@ -45,6 +45,7 @@ void OwedReplies::begin(std::span<const std::uint8_t> request, std::size_t reply
     replyBytes_ = replyBytes;
     phase_ = Phase::Deciding;
     done_ = {};
+    tiedWith_.clear();
 }
 
 OwedReplies::Step OwedReplies::next(Time now) {
@@ -275,6 +276,11 @@ void OwedReplies::attribute(Bytes frame, const Senders& senders) {
                            [&](const Send* s) { return isAsked(*s); })) {
         // The asked request's last send is owed in order until a frame settles it.
         tied_ = true;
+        for (const std::vector<Send*>* list : {&senders.inOrder, &senders.inTime}) {
+            for (const Send* s : *list) {
+                if (!isAsked(*s)) tiedWith_.push_back(s->order);
+            }
+        }
     }
 }
 
@@ -289,7 +295,10 @@ void OwedReplies::forgetSettled() {
     std::erase_if(sends_, [&](const Send& s) { return !owedInOrder(s) && (s.struck || s.windowEnd < lastRead_); });
 }
 
-bool OwedReplies::isRival(const Send& s) const { return !isAsked(s) && mb::rtuRequestsAlike(s.request, request_); }
+bool OwedReplies::isRival(const Send& s) const {
+    return !isAsked(s) && (mb::rtuRequestsAlike(s.request, request_) ||
+                           std::find(tiedWith_.begin(), tiedWith_.end(), s.order) != tiedWith_.end());
+}
 
 OwedReplies::Sends OwedReplies::rivalsInTime(Time now) const {
     Sends rivals;

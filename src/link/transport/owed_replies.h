@@ -36,7 +36,9 @@
 //     that request (identical requests are one request); a copy answers it when it is its data
 //     and a send of it is still owed. A frame that could also be another request's answers
 //     nothing (a tie), and the request is asked again once its rivals are waited out and marked
-//     out. A rival is another owed request whose replies pass for the asked one's.
+//     out. A rival is another owed request whose replies pass for the asked one's (the same
+//     function and count; a write: the same address and count), or one a frame tied it with (an
+//     exception passes for any request's of its function).
 //   - Before anything goes out, and before an exchange gives up, the line is read up to now while
 //     anything is owed. A rival holds the request back while the controller speaks (it spoke since
 //     the rival was sent, at that very instant too): until the rival's window is over, then, while
@@ -247,7 +249,8 @@ private:
     Time wrote_{};  // when the last Send went out (Marking and Awaiting time out from it)
     Done done_;
     bool spokeInListenOut_ = false;
-    bool tied_ = false;  // a frame since the last send could be the asked one's or a rival's
+    bool tied_ = false;                         // a frame since the last send could be the asked one's or a rival's
+    std::vector<unsigned long long> tiedWith_;  // the sends a frame tied it with, this exchange
     unsigned long long markerOrder_ = 0;
     Pending pending_;
     Bytes strays_;  // read since the asked request's last send, no owed request's reply
