@@ -4,7 +4,9 @@
 // is answered at once. Times are in ms from the start; the read time-out is 2000 ms and the
 // pause between exchanges 12 ms; after a port error the port is opened again 20 ms later. The
 // rows named Adapter read the line through a USB adapter whose latency timer ticks every 16 ms
-// from the start: their times are when it hands the bytes over.
+// from the start: their times are when it hands the bytes over. The rows named Baud put requests
+// on the wire at 9600 baud (10 bits a byte; a write of 99 registers takes 216 ms): the controller
+// hears a request when its last byte is there, and its reply's time counts from then.
 //
 // A row's figures are of two kinds, checked and reported apart: the promise (no exchange takes a
 // reply that a send of another request put on the line, but what the book's stated limits excuse),
@@ -124,6 +126,7 @@ struct Row {
     int latencyMs = 0;
     // When given: the sends owed after each exchange (OwedReplies::owedSends()).
     std::vector<std::size_t> owed{};
+    int baud = 0;  // > 0: requests take their time on the wire at this rate
 };
 std::ostream& operator<<(std::ostream& os, const Row& r) { return os << r.name; }
 
@@ -268,6 +271,7 @@ std::vector<Outcome> play(const Row& row, int& writes, std::vector<std::size_t>&
     line.limit(5'000, line.start() + 1h);
     if (row.clockMoves) line.clockMoves(1ms);
     if (row.latencyMs > 0) line.adapter(std::chrono::milliseconds(row.latencyMs));
+    if (row.baud > 0) line.baud(row.baud);
     transport::OwedReplies book(kReadTimeOut, linktest::kMarker);
     linktest::TakeJudge judge(line);
     const auto start = line.now();
@@ -735,7 +739,25 @@ INSTANTIATE_TEST_SUITE_P(
             .replies = {{0, 5}, {1, 1998}},
             .expected = {{0, 16}, {kSilence, 2028}, {1, 2040}},
             .writes = 2,
-            .latencyMs = 16}),
+            .latencyMs = 16},
+        // write7 takes 216 ms on the wire, and its echo comes 1990 ms after the controller heard it:
+        // in time, as the read time-out counts from when the request has left, not from the write.
+        Row{.name = "BaudTheTimeOutCountsFromWhenALongRequestHasLeft",
+            .asks = {"passcode", "write7"},
+            .replies = {{0, 5}, {1, 1990}},
+            .expected = {{0, 13}, {1, 2230}},
+            .writes = 2,
+            .baud = 9600},
+        // passcode's second reply settles read7 in order (a controller may answer out of order), so
+        // read8 waits read7's window out and goes: read7's reply, 3995 ms after the controller heard
+        // read7, inside its window, is read7's. Its window counted from the write, 8 ms earlier, it
+        // would be over, and the reply would pass for read8's.
+        Row{.name = "BaudAReplyInsideItsWindowCountedFromWhenTheRequestLeft",
+            .asks = {"passcode", "read7", "passcode", "read8"},
+            .replies = {{0, 5}, {1, 3995}, {2, 5}, {3, 5}},
+            .expected = {{0, 13}, {kSilence, 2033}, {2, 2058}, {3, 4041}},
+            .writes = 4,
+            .baud = 9600}),
     [](const auto& row) { return row.param.name; });
 
 }  // namespace

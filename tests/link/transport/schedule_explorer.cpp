@@ -8,6 +8,11 @@
 // (firmware, general settings, program reads of up to five tries, sequences on one error count)
 // and connecting followed at once by a download.
 //
+// Three schedules in four put the requests on a wire at 9600 baud (virtual_line.h): a request
+// takes its time there (a write of 99 registers 216 ms), and the controller hears it when its last
+// byte has arrived; the rest hear it as it is written. A send's time is when the controller heard
+// it: its fate, its window and its reply's latency count from then.
+//
 // The controller answers every request it hears in the order heard (its replies keep order, or
 // it answers one request at a time) or, in the second mode, in any order. Per send it draws a
 // fate: at once, under the time-out, at the time-out to the microsecond, with a copy right behind;
@@ -39,7 +44,7 @@
 // else the no-fault cost check would blame the book for the adapter. The controller's own time is
 // its replies' hand-over times, a reply is late when handed over after the time-out, and inside
 // its window when handed over by then (take_verdict.h). The same download later on a fresh line
-// has its adapter's ticks where this line's are from the download's start.
+// has its adapter's ticks where this line's are from the download's start, and its baud rate.
 //
 // The verdict, take by take (every exchange that took a frame, reads and writes), is the rows'
 // too (take_verdict.h): whose reply a frame is, found where the line delivered its bytes, and
@@ -52,9 +57,10 @@
 //     whatever else happened;
 //   - in any order, no request takes another's in a schedule where every reply came inside its
 //     window (send + two read time-outs).
-// And on cost, beside the replies' own latencies and the pauses, in a schedule of at most two
-// faults (not one of many, nor of a controller slower than the time-out throughout; one with a
-// reply past its window is only checked for markers):
+// And on cost, beside the replies' own latencies, the requests' own time on the wire (the line's,
+// as a latency is the controller's: no wait) and the pauses, in a schedule of at most two faults
+// (not one of many, nor of a controller slower than the time-out throughout; one with a reply past
+// its window is only checked for markers):
 //   - with no fault (noise and foreign frames between frames allowed), nothing is sent twice and
 //     nothing waits;
 //   - a fault costs at most two read time-outs and one marker (a short exchange: its request and
@@ -115,6 +121,7 @@ constexpr std::chrono::milliseconds kSaveSleep{50};
 // A request-order controller answers at most this late; a later download starts after it.
 constexpr Duration kLatest = 10 * kTimeout;
 constexpr Duration kGap = kLatest + 10s;
+constexpr int kBaud = 9600;
 
 enum class Order { Request, Any };
 enum class Flow { Connect, Upload, Download, ConnectThenDownload };
@@ -230,6 +237,7 @@ public:
     bool comparedLater() const { return compared_; }
     int markers() const { return markers_; }
     bool adapter() const { return line_.latency() > Duration::zero(); }
+    bool baud() const { return line_.baud() > 0; }
     int faults() const { return faults_; }
     bool portError() const { return !portFailures_.empty(); }
     // Reads that handed over more than one arrival, by what they joined (a read may count twice).
@@ -324,6 +332,8 @@ private:
             line_.adapter(latency, between(Duration::zero(), latency - 1us));
         }
         close_ = pick(2) == 0;
+        // Most lines at 9600 baud: a request takes its time on the wire before the controller hears it.
+        if (pick(4) != 0) line_.baud(kBaud);
     }
 
     // Whether this send is drawn a fault, and which; a port error takes one of the faults.
@@ -839,8 +849,13 @@ private:
         }
         if (flow_ == Flow::Upload || flow_ == Flow::Download) warm();
         const Time start = line_.now();
+        const std::size_t writes = line_.writes().size();
         const bool ok = flow();
         spent_ = line_.now() - start;
+        // The requests' own time on the wire is the line's, as a reply's latency is the controller's.
+        for (std::size_t w = writes; w < line_.writes().size(); ++w) {
+            if (line_.writes()[w].heard) onWire_ += line_.wireTime(line_.writes()[w].bytes.size());
+        }
         judgePhase();
         if (ok && plan_ != Plan::Many && plan_ != Plan::Slow) {
             later();
@@ -879,7 +894,7 @@ private:
             if (send >= 0 && !o.copy && d.piece.offset == 0 && sends_[static_cast<std::size_t>(send)].marker)
                 answered_ += d.handedAt - sends_[static_cast<std::size_t>(send)].at;
         }
-        const Duration waste = spent_ - answered_ - pauses_;
+        const Duration waste = spent_ - answered_ - onWire_ - pauses_;
         bool pastWindow = false;
         for (const SendRecord& r : sends_) pastWindow = pastWindow || r.fate == Fate::PastWindow;
         if (faults_ == 0 && (sent_ != exchanges_ + warmUps() || waste != Duration::zero())) {
@@ -917,7 +932,8 @@ private:
         if (faults_ > 0 && !pastWindow && waste > faults_ * 2 * kTimeout + leftover + 1us) {
             std::ostringstream why;
             why << faults_ << " fault(s) cost " << ms(waste) << " ms beyond the replies' own time (" << ms(spent_)
-                << " ms in all, " << ms(answered_) << " ms the controller's, " << ms(pauses_) << " ms pauses)\n";
+                << " ms in all, " << ms(answered_) << " ms the controller's, " << ms(onWire_)
+                << " ms the requests' on the wire, " << ms(pauses_) << " ms pauses)\n";
             why_ += why.str();
         }
     }
@@ -1025,6 +1041,7 @@ private:
     }
     void copyDraw(const Schedule& s) {
         line_.adapter(s.line_.latency());
+        line_.baud(s.line_.baud());
         oneAtATime_ = s.oneAtATime_;
         sameBytes_ = s.sameBytes_;
         laterSeed_ = s.laterSeed_;
@@ -1042,6 +1059,7 @@ private:
                 : oneAtATime_        ? "in request order, one request at a time"
                                      : "in request order")
             << ", " << name(flow_) << ", " << faults_ << " fault(s)" << (noisy_ ? ", noisy" : "")
+            << (line_.baud() > 0 ? ", at " + std::to_string(line_.baud()) + " baud" : "")
             << (sameBytes_ ? ", a request's replies alike" : "") << ":\n"
             << why_ << portFailures_ << "events:\n";
         std::vector<std::pair<Time, std::string>> all;
@@ -1052,6 +1070,8 @@ private:
             e << "  send " << i << " at " << ms(r.at - line_.start())
               << " ms: " << describe(requests_[static_cast<std::size_t>(r.request)]) << (r.marker ? " (marker)" : "")
               << ", reply " << name(r.fate);
+            if (const VirtualLine::Write& w = line_.writeOf(static_cast<int>(i)); w.at != r.at)
+                e << " (written @" << ms(w.at - line_.start()) << ")";
             for (const Time a : r.arrivals) {
                 e << " @" << ms(a - line_.start());
                 if (line_.handedAt(a) != a) e << " (handed over @" << ms(line_.handedAt(a) - line_.start()) << ")";
@@ -1137,6 +1157,7 @@ private:
     bool costed_ = false;
     Duration cost_{};
     Duration answered_{};
+    Duration onWire_{};  // the first flow's requests on the wire
     Duration pauses_{};
 
     bool compared_ = false;
@@ -1172,6 +1193,7 @@ void explore(Order order, std::uint64_t firstSeed) {
     long compared = 0;
     long markers = 0;
     long adapters = 0;
+    long bauds = 0;
     Schedule::Batches batches;
     // The largest cost seen, by faults (0, 1, 2) and with a port error or without.
     Duration largest[3][2] = {};
@@ -1193,6 +1215,7 @@ void explore(Order order, std::uint64_t firstSeed) {
         compared += s.comparedLater() ? 1 : 0;
         markers += s.markers();
         adapters += s.adapter() ? 1 : 0;
+        bauds += s.baud() ? 1 : 0;
         batches += s.batches();
         if (const auto cost = s.cost(); cost && s.faults() <= 2) {
             Duration& l = largest[s.faults()][s.portError() ? 1 : 0];
@@ -1222,10 +1245,11 @@ void explore(Order order, std::uint64_t firstSeed) {
         "left unclaimed); %ld takes of a forged frame\n",
         wrongPast, exempt, forged);
     std::printf(
-        "%ld on a USB adapter; %ld reads that handed over more than one arrival: %ld with two whole frames (%ld of "
-        "different requests), %ld with a frame and a part of one, %ld with a copy and a reply, %ld with a reply and "
-        "noise\n",
-        adapters, batches.reads, batches.frames, batches.requests, batches.part, batches.copy, batches.noise);
+        "%ld at %d baud; %ld on a USB adapter; %ld reads that handed over more than one arrival: %ld with two whole "
+        "frames (%ld of different requests), %ld with a frame and a part of one, %ld with a copy and a reply, %ld with "
+        "a reply and noise\n",
+        bauds, kBaud, adapters, batches.reads, batches.frames, batches.requests, batches.part, batches.copy,
+        batches.noise);
     const auto t = [&](int faults, int port) {
         return std::chrono::duration<double>(largest[faults][port]) / std::chrono::duration<double>(kTimeout);
     };

@@ -14,6 +14,15 @@
 // which arrivals, and which bytes of them, it handed over, so a test knows where each byte of a
 // frame it took came from (take_verdict.h). Clearing the input drops what the adapter handed over,
 // not what it still holds; opening the port again resets the adapter too (lost() says what went).
+//
+// A request takes no time on the wire, and the controller hears it as it is written, unless the
+// line has a baud rate (baud(); 8N1, 10 bits a byte: at 9600 a byte takes 1.04 ms). Then a write
+// hands its bytes to the driver and returns at once; they go on the wire after whatever is still
+// going out, and the controller hears the request (onRequest, the clock at that instant) when its
+// last byte has arrived; flush() waits until the last byte written is on the wire. A port error
+// stops nothing handed over: those bytes still go out and are heard. A write that fails unheard
+// hands nothing over; one that fails heard fails when its last byte is on the wire (the clock
+// then there). Replies are the controller's: each comes at the time it chose.
 
 #include <algorithm>
 #include <chrono>
@@ -83,10 +92,11 @@ public:
     };
     // A write the link tried: whether the controller heard it, and whether the port said it went out.
     struct Write {
-        Time at;
+        Time at;  // handed to the driver
         transport::Bytes bytes;
         bool heard = false;
         bool ok = false;
+        Time onWire{};  // its last byte on the wire, when the controller heard it (`at` without a baud rate)
     };
     // A port error: the next request lost before the controller hears it, heard and then the
     // error, or the next read failing.
@@ -94,7 +104,8 @@ public:
 
     VirtualLine() = default;
 
-    // Called at every request the controller hears, with its bytes and its send number.
+    // Called at every request the controller hears, with its bytes and its send number, the
+    // clock at the instant it heard it.
     std::function<void(std::span<const std::uint8_t> request, int send)> onRequest;
 
     // Returns the arrival's number.
@@ -147,7 +158,17 @@ public:
         return origin + ticks * latency_;
     }
     Duration latency() const { return latency_; }
-    void advance(Duration d) { now_ += d; }
+    // Requests take their time on the wire at `bitsPerSecond`, 10 bits a byte (0: none).
+    void baud(int bitsPerSecond) { baud_ = bitsPerSecond; }
+    int baud() const { return baud_; }
+    // How long `bytes` take on the wire.
+    Duration wireTime(std::size_t bytes) const {
+        if (baud_ <= 0) return Duration::zero();
+        const auto ns = static_cast<long long>(bytes) * 10 * 1'000'000'000LL / baud_;
+        return std::chrono::duration_cast<Duration>(std::chrono::nanoseconds(ns));
+    }
+    // The controller hears what reaches it meanwhile.
+    void advance(Duration d) { passTo(now_ + d); }
     // Every look at the clock finds it this much later, as on a real port, whose clock moves on
     // while the link reads and decides.
     void clockMoves(Duration d) { tick_ = d; }
@@ -170,11 +191,10 @@ public:
     }
 
     Time start() const { return Time{} + std::chrono::hours(1); }
-    // When each request went out, by send number, and its bytes.
+    // When the controller heard each request, by send number, and its bytes.
     const std::vector<Time>& sends() const { return sends_; }
-    std::span<const std::uint8_t> request(int send) const {
-        return writes_[heard_[static_cast<std::size_t>(send)]].bytes;
-    }
+    std::span<const std::uint8_t> request(int send) const { return writeOf(send).bytes; }
+    const Write& writeOf(int send) const { return writes_[heard_[static_cast<std::size_t>(send)]]; }
     const std::vector<Write>& writes() const { return writes_; }
     const std::vector<Delivery>& delivered() const { return delivered_; }
     // Where the byte stream the link reads now begins in delivered(): what the port handed over
@@ -210,29 +230,47 @@ public:
         }
         const std::optional<Failure> failing = failure_;
         if (failing == Failure::WriteUnheard || failing == Failure::WriteHeard) failure_.reset();
-        writes_.push_back(Write{now_, transport::Bytes(bytes.begin(), bytes.end()), failing != Failure::WriteUnheard,
-                                !failing.has_value() || failing == Failure::Read});
-        if (failing == Failure::WriteUnheard) throw transport::SerialError("virtual: write failed");
-        const int send = static_cast<int>(sends_.size());
-        sends_.push_back(now_);
-        heard_.push_back(writes_.size() - 1);
-        if (onRequest) onRequest(bytes, send);
-        if (failing == Failure::WriteHeard) throw transport::SerialError("virtual: write failed");
+        const bool heard = failing != Failure::WriteUnheard;
+        Time last = now_;
+        if (heard) {
+            last = std::max(now_, wireFree_) + wireTime(bytes.size());
+            wireFree_ = last;
+        }
+        writes_.push_back(Write{now_, transport::Bytes(bytes.begin(), bytes.end()), heard,
+                                !failing.has_value() || failing == Failure::Read, last});
+        if (!heard) throw transport::SerialError("virtual: write failed");
+        unheard_.push_back(writes_.size() - 1);
+        if (failing == Failure::WriteHeard) {
+            passTo(last);
+            throw transport::SerialError("virtual: write failed");
+        }
+        passTo(now_);  // without a baud rate, heard now
     }
-    void flush() override {}
+    void flush() override { passTo(wireFree_); }
     transport::Bytes readAvailable(std::size_t count, Time deadline) override {
         call();
+        passTo(now_);
         if (failure_ == Failure::Read) {
             failure_.reset();
             throw transport::SerialError("virtual: read failed");
         }
-        if (pending_.empty() || handedAt(pending_.front().at) > now_) {
-            if (pending_.empty() || handedAt(pending_.front().at) > deadline) {
+        // Until something is handed over, or the deadline: a request heard meanwhile may put
+        // bytes on the line before either.
+        for (;;) {
+            const std::optional<Time> next =
+                pending_.empty() ? std::nullopt : std::optional(handedAt(pending_.front().at));
+            if (next && *next <= now_) break;
+            const Time until = next ? std::min(*next, deadline) : deadline;
+            if (!unheard_.empty() && writes_[unheard_.front()].onWire <= until) {
+                passTo(writes_[unheard_.front()].onWire);
+                continue;
+            }
+            if (!next || *next > deadline) {
                 now_ = std::max(now_, deadline);
                 checkTime();
                 return {};
             }
-            now_ = handedAt(pending_.front().at);
+            now_ = *next;
         }
         checkTime();
         ++reads_;
@@ -259,6 +297,22 @@ public:
     }
 
 private:
+    // The clock moves to `t` (no earlier than it is), and the controller hears every request whose
+    // last byte is on the wire by then, each at that instant.
+    void passTo(Time t) {
+        while (!unheard_.empty() && writes_[unheard_.front()].onWire <= std::max(now_, t)) {
+            const std::size_t w = unheard_.front();
+            unheard_.erase(unheard_.begin());
+            const Time was = now_;
+            now_ = writes_[w].onWire;
+            const int send = static_cast<int>(sends_.size());
+            sends_.push_back(now_);
+            heard_.push_back(w);
+            if (onRequest) onRequest(writes_[w].bytes, send);
+            now_ = std::max(now_, was);
+        }
+        now_ = std::max(now_, t);
+    }
     std::size_t record(Time at, transport::Bytes bytes, Origin origin) {
         arrivals_.push_back(Arrival{at, std::move(bytes), origin});
         return arrivals_.size() - 1;
@@ -280,7 +334,9 @@ private:
     std::vector<Unread> pending_;  // by arrival time; arrivals of one instant in the order put
     std::vector<Arrival> arrivals_;
     std::vector<Time> sends_;
-    std::vector<std::size_t> heard_;  // by send number, its write
+    std::vector<std::size_t> heard_;    // by send number, its write
+    std::vector<std::size_t> unheard_;  // writes on their way to the controller, in order
+    Time wireFree_{};                   // when the last byte written is on the wire
     std::vector<Write> writes_;
     std::vector<Delivery> delivered_;
     std::vector<Lost> lost_;
@@ -291,6 +347,7 @@ private:
     Duration tick_{};
     Duration latency_{};
     Duration phase_{};
+    int baud_ = 0;
     std::optional<std::size_t> callLimit_;
     std::optional<Time> timeLimit_;
     std::optional<int> writesPerTry_;
