@@ -71,6 +71,7 @@ enum class Shape {
     CopySoon,      // and a copy of it 3 ms later, an arrival of its own
     CopyAlone,     // a copy of it alone (another entry puts the reply)
     AfterNoise,    // noise that announces a long frame 2 ms before it
+    OtherSlave,    // instead: the start of another slave's reply
 };
 
 struct Reply {
@@ -210,6 +211,7 @@ private:
                 line.arrive(at, rtu::withCrc({rtu::kSlave, 6, 0, 1, 0, 2}));
                 line.arrive(at, bytes, from);
                 break;
+            case Shape::OtherSlave: line.arrive(at, {2, 3, 4, 2, 2}); break;
             case Shape::Noise: {
                 transport::Bytes noise = rtu::exception(req, 2);
                 noise.back() ^= 0x5A;
@@ -444,6 +446,13 @@ INSTANTIATE_TEST_SUITE_P(
             {{0, 5}, {1, 1900, Shape::CutShort}, {3, 5}},
             {{0, 5}, {kRefused, 2017}, {3, 4025}},
             4},
+        // read7's reply in two parts, the firmware read sent between them: the frame, read whole after it went out,
+        // is the controller speaking since, so the fallback read waits the firmware read's window and a marker.
+        Row{.name = "AReplyCompletedAfterASendIsTheControllerSpeakingSinceIt",
+            .asks = {"passcode", "read7", "firmware", "fallback"},
+            .replies = {{0, 5}, {1, 1900, Shape::Cut}, {4, 5}},
+            .expected = {{0, 5}, {kRefused, 2017}, {kSilence, 4029}, {4, 6037}},
+            .writes = 5},
         // A bad CRC is no reply: read7 is not counted as answered, so its real reply, late in its
         // window, is not read8's.
         Row{"ABadCrcAnswersNothing",
@@ -465,6 +474,14 @@ INSTANTIATE_TEST_SUITE_P(
             {{0, 5}, {1, 5, Shape::Foreign}, {3, 5}},
             {{0, 5}, {kRefused, 2017}, {3, 4025}},
             4},
+        // Another slave's bytes are not the controller speaking: read8 goes at once. Taken for speech, read8 would
+        // wait out read7's window and a marker that never answers, and end unsettled.
+        Row{.name = "AnotherSlavesBytesAreNotTheControllerSpeaking",
+            .asks = {"passcode", "read7", "read8"},
+            .replies = {{0, 5}, {1, 300, Shape::OtherSlave}},
+            .expected = {{0, 5}, {kRefused, 2017}, {kSilence, 4029}},
+            .writes = 3,
+            .markersAnswered = false},
         // An exception is the answer of the request it can only be the reply of.
         Row{"AnExceptionAnswersItsRequest",
             {"passcode", "read7", "read8"},
@@ -484,6 +501,13 @@ INSTANTIATE_TEST_SUITE_P(
             {{0, 5}, {3, 5}},
             {{0, 5}, {kSilence, 2017}, {kSilence, 6017}, {3, 6034}},
             4},
+        // The same with a foreign frame in the listen-out: the controller spoke in it, so the third try listens out
+        // the second's window too.
+        Row{.name = "OnlyAListenOutInSilenceCountsTheControllerSilent",
+            .asks = {"passcode", "read7", "read7", "read7"},
+            .replies = {{0, 5}, {1, 2500, Shape::Foreign}, {3, 5}},
+            .expected = {{0, 5}, {kSilence, 2017}, {kSilence, 6017}, {3, 8022}},
+            .writes = 4},
         // A line that has not answered: the retry goes at once and is answered; read8 waits until the
         // retry's reply, which might still come, can no longer come, and a marker's reply shows it
         // never will.
