@@ -432,6 +432,20 @@ INSTANTIATE_TEST_SUITE_P(
             {{0, 2500, Shape::CopyLater}, {1, 1990}, {2, 5}},
             {{kSilence, 2000}, {0, 2500}, {2, 4007}},
             3},
+        // read7's copy is read just before read7 is asked again (the firmware read keeps the line owed), when no send
+        // of read7 is owed: it can only be an old copy, and read7 goes again rather than take it.
+        Row{.name = "ACopyAnswersItsRequestOnlyWhileASendOfItIsOwed",
+            .asks = {"firmware", "read7", "passcode", "read7"},
+            .replies = {{1, 5, Shape::CopyLater}, {2, 285}, {3, 5}},
+            .expected = {{kSilence, 2000}, {1, 2017}, {2, 2314}, {3, 2331}},
+            .writes = 4},
+        // read7's late reply comes past its window (another slave's bytes, read just before, show it), so in time it
+        // is the retry's: the retry counts as answered, and the copy 3 ms behind answers nothing; read7 goes again.
+        Row{.name = "ASendAnsweredInTimeIsNoLongerOwed",
+            .asks = {"read7", "read7", "read7"},
+            .replies = {{0, 4001, Shape::OtherSlave}, {0, 4005, Shape::CopySoon}, {2, 5}},
+            .expected = {{kSilence, 2000}, {0, 4005}, {2, 4022}},
+            .writes = 3},
         // Part of read7's reply, the rest after the time-out: the request asked again listens its
         // window out and takes the reply, whole, without asking.
         Row{"AReplyInTwoPartsAcrossTheTimeOut",
@@ -543,6 +557,14 @@ INSTANTIATE_TEST_SUITE_P(
             {{0, 5}, {2, 1500}, {3, 5}},
             {{0, 5}, {kSilence, 2017}, {2, 3529}, {3, 4022}},
             4},
+        // A frame is a stray only when no send may have sent it: the firmware read's reply past its window settles it
+        // in order (the fallback read goes without a marker), and read7's, in time once the fallback's settled it,
+        // answers read7 asked again.
+        Row{.name = "AFrameOwedOnlyInOrderOrOnlyInTimeIsNoStray",
+            .asks = {"passcode", "firmware", "read7", "fallback", "read7"},
+            .replies = {{0, 5}, {1, 4020}, {2, 3000}, {3, 5}},
+            .expected = {{0, 5}, {kSilence, 2017}, {kSilence, 4029}, {3, 4046}, {2, 5029}},
+            .writes = 4},
         // A broken reply read at the instant read7 went out is the controller speaking since: read8
         // waits read7's window out and a marker's reply.
         Row{"SpeechAtASendsOwnInstantCounts",
@@ -675,6 +697,13 @@ INSTANTIATE_TEST_SUITE_P(
             {{0, 5}, {2, 5, Shape::Copy}, {3, 5}},
             {{0, 5}, {kSilence, 2017}, {2, 2034}, {3, 2051}},
             4},
+        // The fallback read's reply and a copy come past its window, while the firmware read listens out its own: in
+        // time only the firmware read's, in order the fallback's too: nobody's data; firmware goes after a marker.
+        Row{.name = "AFrameAnotherRequestMayHaveSentInOrderIsNobodysData",
+            .asks = {"passcode", "firmware", "fallback", "firmware", "firmware"},
+            .replies = {{0, 5}, {2, 4071, Shape::Copy}},
+            .expected = {{0, 5}, {kSilence, 2017}, {kSilence, 4029}, {kSilence, 6041}, {kSilence, 12103}},
+            .writes = 6},
         // A late reply read first, before the next request goes out: it is another's, not that one's.
         Row{"AReplyThatCameDuringThePauseIsReadFirst",
             {"passcode", "read7", "read8"},
