@@ -72,6 +72,7 @@ enum class Shape {
     CopyAlone,     // a copy of it alone (another entry puts the reply)
     AfterNoise,    // noise that announces a long frame 2 ms before it
     OtherSlave,    // instead: the start of another slave's reply
+    WithPartial,   // and, in the same arrival, the start of another read's reply
 };
 
 struct Reply {
@@ -212,6 +213,10 @@ private:
                 line.arrive(at, bytes, from);
                 break;
             case Shape::OtherSlave: line.arrive(at, {2, 3, 4, 2, 2}); break;
+            case Shape::WithPartial:
+                bytes.insert(bytes.end(), {rtu::kSlave, 3, 198});
+                line.arrive(at, bytes, from);
+                break;
             case Shape::Noise: {
                 transport::Bytes noise = rtu::exception(req, 2);
                 noise.back() ^= 0x5A;
@@ -453,6 +458,14 @@ INSTANTIATE_TEST_SUITE_P(
             {{0, 5}, {1, 1900, Shape::Cut}},
             {{0, 5}, {kRefused, 2017}, {1, 2117}},
             2},
+        // The same, read8 asked next: its read fails, and the rest, read on the port opened again, joins nothing:
+        // read8 waits read7's window and a marker. Joined, read7's reply would let read8 go at once.
+        Row{.name = "BytesReadBeforeThePortOpenedAgainJoinNothingAfter",
+            .asks = {"passcode", "read7", "read8", "read8"},
+            .replies = {{0, 5}, {1, 1900, Shape::Cut}, {2, 5}, {3, 5}},
+            .expected = {{0, 5}, {kRefused, 2017}, {kPortError, 2029}, {3, 4027}},
+            .writes = 4,
+            .portError = {2, VirtualLine::Failure::Read}},
         // Part of read7's reply and then nothing: no reply; it counts as the controller speaking, so
         // read8 waits read7's window out and, read7 still owed in order, a marker's reply.
         Row{"APartAndThenSilence",
@@ -598,6 +611,20 @@ INSTANTIATE_TEST_SUITE_P(
             {{0, 5}, {0, 2350, Shape::CopyAlone}, {1, 2200, Shape::Cut}},
             {{0, 5}, {kSilence, 2017}, {kSilence, 4029}},
             3},
+        // The fallback read goes at once; noise, then its reply, which ties with the firmware read's: it goes again
+        // and nothing comes. The noise came before that send: silence, not the noise refused.
+        Row{.name = "AnUnansweredExchangeHandsBackOnlyWhatCameSinceItsLastSend",
+            .asks = {"passcode", "firmware", "fallback"},
+            .replies = {{0, 5}, {2, 30, Shape::Noise}, {2, 50}},
+            .expected = {{0, 5}, {kSilence, 2017}, {kSilence, 6017}},
+            .writes = 4},
+        // The passcode's reply ends with the start of another read's reply; read7 then goes on a clean line and
+        // nothing comes: silence, not those bytes refused.
+        Row{.name = "AnExchangeOnACleanLineHandsBackOnlyWhatCameDuringIt",
+            .asks = {"passcode", "read7"},
+            .replies = {{0, 5, Shape::WithPartial}},
+            .expected = {{0, 5}, {kSilence, 2017}},
+            .writes = 2},
         // The marker is never answered: read8 ends unsettled without being sent, each try with a
         // shorter marker (whose reply no owed one's could pass for); a connect's identity read is
         // answered, settles read7, and read8 then goes at once.
