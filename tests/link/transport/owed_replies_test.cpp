@@ -543,6 +543,13 @@ INSTANTIATE_TEST_SUITE_P(
             {{1, 5}, {3, 5}},
             {{kSilence, 2000}, {1, 2017}, {3, 6020}},
             4},
+        // read7 asked again goes at once (the controller never spoke); its first send's late reply could be read8's
+        // too (settled in order by it), and read7 goes again at once: no listen-out of its own windows after a send.
+        Row{.name = "TheListenOutComesOnlyBeforeTheRequestsFirstSend",
+            .asks = {"read8", "read7", "read7"},
+            .replies = {{1, 2100}, {3, 5}},
+            .expected = {{kSilence, 2000}, {kSilence, 4012}, {3, 4117}},
+            .writes = 4},
         // A controller working through a queue, slower than the time-out: the firmware read's reply
         // comes after read7 timed out, so read7 asked again listens on a window past that reply and
         // takes its own earlier send's reply when its turn comes, without going out again.
@@ -636,6 +643,21 @@ INSTANTIATE_TEST_SUITE_P(
             false,
             {},
             false},
+        // Part of the firmware read's reply only: the fallback read waits for a marker, whose exception could be the
+        // firmware read's too (it settles that one in order); in time it is the marker's, and the wait ends there.
+        Row{.name = "AMarkerWhoseExceptionPassesForAnOwedRequestsIsAnswered",
+            .asks = {"passcode", "firmware", "fallback"},
+            .replies = {{0, 5}, {1, 5, Shape::CutShort}, {2, 3, Shape::Exception}, {3, 5}},
+            .expected = {{0, 5}, {kRefused, 2017}, {3, 4025}},
+            .writes = 4},
+        // The firmware read, sent at once, ties with a late exception (the identity read's too), the fallback read
+        // still owed, and the marker answers late: unsettled. Asked again, it listens out its send's window (the
+        // marker's reply settles the rest) and takes its late reply without sending again.
+        Row{.name = "ATryEndedUnsettledLeavesItsRequestUnanswered",
+            .asks = {"firmware", "fallback", "identity", "firmware", "firmware"},
+            .replies = {{0, 6100, Shape::Exception}, {4, 2100}, {3, 3000}},
+            .expected = {{kSilence, 2000}, {kSilence, 4012}, {kSilence, 6024}, {kUnsettled, 8100}, {3, 9036}},
+            .writes = 5},
         // On a port whose clock moves on while the link reads and decides (a millisecond a look),
         // reading the line up to now before a request goes out ends at the first read that finds
         // nothing: the requests still go out.
