@@ -73,6 +73,8 @@ enum class Shape {
     CopySoon,      // and a copy of it 3 ms later, an arrival of its own
     CopyAlone,     // a copy of it alone (another entry puts the reply)
     AfterNoise,    // noise that announces a long frame 2 ms before it
+    OtherSlave,    // instead: the start of another slave's reply
+    WithPartial,   // and, in the same arrival, the start of another read's reply
 };
 
 struct Reply {
@@ -211,6 +213,11 @@ private:
             case Shape::Foreign: line.arrive(at, rtu::withCrc({rtu::kSlave, 6, 0, 1, 0, 2}), from); break;
             case Shape::AfterForeign:
                 line.arrive(at, rtu::withCrc({rtu::kSlave, 6, 0, 1, 0, 2}));
+                line.arrive(at, bytes, from);
+                break;
+            case Shape::OtherSlave: line.arrive(at, {2, 3, 4, 2, 2}); break;
+            case Shape::WithPartial:
+                bytes.insert(bytes.end(), {rtu::kSlave, 3, 198});
                 line.arrive(at, bytes, from);
                 break;
             case Shape::Noise: {
@@ -434,6 +441,20 @@ INSTANTIATE_TEST_SUITE_P(
             {{0, 2500, Shape::CopyLater}, {1, 1990}, {2, 5}},
             {{kSilence, 2000}, {0, 2500}, {2, 4007}},
             3},
+        // read7's copy is read just before read7 is asked again (the firmware read keeps the line owed), when no send
+        // of read7 is owed: it can only be an old copy, and read7 goes again rather than take it.
+        Row{.name = "ACopyAnswersItsRequestOnlyWhileASendOfItIsOwed",
+            .asks = {"firmware", "read7", "passcode", "read7"},
+            .replies = {{1, 5, Shape::CopyLater}, {2, 285}, {3, 5}},
+            .expected = {{kSilence, 2000}, {1, 2017}, {2, 2314}, {3, 2331}},
+            .writes = 4},
+        // read7's late reply comes past its window (another slave's bytes, read just before, show it), so in time it
+        // is the retry's: the retry counts as answered, and the copy 3 ms behind answers nothing; read7 goes again.
+        Row{.name = "ASendAnsweredInTimeIsNoLongerOwed",
+            .asks = {"read7", "read7", "read7"},
+            .replies = {{0, 4001, Shape::OtherSlave}, {0, 4005, Shape::CopySoon}, {2, 5}},
+            .expected = {{kSilence, 2000}, {0, 4005}, {2, 4022}},
+            .writes = 3},
         // Part of read7's reply, the rest after the time-out: the request asked again listens its
         // window out and takes the reply, whole, without asking.
         Row{"AReplyInTwoPartsAcrossTheTimeOut",
@@ -441,6 +462,14 @@ INSTANTIATE_TEST_SUITE_P(
             {{0, 5}, {1, 1900, Shape::Cut}},
             {{0, 5}, {kRefused, 2017}, {1, 2117}},
             2},
+        // The same, read8 asked next: its read fails, and the rest, read on the port opened again, joins nothing:
+        // read8 waits read7's window and a marker. Joined, read7's reply would let read8 go at once.
+        Row{.name = "BytesReadBeforeThePortOpenedAgainJoinNothingAfter",
+            .asks = {"passcode", "read7", "read8", "read8"},
+            .replies = {{0, 5}, {1, 1900, Shape::Cut}, {2, 5}, {3, 5}},
+            .expected = {{0, 5}, {kRefused, 2017}, {kPortError, 2029}, {3, 4027}},
+            .writes = 4,
+            .portError = {2, VirtualLine::Failure::Read}},
         // Part of read7's reply and then nothing: no reply; it counts as the controller speaking, so
         // read8 waits read7's window out and, read7 still owed in order, a marker's reply.
         Row{"APartAndThenSilence",
@@ -448,6 +477,13 @@ INSTANTIATE_TEST_SUITE_P(
             {{0, 5}, {1, 1900, Shape::CutShort}, {3, 5}},
             {{0, 5}, {kRefused, 2017}, {3, 4025}},
             4},
+        // read7's reply in two parts, the firmware read sent between them: the frame, read whole after it went out,
+        // is the controller speaking since, so the fallback read waits the firmware read's window and a marker.
+        Row{.name = "AReplyCompletedAfterASendIsTheControllerSpeakingSinceIt",
+            .asks = {"passcode", "read7", "firmware", "fallback"},
+            .replies = {{0, 5}, {1, 1900, Shape::Cut}, {4, 5}},
+            .expected = {{0, 5}, {kRefused, 2017}, {kSilence, 4029}, {4, 6037}},
+            .writes = 5},
         // A bad CRC is no reply: read7 is not counted as answered, so its real reply, late in its
         // window, is not read8's.
         Row{"ABadCrcAnswersNothing",
@@ -469,6 +505,14 @@ INSTANTIATE_TEST_SUITE_P(
             {{0, 5}, {1, 5, Shape::Foreign}, {3, 5}},
             {{0, 5}, {kRefused, 2017}, {3, 4025}},
             4},
+        // Another slave's bytes are not the controller speaking: read8 goes at once. Taken for speech, read8 would
+        // wait out read7's window and a marker that never answers, and end unsettled.
+        Row{.name = "AnotherSlavesBytesAreNotTheControllerSpeaking",
+            .asks = {"passcode", "read7", "read8"},
+            .replies = {{0, 5}, {1, 300, Shape::OtherSlave}},
+            .expected = {{0, 5}, {kRefused, 2017}, {kSilence, 4029}},
+            .writes = 3,
+            .markersAnswered = false},
         // An exception is the answer of the request it can only be the reply of.
         Row{"AnExceptionAnswersItsRequest",
             {"passcode", "read7", "read8"},
@@ -488,6 +532,13 @@ INSTANTIATE_TEST_SUITE_P(
             {{0, 5}, {3, 5}},
             {{0, 5}, {kSilence, 2017}, {kSilence, 6017}, {3, 6034}},
             4},
+        // The same with a foreign frame in the listen-out: the controller spoke in it, so the third try listens out
+        // the second's window too.
+        Row{.name = "OnlyAListenOutInSilenceCountsTheControllerSilent",
+            .asks = {"passcode", "read7", "read7", "read7"},
+            .replies = {{0, 5}, {1, 2500, Shape::Foreign}, {3, 5}},
+            .expected = {{0, 5}, {kSilence, 2017}, {kSilence, 6017}, {3, 8022}},
+            .writes = 4},
         // A line that has not answered: the retry goes at once and is answered; read8 waits until the
         // retry's reply, which might still come, can no longer come, and a marker's reply shows it
         // never will.
@@ -496,6 +547,13 @@ INSTANTIATE_TEST_SUITE_P(
             {{1, 5}, {3, 5}},
             {{kSilence, 2000}, {1, 2017}, {3, 6020}},
             4},
+        // read7 asked again goes at once (the controller never spoke); its first send's late reply could be read8's
+        // too (settled in order by it), and read7 goes again at once: no listen-out of its own windows after a send.
+        Row{.name = "TheListenOutComesOnlyBeforeTheRequestsFirstSend",
+            .asks = {"read8", "read7", "read7"},
+            .replies = {{1, 2100}, {3, 5}},
+            .expected = {{kSilence, 2000}, {kSilence, 4012}, {3, 4117}},
+            .writes = 4},
         // A controller working through a queue, slower than the time-out: the firmware read's reply
         // comes after read7 timed out, so read7 asked again listens on a window past that reply and
         // takes its own earlier send's reply when its turn comes, without going out again.
@@ -523,6 +581,14 @@ INSTANTIATE_TEST_SUITE_P(
             {{0, 5}, {2, 1500}, {3, 5}},
             {{0, 5}, {kSilence, 2017}, {2, 3529}, {3, 4022}},
             4},
+        // A frame is a stray only when no send may have sent it: the firmware read's reply past its window settles it
+        // in order (the fallback read goes without a marker), and read7's, in time once the fallback's settled it,
+        // answers read7 asked again.
+        Row{.name = "AFrameOwedOnlyInOrderOrOnlyInTimeIsNoStray",
+            .asks = {"passcode", "firmware", "read7", "fallback", "read7"},
+            .replies = {{0, 5}, {1, 4020}, {2, 3000}, {3, 5}},
+            .expected = {{0, 5}, {kSilence, 2017}, {kSilence, 4029}, {3, 4046}, {2, 5029}},
+            .writes = 4},
         // A broken reply read at the instant read7 went out is the controller speaking since: read8
         // waits read7's window out and a marker's reply.
         Row{"SpeechAtASendsOwnInstantCounts",
@@ -556,6 +622,20 @@ INSTANTIATE_TEST_SUITE_P(
             {{0, 5}, {0, 2350, Shape::CopyAlone}, {1, 2200, Shape::Cut}},
             {{0, 5}, {kSilence, 2017}, {kSilence, 4029}},
             3},
+        // The fallback read goes at once; noise, then its reply, which ties with the firmware read's: it goes again
+        // and nothing comes. The noise came before that send: silence, not the noise refused.
+        Row{.name = "AnUnansweredExchangeHandsBackOnlyWhatCameSinceItsLastSend",
+            .asks = {"passcode", "firmware", "fallback"},
+            .replies = {{0, 5}, {2, 30, Shape::Noise}, {2, 50}},
+            .expected = {{0, 5}, {kSilence, 2017}, {kSilence, 6017}},
+            .writes = 4},
+        // The passcode's reply ends with the start of another read's reply; read7 then goes on a clean line and
+        // nothing comes: silence, not those bytes refused.
+        Row{.name = "AnExchangeOnACleanLineHandsBackOnlyWhatCameDuringIt",
+            .asks = {"passcode", "read7"},
+            .replies = {{0, 5, Shape::WithPartial}},
+            .expected = {{0, 5}, {kSilence, 2017}},
+            .writes = 2},
         // The marker is never answered: read8 ends unsettled without being sent, each try with a
         // shorter marker (whose reply no owed one's could pass for); a connect's identity read is
         // answered, settles read7, and read8 then goes at once.
@@ -567,6 +647,21 @@ INSTANTIATE_TEST_SUITE_P(
             false,
             {},
             false},
+        // Part of the firmware read's reply only: the fallback read waits for a marker, whose exception could be the
+        // firmware read's too (it settles that one in order); in time it is the marker's, and the wait ends there.
+        Row{.name = "AMarkerWhoseExceptionPassesForAnOwedRequestsIsAnswered",
+            .asks = {"passcode", "firmware", "fallback"},
+            .replies = {{0, 5}, {1, 5, Shape::CutShort}, {2, 3, Shape::Exception}, {3, 5}},
+            .expected = {{0, 5}, {kRefused, 2017}, {3, 4025}},
+            .writes = 4},
+        // The firmware read, sent at once, ties with a late exception (the identity read's too), the fallback read
+        // still owed, and the marker answers late: unsettled. Asked again, it listens out its send's window (the
+        // marker's reply settles the rest) and takes its late reply without sending again.
+        Row{.name = "ATryEndedUnsettledLeavesItsRequestUnanswered",
+            .asks = {"firmware", "fallback", "identity", "firmware", "firmware"},
+            .replies = {{0, 6100, Shape::Exception}, {4, 2100}, {3, 3000}},
+            .expected = {{kSilence, 2000}, {kSilence, 4012}, {kSilence, 6024}, {kUnsettled, 8100}, {3, 9036}},
+            .writes = 5},
         // On a port whose clock moves on while the link reads and decides (a millisecond a look),
         // reading the line up to now before a request goes out ends at the first read that finds
         // nothing: the requests still go out.
@@ -655,6 +750,13 @@ INSTANTIATE_TEST_SUITE_P(
             {{0, 5}, {2, 5, Shape::Copy}, {3, 5}},
             {{0, 5}, {kSilence, 2017}, {2, 2034}, {3, 2051}},
             4},
+        // The fallback read's reply and a copy come past its window, while the firmware read listens out its own: in
+        // time only the firmware read's, in order the fallback's too: nobody's data; firmware goes after a marker.
+        Row{.name = "AFrameAnotherRequestMayHaveSentInOrderIsNobodysData",
+            .asks = {"passcode", "firmware", "fallback", "firmware", "firmware"},
+            .replies = {{0, 5}, {2, 4071, Shape::Copy}},
+            .expected = {{0, 5}, {kSilence, 2017}, {kSilence, 4029}, {kSilence, 6041}, {kSilence, 12103}},
+            .writes = 6},
         // A late reply read first, before the next request goes out: it is another's, not that one's.
         Row{"AReplyThatCameDuringThePauseIsReadFirst",
             {"passcode", "read7", "read8"},
