@@ -99,13 +99,12 @@ OwedReplies::Step OwedReplies::decide(Time now) {
         return listen(Phase::WaitingOut, end);
     }
     // Then one still owed (in order: one owed only in time has not heard the controller since, or
-    // its window is over and the read up to now forgets it).
+    // its window is over and the read up to now forgets it): a marker; one still owed after it
+    // leaves the line unsettled (the marker's reply would have settled everything sent before).
     if (spokeSinceAnyWentOut(rivals())) {
-        if (!done_.marked) {
-            std::optional<Pending> marker = markerRequest();
-            return marker ? sendMarker(now, std::move(*marker)) : unsettled(now);
-        }
-        if (unansweredMarker() != nullptr) return unsettled(now);
+        if (done_.marked) return unsettled(now);
+        std::optional<Pending> marker = markerRequest();
+        return marker ? sendMarker(now, std::move(*marker)) : unsettled(now);
     }
     // Not sent yet; or tied with a rival that can no longer answer, so its own reply answers now.
     return send(now);

@@ -46,12 +46,13 @@
 //     request can have), waited for one read time-out, shows that everything sent before it has
 //     answered or never will. On a line silent since the rivals were sent the request goes out at
 //     once, and a frame that could be a rival's is not taken.
-//   - A marker that goes unanswered leaves where the line stands unknown: nothing can be taken, so
-//     the exchange ends without the request (UnsettledError), as a try that failed. Each try sends
-//     a marker of its own: the identity read, or the longest shorter one whose reply no owed send
-//     can have; with none left, the try ends at once. The markers stay owed when the port opens
-//     again; a marker's reply, or the identity read of a connect (the marker's own request),
-//     settles the line.
+//   - A marker whose reply leaves a rival still owed in order (none came, or one that could also
+//     be an earlier request's: exceptions of one function pass for each other's) leaves where the
+//     line stands unknown: nothing can be taken, so the exchange ends without the request
+//     (UnsettledError), as a try that failed. Each try sends a marker of its own: the identity
+//     read, or the longest shorter one whose reply no owed send can have; with none left, the try
+//     ends at once. The markers stay owed when the port opens again; a marker's reply, or the
+//     identity read of a connect (the marker's own request), settles the line.
 //   - A request made again after its exchange ended unanswered (a port error too) is not sent
 //     while the controller answers: its earlier sends' windows are listened out first, and a reply
 //     in them is the answer. A controller still sending replies after that send timed out, and

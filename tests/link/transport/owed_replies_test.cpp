@@ -654,14 +654,15 @@ INSTANTIATE_TEST_SUITE_P(
             .replies = {{0, 5}, {1, 5, Shape::CutShort}, {2, 3, Shape::Exception}, {3, 5}},
             .expected = {{0, 5}, {kRefused, 2017}, {3, 4025}},
             .writes = 4},
-        // The firmware read, sent at once, ties with a late exception (the identity read's too), the fallback read
-        // still owed, and the marker answers late: unsettled. Asked again, it listens out its send's window (the
-        // marker's reply settles the rest) and takes its late reply without sending again.
+        // The firmware read, sent at once, ties with a late exception (the fallback and identity reads'
+        // too, its rivals from then on); their windows waited out, the marker answers only after its
+        // time-out: unsettled. Its own reply came meanwhile, late, a controller at work on a queue:
+        // asked again, it listens out until the marker's reply settles the line, then goes out.
         Row{.name = "ATryEndedUnsettledLeavesItsRequestUnanswered",
             .asks = {"firmware", "fallback", "identity", "firmware", "firmware"},
             .replies = {{0, 6100, Shape::Exception}, {4, 2100}, {3, 3000}},
-            .expected = {{kSilence, 2000}, {kSilence, 4012}, {kSilence, 6024}, {kUnsettled, 8100}, {3, 9036}},
-            .writes = 5},
+            .expected = {{kSilence, 2000}, {kSilence, 4012}, {kSilence, 6024}, {kUnsettled, 10024}, {kSilence, 12124}},
+            .writes = 6},
         // On a port whose clock moves on while the link reads and decides (a millisecond a look),
         // reading the line up to now before a request goes out ends at the first read that finds
         // nothing: the requests still go out.
@@ -859,7 +860,34 @@ INSTANTIATE_TEST_SUITE_P(
             .replies = {{0, 5}, {1, 3995}, {2, 5}, {3, 5}},
             .expected = {{0, 13}, {kSilence, 2033}, {2, 2058}, {3, 4041}},
             .writes = 4,
-            .baud = 9600}),
+            .baud = 9600},
+        // A copy of read7's reply comes 3 ms behind it, an arrival of its own, and waits on the line
+        // through the pause. Nothing is owed when read8 goes out, so the line is cleared first:
+        // read8 takes its own reply. Read after read8 went out, the copy would pass for its reply.
+        Row{.name = "ACopyOnALineOwingNothingIsClearedBeforeTheNextRequest",
+            .asks = {"passcode", "read7", "read8"},
+            .replies = {{0, 5}, {1, 5, Shape::CopySoon}, {2, 5}},
+            .expected = {{0, 5}, {1, 22}, {2, 39}},
+            .writes = 3},
+        // The identity read is lost; the firmware read, sent at once, is answered with an exception,
+        // which passes for the identity read's too (any exception of a function does): a tie. The
+        // identity read is its rival from then on, waited out before the firmware read goes again.
+        // Sent again at once, every exception would tie again.
+        Row{.name = "ARequestAFrameTiedWithIsARivalThoughItReadsAnotherCount",
+            .asks = {"identity", "firmware"},
+            .replies = {{1, 5, Shape::Exception}, {2, 5, Shape::Exception}, {3, 5, Shape::Exception}},
+            .expected = {{kSilence, 2000}, {2, 4005}},
+            .writes = 3},
+        // The firmware read owed in order, the fallback read waits for a marker, whose exception is
+        // counted in time as its reply but could be the identity read's (owed in order before it):
+        // the firmware read may still answer, so the line is not settled. Sent, the fallback read's
+        // reply would tie with the firmware read's, try after try.
+        Row{.name = "AMarkersReplyThatLeavesARivalOwedInOrderLeavesTheLineUnsettled",
+            .asks = {"identity", "firmware", "fallback"},
+            .replies =
+                {{0, 5, Shape::CutShort}, {1, 300, Shape::BadCrc}, {2, 3, Shape::Exception}, {3, 5}, {4, 5}, {5, 5}},
+            .expected = {{kRefused, 2000}, {kRefused, 4012}, {kUnsettled, 6015}},
+            .writes = 3}),
     [](const auto& row) { return row.param.name; });
 
 }  // namespace
