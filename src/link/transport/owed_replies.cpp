@@ -60,8 +60,7 @@ OwedReplies::Step OwedReplies::next(Time now) {
     return decide(now);
 }
 
-// Until when the phase's wait goes on at `now`; none when it is over (the rivals' wait is decided
-// anew each time).
+// Until when the phase's wait goes on at `now`; none when it is over.
 std::optional<OwedReplies::Time> OwedReplies::waitsUntil(Time now) {
     const Time timeOut = wrote_ + readTimeout_;  // of the phase's own write
     switch (phase_) {
@@ -71,16 +70,10 @@ std::optional<OwedReplies::Time> OwedReplies::waitsUntil(Time now) {
         case Phase::Marking:
             // Its reply, not only the rivals', is waited for (a controller that answers one request at
             // a time is busy with the marker until then).
-            if (unansweredMarker() != nullptr && now < timeOut) return timeOut;
-            return std::nullopt;
-        case Phase::Awaiting:
-            if (!tied_ && now < timeOut) return timeOut;
-            return std::nullopt;
-        case Phase::Deciding:
-        case Phase::WaitingOut:
-        case Phase::CatchingUp: return std::nullopt;
+            return unansweredMarker() != nullptr && now < timeOut ? std::optional(timeOut) : std::nullopt;
+        case Phase::Awaiting: return !tied_ && now < timeOut ? std::optional(timeOut) : std::nullopt;
+        default: return std::nullopt;  // Deciding, WaitingOut (decided anew), CatchingUp
     }
-    return std::nullopt;
 }
 
 OwedReplies::Step OwedReplies::decide(Time now) {

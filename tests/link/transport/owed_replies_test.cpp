@@ -887,7 +887,25 @@ INSTANTIATE_TEST_SUITE_P(
             .replies =
                 {{0, 5, Shape::CutShort}, {1, 300, Shape::BadCrc}, {2, 3, Shape::Exception}, {3, 5}, {4, 5}, {5, 5}},
             .expected = {{kRefused, 2000}, {kRefused, 4012}, {kUnsettled, 6015}},
-            .writes = 3}),
+            .writes = 3},
+        // Another slave's bytes and read7's late reply come during the pause before read8, on a line
+        // silent since read7 went out. Both are read before read8 goes out (the reading goes on until
+        // a read finds nothing): read7's reply settles it, and read8 goes at once. Read after read8
+        // went out, it would tie with read8's.
+        Row{.name = "TheLineIsReadUntilNothingIsLeftBeforeARequestGoesOut",
+            .asks = {"read7", "read8"},
+            .replies = {{0, 2003, Shape::OtherSlave}, {0, 2005}, {1, 5}},
+            .expected = {{kSilence, 2000}, {1, 2017}},
+            .writes = 2},
+        // A try of the firmware read ties with the identity read (an exception passes for both) and
+        // ends unsettled, its marker unanswered; the identity read still owed, the passcode read, of
+        // another function, is no rival of it: it goes at once.
+        Row{.name = "ATieMakesARivalForItsOwnExchangeOnly",
+            .asks = {"firmware", "identity", "firmware", "passcode"},
+            .replies = {{2, 5, Shape::Exception}, {4, 5}},
+            .expected = {{kSilence, 2000}, {kSilence, 4012}, {kUnsettled, 8012}, {4, 8029}},
+            .writes = 5,
+            .markersAnswered = false}),
     [](const auto& row) { return row.param.name; });
 
 }  // namespace
