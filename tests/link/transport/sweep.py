@@ -511,8 +511,9 @@ def find_places():
 HEADER = """\
 # The places of the deletion sweep (sweep.py): id, last verdict, what is taken out.
 # Verdicts: rows, rows-timeout, explorer-<mode or both>, explorer-timeout, not-viable, SURVIVED,
-# - (not tried); another word is a disposition (a survivor looked at). sweep.py --check keeps the
-# list in step with the code; sweep.py --record rewrites it.
+# - (not tried); another word is a disposition (a survivor looked at): kept-text, kept because it
+# only trims the text of a refused reply's message. sweep.py --check keeps the list in step with
+# the code; sweep.py --record rewrites it.
 """
 
 
