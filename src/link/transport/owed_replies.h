@@ -9,12 +9,12 @@
 //     with a bad CRC, foreign frames and parts of frames: no reply, however late, is taken by
 //     another request. A request made again may take its own earlier send's reply (the data is
 //     the same).
-//   - A controller that answers in any order, on such a line: when every reply comes inside its
-//     window (its send + two read time-outs), none is taken by another request.
+//   - A controller that answers in any order, on such a line: when every reply reaches the tool
+//     inside its window (its send + two read time-outs), none is taken by another request.
 //   - Not kept: a copy of a reply that is read only after the next request went out; a frame the
 //     line forges (bytes that happen to make a whole frame with a sound CRC, which no check can
-//     tell from a reply); and, from a controller that answers in any order, a reply past its
-//     window.
+//     tell from a reply: 71 takes in 180 million on the schedule explorer's lines, noisy on
+//     purpose); and, from a controller that answers in any order, a reply past its window.
 //
 // How: the book keeps every send whose reply may still come, for both controllers at once.
 //   - Frames. A frame is a whole reply of the controller: its slave address, the length its header
