@@ -16,10 +16,10 @@ for the code as it is.
 """
 
 import pathlib
-import re
-import subprocess
 import sys
-import time
+
+# The deletion sweep's runners: the rows and the explorer run and read alike for both.
+from sweep import BUILD_LIMIT, TARGETS, run, run_explorer, run_rows
 
 ROOT = pathlib.Path(__file__).resolve().parents[3]
 BOOK = "src/link/transport/owed_replies.cpp"
@@ -171,15 +171,6 @@ SLIPS = [
 ]
 
 
-def run(cmd, timeout):
-    start = time.monotonic()
-    try:
-        done = subprocess.run(cmd, cwd=ROOT, capture_output=True, text=True, timeout=timeout)
-        return done.returncode, done.stdout + done.stderr, time.monotonic() - start
-    except subprocess.TimeoutExpired as e:
-        return None, (e.stdout or b"").decode(errors="replace"), time.monotonic() - start
-
-
 def check():
     stale = 0
     for name, file, search, _ in SLIPS:
@@ -196,7 +187,7 @@ def main():
         sys.exit(check())
     build = sys.argv[1] if len(sys.argv) > 1 else "build"
     wanted = sys.argv[2:]
-    binaries = f"{build}/tests/link/transport"
+    make = ["cmake", "--build", build, "--target", *TARGETS]
     for name, file, search, replacement in SLIPS:
         if wanted and name not in wanted:
             continue
@@ -207,45 +198,19 @@ def main():
             continue
         path.write_text(source.replace(search, replacement))
         try:
-            code, out, _ = run(["cmake", "--build", build, "--target", "link_transport_tests",
-                                "link_transport_explorer_tests"], 900)
+            code, out = run(make, ROOT, BUILD_LIMIT)
             if code != 0:
                 print(f"BUILD  {name}: does not build\n{out[-2000:]}")
                 continue
-            code, out, _ = run([f"{binaries}/link_transport_tests", "--gtest_filter=Rows/*"], 120)
-            rows = sorted(set(re.findall(r"\[  FAILED  \] Rows/OwedReplyOrders\.\w+/(\w+)", out)))
-            if code not in (0, 1) or (code == 1 and not rows):
-                rows.append(f"(the binary ended with {code})")
-            # Both modes side by side.
-            modes = []
-            runs = {mode: subprocess.Popen([f"{binaries}/link_transport_explorer_tests",
-                                            f"--gtest_filter=OwedReplySchedules.{mode}"],
-                                           cwd=ROOT, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
-                    for mode in ("RepliesInRequestOrder", "RepliesInAnyOrder")}
-            for mode, proc in runs.items():
-                try:
-                    out, _ = proc.communicate(timeout=300)
-                    code = proc.returncode
-                except subprocess.TimeoutExpired:
-                    proc.kill()
-                    out, _ = proc.communicate()
-                    code = None
-                first = re.search(r"first broken promise at schedule (\d+), after ([\d.]+) s", out)
-                if code is None:
-                    modes.append(f"{mode} HUNG")
-                elif first:
-                    modes.append(f"{mode} (schedule {first.group(1)}, {first.group(2)} s)")
-                elif code != 0:
-                    modes.append(f"{mode} (ended with {code})")
-            caught = rows or modes
-            print(f"{'caught' if caught else 'MISSED'} {name}")
-            print(f"       rows: {', '.join(rows) or '-'}")
-            print(f"       explorer: {', '.join(modes) or '-'}")
+            rows, _ = run_rows(build, ROOT)
+            modes, _ = run_explorer(build, ROOT)
+            print(f"{'caught' if rows or modes else 'MISSED'} {name}")
+            print(f"       rows: {', '.join(rows or []) or '-'}")
+            print(f"       explorer: {', '.join(f'{m} ({f})' for m, f in modes.items()) or '-'}")
             sys.stdout.flush()
         finally:
             path.write_text(source)
-    run(["cmake", "--build", build, "--target", "link_transport_tests", "link_transport_explorer_tests"], 900)
-
+    run(make, ROOT, BUILD_LIMIT)
 
 if __name__ == "__main__":
     main()

@@ -61,6 +61,7 @@ MODES = ("RepliesInRequestOrder", "RepliesInAnyOrder")
 BUILD_LIMIT = 900
 ROWS_LIMIT = 30
 EXPLORER_LIMIT_PER_100K = 60
+DEFAULT_SCHEDULES = 500_000  # the explorer's own count per mode, without ZEPHRIN_SCHEDULES
 MEMORY_KB = 4 * 1024 * 1024
 
 UNTRIED = "-"
@@ -700,39 +701,49 @@ class Job:
                    BUILD_LIMIT)
 
     def rows(self):
-        """(failed rows, or None when they pass; timed out)."""
-        code, out = run([str(self.build / BINARIES / "link_transport_tests"), "--gtest_filter=Rows/*"], self.src,
-                        ROWS_LIMIT, capped=self.capped)
-        if code is None:
-            return ["(ran past the time limit)"], True
-        if code == 0:
-            return None, False
-        failed = sorted(set(re.findall(r"\[  FAILED  \] Rows/\w+\.\w+/(\w+)", out)))
-        if not failed:
-            failed = [ending(code)]
-        return failed, False
+        return run_rows(self.build, self.src, self.capped)
 
     def explorer(self, schedules):
-        """{mode: finding} for the modes that failed, and whether one timed out."""
-        env = dict(os.environ, ZEPHRIN_SCHEDULES=str(schedules), ZEPHRIN_SHOW="1")
-        limit = max(60, EXPLORER_LIMIT_PER_100K * schedules / 100_000)
-        binary = str(self.build / BINARIES / "link_transport_explorer_tests")
-        procs = {mode: start([binary, f"--gtest_filter=OwedReplySchedules.{mode}"], self.src, env, self.capped)
-                 for mode in MODES}
-        found = {}
-        timed_out = False
-        for mode, proc in procs.items():
-            code, out = finish(proc, limit)
-            first = re.search(r"first broken promise at schedule (\d+), after ([\d.]+) s", out)
-            if code is None:
-                timed_out = True
-                found[mode] = f"ran past {limit:.0f} s"
-            elif first:
-                found[mode] = f"schedule {first.group(1)}, after {first.group(2)} s"
-            elif code != 0:
-                failure = re.search(r"Failure\n(.*)", out)
-                found[mode] = failure.group(1).strip() if failure and code == 1 else ending(code)
-        return found, timed_out
+        return run_explorer(self.build, self.src, schedules, self.capped)
+
+
+def run_rows(build, cwd, capped=False):
+    """The table rows of a build folder: (failed rows, or None when they pass; timed out)."""
+    code, out = run([str(pathlib.Path(build) / BINARIES / "link_transport_tests"), "--gtest_filter=Rows/*"], cwd,
+                    ROWS_LIMIT, capped=capped)
+    if code is None:
+        return ["(ran past the time limit)"], True
+    if code == 0:
+        return None, False
+    failed = sorted(set(re.findall(r"\[  FAILED  \] Rows/\w+\.\w+/(\w+)", out)))
+    if not failed:
+        failed = [ending(code)]
+    return failed, False
+
+
+def run_explorer(build, cwd, schedules=None, capped=False):
+    """The explorer of a build folder, both modes side by side, `schedules` per mode (None: its
+    own count): {mode: finding} for the modes that failed, and whether one timed out."""
+    env = dict(os.environ, ZEPHRIN_SHOW="1")
+    if schedules is not None:
+        env["ZEPHRIN_SCHEDULES"] = str(schedules)
+    limit = max(60, EXPLORER_LIMIT_PER_100K * (schedules or DEFAULT_SCHEDULES) / 100_000)
+    binary = str(pathlib.Path(build) / BINARIES / "link_transport_explorer_tests")
+    procs = {mode: start([binary, f"--gtest_filter=OwedReplySchedules.{mode}"], cwd, env, capped) for mode in MODES}
+    found = {}
+    timed_out = False
+    for mode, proc in procs.items():
+        code, out = finish(proc, limit)
+        first = re.search(r"first broken promise at schedule (\d+), after ([\d.]+) s", out)
+        if code is None:
+            timed_out = True
+            found[mode] = f"ran past {limit:.0f} s"
+        elif first:
+            found[mode] = f"schedule {first.group(1)}, after {first.group(2)} s"
+        elif code != 0:
+            failure = re.search(r"Failure\n(.*)", out)
+            found[mode] = failure.group(1).strip() if failure and code == 1 else ending(code)
+    return found, timed_out
 
 
 def ending(code):
