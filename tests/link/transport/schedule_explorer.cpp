@@ -76,11 +76,12 @@
 //     request the port error left unanswered listens a window past it (see judgePhase);
 //   - a controller that answers one request at a time makes every reply behind a late one late:
 //     each such reply counts as a fault of its own, so the bound grows with the queue.
-// A failing schedule prints its seed and events; none can hang: a try that writes more than the
-// book's most (OwedReplies::kMostWritesPerTry) fails at once, and a loop that writes nothing stops
-// past 5,000 line calls or a virtual hour (a schedule makes some 75 in 80 s at most), with its seed. A mode stops at
-// its third failure (ZEPHRIN_SHOW sets how many). ZEPHRIN_SCHEDULES sets the count per mode, ZEPHRIN_FIRST_SEED where
-// it starts (to run shards side by side), ZEPHRIN_SEED replays one seed.
+// A failing schedule prints its seed and events. A try that writes more than the book's most
+// (OwedReplies::kMostWritesPerTry) fails at once, and a loop that reads without writing stops past
+// 5,000 line calls or a virtual hour (a schedule makes some 75 calls in 80 s at most), with its
+// seed. A mode stops at its third failure (ZEPHRIN_SHOW sets how many). ZEPHRIN_SCHEDULES sets the
+// count per mode, ZEPHRIN_FIRST_SEED where it starts (to run shards side by side), ZEPHRIN_SEED
+// replays one seed.
 
 #include <gtest/gtest.h>
 

@@ -185,7 +185,9 @@ public:
     // The port opened again: what came while it was closed is gone (the adapter is reset too).
     void reopened() {
         std::erase_if(pending_, [&](const Unread& u) {
-            return u.at <= now_ && lose(u, writes_.empty() || handedAt(u.at) > writes_.back().at);
+            if (u.at > now_) return false;
+            lose(u, writes_.empty() || handedAt(u.at) > writes_.back().at);
+            return true;
         });
         streamFrom_ = delivered_.size();
     }
@@ -218,7 +220,8 @@ public:
     // What the adapter handed over is gone; what it still holds is not (a flush reaches the
     // kernel's buffer, not the adapter's).
     void resetInput() override {
-        while (!pending_.empty() && handedAt(pending_.front().at) <= now_ && lose(pending_.front(), false)) {
+        while (!pending_.empty() && handedAt(pending_.front().at) <= now_) {
+            lose(pending_.front(), false);
             pending_.erase(pending_.begin());
         }
         streamFrom_ = delivered_.size();
@@ -317,10 +320,7 @@ private:
         arrivals_.push_back(Arrival{at, std::move(bytes), origin});
         return arrivals_.size() - 1;
     }
-    bool lose(const Unread& u, bool held) {
-        lost_.push_back({u.arrival, writes_.size(), held});
-        return true;
-    }
+    void lose(const Unread& u, bool held) { lost_.push_back({u.arrival, writes_.size(), held}); }
     void checkTime() const {
         if (timeLimit_ && now_ > *timeLimit_) throw Runaway("past the line's time limit");
     }
