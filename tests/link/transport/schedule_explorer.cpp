@@ -81,7 +81,9 @@
 // 5,000 line calls or a virtual hour (a schedule makes some 75 calls in 80 s at most), with its
 // seed. A mode stops at its third failure (ZEPHRIN_SHOW sets how many). ZEPHRIN_SCHEDULES sets the
 // count per mode, ZEPHRIN_FIRST_SEED where it starts (to run shards side by side), ZEPHRIN_SEED
-// replays one seed.
+// replays one seed, ZEPHRIN_TRACES=FILE writes each schedule's seed and a fingerprint of what the
+// link did to FILE.request and FILE.any (two builds of the book compared schedule by schedule: a change meant to change
+// no behaviour changes no line).
 
 #include <gtest/gtest.h>
 
@@ -300,6 +302,35 @@ public:
         }
         return b;
     }
+    // A fingerprint of what the link did on this line, to the clock's tick: every write, every read's
+    // bytes and every exchange's end. Two books that differ in no fingerprint behave alike.
+    std::uint64_t trace() const {
+        std::uint64_t h = 14695981039346656037ULL;
+        const auto mix = [&](std::uint64_t v) {
+            for (int i = 0; i < 8; ++i) h = (h ^ ((v >> (8 * i)) & 0xFF)) * 1099511628211ULL;
+        };
+        const auto at = [&](Time t) { mix(static_cast<std::uint64_t>((t - line_.start()).count())); };
+        for (const VirtualLine::Write& w : line_.writes()) {
+            at(w.at);
+            mix(fingerprint(w.bytes));
+            mix((w.heard ? 1U : 0U) | (w.ok ? 2U : 0U));
+        }
+        for (const VirtualLine::Delivery& d : line_.delivered()) {
+            at(d.readAt);
+            mix(d.piece.arrival);
+            mix(d.piece.offset);
+            mix(d.piece.length);
+        }
+        for (const Outcome& o : outcomes_) {
+            at(o.at);
+            mix(static_cast<std::uint64_t>(o.request));
+            mix(static_cast<std::uint64_t>(o.failure));
+            mix(static_cast<std::uint64_t>(o.take.kind));
+            mix(static_cast<std::uint64_t>(o.take.send));
+        }
+        return h;
+    }
+
     // What the first flow cost beyond the replies' own time and the pauses, when it was costed.
     std::optional<Duration> cost() const { return costed_ ? std::optional(cost_) : std::nullopt; }
 
@@ -1054,6 +1085,9 @@ private:
     // --- The report.
     std::string report() {
         if (why_.empty()) return {};
+        return header() + why_ + portFailures_ + "events:\n" + events();
+    }
+    std::string header() const {
         std::ostringstream out;
         out << "seed " << seed_ << ", "
             << (order_ == Order::Any ? "in any order"
@@ -1061,8 +1095,12 @@ private:
                                      : "in request order")
             << ", " << name(flow_) << ", " << faults_ << " fault(s)" << (noisy_ ? ", noisy" : "")
             << (line_.baud() > 0 ? ", at " + std::to_string(line_.baud()) + " baud" : "")
-            << (sameBytes_ ? ", a request's replies alike" : "") << ":\n"
-            << why_ << portFailures_ << "events:\n";
+            << (sameBytes_ ? ", a request's replies alike" : "") << ":\n";
+        return out.str();
+    }
+    // What the link did, with what the controller did, in time order.
+    std::string events() const {
+        std::ostringstream out;
         std::vector<std::pair<Time, std::string>> all;
         for (const Outcome& o : outcomes_) all.emplace_back(o.at, told(o));
         for (std::size_t i = 0; i < sends_.size(); ++i) {
@@ -1203,10 +1241,19 @@ void explore(Order order, std::uint64_t firstSeed) {
     // A line left unsettled says so in the diagnostic log: not here, millions of times.
     std::ostream nowhere(nullptr);
     const values::ScopedDiagnosticStream quiet(nowhere);
+    // ZEPHRIN_TRACES names a file that gets each schedule's seed and fingerprint, a line each: two
+    // builds of the book compared schedule by schedule.
+    std::FILE* traces = nullptr;
+    if (const char* path = std::getenv("ZEPHRIN_TRACES"))
+        traces = std::fopen((std::string(path) + (order == Order::Request ? ".request" : ".any")).c_str(), "w");
     const auto start = Clock::now();
     for (long i = 0; i < count; ++i) {
         Schedule s(firstSeed + static_cast<std::uint64_t>(i), order);
         const std::string why = s.run();
+        if (traces != nullptr)
+            std::fprintf(traces, "%llu %016llx\n",
+                         static_cast<unsigned long long>(firstSeed + static_cast<std::uint64_t>(i)),
+                         static_cast<unsigned long long>(s.trace()));
         ++byPlan[static_cast<int>(s.plan())];
         inside += s.inside() ? 1 : 0;
         takes += s.takes();
@@ -1232,6 +1279,7 @@ void explore(Order order, std::uint64_t firstSeed) {
             break;
         }
     }
+    if (traces != nullptr) std::fclose(traces);
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     EXPECT_EQ(failures, 0) << "schedules that broke a promise";
     std::printf(
