@@ -1,6 +1,8 @@
 #include "link/transport/owed_replies.h"
 
 #include <algorithm>
+#include <stdexcept>
+#include <string>
 #include <utility>
 
 #include "link/modbus.h"
@@ -41,51 +43,58 @@ OwedReplies::OwedReplies(std::chrono::milliseconds readTimeout, MarkerRead marke
     : readTimeout_(readTimeout), window_(2 * readTimeout), marker_(marker) {}
 
 void OwedReplies::begin(std::span<const std::uint8_t> request, std::size_t replyBytes) {
-    request_.assign(request.begin(), request.end());
-    replyBytes_ = replyBytes;
-    phase_ = Phase::Deciding;
-    done_ = {};
-    tiedWith_.clear();
+    ex_ = Exchange{};
+    ex_.request.assign(request.begin(), request.end());
+    ex_.replyBytes = replyBytes;
+}
+
+void OwedReplies::expect(Step::Kind kind, const char* event) {
+    if (ex_.due != kind) throw std::logic_error(std::string("owed replies: ") + event + " out of order");
+    ex_.due.reset();
 }
 
 OwedReplies::Step OwedReplies::next(Time now) {
-    if (answer_) {
-        if (unanswered_ == request_) unanswered_.clear();
+    if (ex_.due) throw std::logic_error("owed replies: a step asked for before the last one was done");
+    if (ex_.taken) {
+        if (leftUnanswered_ == ex_.request) leftUnanswered_.clear();
         Step answer;
-        answer.reply = *std::exchange(answer_, std::nullopt);
+        answer.reply = *std::exchange(ex_.taken, std::nullopt);
         return answer;
     }
     forgetSettled();
-    if (const std::optional<Time> until = waitsUntil(now)) return listen(phase_, *until);
+    // A listen-out that has heard nothing from the controller so far counts it silent.
+    if (ex_.phase == Phase::ListeningOut && !ex_.spokeInListenOut) silent_ = true;
+    if (const std::optional<Time> until = waitsUntil(now)) return listen(ex_.phase, *until);
     return decide(now);
 }
 
 // Until when the phase's wait goes on at `now`; none when it is over.
-std::optional<OwedReplies::Time> OwedReplies::waitsUntil(Time now) {
-    const Time timeOut = wrote_ + readTimeout_;  // of the phase's own write
-    switch (phase_) {
-        case Phase::ListeningOut:
-            if (!spokeInListenOut_) answers_ = false;
-            return listenOutEnd(now);
+std::optional<OwedReplies::Time> OwedReplies::waitsUntil(Time now) const {
+    const Time timeOut = ex_.wrote + readTimeout_;  // of the phase's own write
+    switch (ex_.phase) {
+        case Phase::Deciding: return std::nullopt;
+        case Phase::ListeningOut: return listenOutEnd(now);
+        case Phase::WaitingOut: return std::nullopt;  // decide() waits anew while a rival may answer
         case Phase::Marking:
             // Its reply, not only the rivals', is waited for (a controller that answers one request at
             // a time is busy with the marker until then).
-            return unansweredMarker() != nullptr && now < timeOut ? std::optional(timeOut) : std::nullopt;
-        case Phase::Awaiting: return !tied_ && now < timeOut ? std::optional(timeOut) : std::nullopt;
-        default: return std::nullopt;  // Deciding, WaitingOut (decided anew), CatchingUp
+            return markerOwed() != nullptr && now < timeOut ? std::optional(timeOut) : std::nullopt;
+        case Phase::Awaiting: return !ex_.tied && now < timeOut ? std::optional(timeOut) : std::nullopt;
+        case Phase::CatchingUp: return std::nullopt;  // one read
     }
+    return std::nullopt;
 }
 
 OwedReplies::Step OwedReplies::decide(Time now) {
     // Sent and not tied: Awaiting ends here only at the time-out.
-    if (done_.sent && !tied_) return giveUp(now);
-    if (!done_.sent && answers_ && unanswered_ == request_) {
+    if (ex_.sent && !ex_.tied) return giveUp(now);
+    if (!ex_.sent && !silent_ && leftUnanswered_ == ex_.request) {
         if (const std::optional<Time> end = listenOutEnd(now)) {
-            spokeInListenOut_ = false;
+            ex_.spokeInListenOut = false;
             return listen(Phase::ListeningOut, *end);
         }
     }
-    const Sends inTime = rivalsInTime(now);
+    const Rivals inTime = rivalsInTime(now);
     if (spokeSinceAnyWentOut(inTime)) {
         Time end = now;
         for (const Send* s : inTime) end = std::max(end, pastWindow(*s));
@@ -95,7 +104,7 @@ OwedReplies::Step OwedReplies::decide(Time now) {
     // its window is over and the read up to now forgets it): a marker; one still owed after it
     // leaves the line unsettled (the marker's reply would have settled everything sent before).
     if (spokeSinceAnyWentOut(rivals())) {
-        if (done_.marked) return unsettled(now);
+        if (ex_.marked) return unsettled(now);
         std::optional<Pending> marker = markerRequest();
         return marker ? sendMarker(now, std::move(*marker)) : unsettled(now);
     }
@@ -104,14 +113,15 @@ OwedReplies::Step OwedReplies::decide(Time now) {
 }
 
 OwedReplies::Step OwedReplies::listen(Phase phase, Time until) {
-    phase_ = phase;
+    ex_.phase = phase;
+    ex_.due = Step::Kind::Listen;
     return listenStep(until);
 }
 
 // A read at the deadline `now` hands over what is there and comes back. The clock moves on while
 // it reads, so catching up ends at its first read that finds nothing, not at one past `now`: a
 // line at 9600 baud leaves one between any two bytes.
-bool OwedReplies::caughtUp() const { return sends_.empty() || (lastReadEmpty_ && phase_ == Phase::CatchingUp); }
+bool OwedReplies::caughtUp() const { return sends_.empty() || (lastReadEmpty_ && ex_.phase == Phase::CatchingUp); }
 
 OwedReplies::Step OwedReplies::send(Time now) {
     if (!caughtUp()) return listen(Phase::CatchingUp, now);
@@ -120,35 +130,37 @@ OwedReplies::Step OwedReplies::send(Time now) {
     // Nothing owed: whatever waits on the line answers nothing asked.
     s.clean = sends_.empty();
     if (s.clean) carry_.clear();
-    s.request = request_;
-    pending_ = Pending{request_, replyBytes_, false};
-    phase_ = Phase::Awaiting;
-    done_.sent = true;
-    tied_ = false;
-    strays_.clear();
+    s.request = ex_.request;
+    ex_.pending = Pending{ex_.request, ex_.replyBytes, false};
+    ex_.phase = Phase::Awaiting;
+    ex_.due = Step::Kind::Send;
+    ex_.sent = true;
+    ex_.tied = false;
+    ex_.strays.clear();
     return s;
 }
 
 OwedReplies::Step OwedReplies::sendMarker(Time now, Pending marker) {
     if (!caughtUp()) return listen(Phase::CatchingUp, now);
-    done_.marked = true;
+    ex_.marked = true;
     Step s;
     s.kind = Step::Kind::Send;
     s.request = marker.request;
-    pending_ = std::move(marker);
-    phase_ = Phase::Marking;
+    ex_.pending = std::move(marker);
+    ex_.phase = Phase::Marking;
+    ex_.due = Step::Kind::Send;
     return s;
 }
 
 OwedReplies::Step OwedReplies::giveUp(Time now) {
     if (!caughtUp()) return listen(Phase::CatchingUp, now);
-    unanswered_ = request_;
+    leftUnanswered_ = ex_.request;
     // What came instead of a reply, for the caller's check to refuse and name.
-    Bytes got = strays_;
+    Bytes got = ex_.strays;
     got.insert(got.end(), carry_.begin(), carry_.end());
-    got.resize(std::min(got.size(), replyBytes_));
+    got.resize(std::min(got.size(), ex_.replyBytes));
     const mb::RtuFrameFound whole = mb::findRtuFrame(got, slave());
-    if (whole.length == got.size() && mb::rtuReplyAlike(got, request_, replyBytes_)) got.clear();
+    if (whole.length == got.size() && mb::rtuReplyAlike(got, ex_.request, ex_.replyBytes)) got.clear();
     Step answer;
     answer.reply = std::move(got);
     return answer;
@@ -156,31 +168,42 @@ OwedReplies::Step OwedReplies::giveUp(Time now) {
 
 OwedReplies::Step OwedReplies::unsettled(Time now) {
     if (!caughtUp()) return listen(Phase::CatchingUp, now);
-    unanswered_ = request_;
+    leftUnanswered_ = ex_.request;
     Step s;
     s.kind = Step::Kind::Unsettled;
     return s;
 }
 
 void OwedReplies::sent(Time at) {
-    std::erase_if(recent_,
-                  [&](const Recent& r) { return mb::rtuReplyAlike(r.frame, pending_.request, pending_.replyBytes); });
+    expect(Step::Kind::Send, "sent()");
+    std::erase_if(recent_, [&](const Recent& r) {
+        return mb::rtuReplyAlike(r.frame, ex_.pending.request, ex_.pending.replyBytes);
+    });
     record(at);
 }
 
-void OwedReplies::mayHaveSent(Time at) { record(at); }
-
-void OwedReplies::record(Time at) {
-    if (pending_.marker) markerOrder_ = nextOrder_;
-    wrote_ = at;
-    sends_.push_back(Send{nextOrder_++, std::move(pending_.request), pending_.replyBytes, at, at + window_});
+void OwedReplies::mayHaveSent(Time at) {
+    expect(Step::Kind::Send, "mayHaveSent()");
+    record(at);
 }
 
-void OwedReplies::failed() { unanswered_ = request_; }
+void OwedReplies::record(Time at) {
+    if (ex_.pending.marker) ex_.marker = nextOrder_;
+    ex_.wrote = at;
+    sends_.push_back(Send{nextOrder_++, std::move(ex_.pending.request), ex_.pending.replyBytes, at, at + window_});
+}
+
+void OwedReplies::failed() { leftUnanswered_ = ex_.request; }
 
 void OwedReplies::portOpened() { carry_.clear(); }
 
+std::size_t OwedReplies::owedSends() const {
+    return static_cast<std::size_t>(
+        std::count_if(sends_.begin(), sends_.end(), [&](const Send& s) { return !settled(s); }));
+}
+
 void OwedReplies::came(std::span<const std::uint8_t> bytes, Time at) {
+    expect(Step::Kind::Listen, "came()");
     const Arrived arrived{lastRead_, at, !lastReadEmpty_};
     lastRead_ = at;
     lastReadEmpty_ = bytes.empty();
@@ -200,17 +223,17 @@ void OwedReplies::came(std::span<const std::uint8_t> bytes, Time at) {
 
 void OwedReplies::spoke(Time at) {
     spokeAt_ = at;
-    answers_ = true;
-    spokeInListenOut_ = true;
+    silent_ = false;
+    ex_.spokeInListenOut = true;
 }
 
 void OwedReplies::count(Bytes frame, const Arrived& arrived) {
     spoke(arrived.by);
     const Recent* copy = copyOf(frame);
-    const bool reply = isReply(frame, copy);
-    if (reply) repliedAt_ = arrived.by;
+    const bool work = atWork(frame, copy);
+    if (work) workedAt_ = arrived.by;
     if (copy != nullptr) {
-        if (reply && copy->request == request_) answer_ = std::move(frame);
+        if (work && copy->request == ex_.request) ex_.taken = std::move(frame);
         return;
     }
     const Senders senders = sendersOf(frame, arrived);
@@ -229,8 +252,9 @@ const OwedReplies::Recent* OwedReplies::copyOf(const Bytes& frame) const {
     return it != recent_.end() ? &*it : nullptr;
 }
 
-// Whether a frame is the controller at work, as a listen-out counts it.
-bool OwedReplies::isReply(const Bytes& frame, const Recent* copy) const {
+// Whether a frame shows the controller at work on an owed send, as a listen-out counts it: the reply
+// of one, or a copy while a send of its request may still be answered (it may be that send's).
+bool OwedReplies::atWork(const Bytes& frame, const Recent* copy) const {
     return std::any_of(sends_.begin(), sends_.end(), [&](const Send& s) {
         return copy != nullptr ? s.request == copy->request && !s.struck
                                : mb::rtuReplyAlike(frame, s.request, s.replyBytes);
@@ -262,59 +286,58 @@ void OwedReplies::settle(const Senders& senders) {
 }
 
 void OwedReplies::attribute(Bytes frame, const Senders& senders) {
-    if (senders.allOf(request_)) {
-        answer_ = std::move(frame);  // a later one in the same read is the same request's too
+    if (senders.allOf(ex_.request)) {
+        ex_.taken = std::move(frame);  // a later one in the same read is the same request's too
     } else if (std::any_of(senders.inOrder.begin(), senders.inOrder.end(),
                            [&](const Send* s) { return isAsked(*s); })) {
         // The asked request's last send is owed in order until a frame settles it.
-        tied_ = true;
-        for (const std::vector<Send*>* list : {&senders.inOrder, &senders.inTime}) {
-            for (const Send* s : *list) {
-                if (!isAsked(*s)) tiedWith_.push_back(s->order);
-            }
-        }
+        ex_.tied = true;
+        ex_.tiedOnce = true;
     }
 }
 
 void OwedReplies::keepStray(std::span<const std::uint8_t> bytes) {
     // What an unanswered exchange keeps of what came instead: the longest frame.
-    const std::size_t room = mb::kRtuLongestFrame - std::min(mb::kRtuLongestFrame, strays_.size());
-    strays_.insert(strays_.end(), bytes.begin(),
-                   bytes.begin() + static_cast<std::ptrdiff_t>(std::min(room, bytes.size())));
+    Bytes& strays = ex_.strays;
+    const std::size_t room = mb::kRtuLongestFrame - std::min(mb::kRtuLongestFrame, strays.size());
+    strays.insert(strays.end(), bytes.begin(),
+                  bytes.begin() + static_cast<std::ptrdiff_t>(std::min(room, bytes.size())));
 }
 
 void OwedReplies::forgetSettled() {
-    std::erase_if(sends_, [&](const Send& s) { return !owedInOrder(s) && (s.struck || s.windowEnd < lastRead_); });
+    std::erase_if(sends_, [&](const Send& s) { return settled(s); });
 }
 
+// Another request whose reply could pass for the asked one's: one of its shape; once a frame tied
+// the asked one with another, also any of its function (an exception passes for any of them).
 bool OwedReplies::isRival(const Send& s) const {
-    return !isAsked(s) && (mb::rtuRequestsAlike(s.request, request_) ||
-                           std::find(tiedWith_.begin(), tiedWith_.end(), s.order) != tiedWith_.end());
+    return !isAsked(s) &&
+           (mb::rtuRequestsAlike(s.request, ex_.request) || (ex_.tiedOnce && s.request[1] == ex_.request[1]));
 }
 
-OwedReplies::Sends OwedReplies::rivalsInTime(Time now) const {
-    Sends rivals;
+OwedReplies::Rivals OwedReplies::rivalsInTime(Time now) const {
+    Rivals rivals;
     for (const Send& s : sends_) {
         if (isRival(s) && owedInTime(s, now)) rivals.push_back(&s);
     }
     return rivals;
 }
 
-OwedReplies::Sends OwedReplies::rivals() const {
-    Sends rivals;
+OwedReplies::Rivals OwedReplies::rivals() const {
+    Rivals rivals;
     for (const Send& s : sends_) {
         if (isRival(s)) rivals.push_back(&s);
     }
     return rivals;
 }
 
-bool OwedReplies::spokeSinceAnyWentOut(const Sends& sends) const {
+bool OwedReplies::spokeSinceAnyWentOut(const Rivals& sends) const {
     return spokeAt_ && std::any_of(sends.begin(), sends.end(), [&](const Send* s) { return *spokeAt_ >= s->at; });
 }
 
-const OwedReplies::Send* OwedReplies::unansweredMarker() const {
+const OwedReplies::Send* OwedReplies::markerOwed() const {
     const auto it =
-        std::find_if(sends_.begin(), sends_.end(), [&](const Send& s) { return s.order == markerOrder_ && !s.struck; });
+        std::find_if(sends_.begin(), sends_.end(), [&](const Send& s) { return s.order == ex_.marker && !s.struck; });
     return it != sends_.end() ? &*it : nullptr;
 }
 
@@ -327,8 +350,8 @@ std::optional<OwedReplies::Time> OwedReplies::askedWindowsEnd(Time now) const {
 }
 
 std::optional<OwedReplies::Time> OwedReplies::busyWithUntil(const Send& s) const {
-    if (!repliedAt_ || *repliedAt_ < s.at + readTimeout_ || !owedInOrder(s)) return std::nullopt;
-    return *repliedAt_ + window_;
+    if (!workedAt_ || *workedAt_ < s.at + readTimeout_ || !owedInOrder(s)) return std::nullopt;
+    return *workedAt_ + window_;
 }
 
 std::optional<OwedReplies::Time> OwedReplies::listenOutEnd(Time now) const {

@@ -102,11 +102,11 @@ public:
         enum class Kind {
             Send,       // write `request` (clean: discard what waits on the line first), then sent()
             Listen,     // read what comes until `until` at the latest, then came()
-            Answer,     // the exchange is over: `reply` is the frame taken, or what came instead (the
+            Return,     // the exchange is over: `reply` is the frame taken, or what came instead (the
                         // caller's check refuses it), or empty
             Unsettled,  // the exchange is over without its request: the marker went unanswered
         };
-        Kind kind = Kind::Answer;
+        Kind kind = Kind::Return;
         bool clean = false;
         Bytes request;
         Time until{};
@@ -115,6 +115,8 @@ public:
 
     // A new exchange of `request`, whose reply is `replyBytes` long.
     void begin(std::span<const std::uint8_t> request, std::size_t replyBytes);
+    // Each Send and Listen step is followed by what came of it (sent() or mayHaveSent(), came())
+    // before the next step is asked for; an event out of that order is refused (std::logic_error).
     Step next(Time now);
     // The request of the last Send went out at `at`.
     void sent(Time at);
@@ -130,8 +132,8 @@ public:
     void portOpened();
     // The read that shows where the line stands.
     const MarkerRead& marker() const { return marker_; }
-    // Sends whose reply may still come.
-    std::size_t owedSends() const { return sends_.size(); }
+    // Sends whose reply may still come (as of the last read).
+    std::size_t owedSends() const;
 
 private:
     struct Send {
@@ -154,20 +156,20 @@ private:
         std::size_t replyBytes = 0;
         bool marker = false;
     };
-    // What the exchange waits for; waitsUntil() says when each wait is over.
-    enum class Phase {
-        Deciding,      // nothing: the next step is decided
-        ListeningOut,  // the asked request's earlier windows, before it is asked again
-        WaitingOut,    // the rivals' windows
-        Marking,       // the marker's reply, for one read time-out
-        Awaiting,      // the asked request's reply, until its time-out or a tie
-        CatchingUp,    // the line read up to now, before a decision acts on it
-    };
-    // What the exchange did so far.
-    struct Done {
-        bool sent = false;    // the asked request went out
-        bool marked = false;  // a marker went out
-    };
+    // What an exchange waits for. Each phase ends as waitsUntil() says, and decide() then picks
+    // the next step:
+    //   Deciding      nothing                       at once
+    //   ListeningOut  the asked request's earlier   when they are over (and a busy controller's
+    //                 windows                       queue past them), or a frame answers it
+    //   WaitingOut    the rivals' windows           decided anew after every read: when no rival
+    //                                               owed in time was sent before the controller
+    //                                               last spoke
+    //   Marking       the marker's reply            a frame counted as its reply, or one read
+    //                                               time-out after it went out
+    //   Awaiting      the asked request's reply     a frame that answers it, a tie, or one read
+    //                                               time-out after it went out
+    //   CatchingUp    the line read up to now       its first read that finds nothing
+    enum class Phase { Deciding, ListeningOut, WaitingOut, Marking, Awaiting, CatchingUp };
     // When a frame read at `by` came: after `after`, or at it when that read stopped with more there.
     struct Arrived {
         Time after;
@@ -175,16 +177,34 @@ private:
         bool atAfter;
         bool mayBeInside(Time windowEnd) const { return atAfter ? after <= windowEnd : after < windowEnd; }
     };
-    using Sends = std::vector<const Send*>;
+    // Owed sends of another request whose reply could pass for the asked one's.
+    using Rivals = std::vector<const Send*>;
     // Who may have sent a frame.
     struct Senders {
         std::vector<Send*> inOrder;
         std::vector<Send*> inTime;
         bool allOf(const Bytes& request) const;  // every one is a send of `request`
     };
+    // Everything of one exchange: begin() sets it whole.
+    struct Exchange {
+        Bytes request;
+        std::size_t replyBytes = 0;
+        Phase phase = Phase::Deciding;
+        std::optional<Step::Kind> due;  // the Send or Listen handed out, until what came of it is told
+        bool sent = false;              // the asked request went out
+        bool marked = false;            // a marker went out
+        Pending pending;
+        Time wrote{};  // when the last Send went out (Marking and Awaiting time out from it)
+        std::optional<unsigned long long> marker;  // the order of its marker's send
+        bool spokeInListenOut = false;             // the controller spoke since the listen-out began
+        bool tied = false;                         // a frame since the last send could be the asked one's or another's
+        bool tiedOnce = false;                     // a frame did so in this exchange
+        Bytes strays;                              // read since the last send, no owed request's reply
+        std::optional<Bytes> taken;                // the frame that answers it
+    };
 
     // The waits, and the decisions at their end.
-    std::optional<Time> waitsUntil(Time now);
+    std::optional<Time> waitsUntil(Time now) const;
     Step decide(Time now);
     bool caughtUp() const;
     Step send(Time now);
@@ -193,21 +213,22 @@ private:
     Step unsettled(Time now);
     Step listen(Phase phase, Time until);
     void record(Time at);
+    void expect(Step::Kind kind, const char* event);
 
     // What is owed.
-    std::uint8_t slave() const { return request_.empty() ? 0 : request_.front(); }
-    bool isAsked(const Send& s) const { return s.request == request_; }
+    std::uint8_t slave() const { return ex_.request.empty() ? 0 : ex_.request.front(); }
+    bool isAsked(const Send& s) const { return s.request == ex_.request; }
     bool owedInOrder(const Send& s) const { return s.order >= inOrderFrom_; }
     bool owedInTime(const Send& s, Time now) const { return !s.struck && now <= s.windowEnd; }
+    bool settled(const Send& s) const { return !owedInOrder(s) && (s.struck || s.windowEnd < lastRead_); }
     // The first instant a reply of `s` is no longer in time: a wait that ends there has read all
     // that came inside the window, its end too.
     static Time pastWindow(const Send& s) { return s.windowEnd + Time::duration(1); }
-    // Another request whose reply could pass for the asked one's.
     bool isRival(const Send& s) const;
-    Sends rivalsInTime(Time now) const;
-    Sends rivals() const;  // owed
-    bool spokeSinceAnyWentOut(const Sends& sends) const;
-    const Send* unansweredMarker() const;  // the marker of this exchange, while it has had no reply
+    Rivals rivalsInTime(Time now) const;
+    Rivals rivals() const;
+    bool spokeSinceAnyWentOut(const Rivals& sends) const;
+    const Send* markerOwed() const;  // this exchange's marker, while no frame was counted as its reply
     // The latest end of the windows of the asked request's sends still owed in time.
     std::optional<Time> askedWindowsEnd(Time now) const;
     // Until when a controller busy with a queue `s` is in may still answer it.
@@ -220,7 +241,7 @@ private:
     void spoke(Time at);
     void count(Bytes frame, const Arrived& arrived);
     const Recent* copyOf(const Bytes& frame) const;
-    bool isReply(const Bytes& frame, const Recent* copy) const;
+    bool atWork(const Bytes& frame, const Recent* copy) const;
     Senders sendersOf(const Bytes& frame, const Arrived& arrived);
     void settle(const Senders& senders);
     void attribute(Bytes frame, const Senders& senders);
@@ -239,23 +260,11 @@ private:
     Time lastRead_{};                     // bytes read later came after it,
     bool lastReadEmpty_ = true;           // or at it when it ended with more there
     std::optional<Time> spokeAt_;         // when the controller last spoke (a frame, or the start of one)
-    std::optional<Time> repliedAt_;       // when the controller last sent a reply (isReply())
-    bool answers_ = false;                // it spoke since the last listen-out in which it said nothing
-    Bytes unanswered_;                    // the request whose last exchange ended unanswered
+    std::optional<Time> workedAt_;        // when it last sent a frame that shows it at work (atWork())
+    bool silent_ = true;                  // a listen-out heard nothing from it, and it has not spoken since
+    Bytes leftUnanswered_;                // the request whose last exchange ended without a reply
 
-    // The exchange.
-    Bytes request_;
-    std::size_t replyBytes_ = 0;
-    Phase phase_ = Phase::Deciding;
-    Time wrote_{};  // when the last Send went out (Marking and Awaiting time out from it)
-    Done done_;
-    bool spokeInListenOut_ = false;
-    bool tied_ = false;                         // a frame since the last send could be the asked one's or a rival's
-    std::vector<unsigned long long> tiedWith_;  // the sends a frame tied it with, this exchange
-    unsigned long long markerOrder_ = 0;
-    Pending pending_;
-    Bytes strays_;  // read since the asked request's last send, no owed request's reply
-    std::optional<Bytes> answer_;
+    Exchange ex_;
 };
 
 }  // namespace transport

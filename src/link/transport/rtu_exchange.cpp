@@ -36,7 +36,7 @@ Bytes steps(SerialPort& port, OwedReplies& book) {
                 book.came(got, port.now());
                 break;
             }
-            case OwedReplies::Step::Kind::Answer: return std::move(step.reply);
+            case OwedReplies::Step::Kind::Return: return std::move(step.reply);
             case OwedReplies::Step::Kind::Unsettled: {
                 const MarkerRead& m = book.marker();
                 throw UnsettledError(

@@ -19,8 +19,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <ostream>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -269,7 +271,7 @@ std::string told(const linktest::TakeJudge::Take& t, std::span<const std::uint8_
     }
 }
 
-std::vector<Outcome> play(const Row& row, int& writes, std::vector<std::size_t>& owed) {
+std::vector<Outcome> play(const Row& row, int& writes, std::vector<std::size_t>& owed, std::string& trace) {
     RowLine rowLine(row);
     VirtualLine& line = rowLine.line;
     // A slip that makes the book send again and again fails the row at once; one that loops or
@@ -330,6 +332,7 @@ std::vector<Outcome> play(const Row& row, int& writes, std::vector<std::size_t>&
         ADD_FAILURE() << row.name << ": the link ran away (" << e.what() << ")\n" << events(line);
     }
     writes = static_cast<int>(line.sends().size());
+    trace = events(line);
     return outcomes;
 }
 
@@ -339,7 +342,10 @@ TEST_P(OwedReplyOrders, EachExchangeTakesOnlyItsOwnRequestsReply) {
     const Row& row = GetParam();
     int writes = 0;
     std::vector<std::size_t> owed;
-    EXPECT_EQ(play(row, writes, owed), row.expected) << "cost: whose reply each exchange took, and when it ended";
+    std::string trace;
+    EXPECT_EQ(play(row, writes, owed, trace), row.expected)
+        << "cost: whose reply each exchange took, and when it ended\n"
+        << trace;
     EXPECT_EQ(writes, row.writes) << "cost: requests that went out";
     if (!row.owed.empty()) {
         EXPECT_EQ(owed, row.owed) << "cost: sends owed after each exchange";
@@ -655,13 +661,14 @@ INSTANTIATE_TEST_SUITE_P(
             .expected = {{0, 5}, {kRefused, 2017}, {3, 4025}},
             .writes = 4},
         // The firmware read, sent at once, ties with a late exception (the fallback and identity reads'
-        // too, its rivals from then on); their windows waited out, the marker answers only after its
-        // time-out: unsettled. Its own reply came meanwhile, late, a controller at work on a queue:
-        // asked again, it listens out until the marker's reply settles the line, then goes out.
+        // too, its rivals from then on, and so is the marker: all read by function 4); their windows
+        // waited out, the marker answers only after its own window: unsettled. The firmware read's own
+        // reply came meanwhile, late, a controller at work on a queue: asked again, it listens out
+        // until the marker's reply settles the line, then goes out.
         Row{.name = "ATryEndedUnsettledLeavesItsRequestUnanswered",
             .asks = {"firmware", "fallback", "identity", "firmware", "firmware"},
-            .replies = {{0, 6100, Shape::Exception}, {4, 2100}, {3, 3000}},
-            .expected = {{kSilence, 2000}, {kSilence, 4012}, {kSilence, 6024}, {kUnsettled, 10024}, {kSilence, 12124}},
+            .replies = {{0, 6100, Shape::Exception}, {4, 4100}, {3, 3000}},
+            .expected = {{kSilence, 2000}, {kSilence, 4012}, {kSilence, 6024}, {kUnsettled, 12024}, {kSilence, 14124}},
             .writes = 6},
         // On a port whose clock moves on while the link reads and decides (a millisecond a look),
         // reading the line up to now before a request goes out ends at the first read that finds
@@ -786,8 +793,8 @@ INSTANTIATE_TEST_SUITE_P(
             .latencyMs = 16},
         // On a line that stays silent each try writes once (no marker, no tie without a frame), so
         // the sends owed grow by one per try; the controller's first frame after that, read8's reply,
-        // could be any of read7's: one marker, whose reply settles them all, and read8 again. (A send
-        // settled in an exchange is forgotten at the book's next decision, so it counts once more.)
+        // could be any of read7's: one marker, whose reply settles them all, and read8 again. Its
+        // first send stays owed in time: the frame that tied was never counted as its reply.
         Row{.name = "ASilentLineOwesOneSendPerTryUntilAMarkerSettlesThem",
             .asks = {"passcode", "read7", "read7", "read7", "read7", "read7", "read8"},
             .replies = {{0, 5}, {6, 5}, {8, 5}},
@@ -799,7 +806,7 @@ INSTANTIATE_TEST_SUITE_P(
                          {kSilence, 12053},
                          {8, 14061}},
             .writes = 9,
-            .owed = {1, 1, 2, 3, 4, 5, 2}},
+            .owed = {0, 1, 2, 3, 4, 5, 1}},
         // On a USB adapter whose latency timer ticks every 16 ms, what came since a tick is handed
         // over at the next one, in one read (a read takes 256 bytes at most, the rest the next).
         // read7's late reply is still in the adapter when read8 goes out (the controller said nothing
@@ -905,7 +912,54 @@ INSTANTIATE_TEST_SUITE_P(
             .replies = {{2, 5, Shape::Exception}, {4, 5}},
             .expected = {{kSilence, 2000}, {kSilence, 4012}, {kUnsettled, 8012}, {4, 8029}},
             .writes = 5,
-            .markersAnswered = false}),
+            .markersAnswered = false},
+        // read8 goes at once (nothing came since settings5 went out) and ties with read7's late reply;
+        // then the passcode read's late exception, which passes for any read of its function, settings5
+        // and read8 among them, ties it again. Once a frame tied read8, every owed read of its function
+        // is its rival: settings5 is waited and marked out before read8 goes again, and a try writes
+        // three times. With rivals of its shape only, read8 went again at once, tied with the
+        // exception, and wrote a marker and a third time: four writes in one try.
+        Row{.name = "AfterATieAnyOwedRequestOfItsFunctionIsARival",
+            .asks = {"read7", "passcode", "settings5", "read8"},
+            .replies = {{0, 6100}, {1, 4200, Shape::Exception}},
+            .expected = {{kSilence, 2000}, {kSilence, 4012}, {kSilence, 6024}, {kSilence, 8215}},
+            .writes = 6},
+        // The same on a line whose controller answered the passcode read before.
+        Row{.name = "AfterATieAnyOwedRequestOfItsFunctionIsARivalOnALineThatAnswered",
+            .asks = {"passcode", "read7", "passcode", "settings5", "read8"},
+            .replies = {{0, 5}, {1, 6100}, {2, 4200, Shape::Exception}},
+            .expected = {{0, 5}, {kSilence, 2017}, {kSilence, 4029}, {kSilence, 6041}, {kSilence, 8232}},
+            .writes = 7}),
     [](const auto& row) { return row.param.name; });
+
+// The book hands out one step at a time and hears what came of it before the next: an event out
+// of that order is a fault of its caller, refused rather than counted.
+TEST(OwedReplyEvents, AnEventOutOfOrderIsRefused) {
+    using Book = transport::OwedReplies;
+    using Event = std::function<void(Book&, VirtualLine::Time)>;
+    const auto sent = [](Book& b, VirtualLine::Time t) { b.sent(t); };
+    const auto failedWrite = [](Book& b, VirtualLine::Time t) { b.mayHaveSent(t); };
+    const auto came = [](Book& b, VirtualLine::Time t) { b.came({}, t); };
+    const auto next = [](Book& b, VirtualLine::Time t) { static_cast<void>(b.next(t)); };
+    struct Case {
+        const char* what;
+        std::vector<Event> events;  // after begin(); the last is refused, the others are not
+    };
+    const std::vector<Case> cases = {
+        {"came() before any step", {came}},
+        {"sent() before any step", {sent}},
+        {"came() after a Send", {next, came}},
+        {"a second sent()", {next, sent, sent}},
+        {"mayHaveSent() after sent()", {next, sent, failedWrite}},
+        {"a step asked for before the Send was done", {next, next}},
+    };
+    const VirtualLine::Time t = VirtualLine::Time{} + 1h;
+    for (const Case& c : cases) {
+        Book book(kReadTimeOut, linktest::kMarker);
+        book.begin(request("read7"), rtu::replyBytes(request("read7")));
+        for (std::size_t i = 0; i + 1 < c.events.size(); ++i) EXPECT_NO_THROW(c.events[i](book, t)) << c.what;
+        EXPECT_THROW(c.events.back()(book, t), std::logic_error) << c.what;
+    }
+}
 
 }  // namespace
