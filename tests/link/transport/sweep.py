@@ -23,10 +23,14 @@ place: the mutant is built (only the link's two test binaries), the table rows r
 side. A place whose mutant does not build is not viable; one that passes everything SURVIVED.
 The tree's sources are never written (only the list below is); the copies are removed at the end.
 
-The places and each one's last verdict are listed in sweep_places.txt beside this script. A run
-writes its verdicts there. The test command runs `sweep.py --check`: no build, only that the list
-names exactly the places the code has now (fails naming each place added, removed or changed);
-`sweep.py --record` rewrites the list from the code, keeping the verdicts of unchanged places.
+The places and each one's last verdict are listed in sweep_places.txt beside this script (--places
+names another list). A word there other than a verdict is a disposition: a survivor looked at and
+kept, for the reason a line `# disposition WORD: REASON` of the list gives. A run writes its
+verdicts there. The test command runs `sweep.py --check`: no build, only that the list names
+exactly the places the code has now (fails naming each place added, removed or changed), and that
+none of them survived, is untried or is kept as a disposition without its reason. `sweep.py
+--record` rewrites the list from the code, keeping the verdicts of unchanged places; new places
+are untried until swept.
 """
 
 import argparse
@@ -66,6 +70,12 @@ MEMORY_KB = 4 * 1024 * 1024
 
 UNTRIED = "-"
 SURVIVED = "SURVIVED"
+VERDICTS = {"rows", "rows-timeout", "explorer-order", "explorer-any", "explorer-both", "explorer-timeout",
+            "not-viable", SURVIVED, UNTRIED}
+
+
+def is_disposition(verdict):
+    return verdict not in VERDICTS
 
 # --- Tokens ---------------------------------------------------------------------------------------
 
@@ -512,18 +522,34 @@ def find_places():
 HEADER = """\
 # The places of the deletion sweep (sweep.py): id, last verdict, what is taken out.
 # Verdicts: rows, rows-timeout, explorer-<mode or both>, explorer-timeout, not-viable, SURVIVED,
-# - (not tried); another word is a disposition (a survivor looked at): kept-text, kept because it
-# only trims the text of a refused reply's message. sweep.py --check keeps the list in step with
-# the code; sweep.py --record rewrites it.
+# - (not tried); another word is a disposition (a survivor looked at and kept), whose reason a line
+# `# disposition WORD: REASON` below gives. sweep.py --check fails on a survivor, an untried place
+# or a disposition without its reason, and keeps the list in step with the code; sweep.py --record
+# rewrites it from the code.
 """
+REASON = re.compile(r"# disposition (\S+):\s*(.*)")
+
+
+def listed():
+    """The list's name as messages show it."""
+    return PLACES.relative_to(ROOT) if PLACES.is_relative_to(ROOT) else PLACES
 
 
 def read_list():
+    """(id: (verdict, description), the ids in order, disposition: reason); None for the first
+    when there is no list."""
     recorded = {}
     order = []
+    reasons = {}
     if not PLACES.exists():
-        return None, []
+        return None, [], {}
     for number, line in enumerate(PLACES.read_text().splitlines(), 1):
+        if line.startswith("# disposition"):
+            m = REASON.fullmatch(line.rstrip())
+            if not m:
+                raise SystemExit(f"{PLACES.name}:{number}: not `# disposition WORD: REASON`")
+            reasons[m.group(1)] = m.group(2).strip()
+            continue
         if not line.strip() or line.startswith("#"):
             continue
         fields = line.split(None, 2)
@@ -532,17 +558,20 @@ def read_list():
         ident, verdict, description = fields
         recorded[ident] = (verdict, description.strip())
         order.append(ident)
-    return recorded, order
+    return recorded, order, reasons
 
 
 def write_list(places):
+    """The list of these places with their verdicts; the dispositions' reasons stay as they were."""
+    _, _, reasons = read_list()
     width = max(len(p.id) for p in places) + 2
-    lines = [f"{p.id:<{width}}{p.verdict:<18} {p.description()}" for p in places]
+    lines = [f"# disposition {word}: {reason}" for word, reason in reasons.items()]
+    lines += [f"{p.id:<{width}}{p.verdict:<18} {p.description()}" for p in places]
     PLACES.write_text(HEADER + "\n".join(lines) + "\n")
 
 
 def compare(places):
-    recorded, order = read_list()
+    recorded, order, _ = read_list()
     if recorded is None:
         return [f"no list: {PLACES.name} is missing (sweep.py --record writes it)"]
     now = {p.id: p for p in places}
@@ -579,10 +608,29 @@ def compare(places):
 
 
 def keep_verdicts(places):
-    recorded, _ = read_list()
+    recorded, _, _ = read_list()
     for p in places:
         if recorded and p.id in recorded and recorded[p.id][1] == p.description():
             p.verdict = recorded[p.id][0]
+
+
+def refusals(places):
+    """What the check refuses in the recorded verdicts of the code's places: a survivor, a place
+    not tried, a disposition whose reason the list does not give."""
+    recorded, _, reasons = read_list()
+    refused = []
+    for p in places:
+        if not recorded or p.id not in recorded:
+            continue  # the comparison names it
+        verdict, description = recorded[p.id]
+        if verdict == SURVIVED:
+            refused.append(f"survived {p.id}: {description} (no test fails without it)")
+        elif verdict == UNTRIED:
+            refused.append(f"untried {p.id}: {description} (not swept since it was recorded)")
+        elif is_disposition(verdict) and not reasons.get(verdict):
+            refused.append(f"no reason {p.id}: {description} (kept as {verdict}, but the list has no line "
+                           f"`# disposition {verdict}: REASON`)")
+    return refused
 
 
 # --- Running mutants ------------------------------------------------------------------------------
@@ -870,13 +918,13 @@ def sweep(args, places):
         sources = dict(SOURCES)
         everything = find_places()
         if SOURCES != sources:
-            say(f"the code changed during the sweep: {PLACES.name} left as it was")
+            say(f"the code changed during the sweep: {listed()} left as it was")
             return 1
         keep_verdicts(everything)
         for p in everything:
             p.verdict = by_id.get(p.id, p.verdict)
         write_list(everything)
-        say(f"verdicts written to {PLACES.relative_to(ROOT)}")
+        say(f"verdicts written to {listed()}")
     return 0 if len(results) == len(places) else 1
 
 
@@ -917,15 +965,21 @@ def summarise(results, wall, order):
 
 
 def main():
+    global PLACES
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("build", nargs="?", default="build", help="a build folder of the plain build")
     parser.add_argument("ids", nargs="*", metavar="PLACE-ID", help="only these places")
     parser.add_argument("--jobs", type=int, default=max(1, (os.cpu_count() or 2) // 2))
     parser.add_argument("--schedules", type=int, default=200_000, help="per explorer mode")
-    parser.add_argument("--check", action="store_true", help="no build: the list matches the code")
-    parser.add_argument("--record", action="store_true", help="rewrite the list from the code")
-    parser.add_argument("--list", action="store_true", help="print the places and stop")
+    parser.add_argument("--places", metavar="PATH", help=f"the list of places ({PLACES.name} beside this script)")
+    what = parser.add_mutually_exclusive_group()
+    what.add_argument("--check", action="store_true",
+                      help="no build: the list names the code's places, none survived, untried or kept without reason")
+    what.add_argument("--record", action="store_true", help="rewrite the list from the code")
+    what.add_argument("--list", action="store_true", help="print the places and stop")
     args = parser.parse_intermixed_args()
+    if args.places:
+        PLACES = pathlib.Path(args.places).resolve()
     # A place id given first is no build folder.
     if args.build != "build" and not pathlib.Path(args.build).is_dir() and "." in args.build:
         args.ids.insert(0, args.build)
@@ -933,17 +987,25 @@ def main():
     places = find_places()
     if args.check:
         differences = compare(places)
-        for d in differences:
-            print(d)
+        refused = refusals(places)
+        for line in differences + refused:
+            print(line)
         if differences:
             print(f"{len(differences)} differences: the list is stale (sweep.py --record, then sweep the new places)")
+        if refused:
+            print(f"{len(refused)} place{'s' if len(refused) > 1 else ''} refused: each survivor must fail a test, "
+                  f"or be kept as a disposition with its reason; each untried place must be swept (then --write)")
+        if differences or refused:
             return 1
-        print(f"{len(places)} places, list matches")
+        recorded, _, _ = read_list()
+        kept = sorted({v for v, _ in recorded.values() if is_disposition(v)})
+        print(f"{len(places)} places, list matches; none survived or is untried"
+              + (f", and the dispositions have their reasons ({', '.join(kept)})" if kept else ""))
         return 0
     if args.record:
         keep_verdicts(places)
         write_list(places)
-        print(f"{len(places)} places recorded in {PLACES.relative_to(ROOT)}")
+        print(f"{len(places)} places recorded in {listed()}")
         return 0
     if args.list:
         for p in places:
