@@ -85,6 +85,35 @@ class CheckTest(ListTest):
 
 
 class WriteTest(ListTest):
+    def test_a_run_writes_the_places_it_tried_and_keeps_a_disposition_while_it_survives(self):
+        ids = caught(self.text, 6)
+        # recorded, the run's verdict, recorded after the run (None: not tried)
+        cases = [
+            ("kept-odd", sweep.SURVIVED, "kept-odd"),
+            ("kept-odd", "rows", "rows"),
+            ("kept-odd", "not-viable", "not-viable"),
+            ("explorer-both", "explorer-order", "explorer-order"),
+            ("rows", sweep.SURVIVED, sweep.SURVIVED),
+            ("kept-odd", None, "kept-odd"),
+        ]
+        before = with_reason(self.text, "# disposition kept-odd: kept for a reason of this test")
+        after = before
+        for ident, (recorded, _, written) in zip(ids, cases):
+            before = set_verdict(before, ident, recorded)
+            after = set_verdict(after, ident, written)
+        self.copy.write_text(before)
+        sweep.PLACES = self.copy
+        try:
+            notes = sweep.write_verdicts(sweep.find_places(),
+                                         {i: run for i, (_, run, _) in zip(ids, cases) if run is not None})
+        finally:
+            sweep.PLACES = LIST
+        self.assertEqual(self.copy.read_text(), after)
+        self.assertEqual(notes, [f"disposition kept: {ids[0]} stays kept-odd (it still survives)",
+                                 f"disposition overwritten: {ids[1]} was kept-odd, now rows (it no longer survives)",
+                                 f"disposition overwritten: {ids[2]} was kept-odd, now not-viable "
+                                 "(it no longer survives)"])
+
     def test_recording_again_keeps_the_verdicts_and_the_reasons(self):
         self.copy.write_text(self.text)
         done = subprocess.run([sys.executable, str(HERE / "sweep.py"), "--record", "--places", str(self.copy)],
