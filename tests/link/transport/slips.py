@@ -3,23 +3,30 @@
 
 Run by hand from the source root, with a build folder the plain build made:
 
-    python3 tests/link/transport/slips.py build [NAME ...]
+    python3 tests/link/transport/slips.py [BUILD_DIR] [--jobs N] [NAME ...]
 
 The test command runs `slips.py --check`: no build, only that every slip's search still matches
 exactly once, so a change that moves a line makes the list fail instead of going stale.
 
-For each slip it changes one thing in src/link/transport (a search and its replacement), builds the
-link's test binaries, runs the table rows (link_transport_tests, OwedReplyOrders) and the schedule
-explorer (stopping at its first failures), prints what failed and how long the explorer took, and
-puts the source back. A slip whose search no longer matches is reported as stale: write it anew
-for the code as it is.
+For each slip it changes one thing in the link's sources (a search and its replacement), builds
+the link's test binaries, runs the table rows (link_transport_tests, Rows/*) and the schedule
+explorer (stopping at its first failures), and prints what failed and how long each took. It does
+so as the deletion sweep (sweep.py) does: each job has its own copy of the source tree and its own
+build folder, configured like BUILD_DIR, and the slips are made there, N jobs at a time. The tree's
+sources are never written, so a run stopped halfway leaves them as they were. A slip whose search
+no longer matches is reported as stale: write it anew for the code as it is.
 """
 
+import argparse
+import os
 import pathlib
 import sys
+import time
 
-# The deletion sweep's runners: the rows and the explorer run and read alike for both.
-from sweep import BUILD_LIMIT, TARGETS, run, run_explorer, run_rows
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
+
+# The deletion sweep's copies, jobs and runners: the slips are built, run and read alike.
+from sweep import in_copies  # noqa: E402
 
 ROOT = pathlib.Path(__file__).resolve().parents[3]
 BOOK = "src/link/transport/owed_replies.cpp"
@@ -182,35 +189,80 @@ def check():
     return 1 if stale else 0
 
 
+class Outcome:
+    def __init__(self, slip):
+        self.slip = slip
+        self.error = None  # the end of the build's output when it does not build
+        self.rows = None
+        self.modes = {}
+        self.seconds = {}
+
+
+def try_slip(job, slip):
+    _, file, search, replacement = slip
+    outcome = Outcome(slip)
+    path = job.src / file
+    source = job.sources[file]
+    path.write_text(source.replace(search, replacement))
+    try:
+        began = time.monotonic()
+        code, out = job.make()
+        outcome.seconds["build"] = time.monotonic() - began
+        if code != 0:
+            outcome.error = out[-2000:]
+            return outcome
+        began = time.monotonic()
+        outcome.rows, _ = job.rows()
+        outcome.seconds["rows"] = time.monotonic() - began
+        began = time.monotonic()
+        outcome.modes, _ = job.explorer(None)
+        outcome.seconds["explorer"] = time.monotonic() - began
+        return outcome
+    finally:
+        path.write_text(source)
+
+
+def show(outcome, done, total):
+    name = outcome.slip[0]
+    took = ", ".join(f"{k} {v:.1f} s" for k, v in outcome.seconds.items())
+    if outcome.error is not None:
+        print(f"BUILD  {name}: does not build ({took})\n{outcome.error}")
+        return
+    print(f"{'caught' if outcome.rows or outcome.modes else 'MISSED'} {name} ({took})")
+    print(f"       rows: {', '.join(outcome.rows or []) or '-'}")
+    print(f"       explorer: {', '.join(f'{m} ({f})' for m, f in outcome.modes.items()) or '-'}")
+
+
 def main():
-    if sys.argv[1:] == ["--check"]:
-        sys.exit(check())
-    build = sys.argv[1] if len(sys.argv) > 1 else "build"
-    wanted = sys.argv[2:]
-    make = ["cmake", "--build", build, "--target", *TARGETS]
-    for name, file, search, replacement in SLIPS:
-        if wanted and name not in wanted:
-            continue
-        path = ROOT / file
-        source = path.read_text()
-        if source.count(search) != 1:
-            print(f"STALE  {name}: its search matches {source.count(search)} times in {file}")
-            continue
-        path.write_text(source.replace(search, replacement))
-        try:
-            code, out = run(make, ROOT, BUILD_LIMIT)
-            if code != 0:
-                print(f"BUILD  {name}: does not build\n{out[-2000:]}")
-                continue
-            rows, _ = run_rows(build, ROOT)
-            modes, _ = run_explorer(build, ROOT)
-            print(f"{'caught' if rows or modes else 'MISSED'} {name}")
-            print(f"       rows: {', '.join(rows or []) or '-'}")
-            print(f"       explorer: {', '.join(f'{m} ({f})' for m, f in modes.items()) or '-'}")
-            sys.stdout.flush()
-        finally:
-            path.write_text(source)
-    run(make, ROOT, BUILD_LIMIT)
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("build", nargs="?", default="build", help="a build folder of the plain build")
+    parser.add_argument("names", nargs="*", metavar="NAME", help="only these slips")
+    parser.add_argument("--jobs", type=int, default=max(1, (os.cpu_count() or 2) // 2))
+    parser.add_argument("--check", action="store_true", help="no build: every slip's search matches once")
+    args = parser.parse_intermixed_args()
+    if args.check:
+        return check()
+    unknown = [n for n in args.names if n not in {name for name, _, _, _ in SLIPS}]
+    if unknown:
+        raise SystemExit(f"no such slip: {', '.join(unknown)}")
+    wanted = [slip for slip in SLIPS if not args.names or slip[0] in args.names]
+    # The sources as they are now: the copies hold these, whatever happens to the tree meanwhile.
+    sources = {file: (ROOT / file).read_text() for _, file, _, _ in wanted}
+    slips = []
+    for slip in wanted:
+        name, file, search, _ = slip
+        found = sources[file].count(search)
+        if found != 1:
+            print(f"STALE  {name}: its search matches {found} times in {file}")
+        else:
+            slips.append(slip)
+    outcomes = in_copies(args.build, slips, args.jobs, sources, None, try_slip, show, "slips") if slips else []
+    missed = [o for o in outcomes if o.error is not None or not (o.rows or o.modes)]
+    print(f"{len(outcomes)} slips made: {len(outcomes) - len(missed)} caught, {len(missed)} missed or not built"
+          + (f"; {len(wanted) - len(slips)} stale" if len(slips) < len(wanted) else "")
+          + (f"; {len(slips) - len(outcomes)} not made (the run stopped)" if len(outcomes) < len(slips) else ""))
+    return 0 if not missed and len(outcomes) == len(wanted) else 1
+
 
 if __name__ == "__main__":
-    main()
+    sys.exit(main())

@@ -4,7 +4,7 @@
 
 Run by hand from the source root, with a build folder the plain build made:
 
-    python3 tests/link/transport/sweep.py [BUILD_DIR] [--jobs N] [--schedules N] [PLACE-ID ...]
+    python3 tests/link/transport/sweep.py [BUILD_DIR] [--jobs N] [--schedules N] [--write] [PLACE-ID ...]
 
 The places are those of the book (owed_replies.cpp, the inline functions of owed_replies.h) and of
 the RTU exchange loop (rtu_exchange.cpp), found by a small parser of this code base's C++. Taking a
@@ -21,12 +21,18 @@ a function, a deleted break into the next case: neither would be written, so not
 place: the mutant is built (only the link's two test binaries), the table rows run
 (link_transport_tests, Rows/*), and where they pass, the schedule explorer, both modes side by
 side. A place whose mutant does not build is not viable; one that passes everything SURVIVED.
-The tree's sources are never written (only the list below is); the copies are removed at the end.
+The tree's sources are never written (only the list below is, when asked); the copies are removed
+at the end.
 
-The places and each one's last verdict are listed in sweep_places.txt beside this script. A run
-writes its verdicts there. The test command runs `sweep.py --check`: no build, only that the list
-names exactly the places the code has now (fails naming each place added, removed or changed);
-`sweep.py --record` rewrites the list from the code, keeping the verdicts of unchanged places.
+The places and each one's last verdict are listed in sweep_places.txt beside this script (--places
+names another list). A word there other than a verdict is a disposition: a survivor looked at and
+kept, for the reason a line `# disposition WORD: REASON` of the list gives. A run prints its
+verdicts and where they differ from the list's; only with --write does it record them, for the
+places it tried (a disposition stays while its place survives). The test command runs `sweep.py
+--check`: no build, only that the list names exactly the places the code has now (fails naming
+each place added, removed or changed), and that none of them survived, is untried or is kept as a
+disposition without its reason. `sweep.py --record` rewrites the list from the code, keeping the
+verdicts of unchanged places; new places are untried until swept.
 """
 
 import argparse
@@ -66,6 +72,12 @@ MEMORY_KB = 4 * 1024 * 1024
 
 UNTRIED = "-"
 SURVIVED = "SURVIVED"
+VERDICTS = {"rows", "rows-timeout", "explorer-order", "explorer-any", "explorer-both", "explorer-timeout",
+            "not-viable", SURVIVED, UNTRIED}
+
+
+def is_disposition(verdict):
+    return verdict not in VERDICTS
 
 # --- Tokens ---------------------------------------------------------------------------------------
 
@@ -512,18 +524,34 @@ def find_places():
 HEADER = """\
 # The places of the deletion sweep (sweep.py): id, last verdict, what is taken out.
 # Verdicts: rows, rows-timeout, explorer-<mode or both>, explorer-timeout, not-viable, SURVIVED,
-# - (not tried); another word is a disposition (a survivor looked at): kept-text, kept because it
-# only trims the text of a refused reply's message. sweep.py --check keeps the list in step with
-# the code; sweep.py --record rewrites it.
+# - (not tried); another word is a disposition (a survivor looked at and kept), whose reason a line
+# `# disposition WORD: REASON` below gives. sweep.py --check fails on a survivor, an untried place
+# or a disposition without its reason, and keeps the list in step with the code; sweep.py --record
+# rewrites it from the code, and a sweep run with --write records its verdicts.
 """
+REASON = re.compile(r"# disposition (\S+):\s*(.*)")
+
+
+def listed():
+    """The list's name as messages show it."""
+    return PLACES.relative_to(ROOT) if PLACES.is_relative_to(ROOT) else PLACES
 
 
 def read_list():
+    """(id: (verdict, description), the ids in order, disposition: reason); None for the first
+    when there is no list."""
     recorded = {}
     order = []
+    reasons = {}
     if not PLACES.exists():
-        return None, []
+        return None, [], {}
     for number, line in enumerate(PLACES.read_text().splitlines(), 1):
+        if line.startswith("# disposition"):
+            m = REASON.fullmatch(line.rstrip())
+            if not m:
+                raise SystemExit(f"{PLACES.name}:{number}: not `# disposition WORD: REASON`")
+            reasons[m.group(1)] = m.group(2).strip()
+            continue
         if not line.strip() or line.startswith("#"):
             continue
         fields = line.split(None, 2)
@@ -532,17 +560,20 @@ def read_list():
         ident, verdict, description = fields
         recorded[ident] = (verdict, description.strip())
         order.append(ident)
-    return recorded, order
+    return recorded, order, reasons
 
 
 def write_list(places):
+    """The list of these places with their verdicts; the dispositions' reasons stay as they were."""
+    _, _, reasons = read_list()
     width = max(len(p.id) for p in places) + 2
-    lines = [f"{p.id:<{width}}{p.verdict:<18} {p.description()}" for p in places]
+    lines = [f"# disposition {word}: {reason}" for word, reason in reasons.items()]
+    lines += [f"{p.id:<{width}}{p.verdict:<18} {p.description()}" for p in places]
     PLACES.write_text(HEADER + "\n".join(lines) + "\n")
 
 
 def compare(places):
-    recorded, order = read_list()
+    recorded, order, _ = read_list()
     if recorded is None:
         return [f"no list: {PLACES.name} is missing (sweep.py --record writes it)"]
     now = {p.id: p for p in places}
@@ -579,10 +610,48 @@ def compare(places):
 
 
 def keep_verdicts(places):
-    recorded, _ = read_list()
+    recorded, _, _ = read_list()
     for p in places:
         if recorded and p.id in recorded and recorded[p.id][1] == p.description():
             p.verdict = recorded[p.id][0]
+
+
+def refusals(places):
+    """What the check refuses in the recorded verdicts of the code's places: a survivor, a place
+    not tried, a disposition whose reason the list does not give."""
+    recorded, _, reasons = read_list()
+    refused = []
+    for p in places:
+        if not recorded or p.id not in recorded:
+            continue  # the comparison names it
+        verdict, description = recorded[p.id]
+        if verdict == SURVIVED:
+            refused.append(f"survived {p.id}: {description} (no test fails without it)")
+        elif verdict == UNTRIED:
+            refused.append(f"untried {p.id}: {description} (not swept since it was recorded)")
+        elif is_disposition(verdict) and not reasons.get(verdict):
+            refused.append(f"no reason {p.id}: {description} (kept as {verdict}, but the list has no line "
+                           f"`# disposition {verdict}: REASON`)")
+    return refused
+
+
+def write_verdicts(places, verdicts):
+    """Records a run's verdicts (id: verdict) in the list, which must name exactly these places;
+    a disposition stays while its place survives. Returns what became of each disposition."""
+    keep_verdicts(places)
+    notes = []
+    for p in places:
+        verdict = verdicts.get(p.id)
+        if verdict is None:
+            continue
+        if is_disposition(p.verdict):
+            if verdict == SURVIVED:
+                notes.append(f"disposition kept: {p.id} stays {p.verdict} (it still survives)")
+                continue
+            notes.append(f"disposition overwritten: {p.id} was {p.verdict}, now {verdict} (it no longer survives)")
+        p.verdict = verdict
+    write_list(places)
+    return notes
 
 
 # --- Running mutants ------------------------------------------------------------------------------
@@ -671,8 +740,9 @@ def copy_tree(to):
 
 
 class Job:
-    def __init__(self, number, base, generator, options, parallel):
+    def __init__(self, number, base, generator, options, parallel, sources):
         self.number = number
+        self.sources = sources  # relative path: text, held in the copy whatever the tree holds
         # A sanitizer reserves more address space than any cap allows.
         self.capped = not any(options.get(k, "OFF").upper() in ("ON", "1", "TRUE", "YES")
                               for k in ("ZEPHRIN_SANITIZE", "ZEPHRIN_TSAN"))
@@ -683,7 +753,7 @@ class Job:
     def prepare(self):
         self.src.mkdir(parents=True)
         copy_tree(self.src)
-        for file, source in SOURCES.items():
+        for file, source in self.sources.items():
             (self.src / file).write_text(source)
         cmd = ["cmake", "-S", str(self.src), "-B", str(self.build)]
         if self.generator:
@@ -763,7 +833,7 @@ class Result:
 def try_place(job, place, schedules):
     result = Result(place)
     path = job.src / place.file
-    source = SOURCES[place.file]
+    source = job.sources[place.file]
     path.write_text(place.mutant(source))
     try:
         began = time.monotonic()
@@ -801,50 +871,51 @@ def try_place(job, place, schedules):
         path.write_text(source)
 
 
-def sweep(args, places):
-    build = pathlib.Path(args.build).resolve()
+def in_copies(build, items, jobs, sources, schedules, trial, show, what):
+    """Runs trial(job, item) for each item, `jobs` at a time, each job in its own copy of the tree
+    (holding `sources`) with its own build folder configured like `build`; show(result, done,
+    total) prints each result as it comes. Job 0 first checks that the unchanged code passes the
+    rows and the explorer. Returns the results as they came: fewer than the items when stopped."""
+    build = pathlib.Path(build).resolve()
     if not (build / "CMakeCache.txt").exists():
         raise SystemExit(f"{build} is no build folder (no CMakeCache.txt)")
     generator, options = cache_options(build)
-    jobs = max(1, min(args.jobs, len(places)))
+    jobs = max(1, min(jobs, len(items)))
     parallel = max(1, min(4, (os.cpu_count() or 2) // jobs))
     base = pathlib.Path(tempfile.mkdtemp(prefix="zephrin-sweep-"))
-    began = time.monotonic()
     results = []
     work = queue.Queue()
-    for p in places:
-        work.put(p)
-    say(f"{len(places)} places, {jobs} jobs (builds with -j{parallel}), {args.schedules} schedules per mode; "
-        f"copies in {base}")
+    for item in items:
+        work.put(item)
+    per_mode = f"{schedules} schedules" if schedules else "the explorer's own number of schedules"
+    say(f"{len(items)} {what}, {jobs} jobs (builds with -j{parallel}), {per_mode} per mode; copies in {base}")
 
     def worker(job):
         try:
             job.prepare()
             if job.number == 0:
                 failed, _ = job.rows()
-                found, _ = job.explorer(args.schedules)
+                found, _ = job.explorer(schedules)
                 if failed or found:
-                    say(f"the unchanged code fails: rows {failed or '-'}, explorer {found or '-'}: sweep stopped")
+                    say(f"the unchanged code fails: rows {failed or '-'}, explorer {found or '-'}: run stopped")
                     stopping.set()
                     return
                 say("the unchanged code passes the rows and the explorer")
             while not stopping.is_set():
                 try:
-                    place = work.get_nowait()
+                    item = work.get_nowait()
                 except queue.Empty:
                     return
-                result = try_place(job, place, args.schedules)
+                result = trial(job, item)
                 with print_lock:
                     results.append(result)
-                    took = ", ".join(f"{k} {v:.1f} s" for k, v in result.seconds.items())
-                    print(f"[{len(results):>3}/{len(places)}] {result.verdict:<17} {place.id}  "
-                          f"{place.file}:{place.line}\n      {place.description()}\n"
-                          f"      {result.detail} ({took})", flush=True)
-        except Exception as e:  # a job that cannot go on stops the sweep
+                    show(result, len(results), len(items))
+                    sys.stdout.flush()
+        except Exception as e:  # a job that cannot go on stops the run
             say(f"job {job.number}: {e}")
             stopping.set()
 
-    threads = [threading.Thread(target=worker, args=(Job(n, base, generator, options, parallel),))
+    threads = [threading.Thread(target=worker, args=(Job(n, base, generator, options, parallel, sources),))
                for n in range(jobs)]
     try:
         for t in threads:
@@ -863,20 +934,42 @@ def sweep(args, places):
         for t in threads:
             t.join()
         shutil.rmtree(base, ignore_errors=True)
+    return results
+
+
+def sweep(args, places):
+    def show(result, done, total):
+        place = result.place
+        took = ", ".join(f"{k} {v:.1f} s" for k, v in result.seconds.items())
+        print(f"[{done:>3}/{total}] {result.verdict:<17} {place.id}  {place.file}:{place.line}\n"
+              f"      {place.description()}\n      {result.detail} ({took})")
+
+    began = time.monotonic()
+    results = in_copies(args.build, places, args.jobs, dict(SOURCES), args.schedules,
+                        lambda job, place: try_place(job, place, args.schedules), show, "places")
     wall = time.monotonic() - began
     summarise(results, wall, [p.id for p in places])
     if results:
-        by_id = {r.place.id: r.verdict for r in results}
-        sources = dict(SOURCES)
-        everything = find_places()
-        if SOURCES != sources:
-            say(f"the code changed during the sweep: {PLACES.name} left as it was")
-            return 1
-        keep_verdicts(everything)
-        for p in everything:
-            p.verdict = by_id.get(p.id, p.verdict)
-        write_list(everything)
-        say(f"verdicts written to {PLACES.relative_to(ROOT)}")
+        verdicts = {r.place.id: r.verdict for r in results}
+        recorded, _, _ = read_list()
+        changed = [(i, recorded[i][0], v) for i, v in verdicts.items()
+                   if recorded and i in recorded and recorded[i][0] != v]
+        if changed:
+            say("Verdicts other than the list's:")
+            for ident, was, now in sorted(changed, key=lambda c: [p.id for p in places].index(c[0])):
+                kept = " (a disposition: --write keeps it)" if is_disposition(was) and now == SURVIVED else ""
+                say(f"  {ident}  {was} in the list, {now} now{kept}")
+        if not args.write:
+            say(f"{listed()} left as it was (--write records these verdicts)")
+        else:
+            sources = dict(SOURCES)
+            everything = find_places()
+            if SOURCES != sources or compare(everything):
+                say(f"the code or the list changed during the sweep: {listed()} left as it was")
+                return 1
+            for note in write_verdicts(everything, verdicts):
+                say(note)
+            say(f"{len(verdicts)} verdicts written to {listed()}")
     return 0 if len(results) == len(places) else 1
 
 
@@ -917,15 +1010,22 @@ def summarise(results, wall, order):
 
 
 def main():
+    global PLACES
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("build", nargs="?", default="build", help="a build folder of the plain build")
     parser.add_argument("ids", nargs="*", metavar="PLACE-ID", help="only these places")
     parser.add_argument("--jobs", type=int, default=max(1, (os.cpu_count() or 2) // 2))
     parser.add_argument("--schedules", type=int, default=200_000, help="per explorer mode")
-    parser.add_argument("--check", action="store_true", help="no build: the list matches the code")
-    parser.add_argument("--record", action="store_true", help="rewrite the list from the code")
-    parser.add_argument("--list", action="store_true", help="print the places and stop")
+    parser.add_argument("--places", metavar="PATH", help=f"the list of places ({PLACES.name} beside this script)")
+    what = parser.add_mutually_exclusive_group()
+    what.add_argument("--write", action="store_true", help="record the run's verdicts in the list")
+    what.add_argument("--check", action="store_true",
+                      help="no build: the list names the code's places, none survived, untried or kept without reason")
+    what.add_argument("--record", action="store_true", help="rewrite the list from the code")
+    what.add_argument("--list", action="store_true", help="print the places and stop")
     args = parser.parse_intermixed_args()
+    if args.places:
+        PLACES = pathlib.Path(args.places).resolve()
     # A place id given first is no build folder.
     if args.build != "build" and not pathlib.Path(args.build).is_dir() and "." in args.build:
         args.ids.insert(0, args.build)
@@ -933,22 +1033,36 @@ def main():
     places = find_places()
     if args.check:
         differences = compare(places)
-        for d in differences:
-            print(d)
+        refused = refusals(places)
+        for line in differences + refused:
+            print(line)
         if differences:
             print(f"{len(differences)} differences: the list is stale (sweep.py --record, then sweep the new places)")
+        if refused:
+            print(f"{len(refused)} place{'s' if len(refused) > 1 else ''} refused: each survivor must fail a test, "
+                  f"or be kept as a disposition with its reason; each untried place must be swept (then --write)")
+        if differences or refused:
             return 1
-        print(f"{len(places)} places, list matches")
+        recorded, _, _ = read_list()
+        kept = sorted({v for v, _ in recorded.values() if is_disposition(v)})
+        print(f"{len(places)} places, list matches; none survived or is untried"
+              + (f", and the dispositions have their reasons ({', '.join(kept)})" if kept else ""))
         return 0
     if args.record:
         keep_verdicts(places)
         write_list(places)
-        print(f"{len(places)} places recorded in {PLACES.relative_to(ROOT)}")
+        print(f"{len(places)} places recorded in {listed()}")
         return 0
     if args.list:
         for p in places:
             print(f"{p.id:<34} {p.file}:{p.line}  {p.description()}")
         return 0
+    if args.write:
+        # A stale list would have to be recorded anew first, which --write does not do unasked.
+        differences = compare(places)
+        if differences:
+            raise SystemExit(f"{listed()} does not name the places the code has ({len(differences)} differences, "
+                             f"--check names them): sweep.py --record first, then sweep with --write")
     if args.ids:
         known = {p.id: p for p in places}
         unknown = [i for i in args.ids if i not in known]
