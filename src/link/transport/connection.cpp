@@ -95,7 +95,7 @@ Connection::Connection(std::shared_ptr<PortLister> lister, std::shared_ptr<Seria
     : lister_(std::move(lister)),
       opener_(std::move(opener)),
       settings_(settings),
-      owed_(settings.serial.readTimeout, marker) {}
+      owed_(settings.serial.readTimeout, marker, characterTime(settings.serial)) {}
 
 Connection::~Connection() = default;
 

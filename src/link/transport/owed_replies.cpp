@@ -39,8 +39,14 @@ Step listenStep(OwedReplies::Time until) {
 
 }  // namespace
 
-OwedReplies::OwedReplies(std::chrono::milliseconds readTimeout, MarkerRead marker)
-    : readTimeout_(readTimeout), window_(2 * readTimeout), marker_(marker) {}
+OwedReplies::OwedReplies(std::chrono::milliseconds readTimeout, MarkerRead marker,
+                         std::chrono::nanoseconds characterTime)
+    : readTimeout_(readTimeout),
+      window_(2 * readTimeout),
+      marker_(marker),
+      characterTime_(characterTime),
+      gap_(characterTime * 7 / 2 + kLongestHandOver + kHandOverMargin),
+      longestFrame_(characterTime * static_cast<long long>(mb::kRtuLongestFrame)) {}
 
 void OwedReplies::begin(std::span<const std::uint8_t> request, std::size_t replyBytes) {
     ex_ = Exchange{};
@@ -118,18 +124,32 @@ OwedReplies::Step OwedReplies::listen(Phase phase, Time until) {
     return listenStep(until);
 }
 
-// A read at the deadline `now` hands over what is there and comes back. The clock moves on while
-// it reads, so catching up ends at its first read that finds nothing, not at one past `now`: a
-// line at 9600 baud leaves one between any two bytes.
-bool OwedReplies::caughtUp() const { return sends_.empty() || (lastReadEmpty_ && ex_.phase == Phase::CatchingUp); }
+// Whether the line lets the exchange act (write, or end): caught up, and nothing arriving. The
+// bytes of one frame come closer together than a gap, however a USB adapter hands them over, so
+// while anything is owed the line must have been silent for a gap; on a line that owes nothing a
+// read that finds nothing will do, unless a frame's start is held whose rest is still due (a copy
+// right behind a reply). Either way no longer than the longest frame's time on the line and a
+// gap: past that what comes is no frame.
+bool OwedReplies::lineQuiet() const {
+    if (ex_.phase != Phase::CatchingUp) return false;
+    if (lastRead_ >= ex_.catchUpFrom + longestFrame_ + gap_) return true;
+    return lastReadEmpty_ && (sends_.empty() ? carry_.empty() : lastRead_ >= lastBytes_ + gap_);
+}
+
+OwedReplies::Step OwedReplies::catchUp(Time now) {
+    if (ex_.phase != Phase::CatchingUp) ex_.catchUpFrom = now;
+    const Time bound = std::max(now, ex_.catchUpFrom + longestFrame_ + gap_);
+    const bool waits = !sends_.empty() || !carry_.empty();
+    return listen(Phase::CatchingUp, waits ? std::clamp(lastBytes_ + gap_, now, bound) : now);
+}
 
 OwedReplies::Step OwedReplies::send(Time now) {
-    if (!caughtUp()) return listen(Phase::CatchingUp, now);
+    if (!lineQuiet()) return catchUp(now);
     Step s;
     s.kind = Step::Kind::Send;
     // Nothing owed: whatever waits on the line answers nothing asked.
     s.clean = sends_.empty();
-    if (s.clean) carry_.clear();
+    if (s.clean) drop(carry_.size());
     s.request = ex_.request;
     ex_.pending = Pending{ex_.request, ex_.replyBytes, false};
     ex_.phase = Phase::Awaiting;
@@ -141,7 +161,7 @@ OwedReplies::Step OwedReplies::send(Time now) {
 }
 
 OwedReplies::Step OwedReplies::sendMarker(Time now, Pending marker) {
-    if (!caughtUp()) return listen(Phase::CatchingUp, now);
+    if (!lineQuiet()) return catchUp(now);
     ex_.marked = true;
     Step s;
     s.kind = Step::Kind::Send;
@@ -153,7 +173,7 @@ OwedReplies::Step OwedReplies::sendMarker(Time now, Pending marker) {
 }
 
 OwedReplies::Step OwedReplies::giveUp(Time now) {
-    if (!caughtUp()) return listen(Phase::CatchingUp, now);
+    if (!lineQuiet()) return catchUp(now);
     leftUnanswered_ = ex_.request;
     // What came instead of a reply, for the caller's check to refuse and name.
     Bytes got = ex_.strays;
@@ -167,35 +187,46 @@ OwedReplies::Step OwedReplies::giveUp(Time now) {
 }
 
 OwedReplies::Step OwedReplies::unsettled(Time now) {
-    if (!caughtUp()) return listen(Phase::CatchingUp, now);
+    if (!lineQuiet()) return catchUp(now);
     leftUnanswered_ = ex_.request;
     Step s;
     s.kind = Step::Kind::Unsettled;
     return s;
 }
 
-void OwedReplies::sent(Time at) {
+void OwedReplies::sent(Time began, Time at) {
     expect(Step::Kind::Send, "sent()");
-    std::erase_if(recent_, [&](const Recent& r) {
-        return mb::rtuReplyAlike(r.frame, ex_.pending.request, ex_.pending.replyBytes);
-    });
-    record(at);
+    // Frames read before it went out, whose copies may still come, are copies of frames read since
+    // a request of their shape went out; none read after.
+    for (Recent& r : recent_) {
+        if (!r.shapeSent && mb::rtuReplyAlike(r.frame, ex_.pending.request, ex_.pending.replyBytes))
+            r.shapeSent = began;
+    }
+    record(began, at);
 }
 
-void OwedReplies::mayHaveSent(Time at) {
+void OwedReplies::mayHaveSent(Time began, Time at) {
     expect(Step::Kind::Send, "mayHaveSent()");
-    record(at);
+    record(began, at);
 }
 
-void OwedReplies::record(Time at) {
+void OwedReplies::record(Time began, Time at) {
     if (ex_.pending.marker) ex_.marker = nextOrder_;
-    ex_.wrote = at;
-    sends_.push_back(Send{nextOrder_++, std::move(ex_.pending.request), ex_.pending.replyBytes, at, at + window_});
+    // A drain may return before the request has left (a USB adapter's does): its window, and its
+    // time-out, count from when it has.
+    const Time left = std::max(at, began + std::chrono::duration_cast<Time::duration>(
+                                               characterTime_ * static_cast<long long>(ex_.pending.request.size())));
+    ex_.wrote = left;
+    sends_.push_back(
+        Send{nextOrder_++, std::move(ex_.pending.request), ex_.pending.replyBytes, began, left, left + window_});
 }
 
 void OwedReplies::failed() { leftUnanswered_ = ex_.request; }
 
-void OwedReplies::portOpened() { carry_.clear(); }
+void OwedReplies::portOpened() {
+    carry_.clear();
+    chunks_.clear();
+}
 
 std::size_t OwedReplies::owedSends() const {
     return static_cast<std::size_t>(
@@ -205,20 +236,52 @@ std::size_t OwedReplies::owedSends() const {
 void OwedReplies::came(std::span<const std::uint8_t> bytes, Time at) {
     expect(Step::Kind::Listen, "came()");
     const Arrived arrived{lastRead_, at, !lastReadEmpty_};
+    // A frame's bytes come without a pause: what is held from before a gap's silence joins nothing.
+    if (bytes.empty() && at >= lastBytes_ + gap_) drop(carry_.size());
     lastRead_ = at;
     lastReadEmpty_ = bytes.empty();
-    if (holdsReplyStart(bytes, slave())) spoke(at);
-    carry_.insert(carry_.end(), bytes.begin(), bytes.end());
-    // Every whole frame read now is counted now, also behind the one that answers.
+    if (!bytes.empty()) {
+        lastBytes_ = at;
+        if (holdsReplyStart(bytes, slave())) spoke(at);
+        carry_.insert(carry_.end(), bytes.begin(), bytes.end());
+        chunks_.push_back(Chunk{bytes.size(), arrived});
+    }
+    // Every whole frame read now is counted now, also behind the one that answers; each is judged
+    // from the read of its first byte.
     while (!carry_.empty()) {
         const mb::RtuFrameFound found = mb::findRtuFrame(carry_, slave());
-        keepStray(std::span(carry_).first(found.start));
-        carry_.erase(carry_.begin(), carry_.begin() + static_cast<std::ptrdiff_t>(found.start));
+        drop(found.start);
         if (found.length == 0) break;
+        const Arrived first = chunks_.front().arrived;
         Bytes frame(carry_.begin(), carry_.begin() + static_cast<std::ptrdiff_t>(found.length));
         carry_.erase(carry_.begin(), carry_.begin() + static_cast<std::ptrdiff_t>(found.length));
-        count(std::move(frame), arrived);
+        for (std::size_t n = found.length; n > 0;) {
+            const std::size_t of = std::min(n, chunks_.front().bytes);
+            n -= of;
+            if ((chunks_.front().bytes -= of) == 0) chunks_.erase(chunks_.begin());
+        }
+        count(std::move(frame), first, at);
     }
+    forgetCopies();
+}
+
+// The first `bytes` held are no frame's: strays.
+void OwedReplies::drop(std::size_t bytes) {
+    keepStray(std::span(carry_).first(bytes));
+    carry_.erase(carry_.begin(), carry_.begin() + static_cast<std::ptrdiff_t>(bytes));
+    for (std::size_t n = bytes; n > 0;) {
+        const std::size_t of = std::min(n, chunks_.front().bytes);
+        n -= of;
+        if ((chunks_.front().bytes -= of) == 0) chunks_.erase(chunks_.begin());
+    }
+}
+
+// A frame read before a request of its shape went out can have copies only among frames that begin
+// before then: once every byte held came later, it is forgotten.
+void OwedReplies::forgetCopies() {
+    std::erase_if(recent_, [&](const Recent& r) {
+        return r.shapeSent && (chunks_.empty() || chunks_.front().arrived.after >= *r.shapeSent);
+    });
 }
 
 void OwedReplies::spoke(Time at) {
@@ -227,28 +290,32 @@ void OwedReplies::spoke(Time at) {
     ex_.spokeInListenOut = true;
 }
 
-void OwedReplies::count(Bytes frame, const Arrived& arrived) {
-    spoke(arrived.by);
-    const Recent* copy = copyOf(frame);
+void OwedReplies::count(Bytes frame, const Arrived& first, Time at) {
+    spoke(at);
+    const Recent* copy = copyOf(frame, first);
     const bool work = atWork(frame, copy);
-    if (work) workedAt_ = arrived.by;
+    if (work) workedAt_ = at;
     if (copy != nullptr) {
         if (work && copy->request == ex_.request) ex_.taken = std::move(frame);
         return;
     }
-    const Senders senders = sendersOf(frame, arrived);
+    const Senders senders = sendersOf(frame, first);
     if (senders.inOrder.empty() && senders.inTime.empty()) {
         keepStray(frame);  // no owed request's reply
         return;
     }
-    const Bytes& first = (senders.inOrder.empty() ? senders.inTime : senders.inOrder).front()->request;
-    recent_.push_back(Recent{frame, senders.allOf(first) ? first : Bytes{}});
+    const Bytes& request = (senders.inOrder.empty() ? senders.inTime : senders.inOrder).front()->request;
+    recent_.push_back(Recent{frame, senders.allOf(request) ? request : Bytes{}, std::nullopt});
     settle(senders);
     attribute(std::move(frame), senders);
 }
 
-const OwedReplies::Recent* OwedReplies::copyOf(const Bytes& frame) const {
-    const auto it = std::find_if(recent_.begin(), recent_.end(), [&](const Recent& r) { return r.frame == frame; });
+// A copy: identical to a frame read since a request of its shape last went out before its first
+// byte was read.
+const OwedReplies::Recent* OwedReplies::copyOf(const Bytes& frame, const Arrived& first) const {
+    const auto it = std::find_if(recent_.begin(), recent_.end(), [&](const Recent& r) {
+        return r.frame == frame && (!r.shapeSent || *r.shapeSent >= first.by);
+    });
     return it != recent_.end() ? &*it : nullptr;
 }
 
@@ -261,12 +328,13 @@ bool OwedReplies::atWork(const Bytes& frame, const Recent* copy) const {
     });
 }
 
-OwedReplies::Senders OwedReplies::sendersOf(const Bytes& frame, const Arrived& arrived) {
+// The sends of its shape that went out before its first byte was read.
+OwedReplies::Senders OwedReplies::sendersOf(const Bytes& frame, const Arrived& first) {
     Senders senders;
     for (Send& s : sends_) {
-        if (!mb::rtuReplyAlike(frame, s.request, s.replyBytes)) continue;
+        if (s.wentOut > first.by || !mb::rtuReplyAlike(frame, s.request, s.replyBytes)) continue;
         if (owedInOrder(s)) senders.inOrder.push_back(&s);
-        if (!s.struck && arrived.mayBeInside(s.windowEnd)) senders.inTime.push_back(&s);
+        if (!s.struck && first.mayBeInside(s.windowEnd)) senders.inTime.push_back(&s);
     }
     return senders;
 }
@@ -332,7 +400,7 @@ OwedReplies::Rivals OwedReplies::rivals() const {
 }
 
 bool OwedReplies::spokeSinceAnyWentOut(const Rivals& sends) const {
-    return spokeAt_ && std::any_of(sends.begin(), sends.end(), [&](const Send* s) { return *spokeAt_ >= s->at; });
+    return spokeAt_ && std::any_of(sends.begin(), sends.end(), [&](const Send* s) { return *spokeAt_ >= s->wentOut; });
 }
 
 const OwedReplies::Send* OwedReplies::markerOwed() const {
@@ -350,7 +418,7 @@ std::optional<OwedReplies::Time> OwedReplies::askedWindowsEnd(Time now) const {
 }
 
 std::optional<OwedReplies::Time> OwedReplies::busyWithUntil(const Send& s) const {
-    if (!workedAt_ || *workedAt_ < s.at + readTimeout_ || !owedInOrder(s)) return std::nullopt;
+    if (!workedAt_ || *workedAt_ < s.left + readTimeout_ || !owedInOrder(s)) return std::nullopt;
     return *workedAt_ + window_;
 }
 

@@ -94,8 +94,16 @@ public:
     using Time = std::chrono::steady_clock::time_point;
 
     static constexpr int kMostWritesPerTry = 3;
+    // The longest a USB adapter holds what came before it hands it over (its latency timer), and a
+    // margin for the host's own hand-over (a USB frame, a thread woken late).
+    static constexpr std::chrono::milliseconds kLongestHandOver{16};
+    static constexpr std::chrono::milliseconds kHandOverMargin{4};
 
-    OwedReplies(std::chrono::milliseconds readTimeout, MarkerRead marker);
+    // `characterTime`: how long one character takes on the line (its bits at the baud rate).
+    OwedReplies(std::chrono::milliseconds readTimeout, MarkerRead marker, std::chrono::nanoseconds characterTime);
+    // A silence on a read longer than this is no pause inside a frame: 3.5 characters, which
+    // separate frames on the line, plus what the hand-over adds.
+    std::chrono::nanoseconds gap() const { return gap_; }
 
     // What the exchange does next.
     struct Step {
@@ -118,11 +126,12 @@ public:
     // Each Send and Listen step is followed by what came of it (sent() or mayHaveSent(), came())
     // before the next step is asked for; an event out of that order is refused (std::logic_error).
     Step next(Time now);
-    // The request of the last Send went out at `at`.
-    void sent(Time at);
+    // The request of the last Send, handed to the port at `began`, went out: the port said so at
+    // `at` (it has left no earlier than its time on the wire after `began`, whatever the port said).
+    void sent(Time began, Time at);
     // Its write failed at `at`: it may have reached the controller, so its reply is owed, but it
     // is not known to have gone out.
-    void mayHaveSent(Time at);
+    void mayHaveSent(Time began, Time at);
     // Bytes read at `at`; empty: nothing came by the listen's deadline.
     void came(std::span<const std::uint8_t> bytes, Time at);
     // The exchange ended on a port error: it is unanswered.
@@ -140,15 +149,18 @@ private:
         unsigned long long order = 0;  // the line's order of sends
         Bytes request;
         std::size_t replyBytes = 0;
-        Time at{};
+        Time wentOut{};       // handed to the port: a frame read earlier is no reply of it
+        Time left{};          // on the line whole: its time-out and window count from then
         Time windowEnd{};     // the latest a reply in time comes
         bool struck = false;  // a frame was counted as its reply, for a controller that answers in time
     };
-    // A frame read since the last send of its shape, and the request it is the reply of (empty:
-    // it could be the reply of more than one).
+    // A frame read, the request it is the reply of (empty: it could be the reply of more than
+    // one), and when a request of its shape next went out: a frame identical to it whose first
+    // byte was read before then is a copy.
     struct Recent {
         Bytes frame;
         Bytes request;
+        std::optional<Time> shapeSent;
     };
     // What the next Send writes.
     struct Pending {
@@ -168,7 +180,10 @@ private:
     //                                               time-out after it went out
     //   Awaiting      the asked request's reply     a frame that answers it, a tie, or one read
     //                                               time-out after it went out
-    //   CatchingUp    the line read up to now       its first read that finds nothing
+    //   CatchingUp    the line quiet                its first read that finds nothing after a
+    //                                               gap's silence (nothing owed: one that finds
+    //                                               nothing with no frame's rest due), or the
+    //                                               longest frame's time on the line and a gap
     enum class Phase { Deciding, ListeningOut, WaitingOut, Marking, Awaiting, CatchingUp };
     // When a frame read at `by` came: after `after`, or at it when that read stopped with more there.
     struct Arrived {
@@ -179,6 +194,11 @@ private:
     };
     // Owed sends of another request whose reply could pass for the asked one's.
     using Rivals = std::vector<const Send*>;
+    // A run of the bytes held, all read by one read.
+    struct Chunk {
+        std::size_t bytes = 0;
+        Arrived arrived;
+    };
     // Who may have sent a frame.
     struct Senders {
         std::vector<Send*> inOrder;
@@ -194,7 +214,8 @@ private:
         bool sent = false;              // the asked request went out
         bool marked = false;            // a marker went out
         Pending pending;
-        Time wrote{};  // when the last Send went out (Marking and Awaiting time out from it)
+        Time wrote{};        // when the last Send went out (Marking and Awaiting time out from it)
+        Time catchUpFrom{};  // when the line's catching up began
         std::optional<unsigned long long> marker;  // the order of its marker's send
         bool spokeInListenOut = false;             // the controller spoke since the listen-out began
         bool tied = false;                         // a frame since the last send could be the asked one's or another's
@@ -206,13 +227,14 @@ private:
     // The waits, and the decisions at their end.
     std::optional<Time> waitsUntil(Time now) const;
     Step decide(Time now);
-    bool caughtUp() const;
+    bool lineQuiet() const;
+    Step catchUp(Time now);
     Step send(Time now);
     Step sendMarker(Time now, Pending marker);
     Step giveUp(Time now);
     Step unsettled(Time now);
     Step listen(Phase phase, Time until);
-    void record(Time at);
+    void record(Time began, Time at);
     void expect(Step::Kind kind, const char* event);
 
     // What is owed.
@@ -239,10 +261,12 @@ private:
 
     // What came.
     void spoke(Time at);
-    void count(Bytes frame, const Arrived& arrived);
-    const Recent* copyOf(const Bytes& frame) const;
+    void count(Bytes frame, const Arrived& first, Time at);
+    void drop(std::size_t bytes);
+    void forgetCopies();
+    const Recent* copyOf(const Bytes& frame, const Arrived& first) const;
     bool atWork(const Bytes& frame, const Recent* copy) const;
-    Senders sendersOf(const Bytes& frame, const Arrived& arrived);
+    Senders sendersOf(const Bytes& frame, const Arrived& first);
     void settle(const Senders& senders);
     void attribute(Bytes frame, const Senders& senders);
     void keepStray(std::span<const std::uint8_t> bytes);
@@ -250,15 +274,20 @@ private:
     std::chrono::milliseconds readTimeout_;
     std::chrono::milliseconds window_;  // from a send to the end of its reply's window
     MarkerRead marker_;
+    std::chrono::nanoseconds characterTime_;
+    std::chrono::nanoseconds gap_;
+    std::chrono::nanoseconds longestFrame_;  // the longest frame's time on the line
 
     // The line.
     std::vector<Send> sends_;  // whose reply may still come, in order
     unsigned long long nextOrder_ = 0;
     unsigned long long inOrderFrom_ = 0;  // every send before it owes nothing in order
-    Bytes carry_;                         // read past the last whole frame
+    Bytes carry_;                         // read past the last whole frame, from where one may begin
+    std::vector<Chunk> chunks_;           // carry_'s bytes by the read that brought them
     std::vector<Recent> recent_;          // each had an owed sender, so the line's pace bounds them
     Time lastRead_{};                     // bytes read later came after it,
     bool lastReadEmpty_ = true;           // or at it when it ended with more there
+    Time lastBytes_{};                    // the last read that brought bytes
     std::optional<Time> spokeAt_;         // when the controller last spoke (a frame, or the start of one)
     std::optional<Time> workedAt_;        // when it last sent a frame that shows it at work (atWork())
     bool silent_ = true;                  // a listen-out heard nothing from it, and it has not spoken since

@@ -14,22 +14,24 @@ Bytes steps(SerialPort& port, OwedReplies& book) {
     for (;;) {
         OwedReplies::Step step = book.next(port.now());
         switch (step.kind) {
-            case OwedReplies::Step::Kind::Send:
+            case OwedReplies::Step::Kind::Send: {
                 if (step.clean) {
                     // Before the write, not after it: once the request has left, the reply may be
                     // back before this thread runs again (a pty; a loaded machine, and a USB
                     // adapter whose drain returns before the last byte is on the line).
                     port.resetInput();
                 }
+                const auto began = port.now();
                 try {
                     port.write(step.request);
                     port.flush();
                 } catch (...) {
-                    book.mayHaveSent(port.now());  // part of it, or all, may be on the line
+                    book.mayHaveSent(began, port.now());  // part of it, or all, may be on the line
                     throw;
                 }
-                book.sent(port.now());
+                book.sent(began, port.now());
                 break;
+            }
             case OwedReplies::Step::Kind::Listen: {
                 // What has come, up to one longest frame at a time.
                 const Bytes got = port.readAvailable(mb::kRtuLongestFrame, step.until);

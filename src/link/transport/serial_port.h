@@ -2,6 +2,7 @@
 // The serial side of the link behind small interfaces, so the FTDI choice and the exchange can be
 // tested with fakes and the production code stays on libserialport.
 
+#include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -44,6 +45,13 @@ struct SerialSettings {
     // How long a reply has to come after its request before the exchange ends without it.
     std::chrono::milliseconds readTimeout{2000};
 };
+
+// How long one character takes on a line of these settings: its start bit, data, parity and stop
+// bits at the baud rate.
+inline std::chrono::nanoseconds characterTime(const SerialSettings& s) {
+    const long long bits = 1 + s.dataBits + (s.parity == Parity::None ? 0 : 1) + s.stopBits;
+    return std::chrono::nanoseconds(bits * 1'000'000'000LL / std::max(1, s.baudRate));
+}
 
 // An opened port. Every operation but isOpen throws SerialError on failure.
 class SerialPort {

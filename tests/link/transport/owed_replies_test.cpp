@@ -64,7 +64,8 @@ enum class Shape {
     Whole,
     Copy,          // and a copy of it right behind
     CopyLater,     // and a copy of it 300 ms later
-    Cut,           // its first half, the rest 200 ms later
+    Cut,           // its first half, the rest 200 ms later (a pause no frame has: two pieces)
+    Split,         // its first half, the rest 10 ms later (shorter than a gap: one frame)
     CutShort,      // its first half only
     BadCrc,        // one byte changed on the way
     Exception,     // an exception reply
@@ -200,11 +201,13 @@ private:
                 line.arrive(at, bytes, from);
                 break;
             case Shape::Cut:
+            case Shape::Split:
             case Shape::CutShort: {
                 const auto half = static_cast<std::ptrdiff_t>(bytes.size() / 2);
                 line.arrive(at, transport::Bytes(bytes.begin(), bytes.begin() + half), from);
-                if (r.shape == Shape::Cut)
-                    line.arrive(at + 200ms, transport::Bytes(bytes.begin() + half, bytes.end()), from);
+                if (r.shape != Shape::CutShort)
+                    line.arrive(at + (r.shape == Shape::Cut ? 200ms : 10ms),
+                                transport::Bytes(bytes.begin() + half, bytes.end()), from);
                 break;
             }
             case Shape::BadCrc:
@@ -281,7 +284,9 @@ std::vector<Outcome> play(const Row& row, int& writes, std::vector<std::size_t>&
     if (row.clockMoves) line.clockMoves(1ms);
     if (row.latencyMs > 0) line.adapter(std::chrono::milliseconds(row.latencyMs));
     if (row.baud > 0) line.baud(row.baud);
-    transport::OwedReplies book(kReadTimeOut, linktest::kMarker);
+    // The book knows the line's speed: a line without a baud rate takes no time.
+    transport::OwedReplies book(kReadTimeOut, linktest::kMarker,
+                                row.baud > 0 ? linktest::kCharacterTime * 9600 / row.baud : std::chrono::nanoseconds{});
     linktest::TakeJudge judge(line);
     const auto start = line.now();
     book.portOpened();
@@ -397,12 +402,12 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"AHeldReplyComesAfterTheRetryAndTheRetrysOwnReplyIsNotTheNextBlocks",
             {"passcode", "read7", "read7", "read8"},
             {{0, 5}, {1, 50, Shape::Held}, {2, 90}, {3, 30}, {4, 5}},
-            {{0, 5}, {kSilence, 2017}, {1, 4067}, {4, 4114}},
+            {{0, 5}, {kSilence, 2017}, {1, 4067}, {4, 4122}},
             5},
         Row{"TheSameWithTheRetrysReplyBytesTheSame",
             {"passcode", "read7", "read7", "read8"},
             {{0, 5}, {1, 50, Shape::Held}, {2, 90}, {3, 30}, {4, 5}},
-            {{0, 5}, {kSilence, 2017}, {1, 4067}, {4, 4114}},
+            {{0, 5}, {kSilence, 2017}, {1, 4067}, {4, 4122}},
             5,
             true},
         // The firmware read times out; the fallback read's reply comes first, the late one after it:
@@ -423,7 +428,7 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"TheLateOneAtItsWindowsEndBehindAnotherFrame",
             {"passcode", "firmware", "fallback"},
             {{0, 5}, {1, 4000, Shape::AfterForeign}, {2, 50}, {3, 5}},
-            {{0, 5}, {kSilence, 2017}, {3, 4022}},
+            {{0, 5}, {kSilence, 2017}, {3, 4042}},
             4},
         Row{"TheFirstLostTheNextAnsweredIsAskedAgain",
             {"passcode", "firmware", "fallback"},
@@ -452,22 +457,30 @@ INSTANTIATE_TEST_SUITE_P(
         Row{.name = "ACopyAnswersItsRequestOnlyWhileASendOfItIsOwed",
             .asks = {"firmware", "read7", "passcode", "read7"},
             .replies = {{1, 5, Shape::CopyLater}, {2, 285}, {3, 5}},
-            .expected = {{kSilence, 2000}, {1, 2017}, {2, 2314}, {3, 2331}},
+            .expected = {{kSilence, 2000}, {1, 2017}, {2, 2322}, {3, 2347}},
             .writes = 4},
         // read7's late reply comes past its window (another slave's bytes, read just before, show it), so in time it
         // is the retry's: the retry counts as answered, and the copy 3 ms behind answers nothing; read7 goes again.
         Row{.name = "ASendAnsweredInTimeIsNoLongerOwed",
             .asks = {"read7", "read7", "read7"},
             .replies = {{0, 4001, Shape::OtherSlave}, {0, 4005, Shape::CopySoon}, {2, 5}},
-            .expected = {{kSilence, 2000}, {0, 4005}, {2, 4022}},
+            .expected = {{kSilence, 2000}, {0, 4005}, {2, 4042}},
             .writes = 3},
-        // Part of read7's reply, the rest after the time-out: the request asked again listens its
-        // window out and takes the reply, whole, without asking.
+        // Part of read7's reply before its time-out, the rest 10 ms later, after it: before it gives
+        // up, the exchange reads the line until it has been quiet for a gap, and takes the reply whole.
+        // Given up at the time-out, read7 would be asked again.
         Row{"AReplyInTwoPartsAcrossTheTimeOut",
+            {"passcode", "read7"},
+            {{0, 5}, {1, 1995, Shape::Split}},
+            {{0, 5}, {1, 2022}},
+            2},
+        // The same with the rest 200 ms later: a frame has no pause inside, so the parts join nothing,
+        // and read7 asked again listens its window out in vain.
+        Row{"AReplyInTwoPartsLongApartIsNoFrame",
             {"passcode", "read7", "read7"},
             {{0, 5}, {1, 1900, Shape::Cut}},
-            {{0, 5}, {kRefused, 2017}, {1, 2117}},
-            2},
+            {{0, 5}, {kRefused, 2017}, {kSilence, 6017}},
+            3},
         // The same, read8 asked next: its read fails, and the rest, read on the port opened again, joins nothing:
         // read8 waits read7's window and a marker. Joined, read7's reply would let read8 go at once.
         Row{.name = "BytesReadBeforeThePortOpenedAgainJoinNothingAfter",
@@ -483,13 +496,14 @@ INSTANTIATE_TEST_SUITE_P(
             {{0, 5}, {1, 1900, Shape::CutShort}, {3, 5}},
             {{0, 5}, {kRefused, 2017}, {3, 4025}},
             4},
-        // read7's reply in two parts, the firmware read sent between them: the frame, read whole after it went out,
-        // is the controller speaking since, so the fallback read waits the firmware read's window and a marker.
-        Row{.name = "AReplyCompletedAfterASendIsTheControllerSpeakingSinceIt",
+        // read7's reply in two parts 200 ms apart, the firmware read sent between them: the parts join
+        // nothing, and the second, no reply's start, is not the controller speaking: the fallback read
+        // goes at once.
+        Row{.name = "ThePartsOfAReplyASendWentOutBetweenJoinNothing",
             .asks = {"passcode", "read7", "firmware", "fallback"},
             .replies = {{0, 5}, {1, 1900, Shape::Cut}, {4, 5}},
-            .expected = {{0, 5}, {kRefused, 2017}, {kSilence, 4029}, {4, 6037}},
-            .writes = 5},
+            .expected = {{0, 5}, {kRefused, 2017}, {kRefused, 4029}, {kSilence, 6041}},
+            .writes = 4},
         // A bad CRC is no reply: read7 is not counted as answered, so its real reply, late in its
         // window, is not read8's.
         Row{"ABadCrcAnswersNothing",
@@ -558,7 +572,7 @@ INSTANTIATE_TEST_SUITE_P(
         Row{.name = "TheListenOutComesOnlyBeforeTheRequestsFirstSend",
             .asks = {"read8", "read7", "read7"},
             .replies = {{1, 2100}, {3, 5}},
-            .expected = {{kSilence, 2000}, {kSilence, 4012}, {3, 4117}},
+            .expected = {{kSilence, 2000}, {kSilence, 4012}, {3, 4137}},
             .writes = 4},
         // A controller working through a queue, slower than the time-out: the firmware read's reply
         // comes after read7 timed out, so read7 asked again listens on a window past that reply and
@@ -593,7 +607,7 @@ INSTANTIATE_TEST_SUITE_P(
         Row{.name = "AFrameOwedOnlyInOrderOrOnlyInTimeIsNoStray",
             .asks = {"passcode", "firmware", "read7", "fallback", "read7"},
             .replies = {{0, 5}, {1, 4020}, {2, 3000}, {3, 5}},
-            .expected = {{0, 5}, {kSilence, 2017}, {kSilence, 4029}, {3, 4046}, {2, 5029}},
+            .expected = {{0, 5}, {kSilence, 2017}, {kSilence, 4029}, {3, 4066}, {2, 5029}},
             .writes = 4},
         // A broken reply read at the instant read7 went out is the controller speaking since: read8
         // waits read7's window out and a marker's reply.
@@ -640,7 +654,7 @@ INSTANTIATE_TEST_SUITE_P(
         Row{.name = "AnExchangeOnACleanLineHandsBackOnlyWhatCameDuringIt",
             .asks = {"passcode", "read7"},
             .replies = {{0, 5, Shape::WithPartial}},
-            .expected = {{0, 5}, {kSilence, 2017}},
+            .expected = {{0, 5}, {kSilence, 2025}},
             .writes = 2},
         // The marker is never answered: read8 ends unsettled without being sent, each try with a
         // shorter marker (whose reply no owed one's could pass for); a connect's identity read is
@@ -648,7 +662,7 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"AMarkerNeverAnsweredLeavesTheLineUnsettledUntilAConnect",
             {"passcode", "read7", "read8", "read8", "identity", "read8"},
             {{0, 5}, {1, 300, Shape::BadCrc}, {4, 5}, {5, 5}},
-            {{0, 5}, {kRefused, 2017}, {kUnsettled, 6017}, {kUnsettled, 8029}, {4, 8046}, {5, 8063}},
+            {{0, 5}, {kRefused, 2017}, {kUnsettled, 6017}, {kUnsettled, 8029}, {4, 8046}, {5, 8071}},
             6,
             false,
             {},
@@ -658,7 +672,7 @@ INSTANTIATE_TEST_SUITE_P(
         Row{.name = "AMarkerWhoseExceptionPassesForAnOwedRequestsIsAnswered",
             .asks = {"passcode", "firmware", "fallback"},
             .replies = {{0, 5}, {1, 5, Shape::CutShort}, {2, 3, Shape::Exception}, {3, 5}},
-            .expected = {{0, 5}, {kRefused, 2017}, {3, 4025}},
+            .expected = {{0, 5}, {kRefused, 2017}, {3, 4045}},
             .writes = 4},
         // The firmware read, sent at once, ties with a late exception (the fallback and identity reads'
         // too, its rivals from then on, and so is the marker: all read by function 4); their windows
@@ -676,7 +690,7 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"TheLineIsReadUpToNowOnAClockThatMovesWhileItReads",
             {"passcode", "read7", "read7", "read8"},
             {{0, 5}, {1, 2500}, {2, 5}},
-            {{0, 10}, {kSilence, 2030}, {1, 2527}, {2, 2549}},
+            {{0, 13}, {kSilence, 2036}, {1, 2533}, {2, 2558}},
             3,
             false,
             {},
@@ -724,8 +738,8 @@ INSTANTIATE_TEST_SUITE_P(
             {},
             {{kSilence, 2000},
              {1, 5000},
-             {kSilence, 7012},
-             {kSilence, 9024},
+             {kSilence, 7020},
+             {kSilence, 9032},
              {4, 12500},
              {kSilence, 14512},
              {5, 15012},
@@ -756,7 +770,7 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"ACopyRightBehindTheAnswerIsCountedInItsRead",
             {"passcode", "read7", "firmware", "fallback"},
             {{0, 5}, {2, 5, Shape::Copy}, {3, 5}},
-            {{0, 5}, {kSilence, 2017}, {2, 2034}, {3, 2051}},
+            {{0, 5}, {kSilence, 2017}, {2, 2034}, {3, 2059}},
             4},
         // The fallback read's reply and a copy come past its window, while the firmware read listens out its own: in
         // time only the firmware read's, in order the fallback's too: nobody's data; firmware goes after a marker.
@@ -781,13 +795,14 @@ INSTANTIATE_TEST_SUITE_P(
             .expected = {{0, 5}, {kSilence, 2017}, {1, 4117}, {kPortError, 4129}, {3, 8134}},
             .writes = 4,
             .portError = {3, VirtualLine::Failure::WriteUnheard}},
-        // The same on a USB adapter, the retry's reply still in it when read8's try writes a marker
-        // (the write lost): the port opened again loses it unread, and its copy, the first of it
-        // the book sees, read after read8 went out, is read8's to take (a stated limit).
+        // The same on a USB adapter, the retry's reply on the wire at the very instant the line has
+        // been quiet for a gap, so still in the adapter when read8's try writes a marker (the write
+        // lost): the port opened again loses it unread, and its copy, the first of it the book sees,
+        // read after read8 went out, is read8's to take (a stated limit).
         Row{.name = "AdapterAReplyLostInTheAdapterLeavesItsCopyToTheNextRequest",
             .asks = {"passcode", "read7", "read7", "read8", "read8"},
-            .replies = {{0, 5}, {1, 4100}, {2, 110, Shape::CopyLater}, {3, 5}, {4, 400}},
-            .expected = {{0, 16}, {kSilence, 2028}, {1, 4128}, {kPortError, 4140}, {2, 4448}},
+            .replies = {{0, 5}, {1, 4100}, {2, 120, Shape::CopyLater}, {3, 5}, {4, 400}},
+            .expected = {{0, 16}, {kSilence, 2028}, {1, 4128}, {kPortError, 4148}, {2, 4464}},
             .writes = 5,
             .portError = {3, VirtualLine::Failure::WriteUnheard},
             .latencyMs = 16},
@@ -804,7 +819,7 @@ INSTANTIATE_TEST_SUITE_P(
                          {kSilence, 8029},
                          {kSilence, 10041},
                          {kSilence, 12053},
-                         {8, 14061}},
+                         {8, 14081}},
             .writes = 9,
             .owed = {0, 1, 2, 3, 4, 5, 1}},
         // On a USB adapter whose latency timer ticks every 16 ms, what came since a tick is handed
@@ -855,7 +870,7 @@ INSTANTIATE_TEST_SUITE_P(
         Row{.name = "BaudTheTimeOutCountsFromWhenALongRequestHasLeft",
             .asks = {"passcode", "write7"},
             .replies = {{0, 5}, {1, 1990}},
-            .expected = {{0, 13}, {1, 2230}},
+            .expected = {{0, 22}, {1, 2248}},
             .writes = 2,
             .baud = 9600},
         // passcode's second reply settles read7 in order (a controller may answer out of order), so
@@ -865,7 +880,7 @@ INSTANTIATE_TEST_SUITE_P(
         Row{.name = "BaudAReplyInsideItsWindowCountedFromWhenTheRequestLeft",
             .asks = {"passcode", "read7", "passcode", "read8"},
             .replies = {{0, 5}, {1, 3995}, {2, 5}, {3, 5}},
-            .expected = {{0, 13}, {kSilence, 2033}, {2, 2058}, {3, 4041}},
+            .expected = {{0, 22}, {kSilence, 2043}, {2, 2077}, {3, 4474}},
             .writes = 4,
             .baud = 9600},
         // A copy of read7's reply comes 3 ms behind it, an arrival of its own, and waits on the line
@@ -893,7 +908,7 @@ INSTANTIATE_TEST_SUITE_P(
             .asks = {"identity", "firmware", "fallback"},
             .replies =
                 {{0, 5, Shape::CutShort}, {1, 300, Shape::BadCrc}, {2, 3, Shape::Exception}, {3, 5}, {4, 5}, {5, 5}},
-            .expected = {{kRefused, 2000}, {kRefused, 4012}, {kUnsettled, 6015}},
+            .expected = {{kRefused, 2000}, {kRefused, 4012}, {kUnsettled, 6035}},
             .writes = 3},
         // Another slave's bytes and read7's late reply come during the pause before read8, on a line
         // silent since read7 went out. Both are read before read8 goes out (the reading goes on until
@@ -922,13 +937,13 @@ INSTANTIATE_TEST_SUITE_P(
         Row{.name = "AfterATieAnyOwedRequestOfItsFunctionIsARival",
             .asks = {"read7", "passcode", "settings5", "read8"},
             .replies = {{0, 6100}, {1, 4200, Shape::Exception}},
-            .expected = {{kSilence, 2000}, {kSilence, 4012}, {kSilence, 6024}, {kSilence, 8215}},
+            .expected = {{kSilence, 2000}, {kSilence, 4012}, {kSilence, 6024}, {kSilence, 8235}},
             .writes = 6},
         // The same on a line whose controller answered the passcode read before.
         Row{.name = "AfterATieAnyOwedRequestOfItsFunctionIsARivalOnALineThatAnswered",
             .asks = {"passcode", "read7", "passcode", "settings5", "read8"},
             .replies = {{0, 5}, {1, 6100}, {2, 4200, Shape::Exception}},
-            .expected = {{0, 5}, {kSilence, 2017}, {kSilence, 4029}, {kSilence, 6041}, {kSilence, 8232}},
+            .expected = {{0, 5}, {kSilence, 2017}, {kSilence, 4029}, {kSilence, 6041}, {kSilence, 8252}},
             .writes = 7}),
     [](const auto& row) { return row.param.name; });
 
@@ -937,16 +952,20 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(OwedReplyEvents, AnEventOutOfOrderIsRefused) {
     using Book = transport::OwedReplies;
     using Event = std::function<void(Book&, VirtualLine::Time)>;
-    const auto sent = [](Book& b, VirtualLine::Time t) { b.sent(t); };
-    const auto failedWrite = [](Book& b, VirtualLine::Time t) { b.mayHaveSent(t); };
+    const auto sent = [](Book& b, VirtualLine::Time t) { b.sent(t, t); };
+    const auto failedWrite = [](Book& b, VirtualLine::Time t) { b.mayHaveSent(t, t); };
     const auto came = [](Book& b, VirtualLine::Time t) { b.came({}, t); };
-    const auto next = [](Book& b, VirtualLine::Time t) { static_cast<void>(b.next(t)); };
+    // The next step, a Send: a line owing nothing is read once first.
+    const auto next = [](Book& b, VirtualLine::Time t) {
+        while (b.next(t).kind == Book::Step::Kind::Listen) b.came({}, t);
+    };
     struct Case {
         const char* what;
         std::vector<Event> events;  // after begin(); the last is refused, the others are not
     };
     const std::vector<Case> cases = {
         {"came() before any step", {came}},
+        {"a second came()", {[](Book& b, VirtualLine::Time t) { static_cast<void>(b.next(t)); }, came, came}},
         {"sent() before any step", {sent}},
         {"came() after a Send", {next, came}},
         {"a second sent()", {next, sent, sent}},
@@ -955,7 +974,7 @@ TEST(OwedReplyEvents, AnEventOutOfOrderIsRefused) {
     };
     const VirtualLine::Time t = VirtualLine::Time{} + 1h;
     for (const Case& c : cases) {
-        Book book(kReadTimeOut, linktest::kMarker);
+        Book book(kReadTimeOut, linktest::kMarker, linktest::kCharacterTime);
         book.begin(request("read7"), rtu::replyBytes(request("read7")));
         for (std::size_t i = 0; i + 1 < c.events.size(); ++i) EXPECT_NO_THROW(c.events[i](book, t)) << c.what;
         EXPECT_THROW(c.events.back()(book, t), std::logic_error) << c.what;

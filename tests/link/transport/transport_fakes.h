@@ -19,6 +19,8 @@ namespace linktest {
 
 // The read that settles an RTU line, as the application hands it to the link: its identity read.
 inline constexpr transport::MarkerRead kMarker{4, 125, 15};
+// One character's time on the tool's line (9600 baud, 8N1).
+inline const std::chrono::nanoseconds kCharacterTime = transport::characterTime({});
 
 // Shared record of what the fakes were asked to do, in order.
 struct SerialLog {

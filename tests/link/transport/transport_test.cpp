@@ -139,11 +139,11 @@ TEST_F(UsbLink, ExchangeDropsStaleAndSurplusBytesAndMarksTheLinkAlive) {
     ASSERT_TRUE(reply.has_value());
     EXPECT_EQ(reply->size(), 9U);
     EXPECT_EQ(log->written.back(), frame);
-    // Stale input discarded, frame written and drained, the reply read as it came.
-    // Nothing is discarded between the write and the read: a reply that is back before this
-    // thread runs again must stay for the read. The surplus byte goes with the next request's
-    // discard.
-    EXPECT_EQ(log->calls, (std::vector<std::string>{"resetInput", "write", "flush", "readAvailable"}));
+    // What waits read (a frame's start there would be waited for), the rest discarded, the frame
+    // written and drained, the reply read as it came. Nothing is discarded between the write and
+    // the read: a reply that is back before this thread runs again must stay for the read. The
+    // surplus byte goes with the next request's discard.
+    EXPECT_EQ(log->calls, (std::vector<std::string>{"readAvailable", "resetInput", "write", "flush", "readAvailable"}));
     EXPECT_TRUE(link.MbConnAlive());
 
     // A silent controller: empty reply, the link still counts as alive.
