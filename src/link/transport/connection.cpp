@@ -145,7 +145,7 @@ UsbScanResult Connection::scanUsbSerialLocked() {
         unbind(mb_MB_TYPE_RTU);
         serial_ = opener_->open(ftdiPorts_.front().device, settings_.serial);
         serial_->setCancel(&cancel_);
-        owed_.portOpened();
+        owed_.portOpened(serial_->now());
         if (serial_->isOpen()) {
             alive_ = true;
             bind(&mb::backend(mb_MB_TYPE_RTU));

@@ -126,21 +126,28 @@ OwedReplies::Step OwedReplies::listen(Phase phase, Time until) {
 
 // Whether the line lets the exchange act (write, or end): caught up, and nothing arriving. The
 // bytes of one frame come closer together than a gap, however a USB adapter hands them over, so
-// while anything is owed the line must have been silent for a gap; on a line that owes nothing a
-// read that finds nothing will do, unless a frame's start is held whose rest is still due (a copy
-// right behind a reply). Either way no longer than the longest frame's time on the line and a
-// gap: past that what comes is no frame.
+// while anything is owed the line must have been silent for a gap; on a line that owes nothing
+// too, when the last bytes read were not the end of a frame (a frame's start held, a copy right
+// behind a reply, the rest of a broken one, noise) or came while catching up. Else a read that
+// finds nothing will do. A line that never falls quiet is waited for one read time-out.
 bool OwedReplies::lineQuiet() const {
     if (ex_.phase != Phase::CatchingUp) return false;
-    if (lastRead_ >= ex_.catchUpFrom + longestFrame_ + gap_) return true;
-    return lastReadEmpty_ && (sends_.empty() ? carry_.empty() : lastRead_ >= lastBytes_ + gap_);
+    if (lastRead_ >= ex_.catchUpFrom + readTimeout_) return true;
+    return lastReadEmpty_ && (waitsForGap() ? lastRead_ >= quietSince() + gap_ : carry_.empty());
+}
+
+// Since when the line has been heard silent: the last bytes read, or the port opened (what came
+// while it was closed is not known).
+OwedReplies::Time OwedReplies::quietSince() const { return std::max(lastBytes_, portOpenedAt_); }
+
+bool OwedReplies::waitsForGap() const {
+    return !sends_.empty() || !carry_.empty() || !endedFrame_ || lastBytes_ >= ex_.catchUpFrom;
 }
 
 OwedReplies::Step OwedReplies::catchUp(Time now) {
     if (ex_.phase != Phase::CatchingUp) ex_.catchUpFrom = now;
-    const Time bound = std::max(now, ex_.catchUpFrom + longestFrame_ + gap_);
-    const bool waits = !sends_.empty() || !carry_.empty();
-    return listen(Phase::CatchingUp, waits ? std::clamp(lastBytes_ + gap_, now, bound) : now);
+    const Time until = waitsForGap() ? quietSince() + gap_ : now;
+    return listen(Phase::CatchingUp, std::clamp(until, now, std::max(now, ex_.catchUpFrom + readTimeout_)));
 }
 
 OwedReplies::Step OwedReplies::send(Time now) {
@@ -223,9 +230,13 @@ void OwedReplies::record(Time began, Time at) {
 
 void OwedReplies::failed() { leftUnanswered_ = ex_.request; }
 
-void OwedReplies::portOpened() {
+void OwedReplies::portOpened(Time at) {
     carry_.clear();
     chunks_.clear();
+    lastRead_ = at;
+    lastReadEmpty_ = true;
+    portOpenedAt_ = at;
+    endedFrame_ = true;
 }
 
 std::size_t OwedReplies::owedSends() const {
@@ -245,11 +256,13 @@ void OwedReplies::came(std::span<const std::uint8_t> bytes, Time at) {
         if (holdsReplyStart(bytes, slave())) spoke(at);
         carry_.insert(carry_.end(), bytes.begin(), bytes.end());
         chunks_.push_back(Chunk{bytes.size(), arrived});
+        endedFrame_ = false;
     }
     // Every whole frame read now is counted now, also behind the one that answers; each is judged
     // from the read of its first byte.
     while (!carry_.empty()) {
         const mb::RtuFrameFound found = mb::findRtuFrame(carry_, slave());
+        if (found.start > 0) endedFrame_ = false;
         drop(found.start);
         if (found.length == 0) break;
         const Arrived first = chunks_.front().arrived;
@@ -261,6 +274,7 @@ void OwedReplies::came(std::span<const std::uint8_t> bytes, Time at) {
             if ((chunks_.front().bytes -= of) == 0) chunks_.erase(chunks_.begin());
         }
         count(std::move(frame), first, at);
+        endedFrame_ = true;
     }
     forgetCopies();
 }

@@ -136,9 +136,10 @@ public:
     void came(std::span<const std::uint8_t> bytes, Time at);
     // The exchange ended on a port error: it is unanswered.
     void failed();
-    // The port opened again: bytes read before cannot join bytes read after. What is owed stays
-    // owed: the controller may still answer.
-    void portOpened();
+    // The port opened again at `at`: bytes read before cannot join bytes read after, and what came
+    // while it was closed is not known, so the line is quiet only after a gap's silence from then.
+    // What is owed stays owed: the controller may still answer.
+    void portOpened(Time at);
     // The read that shows where the line stands.
     const MarkerRead& marker() const { return marker_; }
     // Sends whose reply may still come (as of the last read).
@@ -181,9 +182,10 @@ private:
     //   Awaiting      the asked request's reply     a frame that answers it, a tie, or one read
     //                                               time-out after it went out
     //   CatchingUp    the line quiet                its first read that finds nothing after a
-    //                                               gap's silence (nothing owed: one that finds
-    //                                               nothing with no frame's rest due), or the
-    //                                               longest frame's time on the line and a gap
+    //                                               gap's silence (nothing owed, nothing held, and
+    //                                               nothing come since it began: its first read
+    //                                               that finds nothing), or one read time-out on a
+    //                                               line that never falls quiet
     enum class Phase { Deciding, ListeningOut, WaitingOut, Marking, Awaiting, CatchingUp };
     // When a frame read at `by` came: after `after`, or at it when that read stopped with more there.
     struct Arrived {
@@ -228,6 +230,8 @@ private:
     std::optional<Time> waitsUntil(Time now) const;
     Step decide(Time now);
     bool lineQuiet() const;
+    bool waitsForGap() const;
+    Time quietSince() const;
     Step catchUp(Time now);
     Step send(Time now);
     Step sendMarker(Time now, Pending marker);
@@ -288,10 +292,12 @@ private:
     Time lastRead_{};                     // bytes read later came after it,
     bool lastReadEmpty_ = true;           // or at it when it ended with more there
     Time lastBytes_{};                    // the last read that brought bytes
-    std::optional<Time> spokeAt_;         // when the controller last spoke (a frame, or the start of one)
-    std::optional<Time> workedAt_;        // when it last sent a frame that shows it at work (atWork())
-    bool silent_ = true;                  // a listen-out heard nothing from it, and it has not spoken since
-    Bytes leftUnanswered_;                // the request whose last exchange ended without a reply
+    bool endedFrame_ = true;              // and they ended with a whole frame
+    Time portOpenedAt_{};
+    std::optional<Time> spokeAt_;   // when the controller last spoke (a frame, or the start of one)
+    std::optional<Time> workedAt_;  // when it last sent a frame that shows it at work (atWork())
+    bool silent_ = true;            // a listen-out heard nothing from it, and it has not spoken since
+    Bytes leftUnanswered_;          // the request whose last exchange ended without a reply
 
     Exchange ex_;
 };

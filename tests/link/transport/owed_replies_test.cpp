@@ -31,6 +31,7 @@
 #include "link/transport/owed_replies.h"
 #include "link/transport/rtu_exchange.h"
 #include "rtu_wire.h"
+#include "spin_guard.h"
 #include "take_verdict.h"
 #include "transport_fakes.h"
 #include "virtual_line.h"
@@ -184,12 +185,7 @@ private:
         switch (r.shape) {
             case Shape::Whole:
             case Shape::Held: line.arrive(at, bytes, from); break;
-            case Shape::Copy: {
-                transport::Bytes twice = bytes;
-                twice.insert(twice.end(), bytes.begin(), bytes.end());
-                line.arrive(at, twice, from);
-                break;
-            }
+            case Shape::Copy: line.arriveTwice(at, bytes, from); break;
             case Shape::CopyLater:
             case Shape::CopySoon:
                 line.arrive(at, bytes, from);
@@ -270,6 +266,7 @@ std::string told(const linktest::TakeJudge::Take& t, std::span<const std::uint8_
                         ? ", tagged as send " + std::to_string(rtu::tagOf((frame[3] << 8) | frame[4])) + "'s"
                         : "");
         case Kind::Forged: return "a frame the line forged";
+        case Kind::Joined: return "bytes joined across a silence the book saw";
         default: return std::string("the reply of send ") + std::to_string(t.send) + (t.copy ? " (a copy)" : "");
     }
 }
@@ -277,19 +274,22 @@ std::string told(const linktest::TakeJudge::Take& t, std::span<const std::uint8_
 std::vector<Outcome> play(const Row& row, int& writes, std::vector<std::size_t>& owed, std::string& trace) {
     RowLine rowLine(row);
     VirtualLine& line = rowLine.line;
-    // A slip that makes the book send again and again fails the row at once; one that loops or
-    // waits without writing stops within a moment (a row makes some 50 line calls in 35 s at most).
+    // A slip that makes the book send again and again fails the row at once; one that loops
+    // reading, waiting or looking at the clock stops at the line's limits (a row makes some 2,000
+    // line calls in 35 s at most); one that loops touching nothing, at the spin guard's.
     line.writesPerTry(transport::OwedReplies::kMostWritesPerTry);
-    line.limit(5'000, line.start() + 1h);
+    line.limit(20'000, line.start() + 1h);
+    static linktest::SpinGuard guard;
+    guard.arm("row " + row.name);
     if (row.clockMoves) line.clockMoves(1ms);
     if (row.latencyMs > 0) line.adapter(std::chrono::milliseconds(row.latencyMs));
     if (row.baud > 0) line.baud(row.baud);
     // The book knows the line's speed: a line without a baud rate takes no time.
     transport::OwedReplies book(kReadTimeOut, linktest::kMarker,
                                 row.baud > 0 ? linktest::kCharacterTime * 9600 / row.baud : std::chrono::nanoseconds{});
-    linktest::TakeJudge judge(line);
+    linktest::TakeJudge judge(line, book.gap());
     const auto start = line.now();
-    book.portOpened();
+    book.portOpened(start);
     std::vector<Outcome> outcomes;
     const auto ms = [&] { return std::chrono::duration_cast<std::chrono::milliseconds>(line.now() - start).count(); };
     const auto finish = [&](Outcome o) {
@@ -315,7 +315,7 @@ std::vector<Outcome> play(const Row& row, int& writes, std::vector<std::size_t>&
                 finish({kPortError, ms()});
                 line.advance(kReopen);
                 line.reopened();
-                book.portOpened();
+                book.portOpened(line.now());
                 continue;
             }
             int send = got.empty() ? kSilence : kRefused;
@@ -336,6 +336,7 @@ std::vector<Outcome> play(const Row& row, int& writes, std::vector<std::size_t>&
     } catch (const linktest::Runaway& e) {
         ADD_FAILURE() << row.name << ": the link ran away (" << e.what() << ")\n" << events(line);
     }
+    guard.disarm();
     writes = static_cast<int>(line.sends().size());
     trace = events(line);
     return outcomes;
@@ -393,7 +394,7 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"ARetryAnsweredByTheEarlierReplyThenItsOwn",
             {"read7", "read7", "read8"},
             {{0, 2500}, {1, 1990}, {2, 5}},
-            {{kSilence, 2000}, {0, 2500}, {2, 4007}},
+            {{kSilence, 2000}, {0, 2500}, {2, 4027}},
             3},
         // A controller that answers in order holds read7's reply until the next request reaches it:
         // after the listen-out, the retry brings it, 50 ms after the retry, and the retry's own
@@ -402,12 +403,12 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"AHeldReplyComesAfterTheRetryAndTheRetrysOwnReplyIsNotTheNextBlocks",
             {"passcode", "read7", "read7", "read8"},
             {{0, 5}, {1, 50, Shape::Held}, {2, 90}, {3, 30}, {4, 5}},
-            {{0, 5}, {kSilence, 2017}, {1, 4067}, {4, 4122}},
+            {{0, 5}, {kSilence, 2017}, {1, 4067}, {4, 4142}},
             5},
         Row{"TheSameWithTheRetrysReplyBytesTheSame",
             {"passcode", "read7", "read7", "read8"},
             {{0, 5}, {1, 50, Shape::Held}, {2, 90}, {3, 30}, {4, 5}},
-            {{0, 5}, {kSilence, 2017}, {1, 4067}, {4, 4122}},
+            {{0, 5}, {kSilence, 2017}, {1, 4067}, {4, 4142}},
             5,
             true},
         // The firmware read times out; the fallback read's reply comes first, the late one after it:
@@ -439,18 +440,18 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"ACopyRightBehindALateReplyIsNoReplyOfItsOwn",
             {"read7", "read7", "read8"},
             {{0, 2500, Shape::Copy}, {1, 1990}, {2, 5}},
-            {{kSilence, 2000}, {0, 2500}, {2, 4007}},
+            {{kSilence, 2000}, {0, 2500}, {2, 4027}},
             3},
         Row{"ACopyRightBehindTheAnswerIsDropped",
             {"passcode", "read7", "read8"},
             {{0, 5}, {1, 5, Shape::Copy}, {2, 5}},
-            {{0, 5}, {1, 22}, {2, 39}},
+            {{0, 5}, {1, 22}, {2, 59}},
             3},
         // The same with the copy 300 ms later, before the next request goes out.
         Row{"ACopyLaterIsNoReplyOfItsOwnEither",
             {"read7", "read7", "read8"},
             {{0, 2500, Shape::CopyLater}, {1, 1990}, {2, 5}},
-            {{kSilence, 2000}, {0, 2500}, {2, 4007}},
+            {{kSilence, 2000}, {0, 2500}, {2, 4027}},
             3},
         // read7's copy is read just before read7 is asked again (the firmware read keeps the line owed), when no send
         // of read7 is owed: it can only be an old copy, and read7 goes again rather than take it.
@@ -486,7 +487,7 @@ INSTANTIATE_TEST_SUITE_P(
         Row{.name = "BytesReadBeforeThePortOpenedAgainJoinNothingAfter",
             .asks = {"passcode", "read7", "read8", "read8"},
             .replies = {{0, 5}, {1, 1900, Shape::Cut}, {2, 5}, {3, 5}},
-            .expected = {{0, 5}, {kRefused, 2017}, {kPortError, 2029}, {3, 4027}},
+            .expected = {{0, 5}, {kRefused, 2017}, {kPortError, 2029}, {3, 4047}},
             .writes = 4,
             .portError = {2, VirtualLine::Failure::Read}},
         // Part of read7's reply and then nothing: no reply; it counts as the controller speaking, so
@@ -494,7 +495,7 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"APartAndThenSilence",
             {"passcode", "read7", "read8"},
             {{0, 5}, {1, 1900, Shape::CutShort}, {3, 5}},
-            {{0, 5}, {kRefused, 2017}, {3, 4025}},
+            {{0, 5}, {kRefused, 2017}, {3, 4045}},
             4},
         // read7's reply in two parts 200 ms apart, the firmware read sent between them: the parts join
         // nothing, and the second, no reply's start, is not the controller speaking: the fallback read
@@ -509,21 +510,21 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"ABadCrcAnswersNothing",
             {"passcode", "read7", "read8"},
             {{0, 5}, {1, 300, Shape::BadCrc}, {1, 2400}, {2, 5}},
-            {{0, 5}, {kRefused, 2017}, {2, 2422}},
+            {{0, 5}, {kRefused, 2017}, {2, 2442}},
             3},
         // Noise that looks like read7's exception (its function, a bad CRC) before read7's real
         // reply, late: the same.
         Row{"NoiseLikeAnExceptionAnswersNothing",
             {"passcode", "read7", "read8"},
             {{0, 5}, {1, 300, Shape::Noise}, {1, 2400}, {2, 5}},
-            {{0, 5}, {kRefused, 2017}, {2, 2422}},
+            {{0, 5}, {kRefused, 2017}, {2, 2442}},
             3},
         // A frame no request can have sent (read7's exchange meets an echo of a write nobody asked)
         // answers nothing: read7's reply stays owed, and read8 waits for its window and a marker.
         Row{"AForeignFrameAnswersNothing",
             {"passcode", "read7", "read8"},
             {{0, 5}, {1, 5, Shape::Foreign}, {3, 5}},
-            {{0, 5}, {kRefused, 2017}, {3, 4025}},
+            {{0, 5}, {kRefused, 2017}, {3, 4045}},
             4},
         // Another slave's bytes are not the controller speaking: read8 goes at once. Taken for speech, read8 would
         // wait out read7's window and a marker that never answers, and end unsettled.
@@ -565,7 +566,7 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"ALostRequestOnASilentLine",
             {"read7", "read7", "read8"},
             {{1, 5}, {3, 5}},
-            {{kSilence, 2000}, {1, 2017}, {3, 6020}},
+            {{kSilence, 2000}, {1, 2017}, {3, 6040}},
             4},
         // read7 asked again goes at once (the controller never spoke); its first send's late reply could be read8's
         // too (settled in order by it), and read7 goes again at once: no listen-out of its own windows after a send.
@@ -614,7 +615,7 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"SpeechAtASendsOwnInstantCounts",
             {"passcode", "read7", "read8"},
             {{0, 5}, {1, 0, Shape::BadCrc}, {3, 5}},
-            {{0, 5}, {kRefused, 2017}, {3, 4025}},
+            {{0, 5}, {kRefused, 2017}, {3, 4045}},
             4},
         // A controller that went silent is sent no marker: read8 goes at once, and its silence
         // costs one time-out, as read7's did.
@@ -682,7 +683,7 @@ INSTANTIATE_TEST_SUITE_P(
         Row{.name = "ATryEndedUnsettledLeavesItsRequestUnanswered",
             .asks = {"firmware", "fallback", "identity", "firmware", "firmware"},
             .replies = {{0, 6100, Shape::Exception}, {4, 4100}, {3, 3000}},
-            .expected = {{kSilence, 2000}, {kSilence, 4012}, {kSilence, 6024}, {kUnsettled, 12024}, {kSilence, 14124}},
+            .expected = {{kSilence, 2000}, {kSilence, 4012}, {kSilence, 6024}, {kUnsettled, 12024}, {kSilence, 14144}},
             .writes = 6},
         // On a port whose clock moves on while the link reads and decides (a millisecond a look),
         // reading the line up to now before a request goes out ends at the first read that finds
@@ -777,13 +778,13 @@ INSTANTIATE_TEST_SUITE_P(
         Row{.name = "AFrameAnotherRequestMayHaveSentInOrderIsNobodysData",
             .asks = {"passcode", "firmware", "fallback", "firmware", "firmware"},
             .replies = {{0, 5}, {2, 4071, Shape::Copy}},
-            .expected = {{0, 5}, {kSilence, 2017}, {kSilence, 4029}, {kSilence, 6041}, {kSilence, 12103}},
+            .expected = {{0, 5}, {kSilence, 2017}, {kSilence, 4029}, {kSilence, 6041}, {kSilence, 12123}},
             .writes = 6},
         // A late reply read first, before the next request goes out: it is another's, not that one's.
         Row{"AReplyThatCameDuringThePauseIsReadFirst",
             {"passcode", "read7", "read8"},
             {{0, 5}, {1, 2005}, {2, 5}},
-            {{0, 5}, {kSilence, 2017}, {2, 2034}},
+            {{0, 5}, {kSilence, 2017}, {2, 2054}},
             3},
         // read7's first reply answers read7 asked again, so the retry's own reply, with a copy 300 ms
         // later, is still owed in order when read8 goes: it is on the line by then, and read up to
@@ -792,7 +793,7 @@ INSTANTIATE_TEST_SUITE_P(
         Row{.name = "AReplyOnTheLineIsReadBeforeAWriteThePortLoses",
             .asks = {"passcode", "read7", "read7", "read8", "read8"},
             .replies = {{0, 5}, {1, 4100}, {2, 110, Shape::CopyLater}, {3, 5}, {4, 400}},
-            .expected = {{0, 5}, {kSilence, 2017}, {1, 4117}, {kPortError, 4129}, {3, 8134}},
+            .expected = {{0, 5}, {kSilence, 2017}, {1, 4117}, {kPortError, 4149}, {3, 8154}},
             .writes = 4,
             .portError = {3, VirtualLine::Failure::WriteUnheard}},
         // The same on a USB adapter, the retry's reply on the wire at the very instant the line has
@@ -880,7 +881,7 @@ INSTANTIATE_TEST_SUITE_P(
         Row{.name = "BaudAReplyInsideItsWindowCountedFromWhenTheRequestLeft",
             .asks = {"passcode", "read7", "passcode", "read8"},
             .replies = {{0, 5}, {1, 3995}, {2, 5}, {3, 5}},
-            .expected = {{0, 22}, {kSilence, 2043}, {2, 2077}, {3, 4474}},
+            .expected = {{0, 22}, {kSilence, 2043}, {2, 2077}, {3, 4497}},
             .writes = 4,
             .baud = 9600},
         // A copy of read7's reply comes 3 ms behind it, an arrival of its own, and waits on the line
@@ -889,7 +890,7 @@ INSTANTIATE_TEST_SUITE_P(
         Row{.name = "ACopyOnALineOwingNothingIsClearedBeforeTheNextRequest",
             .asks = {"passcode", "read7", "read8"},
             .replies = {{0, 5}, {1, 5, Shape::CopySoon}, {2, 5}},
-            .expected = {{0, 5}, {1, 22}, {2, 39}},
+            .expected = {{0, 5}, {1, 22}, {2, 59}},
             .writes = 3},
         // The identity read is lost; the firmware read, sent at once, is answered with an exception,
         // which passes for the identity read's too (any exception of a function does): a tie. The
@@ -917,7 +918,7 @@ INSTANTIATE_TEST_SUITE_P(
         Row{.name = "TheLineIsReadUntilNothingIsLeftBeforeARequestGoesOut",
             .asks = {"read7", "read8"},
             .replies = {{0, 2003, Shape::OtherSlave}, {0, 2005}, {1, 5}},
-            .expected = {{kSilence, 2000}, {1, 2017}},
+            .expected = {{kSilence, 2000}, {1, 2037}},
             .writes = 2},
         // A try of the firmware read ties with the identity read (an exception passes for both) and
         // ends unsettled, its marker unanswered; the identity read still owed, the passcode read, of
@@ -937,13 +938,13 @@ INSTANTIATE_TEST_SUITE_P(
         Row{.name = "AfterATieAnyOwedRequestOfItsFunctionIsARival",
             .asks = {"read7", "passcode", "settings5", "read8"},
             .replies = {{0, 6100}, {1, 4200, Shape::Exception}},
-            .expected = {{kSilence, 2000}, {kSilence, 4012}, {kSilence, 6024}, {kSilence, 8235}},
+            .expected = {{kSilence, 2000}, {kSilence, 4012}, {kSilence, 6024}, {kSilence, 8255}},
             .writes = 6},
         // The same on a line whose controller answered the passcode read before.
         Row{.name = "AfterATieAnyOwedRequestOfItsFunctionIsARivalOnALineThatAnswered",
             .asks = {"passcode", "read7", "passcode", "settings5", "read8"},
             .replies = {{0, 5}, {1, 6100}, {2, 4200, Shape::Exception}},
-            .expected = {{0, 5}, {kSilence, 2017}, {kSilence, 4029}, {kSilence, 6041}, {kSilence, 8252}},
+            .expected = {{0, 5}, {kSilence, 2017}, {kSilence, 4029}, {kSilence, 6041}, {kSilence, 8272}},
             .writes = 7}),
     [](const auto& row) { return row.param.name; });
 

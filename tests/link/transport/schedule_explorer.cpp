@@ -103,6 +103,7 @@
 #include "link/transport/exchange.h"
 #include "link/transport/retry.h"
 #include "rtu_wire.h"
+#include "spin_guard.h"
 #include "take_verdict.h"
 #include "transport_fakes.h"
 #include "values/diagnostics.h"
@@ -124,7 +125,15 @@ constexpr std::chrono::milliseconds kSaveSleep{50};
 // A request-order controller answers at most this late; a later download starts after it.
 constexpr Duration kLatest = 10 * kTimeout;
 constexpr Duration kGap = kLatest + 10s;
-constexpr int kBaud = 9600;
+// The lines' baud rates: the tool's, twice as often as each other.
+constexpr std::array<int, 4> kBauds{9600, 9600, 19200, 115200};
+
+// One character's time at a baud rate, 8N1.
+std::chrono::nanoseconds characterTime(int baud) {
+    transport::SerialSettings s;
+    s.baudRate = baud;
+    return transport::characterTime(s);
+}
 
 enum class Order { Request, Any };
 enum class Flow { Connect, Upload, Download, ConnectThenDownload };
@@ -214,9 +223,10 @@ public:
     Schedule(std::uint64_t seed, Order order) : seed_(seed), order_(order), random_(seed) {
         line_.onRequest = [this](std::span<const std::uint8_t> req, int send) { hear(req, send); };
         // A slip that makes the book send again and again fails the schedule at once; one that loops
-        // or waits without writing stops within a moment.
+        // reading, waiting or looking at the clock, at the line's limits (a schedule makes some 8,000
+        // line calls in 80 s at most); one that loops touching nothing, at the spin guard's.
         line_.writesPerTry(transport::OwedReplies::kMostWritesPerTry);
-        line_.limit(5'000, line_.start() + 1h);
+        line_.limit(100'000, line_.start() + 1h);
     }
 
     // Runs it; an empty text when every promise held, else why not, with the events.
@@ -227,6 +237,7 @@ public:
         } catch (const linktest::Runaway& e) {
             why_ += std::string("the link ran away: ") + e.what() + "\n";
         }
+        checkWrites();
         return report();
     }
 
@@ -261,6 +272,65 @@ public:
             return *this;
         }
     };
+    // What the line drew, beyond its reads, by what happened on it.
+    struct Drawn {
+        long at9600 = 0;  // schedules at the tool's baud rate, and at the others
+        long at19200 = 0;
+        long at115200 = 0;
+        long earlyDrains = 0;         // writes whose drain returned before they had left
+        long framesWhileWriting = 0;  // a frame on the wire while a request went out
+        long framesAcrossSend = 0;    // a frame read in part before a write and in part after it
+        long copiesBehindLong = 0;    // the copy right behind a reply of 100 bytes or more, read
+        long otherCounts = 0;   // an exception read while another request of its function, another count, was asked
+        std::size_t calls = 0;  // the most line calls a schedule made
+        Drawn& operator+=(const Drawn& d) {
+            at9600 += d.at9600;
+            at19200 += d.at19200;
+            at115200 += d.at115200;
+            earlyDrains += d.earlyDrains;
+            framesWhileWriting += d.framesWhileWriting;
+            framesAcrossSend += d.framesAcrossSend;
+            copiesBehindLong += d.copiesBehindLong;
+            otherCounts += d.otherCounts;
+            calls = std::max(calls, d.calls);
+            return *this;
+        }
+    };
+    Drawn drawn() const {
+        Drawn d;
+        (line_.baud() == 9600 ? d.at9600 : line_.baud() == 19200 ? d.at19200 : d.at115200) = 1;
+        for (const VirtualLine::Write& w : line_.writes()) d.earlyDrains += w.drained < w.onWire ? 1 : 0;
+        d.framesWhileWriting = framesWhileWriting_;
+        const auto& all = line_.delivered();
+        std::vector<std::size_t> firstWrites(line_.arrivals().size(), SIZE_MAX);
+        std::vector<bool> across(line_.arrivals().size(), false);
+        for (const VirtualLine::Delivery& v : all) {
+            std::size_t& w = firstWrites[v.piece.arrival];
+            if (w == SIZE_MAX) w = v.writesBefore;
+            across[v.piece.arrival] = across[v.piece.arrival] || v.writesBefore != w;
+            const VirtualLine::Arrival& a = line_.arrival(v.piece);
+            if (a.copyFrom < a.bytes.size() && a.copyFrom >= 100 && v.piece.offset <= a.copyFrom &&
+                v.piece.offset + v.piece.length > a.copyFrom)
+                ++d.copiesBehindLong;
+        }
+        for (std::size_t id = 0; id < across.size(); ++id) {
+            d.framesAcrossSend += across[id] && line_.arrivals()[id].origin.send >= 0 ? 1 : 0;
+        }
+        for (std::size_t i = 0; i < outcomes_.size(); ++i) {
+            const transport::Bytes& asked = requests_[static_cast<std::size_t>(outcomes_[i].request)];
+            const std::size_t end = i + 1 < outcomes_.size() ? outcomes_[i + 1].firstDelivery : all.size();
+            for (std::size_t k = outcomes_[i].firstDelivery; k < end; ++k) {
+                const VirtualLine::Arrival& a = line_.arrival(all[k].piece);
+                if (all[k].piece.offset != 0 || a.origin.send < 0 || a.bytes.size() < 2 || (a.bytes[1] & 0x80) == 0)
+                    continue;
+                const transport::Bytes& of =
+                    requests_[static_cast<std::size_t>(sends_[static_cast<std::size_t>(a.origin.send)].request)];
+                d.otherCounts += rtu::function(of) == rtu::function(asked) && rtu::count(of) != rtu::count(asked);
+            }
+        }
+        d.calls = line_.calls();
+        return d;
+    }
     Batches batches() const {
         Batches b;
         const auto& all = line_.delivered();
@@ -364,8 +434,13 @@ private:
             line_.adapter(latency, between(Duration::zero(), latency - 1us));
         }
         close_ = pick(2) == 0;
-        // Most lines at 9600 baud: a request takes its time on the wire before the controller hears it.
-        if (pick(4) != 0) line_.baud(kBaud);
+        // Every line in time, half of them at the tool's 9600 baud: what goes out and what comes takes
+        // its time on the wire.
+        line_.baud(kBauds[static_cast<std::size_t>(pick(static_cast<int>(kBauds.size())))]);
+        // Half the adapters' drains return once the request is handed over, before it has left.
+        line_.earlyDrain(adapter() && pick(2) == 0);
+        gap_ = transport::OwedReplies(kTimeout, linktest::kMarker, characterTime(line_.baud())).gap();
+        judge_.gap(gap_);
     }
 
     // Whether this send is drawn a fault, and which; a port error takes one of the faults.
@@ -396,7 +471,7 @@ private:
             return static_cast<Fate>(static_cast<int>(Fate::Exception) + pick(kFaultFates));
         }
         const int k = pick(10);
-        return k < 5 ? Fate::AtOnce : k < 8 ? Fate::UnderTimeOut : k < 9 ? Fate::AtTimeOut : Fate::CopyBehind;
+        return k < 4 ? Fate::AtOnce : k < 7 ? Fate::UnderTimeOut : k < 8 ? Fate::AtTimeOut : Fate::CopyBehind;
     }
 
     // --- The controller.
@@ -418,9 +493,8 @@ private:
         int request = 0;
         Time at{};
         Fate fate = Fate::AtOnce;
-        std::vector<Time> arrivals;  // of its reply's bytes (parts, copies), put one after another
-        std::size_t firstArrival = 0;
-        // Where its fate lets its reply's first bytes come, and by when its last must be handed
+        std::vector<std::size_t> arrivals;  // of its reply's bytes (parts, copies), put one after another
+        // Where its fate lets its reply's first byte begin, and by when its last must be handed
         // over (any order: another reply may pull it close).
         std::optional<std::pair<Time, Time>> span;
         std::optional<Time> by;
@@ -431,6 +505,9 @@ private:
 
     // What an exchange answered, and whose it was.
     struct Outcome {
+        Time begin{};
+        std::size_t firstWrite = 0;     // its writes, up to the next exchange's first
+        std::size_t firstDelivery = 0;  // its reads' deliveries, likewise
         Time at{};
         int request = 0;
         transport::Failure failure = transport::Failure::None;
@@ -438,11 +515,14 @@ private:
     };
 
     void put(Time at, transport::Bytes bytes, int send, bool copy) {
-        SendRecord& r = sends_[static_cast<std::size_t>(send)];
-        const std::size_t id = line_.arrive(at, std::move(bytes), VirtualLine::Origin{send, copy});
-        if (r.arrivals.empty()) r.firstArrival = id;
-        r.arrivals.push_back(at);
+        sends_[static_cast<std::size_t>(send)].arrivals.push_back(
+            line_.arrive(at, std::move(bytes), VirtualLine::Origin{send, copy}));
     }
+    void putTwice(Time at, const transport::Bytes& bytes, int send) {
+        sends_[static_cast<std::size_t>(send)].arrivals.push_back(
+            line_.arriveTwice(at, bytes, VirtualLine::Origin{send, false}));
+    }
+    Time arrivalAt(std::size_t id) const { return line_.arrivals()[id].at; }
 
     // The controller hears a request: its reply (or none) goes on the line as the fate says.
     void hear(std::span<const std::uint8_t> req, int send) {
@@ -452,14 +532,21 @@ private:
             // Now and then in the read of this request's own reply.
             const Duration after = close_ && pick(2) == 0 ? between(0ms, 5ms + line_.latency()) : between(10ms, 90ms);
             const Time at = std::max(now + after, order_ == Order::Request ? lastReply_ : Time{});
-            put(at, replyTo(held), held, false);
+            const transport::Bytes bytes = replyTo(held);
+            put(at, bytes, held, false);
             lastReply_ = std::max(lastReply_, at);
+            replyDone_ = std::max(replyDone_, at + line_.wireTime(bytes.size()));
         }
         held_.clear();
         SendRecord r;
         r.request = requestId(req);
         r.at = now;
-        r.marker = !warmUp_ && !std::equal(req.begin(), req.end(), asking_.begin(), asking_.end());
+        // A marker: a request other than the one its exchange asked, when it was written (it may be
+        // heard after that exchange ended).
+        const Time written = line_.writeOf(send).at;
+        const auto asked =
+            std::find_if(asked_.rbegin(), asked_.rend(), [&](const auto& a) { return a.first <= written; });
+        r.marker = !warmUp_ && asked != asked_.rend() && !std::ranges::equal(req, asked->second);
         r.warmUp = warmUp_;
         r.later = later_;
         markers_ += r.marker ? 1 : 0;
@@ -479,10 +566,12 @@ private:
         // behind it, inside a latency.
         const auto& arrivals = sends_.back().arrivals;
         if (noisy && !arrivals.empty() && pick(4) == 0) {
+            const std::size_t first = arrivals.front();
             if (pick(2) == 0) {
-                line_.arriveFirst(arrivals.front(), noise(rtu::function(req)));
+                line_.arriveFirst(arrivalAt(first), noise(rtu::function(req)));
             } else {
-                line_.arrive(arrivals.front() + between(Duration::zero(), line_.latency()), noise(rtu::function(req)));
+                line_.arrive(line_.wireEnd(first) + between(Duration::zero(), line_.latency()),
+                             noise(rtu::function(req)));
             }
         }
         dice_ = &random_;
@@ -500,8 +589,9 @@ private:
         const Fate fate = sends_[static_cast<std::size_t>(send)].fate;
         // When the controller takes the request up: a controller that answers one request at a time
         // does when it has sent the reply before.
-        const Time base = order_ == Order::Request && oneAtATime_ ? std::max(now, lastReply_) : now;
-        // The fate's time from then, and the latest the adapter hands it over for the fate to hold.
+        const Time base = order_ == Order::Request && oneAtATime_ ? std::max(now, replyDone_) : now;
+        // The fate's time from then (when its first byte begins on the wire), and the latest the
+        // adapter hands its last byte over for the fate to hold.
         span_.reset();
         Duration after{};
         std::optional<Duration> by;
@@ -509,8 +599,17 @@ private:
         switch (fate) {
             case Fate::AtOnce:
             case Fate::CopyBehind:
-            case Fate::Exception:
             case Fate::CopyLater: after = close(0ms, 5ms); break;
+            case Fate::Exception:
+                // At once, or late inside its window: then most likely read while the next request is asked
+                // (another of its function, whose exceptions look alike whatever the count).
+                if (pick(2) == 0) {
+                    after = close(0ms, 5ms);
+                } else {
+                    after = close(kTimeout + 1ms, 2 * kTimeout - 1ms);
+                    by = 2 * kTimeout - 1ms;
+                }
+                break;
             case Fate::UnderTimeOut:
                 after = close(kTimeout - 300ms, kTimeout - 1ms);
                 by = kTimeout - 1ms;
@@ -545,22 +644,26 @@ private:
             case Fate::Held: held_.push_back(send); return;
             case Fate::Never: return;
         }
+        transport::Bytes bytes = replyTo(send);
+        // A reply cut in two: its first part, and the rest `cut` after that part has ended.
+        const std::size_t part = fate == Fate::Cut || fate == Fate::CutShort
+                                     ? static_cast<std::size_t>(1 + pick(static_cast<int>(bytes.size()) - 1))
+                                     : bytes.size();
+        // From its first byte's start to its last byte (of a reply cut in two, of its rest).
+        const Duration tail = fate == Fate::Cut        ? line_.wireTime(bytes.size()) + cut
+                              : fate == Fate::CutShort ? line_.wireTime(part)
+                                                       : line_.wireTime(bytes.size());
         Time at = base + after;
-        if (by) at = handedBy(at + cut, base + *by) - cut;
+        if (by) at = handedBy(at + tail, base + *by) - tail;
         if (order_ == Order::Request && !oneAtATime_) at = std::max(at, lastReply_);
         lastReply_ = at + cut;
+        replyDone_ = at + tail + (fate == Fate::CopyBehind ? line_.wireTime(bytes.size()) : Duration::zero());
         SendRecord& r = sends_[static_cast<std::size_t>(send)];
         if (span_) r.span = std::pair(base + span_->first, base + span_->second);
         if (by) r.by = base + *by;
         pull(at);
-        transport::Bytes bytes = replyTo(send);
         switch (fate) {
-            case Fate::CopyBehind: {
-                transport::Bytes twice = bytes;
-                twice.insert(twice.end(), bytes.begin(), bytes.end());
-                put(at, std::move(twice), send, false);
-                return;
-            }
+            case Fate::CopyBehind: putTwice(at, bytes, send); return;
             case Fate::CopyLater:
                 put(at, bytes, send, false);
                 put(at + (close_ && pick(2) == 0 ? between(1us, line_.latency() + 1us) : between(1ms, 3000ms)), bytes,
@@ -573,9 +676,10 @@ private:
                 return;
             case Fate::Cut:
             case Fate::CutShort: {
-                const auto part = static_cast<std::ptrdiff_t>(1 + pick(static_cast<int>(bytes.size()) - 1));
-                put(at, transport::Bytes(bytes.begin(), bytes.begin() + part), send, false);
-                if (fate == Fate::Cut) put(at + cut, transport::Bytes(bytes.begin() + part, bytes.end()), send, false);
+                const auto split = bytes.begin() + static_cast<std::ptrdiff_t>(part);
+                put(at, transport::Bytes(bytes.begin(), split), send, false);
+                if (fate == Fate::Cut)
+                    put(at + line_.wireTime(part) + cut, transport::Bytes(split, bytes.end()), send, false);
                 return;
             }
             default: put(at, std::move(bytes), send, false); return;
@@ -609,33 +713,33 @@ private:
         std::vector<std::size_t> unread;
         for (std::size_t k = 0; k + 1 < sends_.size(); ++k) {
             const SendRecord& r = sends_[k];
-            if (!r.span || r.arrivals.empty() || r.arrivals.front() <= now) continue;
-            const auto unreadOne = [&](const VirtualLine::Unread& a) {
-                return a.arrival >= r.firstArrival && a.arrival < r.firstArrival + r.arrivals.size() && a.offset == 0;
-            };
-            const bool pending = static_cast<std::size_t>(std::count_if(line_.pending().begin(), line_.pending().end(),
-                                                                        unreadOne)) == r.arrivals.size();
+            if (!r.span || r.arrivals.empty() || arrivalAt(r.arrivals.front()) <= now) continue;
+            const bool pending = std::all_of(r.arrivals.begin(), r.arrivals.end(), [&](std::size_t id) {
+                return !line_.arrivals()[id].fixed &&
+                       std::any_of(line_.pending().begin(), line_.pending().end(),
+                                   [&](const VirtualLine::Unread& u) { return u.arrival == id; });
+            });
             if (pending) unread.push_back(k);
         }
         if (unread.empty()) return;
         SendRecord& r = sends_[unread[static_cast<std::size_t>(pick(static_cast<int>(unread.size())))]];
         const Time to = at + between(-line_.latency(), line_.latency());
-        const Duration shift = to - r.arrivals.front();
-        if (to < now || to < r.span->first || to > r.span->second ||
-            (r.by && line_.handedAt(r.arrivals.back() + shift) > *r.by))
-            return;
-        for (std::size_t i = 0; i < r.arrivals.size(); ++i) {
-            r.arrivals[i] += shift;
-            line_.move(r.firstArrival + i, r.arrivals[i]);
-        }
+        const Duration shift = to - arrivalAt(r.arrivals.front());
+        if (to < now || to < r.span->first || to > r.span->second) return;
+        const auto moveAll = [&](Duration by) {
+            for (const std::size_t id : r.arrivals) line_.move(id, arrivalAt(id) + by);
+        };
+        moveAll(shift);
+        // Its last byte still handed over in time, or it stays where it was.
+        if (r.by && line_.handedOver(r.arrivals.back()) > *r.by) moveAll(-shift);
     }
-    // `at`, or earlier when the adapter would hand it over after `bound`: then at the last tick
-    // at or before `bound` (a fate in time stays in time, one at a boundary stays at it within a
-    // tick).
+    // `at` (when a reply's last byte is there), or earlier when the adapter would hand it over after
+    // `bound`: then at the last tick at or before `bound` (a fate in time stays in time, one at a
+    // boundary stays at it within a tick).
     Time handedBy(Time at, Time bound) {
         if (line_.handedAt(at) <= bound) return at;
-        const Time tick = line_.tickBy(bound);
-        return tick - between(Duration::zero(), line_.latency() - 1us);
+        if (line_.latency() <= Duration::zero()) return bound;
+        return line_.tickBy(bound) - between(Duration::zero(), line_.latency() - 1us);
     }
 
     // Bytes of nobody's: random noise (the slave address among them, but never a whole frame), an
@@ -691,12 +795,15 @@ private:
 
     // One exchange, and what it took.
     transport::RegisterReply ask(const transport::Bytes& req, const std::function<transport::RegisterReply()>& call) {
-        asking_ = req;
+        asked_.emplace_back(line_.now(), req);
         judge_.begin();
         line_.tryBegins();
+        Outcome o;
+        o.begin = line_.now();
+        o.firstWrite = line_.writes().size();
+        o.firstDelivery = line_.delivered().size();
         const transport::RegisterReply reply = call();
         ++exchanges_;
-        Outcome o;
         o.at = line_.now();
         o.request = requestId(req);
         o.failure = reply.failure;
@@ -738,13 +845,21 @@ private:
             why_ += describe(req) + " took a frame not in its last read as one run (strays joined, or read earlier)\n";
             return;
         }
+        if (t.kind == Kind::Joined) {
+            why_ += describe(req) + " took bytes joined across a silence the book had seen\n";
+            return;
+        }
         if (t.send < 0 && t.kind != Kind::Forged) {
             why_ += describe(req) + " took a frame nobody sent\n";
             return;
         }
         if (t.send >= 0) answered_ += t.handedAt - sends_[static_cast<std::size_t>(t.send)].at;
         forged_ += t.kind == Kind::Forged ? 1 : 0;
-        if (t.another && (t.kind == Kind::Copy || t.kind == Kind::Forged || t.kind == Kind::Unclaimed)) ++exempt_;
+        if (t.another && (t.kind == Kind::Copy || t.kind == Kind::Forged || t.kind == Kind::Unclaimed)) {
+            ++exempt_;
+            // What such a take leaves over costs as a reply lost would.
+            ++(later_ ? limitTakesLater_ : limitTakes_);
+        }
         if (t.kind != Kind::Wrong) return;
         wrong_.push_back(
             describe(req) + " took the reply of send " + std::to_string(t.send) + " (" +
@@ -860,12 +975,14 @@ private:
     struct Link {
         explicit Link(VirtualLine& line)
             : lister(std::make_shared<linktest::FakeLister>()),
-              connection(lister, std::make_shared<linktest::VirtualOpener>(line), linktest::kMarker, settings()) {
+              connection(lister, std::make_shared<linktest::VirtualOpener>(line), linktest::kMarker,
+                         settings(line.baud())) {
             lister->ports = {linktest::port("/dev/ttyUSB0", "FTDI")};
         }
-        static transport::ConnectionSettings settings() {
+        static transport::ConnectionSettings settings(int baud) {
             transport::ConnectionSettings s;
             s.serial.readTimeout = kTimeout;
+            s.serial.baudRate = baud;
             return s;
         }
         std::shared_ptr<linktest::FakeLister> lister;
@@ -884,10 +1001,7 @@ private:
         const std::size_t writes = line_.writes().size();
         const bool ok = flow();
         spent_ = line_.now() - start;
-        // The requests' own time on the wire is the line's, as a reply's latency is the controller's.
-        for (std::size_t w = writes; w < line_.writes().size(); ++w) {
-            if (line_.writes()[w].heard) onWire_ += line_.wireTime(line_.writes()[w].bytes.size());
-        }
+        onWire_ = onWireFrom(writes);
         judgePhase();
         if (ok && plan_ != Plan::Many && plan_ != Plan::Slow) {
             later();
@@ -898,7 +1012,7 @@ private:
     // The takes not judged yet, against the promise of the schedule's mode.
     void judgeTakes() {
         for (const SendRecord& r : sends_) {
-            for (const Time a : r.arrivals) {
+            for (const std::size_t a : r.arrivals) {
                 if (!linktest::insideWindow(line_, a, r.at, 2 * kTimeout)) inside_ = false;
             }
         }
@@ -914,25 +1028,23 @@ private:
     void judgePhase() {
         judgeTakes();
         if (plan_ == Plan::Many || plan_ == Plan::Slow) return;
+        faults_ += limitTakes_;
         // A controller that answers one request at a time makes a reply late that waited behind a
         // late one (or a marker's): that is a late reply too.
         for (const SendRecord& r : sends_) {
             if (!r.warmUp && !r.later && r.fate < Fate::Exception && late(r)) ++faults_;
         }
-        // A marker's reply is the controller's time too.
-        for (const VirtualLine::Delivery& d : line_.delivered()) {
-            const VirtualLine::Origin& o = line_.arrival(d.piece).origin;
-            const int send = o.send;
-            if (send >= 0 && !o.copy && d.piece.offset == 0 && sends_[static_cast<std::size_t>(send)].marker)
-                answered_ += d.handedAt - sends_[static_cast<std::size_t>(send)].at;
-        }
-        const Duration waste = spent_ - answered_ - onWire_ - pauses_;
+        answered_ += markersFrom(0);
+        // The line's own time too: while bytes are coming, and a gap after, nothing goes out.
+        const Duration waits = lineWaits(0, outcomes_.size());
+        const Duration waste = spent_ - answered_ - onWire_ - pauses_ - waits;
         bool pastWindow = false;
         for (const SendRecord& r : sends_) pastWindow = pastWindow || r.fate == Fate::PastWindow;
-        if (faults_ == 0 && (sent_ != exchanges_ + warmUps() || waste != Duration::zero())) {
+        if (faults_ == 0 && (sent_ != exchanges_ + warmUps() || waste > 1us)) {
             std::ostringstream why;
             why << "nothing went wrong, yet " << sent_ - warmUps() << " requests went out for " << exchanges_
-                << " asked and " << ms(waste) << " ms were spent waiting\n";
+                << " asked and " << ms(waste) << " ms were spent waiting (besides " << ms(waits)
+                << " ms while the line was busy)\n";
             why_ += why.str();
         }
         // A request asked again while its earlier send's window is open leaves one of the two owed
@@ -950,6 +1062,11 @@ private:
         const bool copyLater = std::any_of(sends_.begin(), sends_.end(),
                                            [](const SendRecord& r) { return !r.later && r.fate == Fate::CopyLater; });
         if (!portFailures_.empty() && copyLater) leftover += 2 * kTimeout;
+        // A late exception passes for any owed request of its function, so it too may be the sign of a
+        // controller at work on a send still owed: a listen-out that hears it goes on a window past it.
+        if (std::any_of(sends_.begin(), sends_.end(),
+                        [](const SendRecord& r) { return !r.later && r.fate == Fate::Exception && r.by; }))
+            leftover += 2 * kTimeout;
         // (A wait that ends past a window ends a clock tick past it: a microsecond covers them all.)
         if (!pastWindow) {
             costed_ = true;
@@ -965,9 +1082,109 @@ private:
             std::ostringstream why;
             why << faults_ << " fault(s) cost " << ms(waste) << " ms beyond the replies' own time (" << ms(spent_)
                 << " ms in all, " << ms(answered_) << " ms the controller's, " << ms(onWire_)
-                << " ms the requests' on the wire, " << ms(pauses_) << " ms pauses)\n";
+                << " ms the requests' on the wire, " << ms(pauses_) << " ms pauses, " << ms(waits)
+                << " ms while the line was busy)\n";
             why_ += why.str();
         }
+    }
+    // How long the exchanges from `first` to `last` (outcomes) may have waited for the line: before
+    // each write, and at an exchange's end without a reply, while the book read bytes (reads less
+    // than a gap apart, a run) and up to a gap after the last it read: it knows no better when they
+    // came.
+    Duration lineWaits(std::size_t first, std::size_t last) const {
+        std::vector<std::pair<Time, Time>> runs;
+        for (const VirtualLine::Delivery& d : line_.delivered()) {
+            if (!runs.empty() && d.readAt < runs.back().second + gap_) {
+                runs.back().second = std::max(runs.back().second, d.readAt);
+            } else {
+                runs.emplace_back(d.readAt, d.readAt);
+            }
+        }
+        const auto waitBefore = [&](Time t, Time from) {
+            const auto it = std::upper_bound(runs.begin(), runs.end(), t,
+                                             [](Time x, const std::pair<Time, Time>& r) { return x < r.first; });
+            if (it == runs.begin()) return Duration::zero();
+            const auto& run = *(it - 1);
+            if (t > run.second + gap_ + 1us) return Duration::zero();
+            return std::max(Duration::zero(), t - std::max(from, run.first));
+        };
+        const Duration longest = line_.wireTime(256) + gap_;
+        Duration waits{};
+        for (std::size_t i = first; i < last; ++i) {
+            const Outcome& o = outcomes_[i];
+            const std::size_t end = i + 1 < outcomes_.size() ? outcomes_[i + 1].firstWrite : line_.writes().size();
+            Time from = o.begin;
+            for (std::size_t w = o.firstWrite; w < end; ++w) {
+                waits += waitBefore(line_.writes()[w].at, from);
+                from = line_.writes()[w].at;
+            }
+            if (o.take.kind == linktest::TakeJudge::Kind::None)
+                waits += waitBefore(o.at, std::max(from, o.at - longest));
+        }
+        return waits;
+    }
+    // Nothing goes out while a frame arrives that the book has begun to read: a request written then
+    // would garble it, and it, on a half-duplex line. (One whose first bytes the book had not been
+    // handed yet is the line's: drawn and counted.)
+    void checkWrites() {
+        const auto& all = line_.delivered();
+        // Each frame of the controller's: an arrival, or a reply and its copy right behind it apart.
+        struct Frame {
+            std::size_t arrival;
+            std::size_t from;
+            std::size_t to;
+        };
+        std::vector<Frame> frames;
+        for (std::size_t id = 0; id < line_.arrivals().size(); ++id) {
+            const VirtualLine::Arrival& a = line_.arrivals()[id];
+            if (a.origin.send < 0 || a.bytes.empty()) continue;
+            const std::size_t copy = std::min(a.copyFrom, a.bytes.size());
+            frames.push_back({id, 0, copy});
+            if (copy < a.bytes.size()) frames.push_back({id, copy, a.bytes.size()});
+        }
+        for (std::size_t index = 0; index < line_.writes().size(); ++index) {
+            const VirtualLine::Write& w = line_.writes()[index];
+            if (!w.heard) continue;
+            for (const Frame& f : frames) {
+                const Time start = line_.wireStart(f.arrival) + line_.wireTime(f.from);
+                const Time end = line_.wireStart(f.arrival) + line_.wireTime(f.to);
+                if (start >= w.onWire || end <= w.begins) continue;
+                ++framesWhileWriting_;
+                const bool begun = std::any_of(all.begin(), all.end(), [&](const VirtualLine::Delivery& d) {
+                    return d.piece.arrival == f.arrival && d.writesBefore <= index &&
+                           d.piece.offset + d.piece.length > f.from && d.piece.offset < f.to;
+                });
+                if (begun) {
+                    why_ += "a request (" + describe(w.bytes) + ") went out at " +
+                            std::to_string(ms(w.at - line_.start())) +
+                            " ms while a frame it had begun to read was arriving (send " +
+                            std::to_string(line_.arrivals()[f.arrival].origin.send) + "'s, until " +
+                            std::to_string(ms(end - line_.start())) + " ms)\n";
+                }
+            }
+        }
+    }
+    // The requests' own time on the wire is the line's, as a reply's latency is the controller's:
+    // of the writes from `first`, a write that failed too (it may have gone out whole).
+    Duration onWireFrom(std::size_t first) const {
+        Duration d{};
+        for (std::size_t w = first; w < line_.writes().size(); ++w) d += line_.wireTime(line_.writes()[w].bytes.size());
+        return d;
+    }
+    // A marker's reply is the controller's time too, until its last byte was handed over: of the
+    // deliveries from `first`.
+    Duration markersFrom(std::size_t first) const {
+        Duration time{};
+        const auto& all = line_.delivered();
+        for (std::size_t i = first; i < all.size(); ++i) {
+            const VirtualLine::Delivery& d = all[i];
+            const VirtualLine::Arrival& a = line_.arrival(d.piece);
+            const int send = a.origin.send;
+            if (send >= 0 && !a.origin.copy && d.piece.offset + d.piece.length == a.bytes.size() &&
+                sends_[static_cast<std::size_t>(send)].marker)
+                time += d.handedAt - sends_[static_cast<std::size_t>(send)].at;
+        }
+        return time;
     }
     bool twiceOnOneRequest() const {
         std::vector<int> faulted = portErrorOn_;
@@ -979,7 +1196,7 @@ private:
     }
     // Handed over after its request's time-out.
     bool late(const SendRecord& r) const {
-        return !r.arrivals.empty() && line_.handedAt(r.arrivals.front()) - r.at > kTimeout;
+        return !r.arrivals.empty() && line_.handedOver(r.arrivals.front()) - r.at > kTimeout;
     }
     int warmUps() const {
         return static_cast<int>(
@@ -1000,16 +1217,26 @@ private:
     struct LaterCost {
         Duration spent{};
         int sends = 0;
+        Duration waits{};  // for the line
+        Duration waste{};  // beyond the controller's time, the line's and the pauses
     };
     LaterCost laterDownload() {
         later_ = true;
         const int before = sent_;
+        const std::size_t exchanges = outcomes_.size();
+        const std::size_t writes = line_.writes().size();
+        const std::size_t deliveries = line_.delivered().size();
+        const Duration answered = answered_;
+        const Duration pauses = pauses_;
         const Time start = line_.now();
         laterStart_ = start;
         download(0, 0);  // firmware and settings
         for (const int p : laterPrograms_) readOk(3, 113 * p, 99, retry(kTiming.errMax + 1, kTiming.tryMax));
         later_ = false;
-        return {line_.now() - start, sent_ - before};
+        LaterCost cost{line_.now() - start, sent_ - before, lineWaits(exchanges, outcomes_.size())};
+        cost.waste = cost.spent - (answered_ - answered) - markersFrom(deliveries) - onWireFrom(writes) -
+                     (pauses_ - pauses) - cost.waits;
+        return cost;
     }
 
     void later() {
@@ -1053,11 +1280,16 @@ private:
         const LaterCost afresh = fresh.laterDownload();
         fresh.judgeTakes();
         why_ += fresh.why_;
-        if (here.spent > afresh.spent || here.sends > afresh.sends) {
+        if (limitTakesLater_ > 0) return;  // a take under a stated limit costs what it costs
+        // What the first flow left on the line may make it wait for the line, no more: beyond the
+        // controller's time, the line's and the pauses (where an adapter's ticks fall differs), as
+        // long as on a fresh line.
+        if (here.waste > afresh.waste + 1us || here.sends > afresh.sends) {
             std::ostringstream why;
             why << "a later download (" << (lostLater_ ? "one request lost" : "nothing lost") << ") took "
-                << ms(here.spent) << " ms and " << here.sends << " requests, on a fresh line " << ms(afresh.spent)
-                << " ms and " << afresh.sends << "\n";
+                << ms(here.spent) << " ms (" << ms(here.waste) << " beyond the controller's time, the line's and the "
+                << "pauses) and " << here.sends << " requests, on a fresh line " << ms(afresh.spent) << " ms ("
+                << ms(afresh.waste) << ") and " << afresh.sends << "\n";
             why_ += why.str();
         }
     }
@@ -1074,6 +1306,9 @@ private:
     void copyDraw(const Schedule& s) {
         line_.adapter(s.line_.latency());
         line_.baud(s.line_.baud());
+        line_.earlyDrain(s.line_.earlyDrain());
+        gap_ = s.gap_;
+        judge_.gap(gap_);
         oneAtATime_ = s.oneAtATime_;
         sameBytes_ = s.sameBytes_;
         laterSeed_ = s.laterSeed_;
@@ -1111,11 +1346,19 @@ private:
               << ", reply " << name(r.fate);
             if (const VirtualLine::Write& w = line_.writeOf(static_cast<int>(i)); w.at != r.at)
                 e << " (written @" << ms(w.at - line_.start()) << ")";
-            for (const Time a : r.arrivals) {
-                e << " @" << ms(a - line_.start());
-                if (line_.handedAt(a) != a) e << " (handed over @" << ms(line_.handedAt(a) - line_.start()) << ")";
+            // Each arrival: from its first byte's start on the wire to its last byte's hand-over.
+            for (const std::size_t a : r.arrivals) {
+                e << " @" << ms(line_.wireStart(a) - line_.start()) << ".." << ms(line_.handedOver(a) - line_.start());
+                if (line_.arrivals()[a].origin.copy) e << " (a copy)";
             }
             all.emplace_back(r.at, e.str());
+        }
+        for (std::size_t a = 0; a < line_.arrivals().size(); ++a) {
+            if (line_.arrivals()[a].origin.send >= 0) continue;
+            all.emplace_back(line_.wireStart(a), "  noise of " + std::to_string(line_.arrivals()[a].bytes.size()) +
+                                                     " bytes @" +
+                                                     std::to_string(ms(line_.wireStart(a) - line_.start())) + ".." +
+                                                     std::to_string(ms(line_.handedOver(a) - line_.start())));
         }
         std::stable_sort(all.begin(), all.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
         for (const auto& [at, text] : all) out << text << "\n";
@@ -1153,7 +1396,7 @@ private:
     Dice random_;
     Dice* dice_ = &random_;  // the later download's sends draw from dice of their own
     VirtualLine line_;
-    linktest::TakeJudge judge_{line_};
+    linktest::TakeJudge judge_{line_, {}};
     transport::Connection* link_ = nullptr;
 
     Flow flow_ = Flow::Connect;
@@ -1164,14 +1407,19 @@ private:
     bool oneAtATime_ = false;
     bool sameBytes_ = false;
     bool noisy_ = false;
-    bool close_ = false;                                 // replies now and then close to what is on its way
+    bool close_ = false;              // replies now and then close to what is on its way
+    std::chrono::nanoseconds gap_{};  // the book's: a silence no frame has
+    long framesWhileWriting_ = 0;
+    int limitTakes_ = 0;  // of the first flow, and of the later download: takes under a stated limit
+    int limitTakesLater_ = 0;
     std::optional<std::pair<Duration, Duration>> span_;  // of the last time close() drew
     bool portFailureDrawn_ = false;
 
     std::vector<transport::Bytes> requests_;
     std::vector<SendRecord> sends_;
     std::vector<int> held_;
-    Time lastReply_{};
+    Time lastReply_{};  // a reply in order begins no earlier
+    Time replyDone_{};  // the last reply's last byte on the wire
     int sent_ = 0;
     int writes_ = 0;  // blocks written, for their data
     int faults_ = 0;
@@ -1179,7 +1427,7 @@ private:
     bool warmUp_ = false;
     bool later_ = false;
 
-    transport::Bytes asking_;  // the request of the exchange under way
+    std::vector<std::pair<Time, transport::Bytes>> asked_;  // each exchange's request, from when it began
     int exchanges_ = 0;
     int takes_ = 0;
     int exempt_ = 0;
@@ -1232,8 +1480,8 @@ void explore(Order order, std::uint64_t firstSeed) {
     long compared = 0;
     long markers = 0;
     long adapters = 0;
-    long bauds = 0;
     Schedule::Batches batches;
+    Schedule::Drawn drawn;
     // The largest cost seen, by faults (0, 1, 2) and with a port error or without.
     Duration largest[3][2] = {};
     int failures = 0;
@@ -1246,10 +1494,13 @@ void explore(Order order, std::uint64_t firstSeed) {
     std::FILE* traces = nullptr;
     if (const char* path = std::getenv("ZEPHRIN_TRACES"))
         traces = std::fopen((std::string(path) + (order == Order::Request ? ".request" : ".any")).c_str(), "w");
+    linktest::SpinGuard guard;
     const auto start = Clock::now();
     for (long i = 0; i < count; ++i) {
         Schedule s(firstSeed + static_cast<std::uint64_t>(i), order);
+        guard.arm("schedule " + std::to_string(firstSeed + static_cast<std::uint64_t>(i)));
         const std::string why = s.run();
+        guard.disarm();
         if (traces != nullptr)
             std::fprintf(traces, "%llu %016llx\n",
                          static_cast<unsigned long long>(firstSeed + static_cast<std::uint64_t>(i)),
@@ -1263,8 +1514,8 @@ void explore(Order order, std::uint64_t firstSeed) {
         compared += s.comparedLater() ? 1 : 0;
         markers += s.markers();
         adapters += s.adapter() ? 1 : 0;
-        bauds += s.baud() ? 1 : 0;
         batches += s.batches();
+        drawn += s.drawn();
         if (const auto cost = s.cost(); cost && s.faults() <= 2) {
             Duration& l = largest[s.faults()][s.portError() ? 1 : 0];
             l = std::max(l, *cost);
@@ -1294,11 +1545,18 @@ void explore(Order order, std::uint64_t firstSeed) {
         "left unclaimed); %ld takes of a forged frame\n",
         wrongPast, exempt, forged);
     std::printf(
-        "%ld at %d baud; %ld on a USB adapter; %ld reads that handed over more than one arrival: %ld with two whole "
-        "frames (%ld of different requests), %ld with a frame and a part of one, %ld with a copy and a reply, %ld with "
-        "a reply and noise\n",
-        bauds, kBaud, adapters, batches.reads, batches.frames, batches.requests, batches.part, batches.copy,
-        batches.noise);
+        "%ld at 9600 baud, %ld at 19200, %ld at 115200; %ld on a USB adapter; %ld reads that handed over more than "
+        "one arrival: %ld with two whole frames (%ld of different requests), %ld with a frame and a part of one, %ld "
+        "with a copy and a reply, %ld with a reply and noise\n",
+        drawn.at9600, drawn.at19200, drawn.at115200, adapters, batches.reads, batches.frames, batches.requests,
+        batches.part, batches.copy, batches.noise);
+    std::printf(
+        "%ld drains that returned before the request had left; %ld frames on the wire while a request went out, %ld "
+        "read in part before a write and in part after it; %ld copies right behind a reply of 100 bytes or more read; "
+        "%ld exceptions read while another request of their function and another count was asked; at most %zu line "
+        "calls in a schedule\n",
+        drawn.earlyDrains, drawn.framesWhileWriting, drawn.framesAcrossSend, drawn.copiesBehindLong, drawn.otherCounts,
+        drawn.calls);
     const auto t = [&](int faults, int port) {
         return std::chrono::duration<double>(largest[faults][port]) / std::chrono::duration<double>(kTimeout);
     };
@@ -1307,9 +1565,17 @@ void explore(Order order, std::uint64_t firstSeed) {
         "error %.3f)\n",
         t(1, 0), t(1, 1), t(2, 0), t(2, 1));
     if (count < 1000) return;
-    // Each kind of schedule is met often enough to mean something.
+    // Each kind of schedule, and each thing the line draws, is met often enough to mean something.
     for (const long n : byPlan) EXPECT_GT(n, count / 40);
     EXPECT_GT(compared, count / 10);
+    for (const long n : {drawn.at9600, drawn.at19200, drawn.at115200, adapters, drawn.earlyDrains})
+        EXPECT_GT(n, count / 10);
+    for (const long n : {batches.frames, batches.requests, batches.copy, batches.noise, drawn.copiesBehindLong})
+        EXPECT_GT(n, count / 200);
+    // The rarer ones, over enough schedules to meet them (some in a thousand, or less).
+    if (count < 100'000) return;
+    for (const long n : {batches.part, drawn.framesWhileWriting, drawn.framesAcrossSend}) EXPECT_GT(n, count / 400);
+    EXPECT_GT(drawn.otherCounts, count / 2000);
 }
 
 TEST(OwedReplySchedules, RepliesInRequestOrder) { explore(Order::Request, 1); }

@@ -6,23 +6,28 @@
 // delivered since the port was last opened (or its input cleared), ending in the exchange's last
 // read, and the arrivals they came from say whose it is:
 //   - bytes of one reply as the controller wrote it (one arrival, or the parts of one reply): that
-//     send's reply, or a copy of it when the arrival is one;
-//   - bytes of more than one (a broken reply, or noise, that a later arrival's bytes complete into
-//     a sound CRC): a frame forged by the line;
+//     send's reply, or a copy of it where they lie in a copy;
+//   - bytes of more than one arrival (noise, a broken reply or part of one, that another arrival's
+//     bytes complete into a sound CRC): a frame forged by the line, unless a read found nothing for
+//     a gap between two of its bytes (a frame has no pause inside: those join nothing);
 //   - not there: bytes the line never delivered as one run in that read (strays joined), or a
 //     frame read in an earlier exchange.
 // Where the same bytes lie there more than once they cannot be told apart: the kindest reading.
-// The promise excuses these and nothing else (the book's stated limits):
-//   - a copy read after a request of its shape was written, and went out, after the reply itself
-//     was read, or was lost unread where the book could not read it (the port opened again while
-//     the adapter still held it at the last write);
+// The promise excuses these and nothing else (the book's stated limits), each judged at one point,
+// the first byte of the frame it takes:
+//   - a copy whose first byte was read after a request of its shape went out (was written, and the
+//     port said so) after the reply itself was read, or whose reply was lost unread where the book
+//     could not read it (the port opened again while the adapter still held it at the last write);
 //   - a forged frame;
-//   - the replies such takes left unclaimed: of the request that took it (its own reply is left
-//     over, and so on), and of the sends of a copy's shape owed when that copy was read.
-// A reply comes inside its window when the line hands it over by its send + two read time-outs:
-// the book sees only reads, and an adapter hands a reply over up to a latency after its wire time.
+//   - whatever such a take leaves over: the replies of the request that took it (its own reply
+//     is left over, and so on), and of the sends of a copy's shape owed when that copy's first byte
+//     was read whose reply had not been read by then.
+// A reply comes inside its window when the line hands its last byte over by its send + two read
+// time-outs: the book sees only reads, and an adapter hands a reply over up to a latency after it
+// has come.
 
 #include <algorithm>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -41,8 +46,9 @@ public:
         Own,        // the reply of a send of the asked request, or a copy of it
         Copy,       // excused: another request's copy, read after a request of its shape went out
         Forged,     // excused: a frame the line forged
-        Unclaimed,  // excused: a reply such a take left unclaimed
+        Unclaimed,  // excused: a reply such a take left over
         Wrong,      // another request's reply, or a frame nobody sent
+        Joined,     // bytes joined across a silence the book saw
         Unfound,    // not in the exchange's last read as one run
     };
     struct Take {
@@ -53,15 +59,17 @@ public:
         bool limit = false;            // a copy under the limit, or forged
         VirtualLine::Time handedAt{};  // when its last byte was handed over
         // The promise holds for it.
-        bool kept() const { return kind != Kind::Wrong && kind != Kind::Unfound; }
+        bool kept() const { return kind != Kind::Wrong && kind != Kind::Joined && kind != Kind::Unfound; }
     };
 
-    explicit TakeJudge(const VirtualLine& line) : line_(line) {}
+    // `gap`: a read that finds nothing this long after the last bytes came is a silence no frame has.
+    TakeJudge(const VirtualLine& line, std::chrono::nanoseconds gap) : line_(line), gap_(gap) {}
+    void gap(std::chrono::nanoseconds gap) { gap_ = gap; }
 
     // An exchange begins: what the line delivers from here on is its.
     void begin() { from_ = line_.delivered().size(); }
     // It ended, having taken `frame` (the whole frame; empty: none) for `request`. Every exchange
-    // is judged, as the copies it read may leave replies unclaimed.
+    // is judged, as the copies it read may leave replies over.
     Take judge(std::span<const std::uint8_t> request, std::span<const std::uint8_t> frame) {
         const auto& all = line_.delivered();
         const bool readNothing = all.size() == from_;
@@ -91,7 +99,7 @@ public:
                 continue;
             }
             const Take t = whose(request, end - m, end);
-            const int rank = t.kind == Kind::Own ? 0 : t.kind == Kind::Wrong ? 2 : 1;
+            const int rank = t.kind == Kind::Own ? 0 : t.kept() ? 1 : 2;
             if (rank <= bestRank) {
                 best = t;
                 bestRank = rank;
@@ -124,19 +132,25 @@ private:
     Take whose(std::span<const std::uint8_t> request, std::size_t begin, std::size_t end) const {
         const auto& all = line_.delivered();
         const std::size_t head = owner(begin);
-        const VirtualLine::Origin& from = line_.arrival(all[head].piece).origin;
+        const VirtualLine::Arrival& arrival = line_.arrival(all[head].piece);
+        const std::size_t byte = all[head].piece.offset + (begin - starts_[head - first_]);
         bool oneReply = true;
+        bool joined = false;
         Take t;
         for (std::size_t i = head; i <= owner(end - 1); ++i) {
             const VirtualLine::Origin& o = line_.arrival(all[i].piece).origin;
-            oneReply = oneReply && (all[i].piece.arrival == all[head].piece.arrival || (o == from && o.send >= 0));
+            oneReply =
+                oneReply && (all[i].piece.arrival == all[head].piece.arrival || (o == arrival.origin && o.send >= 0));
+            joined = joined || (i > head && silenceBetween(all[i - 1].readAt, all[i].readAt));
             t.handedAt = std::max(t.handedAt, all[i].handedAt);
         }
-        t.send = from.send;
-        t.copy = oneReply && from.copy;
+        t.send = arrival.origin.send;
+        t.copy = oneReply && arrival.copyAt(byte);
         t.another = t.send < 0 || !std::ranges::equal(line_.request(t.send), request);
         t.limit = !oneReply || (t.copy && copyUnderLimit(t.send, head));
-        if (!oneReply) {
+        if (joined) {
+            t.kind = Kind::Joined;
+        } else if (!oneReply) {
             t.kind = Kind::Forged;
         } else if (t.send < 0) {
             t.kind = Kind::Wrong;
@@ -149,16 +163,25 @@ private:
         }
         return t;
     }
+    // Whether a read found nothing a gap or more after bytes read at `from`, before `to`.
+    bool silenceBetween(VirtualLine::Time from, VirtualLine::Time to) const {
+        const auto& empty = line_.emptyReads();
+        const auto it = std::lower_bound(empty.begin(), empty.end(), from + gap_);
+        return it != empty.end() && *it < to;
+    }
 
-    // The stated limit, exactly: a copy of send `k`'s reply read (delivery `copy`) after a request
-    // of its shape was written, and the port said it went out, after the reply itself was read, or
-    // lost unread where the book could not read it (the port opened again while the adapter held
-    // it; one handed over before a write is read before it, as the book reads up to now first).
+    // The stated limit, exactly: a copy of send `k`'s reply whose first byte was read (delivery
+    // `copy`) after a request of its shape was written, and the port said it went out, after the
+    // reply itself was read, or lost unread where the book could not read it (the port opened again
+    // while the adapter held it; one handed over before a write is read before it, as the book reads
+    // the line before it writes).
     bool copyUnderLimit(int k, std::size_t copy) const {
         const auto& all = line_.delivered();
         std::optional<std::size_t> replyRead;
         for (std::size_t i = 0; i < copy; ++i) {
-            if (line_.arrival(all[i].piece).origin == VirtualLine::Origin{k, false}) replyRead = all[i].writesBefore;
+            const VirtualLine::Arrival& a = line_.arrival(all[i].piece);
+            if (a.origin == VirtualLine::Origin{k, false} && !a.copyAt(all[i].piece.offset))
+                replyRead = all[i].writesBefore;
         }
         for (const VirtualLine::Lost& l : line_.lost()) {
             if (!replyRead && l.held && line_.arrivals()[l.arrival].origin == VirtualLine::Origin{k, false} &&
@@ -177,46 +200,72 @@ private:
         const transport::Bytes& whole = line_.arrival(d.piece).bytes;
         return whole.size() > 1 && (whole[1] & 0x80) != 0;
     }
+    // The delivery that read the first byte of a copy, when `d` is one: the copy's own first byte,
+    // or where a reply's copy right behind it begins.
+    bool firstOfCopy(const VirtualLine::Delivery& d) const {
+        const VirtualLine::Arrival& a = line_.arrival(d.piece);
+        const std::size_t start = a.origin.copy ? 0 : a.copyFrom;
+        return start >= d.piece.offset && start < d.piece.offset + d.piece.length;
+    }
+    // Whether the reply to write `w` had been read whole before delivery `before`.
+    bool replyReadBefore(std::size_t w, std::size_t before) const {
+        const std::optional<int> k = line_.sendOf(w);
+        return k && replyReadBefore(*k, before);
+    }
+    bool replyReadBefore(int k, std::size_t before) const {
+        const auto& all = line_.delivered();
+        for (std::size_t i = 0; i < before; ++i) {
+            const VirtualLine::Arrival& a = line_.arrival(all[i].piece);
+            const std::size_t replyEnd = std::min(a.bytes.size(), a.copyFrom);
+            if (a.origin == VirtualLine::Origin{k, false} && all[i].piece.offset + all[i].piece.length >= replyEnd)
+                return true;
+        }
+        return false;
+    }
 
-    // A copy under the limit, read in this exchange, may be counted as the reply of any send its
-    // shape fits that was owed then: those sends' own replies are left unclaimed.
+    // A copy under the limit, its first byte read in this exchange, may be counted as the reply of
+    // any send its shape fits that was owed then (written, whether or not the controller had heard
+    // it yet): those sends' own replies, not read by then, are left over.
     void lateCopies() {
         const auto& all = line_.delivered();
         for (std::size_t i = from_; i < all.size(); ++i) {
             const VirtualLine::Origin& o = line_.arrival(all[i].piece).origin;
-            if (!o.copy || o.send < 0 || !copyUnderLimit(o.send, i)) continue;
-            for (std::size_t k = 0; k < all[i].sendsBefore && k < line_.sends().size(); ++k) {
-                if (sameShape(line_.request(static_cast<int>(k)), line_.request(o.send), exception(all[i]))) {
-                    unclaimed_.push_back(static_cast<int>(k));
+            if (o.send < 0 || !firstOfCopy(all[i]) || !copyUnderLimit(o.send, i)) continue;
+            for (std::size_t w = 0; w < all[i].writesBefore; ++w) {
+                if (sameShape(line_.writes()[w].bytes, line_.request(o.send), exception(all[i])) &&
+                    !replyReadBefore(w, i)) {
+                    unclaimed_.push_back(w);
                 }
             }
         }
         from_ = all.size();
     }
-    bool unclaimed(int send) const { return std::find(unclaimed_.begin(), unclaimed_.end(), send) != unclaimed_.end(); }
-    // The sends of a request that took a reply not its own's, or its own by a limit: their own
-    // replies are left unclaimed, and a later request may take them.
+    // Whether send `send`'s reply was left over (by its write).
+    bool unclaimed(int send) const {
+        return std::find(unclaimed_.begin(), unclaimed_.end(), line_.writeIndexOf(send)) != unclaimed_.end();
+    }
+    // The sends of a request that took a reply not its own's, or its own by a limit (each written
+    // so far, heard yet or not): their own replies are left over, and a later request may take them.
     void leaveOver(std::span<const std::uint8_t> request) {
-        for (std::size_t k = 0; k < line_.sends().size(); ++k) {
-            if (std::ranges::equal(line_.request(static_cast<int>(k)), request)) {
-                unclaimed_.push_back(static_cast<int>(k));
-            }
+        for (std::size_t w = 0; w < line_.writes().size(); ++w) {
+            if (std::ranges::equal(line_.writes()[w].bytes, request)) unclaimed_.push_back(w);
         }
     }
 
     const VirtualLine& line_;
+    std::chrono::nanoseconds gap_;
     std::size_t from_ = 0;
-    std::vector<int> unclaimed_;
+    std::vector<std::size_t> unclaimed_;  // writes whose replies were left over
     std::vector<std::uint8_t> stream_;
     std::vector<std::size_t> starts_;  // of each delivery's bytes in stream_, from delivery first_
     std::size_t first_ = 0;
 };
 
-// Whether a reply that came on the wire at `at` came inside the window of a send at `sent`: the
-// line handed it over by then.
-inline bool insideWindow(const VirtualLine& line, VirtualLine::Time at, VirtualLine::Time sent,
+// Whether an arrival's last byte came inside the window of a send at `sent`: the line handed it
+// over by then.
+inline bool insideWindow(const VirtualLine& line, std::size_t arrival, VirtualLine::Time sent,
                          VirtualLine::Duration window) {
-    return line.handedAt(at) - sent <= window;
+    return line.handedOver(arrival) - sent <= window;
 }
 
 }  // namespace linktest

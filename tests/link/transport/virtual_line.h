@@ -40,6 +40,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <span>
@@ -76,6 +77,10 @@ public:
         Origin origin;
         Time start{};        // its first byte begins on the wire
         bool fixed = false;  // a byte of it was read or lost: its start can no longer move
+        // From this byte on, a copy of the bytes before (a reply and its copy right behind it, put
+        // as one); none: no copy inside.
+        std::size_t copyFrom = std::numeric_limits<std::size_t>::max();
+        bool copyAt(std::size_t byte) const { return origin.copy || byte >= copyFrom; }
     };
     // Of an arrival (by its number among all put): from `offset` on, `length` bytes.
     struct Piece {
@@ -128,6 +133,14 @@ public:
 
     // Returns the arrival's number.
     std::size_t arrive(Time at, transport::Bytes bytes) { return arrive(at, std::move(bytes), Origin{}); }
+    // A reply with its copy right behind it, as one arrival.
+    std::size_t arriveTwice(Time at, const transport::Bytes& bytes, Origin origin) {
+        transport::Bytes twice = bytes;
+        twice.insert(twice.end(), bytes.begin(), bytes.end());
+        const std::size_t id = arrive(at, std::move(twice), origin);
+        arrivals_[id].copyFrom = bytes.size();
+        return id;
+    }
     std::size_t arrive(Time at, transport::Bytes bytes, Origin origin) {
         const auto it =
             std::upper_bound(pending_.begin(), pending_.end(), at, [](Time t, const Unread& u) { return t < u.at; });
@@ -242,7 +255,13 @@ public:
     // When the controller heard each request, by send number, and its bytes.
     const std::vector<Time>& sends() const { return sends_; }
     std::span<const std::uint8_t> request(int send) const { return writeOf(send).bytes; }
-    const Write& writeOf(int send) const { return writes_[heard_[static_cast<std::size_t>(send)]]; }
+    const Write& writeOf(int send) const { return writes_[writeIndexOf(send)]; }
+    std::size_t writeIndexOf(int send) const { return heard_[static_cast<std::size_t>(send)]; }
+    // The send a write became when the controller heard it; none yet.
+    std::optional<int> sendOf(std::size_t write) const {
+        const auto it = std::find(heard_.begin(), heard_.end(), write);
+        return it == heard_.end() ? std::nullopt : std::optional(static_cast<int>(it - heard_.begin()));
+    }
     const std::vector<Write>& writes() const { return writes_; }
     const std::vector<Delivery>& delivered() const { return delivered_; }
     // When the reads that found nothing came back.
