@@ -57,6 +57,7 @@ transport::Bytes request(const std::string& name) {
     if (name == "read8") return rtu::readRequest(3, 8 * 113, 99);
     if (name == "write7") return rtu::writeRequest(7 * 113, 99);
     if (name == "write8") return rtu::writeRequest(8 * 113, 99);
+    if (name == "write7again") return rtu::writeRequest(7 * 113, 99, 1000);  // other data, the same echo
     ADD_FAILURE() << "no request " << name;
     return {};
 }
@@ -68,6 +69,7 @@ enum class Shape {
     Cut,           // its first half, the rest 200 ms later (a pause no frame has: two pieces)
     Split,         // its first half, the rest 10 ms later (shorter than a gap: one frame)
     CutShort,      // its first half only
+    RestOnly,      // its second half only
     BadCrc,        // one byte changed on the way
     Exception,     // an exception reply
     Foreign,       // a write-single echo instead (a frame no request asked for)
@@ -85,6 +87,7 @@ struct Reply {
     int send;  // the request it answers, by send number
     int ms;    // after that request went out
     Shape shape = Shape::Whole;
+    int of = -1;  // >= 0: its bytes are those of this send's reply instead
 };
 
 constexpr int kSilence = -1;    // the exchange ended with nothing
@@ -132,7 +135,8 @@ struct Row {
     int latencyMs = 0;
     // When given: the sends owed after each exchange (OwedReplies::owedSends()).
     std::vector<std::size_t> owed{};
-    int baud = 0;  // > 0: requests take their time on the wire at this rate
+    int baud = 0;             // > 0: requests take their time on the wire at this rate, and what comes its
+    bool earlyDrain = false;  // the port's drain returns before the request has left
 };
 std::ostream& operator<<(std::ostream& os, const Row& r) { return os << r.name; }
 
@@ -174,14 +178,15 @@ private:
         return false;
     }
     void put(const Reply& r, VirtualLine::Time at) {
-        const transport::Bytes& req = requests_.at(static_cast<std::size_t>(r.send));
-        int tag = r.send;
+        const int send = r.of >= 0 ? r.of : r.send;
+        const transport::Bytes& req = requests_.at(static_cast<std::size_t>(send));
+        int tag = send;
         if (row_.sameBytes) {
             tag = 0;
             while (requests_.at(static_cast<std::size_t>(tag)) != req) ++tag;
         }
         transport::Bytes bytes = rtu::reply(req, tag);
-        const VirtualLine::Origin from{r.send, false};
+        const VirtualLine::Origin from{send, false};
         switch (r.shape) {
             case Shape::Whole:
             case Shape::Held: line.arrive(at, bytes, from); break;
@@ -195,6 +200,11 @@ private:
             case Shape::AfterNoise:
                 line.arrive(at - 2ms, {rtu::kSlave, 3, 250, 0, 0});
                 line.arrive(at, bytes, from);
+                break;
+            case Shape::RestOnly:
+                line.arrive(
+                    at, transport::Bytes(bytes.begin() + static_cast<std::ptrdiff_t>(bytes.size() / 2), bytes.end()),
+                    from);
                 break;
             case Shape::Cut:
             case Shape::Split:
@@ -284,6 +294,7 @@ std::vector<Outcome> play(const Row& row, int& writes, std::vector<std::size_t>&
     if (row.clockMoves) line.clockMoves(1ms);
     if (row.latencyMs > 0) line.adapter(std::chrono::milliseconds(row.latencyMs));
     if (row.baud > 0) line.baud(row.baud);
+    line.earlyDrain(row.earlyDrain);
     // The book knows the line's speed: a line without a baud rate takes no time.
     transport::OwedReplies book(kReadTimeOut, linktest::kMarker,
                                 row.baud > 0 ? linktest::kCharacterTime * 9600 / row.baud : std::chrono::nanoseconds{});
@@ -337,6 +348,9 @@ std::vector<Outcome> play(const Row& row, int& writes, std::vector<std::size_t>&
         ADD_FAILURE() << row.name << ": the link ran away (" << e.what() << ")\n" << events(line);
     }
     guard.disarm();
+    // Nothing went out while a frame the book had begun to read was arriving.
+    for (const std::string& w : linktest::writesIntoFrames(line).begun)
+        ADD_FAILURE() << "LINE: " << w << "\n" << events(line);
     writes = static_cast<int>(line.sends().size());
     trace = events(line);
     return outcomes;
@@ -945,7 +959,69 @@ INSTANTIATE_TEST_SUITE_P(
             .asks = {"passcode", "read7", "passcode", "settings5", "read8"},
             .replies = {{0, 5}, {1, 6100}, {2, 4200, Shape::Exception}},
             .expected = {{0, 5}, {kSilence, 2017}, {kSilence, 4029}, {kSilence, 6041}, {kSilence, 8272}},
-            .writes = 7}),
+            .writes = 7},
+        // read7's reply and a copy right behind it, 406 bytes on a line at 9600 baud through a USB adapter:
+        // read7 takes its reply from the read that also hands over the copy's first bytes, and read8, on a
+        // line owing nothing, goes out only once the copy is whole and a gap has passed; it takes its own
+        // reply. Sent after the first read that found nothing, read8 would go out while the copy arrives.
+        Row{.name = "ACopyRightBehindALongReplyIsReadWholeBeforeTheNextRequest",
+            .asks = {"passcode", "read7", "read8"},
+            .replies = {{0, 5}, {1, 5, Shape::Copy}, {2, 5}},
+            .expected = {{0, 32}, {1, 272}, {2, 752}},
+            .writes = 3,
+            .latencyMs = 16,
+            .baud = 9600},
+        // The same with write7's echo, whose copy's first bytes come in the echo's read: write7again (the same
+        // block with other data, the same echo) goes out once the copy is whole, and takes its own echo.
+        Row{.name = "AWriteEchosCopyIsReadWholeBeforeTheNextWrite",
+            .asks = {"passcode", "write7", "write7again"},
+            .replies = {{0, 5}, {1, 1, Shape::Copy}, {2, 5}},
+            .expected = {{0, 32}, {1, 272}, {2, 544}},
+            .writes = 3,
+            .latencyMs = 16,
+            .baud = 9600},
+        // The first half of read7's reply comes while read8's first try waits, and the rest 3 s later, in
+        // read8's second try: a frame has no pause inside, so they join nothing, and read8 goes again.
+        // Joined, they would make read7's reply, which read8 would take (only read8 was sent before its
+        // first byte came).
+        Row{.name = "BytesReadSecondsApartJoinNothing",
+            .asks = {"passcode", "read7", "read8", "read8"},
+            .replies = {{0, 5}, {1, 5}, {2, 500, Shape::CutShort, 1}, {2, 3500, Shape::RestOnly, 1}, {3, 5}},
+            .expected = {{0, 5}, {1, 22}, {kRefused, 2034}, {3, 4039}},
+            .writes = 4},
+        // read7's late reply arrives, in pieces, as read8 is asked: read8 is held back until it is whole and the
+        // line has been quiet for a gap, and takes its own reply. Sent at the first read that found nothing,
+        // read8 would go out while read7's reply arrives.
+        Row{.name = "ARequestIsHeldBackWhileAFrameArrives",
+            .asks = {"passcode", "read7", "read8"},
+            .replies = {{0, 5}, {1, 2005}, {2, 5}},
+            .expected = {{0, 32}, {kSilence, 2052}, {2, 2528}},
+            .writes = 3,
+            .latencyMs = 16,
+            .baud = 9600},
+        // write7 takes 216 ms on the wire, and the port's drain returns once it is handed over: its time-out
+        // counts from when it has left, so its echo, 1970 ms after the controller heard it, is in time.
+        // Counted from the drain's return, it would be late.
+        Row{.name = "AnEarlyDrainsTimeOutCountsFromWhenTheRequestHasLeft",
+            .asks = {"passcode", "write7"},
+            .replies = {{0, 5}, {1, 1970}},
+            .expected = {{0, 32}, {1, 2240}},
+            .writes = 2,
+            .latencyMs = 16,
+            .baud = 9600,
+            .earlyDrain = true},
+        // The firmware read's first read fails while read7's late reply arrives; what came while the port was
+        // closed is not known, so asked again on the port opened again it waits for a gap's silence from
+        // then: it goes once read7's reply is over. Counted from the last bytes read, the line would be
+        // quiet at once, and the firmware read would go out while read7's reply arrives.
+        Row{.name = "ThePortOpenedAgainIsQuietOnlyAfterAGap",
+            .asks = {"passcode", "read7", "firmware", "firmware"},
+            .replies = {{0, 5}, {1, 2000}, {2, 5}},
+            .expected = {{0, 32}, {kSilence, 2052}, {kPortError, 2064}, {2, 2336}},
+            .writes = 3,
+            .portError = {2, VirtualLine::Failure::Read},
+            .latencyMs = 16,
+            .baud = 9600}),
     [](const auto& row) { return row.param.name; });
 
 // The book hands out one step at a time and hears what came of it before the next: an event out

@@ -1123,46 +1123,11 @@ private:
         }
         return waits;
     }
-    // Nothing goes out while a frame arrives that the book has begun to read: a request written then
-    // would garble it, and it, on a half-duplex line. (One whose first bytes the book had not been
-    // handed yet is the line's: drawn and counted.)
+    // Nothing goes out while a frame arrives that the book has begun to read (take_verdict.h).
     void checkWrites() {
-        const auto& all = line_.delivered();
-        // Each frame of the controller's: an arrival, or a reply and its copy right behind it apart.
-        struct Frame {
-            std::size_t arrival;
-            std::size_t from;
-            std::size_t to;
-        };
-        std::vector<Frame> frames;
-        for (std::size_t id = 0; id < line_.arrivals().size(); ++id) {
-            const VirtualLine::Arrival& a = line_.arrivals()[id];
-            if (a.origin.send < 0 || a.bytes.empty()) continue;
-            const std::size_t copy = std::min(a.copyFrom, a.bytes.size());
-            frames.push_back({id, 0, copy});
-            if (copy < a.bytes.size()) frames.push_back({id, copy, a.bytes.size()});
-        }
-        for (std::size_t index = 0; index < line_.writes().size(); ++index) {
-            const VirtualLine::Write& w = line_.writes()[index];
-            if (!w.heard) continue;
-            for (const Frame& f : frames) {
-                const Time start = line_.wireStart(f.arrival) + line_.wireTime(f.from);
-                const Time end = line_.wireStart(f.arrival) + line_.wireTime(f.to);
-                if (start >= w.onWire || end <= w.begins) continue;
-                ++framesWhileWriting_;
-                const bool begun = std::any_of(all.begin(), all.end(), [&](const VirtualLine::Delivery& d) {
-                    return d.piece.arrival == f.arrival && d.writesBefore <= index &&
-                           d.piece.offset + d.piece.length > f.from && d.piece.offset < f.to;
-                });
-                if (begun) {
-                    why_ += "a request (" + describe(w.bytes) + ") went out at " +
-                            std::to_string(ms(w.at - line_.start())) +
-                            " ms while a frame it had begun to read was arriving (send " +
-                            std::to_string(line_.arrivals()[f.arrival].origin.send) + "'s, until " +
-                            std::to_string(ms(end - line_.start())) + " ms)\n";
-                }
-            }
-        }
+        const linktest::WritesIntoFrames found = linktest::writesIntoFrames(line_);
+        framesWhileWriting_ = found.overlaps;
+        for (const std::string& w : found.begun) why_ += w + "\n";
     }
     // The requests' own time on the wire is the line's, as a reply's latency is the controller's:
     // of the writes from `first`, a write that failed too (it may have gone out whole).

@@ -32,6 +32,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "rtu_wire.h"
@@ -260,6 +261,58 @@ private:
     std::vector<std::size_t> starts_;  // of each delivery's bytes in stream_, from delivery first_
     std::size_t first_ = 0;
 };
+
+// Nothing goes out while a frame arrives that the book has begun to read: a request written then
+// would garble it, and it, on a half-duplex line. `overlaps` counts the frames of the controller's
+// on the wire while a request went out (one whose first bytes the book had not been handed yet is
+// the line's); `begun` says which ones it had begun to read, each a broken rule.
+struct WritesIntoFrames {
+    long overlaps = 0;
+    std::vector<std::string> begun;
+};
+inline WritesIntoFrames writesIntoFrames(const VirtualLine& line) {
+    using Time = VirtualLine::Time;
+    const auto ms = [&](Time t) {
+        return std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(t - line.start()).count());
+    };
+    const auto& all = line.delivered();
+    // Each frame of the controller's: an arrival, or a reply and its copy right behind it apart.
+    struct Frame {
+        std::size_t arrival;
+        std::size_t from;
+        std::size_t to;
+    };
+    std::vector<Frame> frames;
+    for (std::size_t id = 0; id < line.arrivals().size(); ++id) {
+        const VirtualLine::Arrival& a = line.arrivals()[id];
+        if (a.origin.send < 0 || a.bytes.empty()) continue;
+        const std::size_t copy = std::min(a.copyFrom, a.bytes.size());
+        frames.push_back({id, 0, copy});
+        if (copy < a.bytes.size()) frames.push_back({id, copy, a.bytes.size()});
+    }
+    WritesIntoFrames found;
+    for (std::size_t index = 0; index < line.writes().size(); ++index) {
+        const VirtualLine::Write& w = line.writes()[index];
+        if (!w.heard) continue;
+        for (const Frame& f : frames) {
+            const Time start = line.wireStart(f.arrival) + line.wireTime(f.from);
+            const Time end = line.wireStart(f.arrival) + line.wireTime(f.to);
+            if (start >= w.onWire || end <= w.begins) continue;
+            ++found.overlaps;
+            const bool begun = std::any_of(all.begin(), all.end(), [&](const VirtualLine::Delivery& d) {
+                return d.piece.arrival == f.arrival && d.writesBefore <= index &&
+                       d.piece.offset + d.piece.length > f.from && d.piece.offset < f.to;
+            });
+            if (begun) {
+                found.begun.push_back("write " + std::to_string(index) + " went out at " + ms(w.at) +
+                                      " ms while a frame it had begun to read was arriving (send " +
+                                      std::to_string(line.arrivals()[f.arrival].origin.send) + "'s, until " + ms(end) +
+                                      " ms)");
+            }
+        }
+    }
+    return found;
+}
 
 // Whether an arrival's last byte came inside the window of a send at `sent`: the line handed it
 // over by then.
