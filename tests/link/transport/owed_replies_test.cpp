@@ -2,7 +2,8 @@
 // a virtual line, whose controller answers each request (by its send number) when the row says.
 // A send the row gives no reply is never answered, but a marker (a request no row asks), which
 // is answered at once. Times are in ms from the start; the read time-out is 2000 ms and the
-// pause between exchanges 12 ms; after a port error the port is opened again 20 ms later. The
+// pause between exchanges 12 ms; after a port error the port is opened again 20 ms later, and the
+// next exchange begins at once. The
 // rows named Adapter read the line through a USB adapter whose latency timer ticks every 16 ms
 // from the start: their times are when it hands the bytes over. The rows named Baud put requests
 // on the wire at 9600 baud (10 bits a byte; a write of 99 registers takes 216 ms): the controller
@@ -24,6 +25,7 @@
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "link/modbus.h"
@@ -308,8 +310,10 @@ std::vector<Outcome> play(const Row& row, int& writes, std::vector<std::size_t>&
         owed.push_back(book.owedSends());
     };
     try {
+        bool reopened = false;
         for (std::size_t i = 0; i < row.asks.size(); ++i) {
-            if (i > 0) line.advance(kPause);
+            // The next request at once after the port opened again, as the retry rule asks it.
+            if (i > 0 && !std::exchange(reopened, false)) line.advance(kPause);
             const transport::Bytes req = request(row.asks[i]);
             if (row.portError.exchange == static_cast<int>(i)) line.failNext(row.portError.kind);
             judge.begin();
@@ -327,6 +331,7 @@ std::vector<Outcome> play(const Row& row, int& writes, std::vector<std::size_t>&
                 line.advance(kReopen);
                 line.reopened();
                 book.portOpened(line.now());
+                reopened = true;
                 continue;
             }
             int send = got.empty() ? kSilence : kRefused;
