@@ -125,15 +125,10 @@ OwedReplies::Step OwedReplies::listen(Phase phase, Time until) {
 }
 
 // Whether the line lets the exchange act (write, or end): caught up, and nothing arriving. The
-// bytes of one frame come closer together than a gap, however a USB adapter hands them over, so
-// while anything is owed the line must have been silent for a gap; on a line that owes nothing
-// too, when the last bytes read were not the end of a frame (a frame's start held, a copy right
-// behind a reply, the rest of a broken one, noise) or came while catching up. Else a read that
-// finds nothing will do. A line that never falls quiet is waited for one read time-out.
+// catching up reads until then (catchUp()): its last read found nothing, or it has gone on for one
+// read time-out on a line that never falls quiet.
 bool OwedReplies::lineQuiet() const {
-    if (ex_.phase != Phase::CatchingUp) return false;
-    if (lastRead_ >= ex_.catchUpFrom + readTimeout_) return true;
-    return lastReadEmpty_ && (waitsForGap() ? lastRead_ >= quietSince() + gap_ : carry_.empty());
+    return ex_.phase == Phase::CatchingUp && (lastReadEmpty_ || lastRead_ >= ex_.catchUpFrom + readTimeout_);
 }
 
 // Since when the line has been heard silent: the last bytes read, or the port opened (what came
@@ -144,6 +139,11 @@ bool OwedReplies::waitsForGap() const {
     return !sends_.empty() || !carry_.empty() || !endedFrame_ || lastBytes_ >= ex_.catchUpFrom;
 }
 
+// Catching up reads until the line is quiet. The bytes of one frame come closer together than a
+// gap, however a USB adapter hands them over, so while anything is owed a read must find nothing
+// for a gap; on a line that owes nothing too, when the last bytes read were not the end of a frame
+// (a frame's start held, a copy right behind a reply, the rest of a broken one, noise) or came while
+// catching up. Else one read that finds nothing will do.
 OwedReplies::Step OwedReplies::catchUp(Time now) {
     if (ex_.phase != Phase::CatchingUp) ex_.catchUpFrom = now;
     const Time until = waitsForGap() ? quietSince() + gap_ : now;

@@ -994,13 +994,13 @@ INSTANTIATE_TEST_SUITE_P(
             .replies = {{0, 5}, {1, 5}, {2, 500, Shape::CutShort, 1}, {2, 3500, Shape::RestOnly, 1}, {3, 5}},
             .expected = {{0, 5}, {1, 22}, {kRefused, 2034}, {3, 4039}},
             .writes = 4},
-        // read7's late reply arrives, in pieces, as read8 is asked: read8 is held back until it is whole and the
-        // line has been quiet for a gap, and takes its own reply. Sent at the first read that found nothing,
-        // read8 would go out while read7's reply arrives.
+        // read7's late reply arrives, in pieces, as the firmware read (no rival of it) is asked: the firmware
+        // read is held back until the reply is whole and the line has been quiet for a gap, and takes its own
+        // reply. Sent at the first read that found nothing, it would go out while read7's reply arrives.
         Row{.name = "ARequestIsHeldBackWhileAFrameArrives",
-            .asks = {"passcode", "read7", "read8"},
+            .asks = {"passcode", "read7", "firmware"},
             .replies = {{0, 5}, {1, 2005}, {2, 5}},
-            .expected = {{0, 32}, {kSilence, 2052}, {2, 2528}},
+            .expected = {{0, 32}, {kSilence, 2052}, {2, 2336}},
             .writes = 3,
             .latencyMs = 16,
             .baud = 9600},
