@@ -83,6 +83,7 @@ enum class Shape {
     AfterNoise,    // noise that announces a long frame 2 ms before it
     OtherSlave,    // instead: the start of another slave's reply
     WithPartial,   // and, in the same arrival, the start of another read's reply
+    Chatter,       // instead: another slave's frames, every 10 ms for 2.5 s (a line that never falls quiet)
 };
 
 struct Reply {
@@ -139,6 +140,7 @@ struct Row {
     std::vector<std::size_t> owed{};
     int baud = 0;             // > 0: requests take their time on the wire at this rate, and what comes its
     bool earlyDrain = false;  // the port's drain returns before the request has left
+    bool neverQuiet = false;  // the line never falls quiet: a request may go out while a frame arrives
 };
 std::ostream& operator<<(std::ostream& os, const Row& r) { return os << r.name; }
 
@@ -229,6 +231,9 @@ private:
                 line.arrive(at, bytes, from);
                 break;
             case Shape::OtherSlave: line.arrive(at, {2, 3, 4, 2, 2}); break;
+            case Shape::Chatter:
+                for (int k = 0; k < 250; ++k) line.arrive(at + k * 10ms, rtu::withCrc({2, 6, 0, 1, 0, 2}));
+                break;
             case Shape::WithPartial:
                 bytes.insert(bytes.end(), {rtu::kSlave, 3, 198});
                 line.arrive(at, bytes, from);
@@ -353,9 +358,11 @@ std::vector<Outcome> play(const Row& row, int& writes, std::vector<std::size_t>&
         ADD_FAILURE() << row.name << ": the link ran away (" << e.what() << ")\n" << events(line);
     }
     guard.disarm();
-    // Nothing went out while a frame the book had begun to read was arriving.
-    for (const std::string& w : linktest::writesIntoFrames(line).begun)
-        ADD_FAILURE() << "LINE: " << w << "\n" << events(line);
+    // Nothing went out while a frame the book had begun to read was arriving (but on a line that
+    // never falls quiet, after one read time-out).
+    for (const std::string& w : linktest::writesIntoFrames(line).begun) {
+        if (!row.neverQuiet) ADD_FAILURE() << "LINE: " << w << "\n" << events(line);
+    }
     writes = static_cast<int>(line.sends().size());
     trace = events(line);
     return outcomes;
@@ -1019,6 +1026,19 @@ INSTANTIATE_TEST_SUITE_P(
         // closed is not known, so asked again on the port opened again it waits for a gap's silence from
         // then: it goes once read7's reply is over. Counted from the last bytes read, the line would be
         // quiet at once, and the firmware read would go out while read7's reply arrives.
+        // Another slave chatters without a pause for 2.5 s, from before read8 is asked: read8 is held back one
+        // read time-out, then goes out (the fallback read still owed: nothing cleared) while read7's very late
+        // reply arrives (read7 settled in order by the firmware read's reply, and past its window). That
+        // reply's first bytes were read before read8 went out, so it is no reply of read8's: read8 takes its
+        // own. Judged from its last byte, it would be read8's to take.
+        Row{.name = "OnALineThatNeverFallsQuietAFrameBegunBeforeARequestIsNoReplyOfIt",
+            .asks = {"read7", "firmware", "fallback", "read8"},
+            .replies = {{0, 5992}, {1, 5}, {2, 1995, Shape::Chatter}, {3, 5}},
+            .expected = {{kSilence, 2008}, {1, 2064}, {kSilence, 4095}, {3, 6544}},
+            .writes = 4,
+            .latencyMs = 16,
+            .baud = 9600,
+            .neverQuiet = true},
         Row{.name = "ThePortOpenedAgainIsQuietOnlyAfterAGap",
             .asks = {"passcode", "read7", "firmware", "firmware"},
             .replies = {{0, 5}, {1, 2000}, {2, 5}},
