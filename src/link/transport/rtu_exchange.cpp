@@ -1,7 +1,5 @@
 #include "link/transport/rtu_exchange.h"
 
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <utility>
 
@@ -15,11 +13,6 @@ namespace {
 Bytes steps(SerialPort& port, OwedReplies& book) {
     for (;;) {
         OwedReplies::Step step = book.next(port.now());
-        if (std::getenv("BOOKDBG"))
-            std::fprintf(stderr, "step %d at %.3f until %.3f clean=%d\n", static_cast<int>(step.kind),
-                         std::chrono::duration<double, std::milli>(port.now().time_since_epoch()).count() - 3600000,
-                         std::chrono::duration<double, std::milli>(step.until.time_since_epoch()).count() - 3600000,
-                         step.clean);
         switch (step.kind) {
             case OwedReplies::Step::Kind::Send: {
                 if (step.clean) {
@@ -42,10 +35,6 @@ Bytes steps(SerialPort& port, OwedReplies& book) {
             case OwedReplies::Step::Kind::Listen: {
                 // What has come, up to one longest frame at a time.
                 const Bytes got = port.readAvailable(mb::kRtuLongestFrame, step.until);
-                if (std::getenv("BOOKDBG"))
-                    std::fprintf(
-                        stderr, "  came %zu at %.3f\n", got.size(),
-                        std::chrono::duration<double, std::milli>(port.now().time_since_epoch()).count() - 3600000);
                 book.came(got, port.now());
                 break;
             }
