@@ -10,24 +10,36 @@
 //     another request. A request made again may take its own earlier send's reply (the data is
 //     the same).
 //   - A controller that answers in any order, on such a line: when every reply reaches the tool
-//     inside its window (its send + two read time-outs), none is taken by another request.
-//   - Not kept: a copy of a reply that is read only after the next request went out; a frame the
-//     line forges (bytes that happen to make a whole frame with a sound CRC, which no check can
-//     tell from a reply: 71 takes in 180 million on the schedule explorer's lines, noisy on
-//     purpose); and, from a controller that answers in any order, a reply past its window.
+//     inside its window (from when its request has left, two read time-outs), none is taken by
+//     another request.
+//   - Not kept: a copy whose first byte comes after the next request of its shape went out; a
+//     frame the line forges (bytes of more than one arrival, noise or parts of replies, that
+//     happen to make a whole frame with a sound CRC, which no check can tell from a reply); and
+//     whatever such a take leaves over (the reply of the request that took it, which a later
+//     request may take in turn); and, from a controller that answers in any order, a reply past
+//     its window.
 //
 // How: the book keeps every send whose reply may still come, for both controllers at once.
 //   - Frames. A frame is a whole reply of the controller: its slave address, the length its header
 //     announces, a sound CRC-16 (mb::findRtuFrame). Anything else read is a stray: it settles
 //     nothing, and an exchange that ends unanswered hands back what of it came, never bytes that
-//     would pass for its reply.
-//   - Copies. A frame identical to one read since a request of its shape last went out is a copy:
-//     it settles nothing. A write that failed leaves copies known: it is not known to have gone
-//     out.
-//   - Who may have sent a frame: a send of its shape, sent before it was read, still owed.
+//     would pass for its reply. A frame's bytes come without a pause, so bytes held from before a
+//     silence the book has seen (a read that found nothing a gap after the last bytes came) join
+//     nothing read after it, nor do bytes read before the port opened again. The gap is 3.5
+//     characters, which separate frames on the line, plus what a USB adapter adds: it holds what
+//     came up to its latency timer's 16 ms before it hands it over, and the host's own hand-over
+//     takes a USB frame or a thread woken late (4 ms more).
+//   - A frame is judged from the read of its first byte. Who may have sent it: a send of its shape
+//     that went out (was handed to the port) before that read, still owed; a frame whose first
+//     byte came before a send is not that send's reply. A copy: a frame identical to one read
+//     since a request of its shape last went out before its first byte; it settles nothing. A
+//     write that failed leaves copies known: it is not known to have gone out.
 //       Owed in order: until a frame comes that only it or a later send can have sent.
 //       Owed in time: until a frame was counted as its reply, or its window is over (a frame read
-//       now came after the last read, so its window is checked against that).
+//       now came after the read before, so its window is checked against that). A window counts
+//       from when the request has left: its write's start plus its time on the line, whenever
+//       the port's drain returned (a USB adapter's returns once it is handed over); so does its
+//       read time-out.
 //   - What a frame settles. In order: its earliest possible sender, and every send before it (that
 //     one answered, or a later one did and it never will). In time, when all its possible senders
 //     are sends of one request: the one whose window ends first (the ones left end no earlier than
@@ -37,15 +49,22 @@
 //     and a send of it is still owed. A frame that could also be another request's answers
 //     nothing (a tie), and the request is asked again once its rivals are waited out and marked
 //     out. A rival is another owed request whose replies pass for the asked one's (the same
-//     function and count; a write: the same address and count), or one a frame tied it with (an
-//     exception passes for any request's of its function).
-//   - Before anything goes out, and before an exchange gives up, the line is read up to now while
-//     anything is owed. A rival holds the request back while the controller speaks (it spoke since
-//     the rival was sent, at that very instant too): until the rival's window is over, then, while
-//     the rival is still owed in order, until the reply to a marker (a read whose reply no owed
-//     request can have), waited for one read time-out, shows that everything sent before it has
-//     answered or never will. On a line silent since the rivals were sent the request goes out at
-//     once, and a frame that could be a rival's is not taken.
+//     function and count; a write: the same address and count); once a frame tied the asked
+//     request, any other owed request of its function (an exception passes for any of them).
+//   - Nothing goes out while a frame arrives. Before anything goes out, and before an exchange
+//     gives up, the line is read until it is quiet: while anything is owed, until a read finds
+//     nothing a gap after the last bytes came (or after the port opened: what came while it was
+//     closed is not known); on a line that owes nothing too when the last bytes read did not end
+//     a frame (a frame's start held, a copy right behind a reply, the rest of a broken one, noise)
+//     or came while it was read, else until one read finds nothing. A line that never falls
+//     quiet is read one read time-out at most. On a line that owes nothing what is left is then
+//     cleared, and the request written.
+//   - A rival holds the request back while the controller speaks (it spoke since the rival was
+//     sent, at that very instant too): until the rival's window is over, then, while the rival is
+//     still owed in order, until the reply to a marker (a read whose reply no owed request can
+//     have), waited for one read time-out, shows that everything sent before it has answered or
+//     never will. On a line silent since the rivals were sent the request goes out at once, and
+//     a frame that could be a rival's is not taken.
 //   - A marker whose reply leaves a rival still owed in order (none came, or one that could also
 //     be an earlier request's: exceptions of one function pass for each other's) leaves where the
 //     line stands unknown: nothing can be taken, so the exchange ends without the request
@@ -61,12 +80,18 @@
 //     copy while a send of its request is owed (it may be that send's). After a listen-out in
 //     which the controller said nothing it counts as silent, and requests go out at once until it
 //     speaks again.
-//   - Bounds. A try writes at most a marker, the request, and the request once more after a tie
-//     (kMostWritesPerTry): the tie's rivals are waited and marked out before it goes again, so no
-//     frame can tie with it. What is owed is every send no frame has settled in order, and those
-//     still in their windows. On a line that stays silent each try writes once (no marker, and no
-//     tie without a frame), so the list grows by one per try; the first reply to a later send
-//     settles them all in order (a marker's, when one of them holds a request back).
+//   - Bounds. A try writes three times at most (kMostWritesPerTry): a marker once (a second need
+//     leaves the line unsettled), and the request once, then once more after a tie. For once a
+//     frame tied it, every other owed request of its function is a rival, each sent before that
+//     frame, so the controller spoke since: before the request goes again each is waited out in
+//     its window and, still owed in order, marked out. No owed send but the asked request's own
+//     can then have sent a frame that passes for its reply (the exchange's own marker, when of its
+//     function, is a rival too: owed still once the controller spoke again, it needs a second
+//     marker, which leaves the line unsettled), so it cannot tie again. What is owed is every
+//     send no frame has settled in order, and those still in their
+//     windows. On a line that stays silent each try writes once (no marker, and no tie without a
+//     frame), so the list grows by one per try; the first reply to a later send settles them all
+//     in order (a marker's, when one of them holds a request back).
 // The book does no I/O and reads no clock: every call carries the time, so its rule is tested on
 // a virtual clock.
 

@@ -3,19 +3,24 @@
 // A send the row gives no reply is never answered, but a marker (a request no row asks), which
 // is answered at once. Times are in ms from the start; the read time-out is 2000 ms and the
 // pause between exchanges 12 ms; after a port error the port is opened again 20 ms later, and the
-// next exchange begins at once. The
-// rows named Adapter read the line through a USB adapter whose latency timer ticks every 16 ms
-// from the start: their times are when it hands the bytes over. The rows named Baud put requests
-// on the wire at 9600 baud (10 bits a byte; a write of 99 registers takes 216 ms): the controller
-// hears a request when its last byte is there, and its reply's time counts from then.
+// next exchange begins at once. A row's line takes no time (a request is heard as it is written, a
+// reply comes whole), unless it has a baud rate (9600: 10 bits a byte, a write of 99 registers
+// takes 216 ms, a read of 99 replies in 211 ms): then the controller hears a request when its last
+// byte is there, its reply's time counts from then, and what comes takes its time on the wire, byte
+// after byte. A row with an adapter reads the line through a USB adapter whose latency timer ticks
+// every 16 ms from the start: what came since a tick is handed over at the next, in one read, so
+// its times are when it hands the bytes over.
 //
 // A row's figures are of two kinds, checked and reported apart: the promise (no exchange takes a
 // reply that a send of another request put on the line, but what the book's stated limits excuse),
-// checked on every row whatever its figures, with the explorer's verdict (take_verdict.h); and
-// the cost (which send's reply each exchange took or how it ended, when it ended, how many
-// requests went out, and where given the sends owed after each exchange), the row's own figures.
-// A row fails at once when a try writes more than the book's most (kMostWritesPerTry), and within
-// a moment when the book loops or waits without writing.
+// checked on every row whatever its figures, with the explorer's verdict (take_verdict.h), and
+// that nothing goes out while a frame the book began to read arrives; and the cost (which send's
+// reply each exchange took or how it ended, when it ended, how many requests went out, and where
+// given the sends owed after each exchange), the row's own figures.
+// What stops a row that runs away: a try that writes more than the book's most
+// (kMostWritesPerTry) fails at once; a loop that reads, waits or looks at the clock, at the line's
+// call limit (20,000, ten times what a row makes) or past an hour on its clock; a loop that touches
+// nothing, at the spin guard's second of CPU time (spin_guard.h).
 
 #include <gtest/gtest.h>
 

@@ -8,82 +8,89 @@
 // (firmware, general settings, program reads of up to five tries, sequences on one error count)
 // and connecting followed at once by a download.
 //
-// Three schedules in four put the requests on a wire at 9600 baud (virtual_line.h): a request
-// takes its time there (a write of 99 registers 216 ms), and the controller hears it when its last
-// byte has arrived; the rest hear it as it is written. A send's time is when the controller heard
-// it: its fate, its window and its reply's latency count from then.
+// Every line runs in time (virtual_line.h), at a drawn baud rate: the tool's 9600 half the time,
+// else 19200 or 115200. A request takes its time on the wire, and the controller hears it when its
+// last byte has arrived; what comes takes its time too, byte after byte, one arrival after another
+// on the one wire. A send's time is when the controller heard it: its fate, its window and its
+// reply's latency count from then. Three lines in four are read through a USB adapter whose
+// latency timer is 1 to 16 ms, with a drawn phase: what came since its last tick is handed over
+// at once, so a long frame comes in pieces, one a tick, and a read gets all that was handed over;
+// half of those adapters' drains return once a request is handed over, before it has left. The
+// others hand over each byte as it comes.
 //
 // The controller answers every request it hears in the order heard (its replies keep order, or
 // it answers one request at a time) or, in the second mode, in any order. Per send it draws a
 // fate: at once, under the time-out, at the time-out to the microsecond, with a copy right behind;
-// or a fault: an exception reply, late inside the window (also at its end to the microsecond),
-// past the window (in request order up to ten time-outs late), never, held until the next
-// request reaches it, a bad CRC, in two parts, its first part only, a copy that comes later; or
-// the controller is slower than the time-out for every request. A retry's reply has the same
-// bytes as the first send's, or bytes of its own; a block written again carries other data, so
-// its echo is the same as the first write's. The line adds noise (random bytes, the slave address
-// among them but never a whole frame; an exception with a bad CRC; a header that announces a
-// long frame; at any time, or right in front of a reply, where an exception-like one has that
-// request's function, a write's too) and foreign frames (another slave's, an echo of a write
-// nobody asked for). One fault in ten is a port error right after a send, whatever that send's
-// reply does (a copy later too): the next write lost or heard, or the next read; the port is
-// opened again.
-//
-// Three schedules in four read the line through a USB adapter (virtual_line.h) whose latency
-// timer is 1 to 16 ms, with a drawn phase: what came since its last tick is handed over at once,
-// and a read gets all of it. Half the schedules put replies close to what is on its way, so that
-// one read hands over two whole frames (of different requests, in request order when a reply
-// waits behind a late one), a frame and a part of one, a copy and its reply, a reply and noise:
-// within a latency of a reply on its way in the span its fate allows; noise right behind a reply;
-// a held reply with the next request's own; a copy right behind its reply; a reply's two parts;
-// and, in any order, an earlier send's reply not read yet pulled next to a new one where its fate
-// allows. The book sees reads only, so a fate holds in hand-over time: a reply in time (under the
-// time-out, at it, late inside the window or at its end, a slow one) is handed over by its bound,
-// at the last tick at or before it when its time on the wire would be handed over later (a
-// boundary is then met within a tick; schedules without an adapter keep it to the microsecond),
-// else the no-fault cost check would blame the book for the adapter. The controller's own time is
-// its replies' hand-over times, a reply is late when handed over after the time-out, and inside
-// its window when handed over by then (take_verdict.h). The same download later on a fresh line
-// has its adapter's ticks where this line's are from the download's start, and its baud rate.
+// or a fault: an exception reply (at once, or late inside its window: then it is often read while
+// another request of its function and another count is asked), late inside the window (also at
+// its end to the microsecond), past the window (in request order up to ten time-outs late),
+// never, held until the next request reaches it, a bad CRC, in two parts (a pause inside a latency,
+// or one of 50 to 400 ms: two pieces no frame joins), its first part only, a copy that comes later
+// (now and then right behind); or the controller is slower than the time-out for every request. A
+// reply's fate holds for its last byte: in time, it is handed over by its bound. A retry's reply
+// has the same bytes as the first send's, or bytes of its own; a block written again carries
+// other data, so its echo is the same as the first write's. The line adds noise (random bytes,
+// the slave address among them but never a whole frame; an exception with a bad CRC; a header that
+// announces a long frame; at any time, or right in front of a reply, or right behind it, where an
+// exception-like one has that request's function, a write's too) and foreign frames (another
+// slave's, an echo of a write nobody asked for). One fault in ten is a port error right after a
+// send, whatever that send's reply does (a copy later too): the next write lost or heard, or the
+// next read; the port is opened again. Half the schedules put replies close to what is on its
+// way, so that one read hands over two whole frames, a frame and a part of one, a copy and its
+// reply, a reply and noise (any order: an earlier send's reply not read yet is now and then pulled
+// next to a new one where its fate allows). The same download later on a fresh line has its
+// adapter's ticks where this line's are from the download's start, and its baud rate.
 //
 // The verdict, take by take (every exchange that took a frame, reads and writes), is the rows'
 // too (take_verdict.h): whose reply a frame is, found where the line delivered its bytes, and
-// what the book's stated limits excuse (a copy read after a request of its shape was written, and
-// went out, after the reply itself was read, or was lost unread while still in the adapter when
-// a port error made the port open again; a frame the line forged, a broken reply that a later
-// arrival's bytes complete into a sound CRC by chance, a few in a million schedules; the replies
-// such takes left unclaimed, taken in turn). What it does not excuse is judged by the mode:
+// what the book's stated limits excuse (a copy whose first byte was read after a request of its
+// shape went out after the reply itself was read, or lost unread while still in the adapter when a
+// port error made the port open again; a frame the line forged; whatever such a take leaves over);
+// bytes joined across a silence the book saw are refused. What it does not excuse is judged by
+// the mode:
 //   - in request order, no request takes another request's reply, however late it came and
 //     whatever else happened;
 //   - in any order, no request takes another's in a schedule where every reply came inside its
-//     window (send + two read time-outs).
-// And on cost, beside the replies' own latencies, the requests' own time on the wire (the line's,
-// as a latency is the controller's: no wait) and the pauses, in a schedule of at most two faults
-// (not one of many, nor of a controller slower than the time-out throughout; one with a reply past
-// its window is only checked for markers):
+//     window (its last byte handed over by its send + two read time-outs).
+// And in every schedule nothing goes out while a frame the book had begun to read arrives.
+// On cost, beside the replies' own latencies (to their last byte's hand-over), the requests' own
+// time on the wire (a write that failed too: the book must reckon it went out whole), the pauses,
+// and the line's own time (before a write, and at an exchange's end without a reply, while the
+// book read bytes, runs less than a gap apart, and a gap after the last), in a schedule of at most
+// two faults (not one of many, nor of a controller slower than the time-out throughout; one with a
+// reply past its window is only checked for markers):
 //   - with no fault (noise and foreign frames between frames allowed), nothing is sent twice and
 //     nothing waits;
 //   - a fault costs at most two read time-outs and one marker (a short exchange: its request and
-//     its reply's own latency);
+//     its reply's own latency); a take excused under a stated limit counts as a fault, as what it
+//     leaves over costs as a reply lost would;
 //   - a port error is a fault of the request whose exchange it ended, and costs the same: the
 //     reconnect's pause is a pause, and the request asked again listens out its lost send's
-//     window (largest seen: 1.994 time-outs);
+//     window;
 //   - looser: where a request asked again leaves a send owed that a request of its shape waits
 //     out: two time-outs more when connecting is followed at once by a download (its fallback
 //     firmware read, then the download's), one more for two faults on one request (a port error
 //     counts there too); two more with a port error and a copy later, as a copy of a request
 //     with a send still owed may be that send's reply, a sign of a controller at work, and the
-//     request the port error left unanswered listens a window past it (see judgePhase);
+//     request the port error left unanswered listens a window past it; two more with a late
+//     exception, which passes for any owed request of its function and so is such a sign too
+//     (see judgePhase);
 //   - a controller that answers one request at a time makes every reply behind a late one late:
 //     each such reply counts as a fault of its own, so the bound grows with the queue.
-// A failing schedule prints its seed and events. A try that writes more than the book's most
-// (OwedReplies::kMostWritesPerTry) fails at once, and a loop that reads without writing stops past
-// 5,000 line calls or a virtual hour (a schedule makes some 75 calls in 80 s at most), with its
-// seed. A mode stops at its third failure (ZEPHRIN_SHOW sets how many). ZEPHRIN_SCHEDULES sets the
-// count per mode, ZEPHRIN_FIRST_SEED where it starts (to run shards side by side), ZEPHRIN_SEED
-// replays one seed, ZEPHRIN_TRACES=FILE writes each schedule's seed and a fingerprint of what the
-// link did to FILE.request and FILE.any (two builds of the book compared schedule by schedule: a change meant to change
-// no behaviour changes no line).
+// A later download on this line costs, beyond those, no more than on a fresh line.
+// It fails when it stops drawing what it counts: each plan, bauds, adapters, early drains, reads
+// of several arrivals of each kind, copies right behind a long reply, frames on the wire while a
+// request goes out, frames read across a write, exceptions read while another request of their
+// function and another count is asked (the rarer ones over 100,000 schedules or more).
+// What stops a schedule that runs away: a try that writes more than the book's most
+// (OwedReplies::kMostWritesPerTry) fails at once; a loop that reads, waits or looks at the clock,
+// at 100,000 line calls (a schedule makes some 8,000 at most) or past a virtual hour; a loop that
+// touches nothing, at the spin guard's second of CPU time (spin_guard.h). A failing schedule prints
+// its seed and events. A mode stops at its third failure (ZEPHRIN_SHOW sets how many).
+// ZEPHRIN_SCHEDULES sets the count per mode, ZEPHRIN_FIRST_SEED where it starts (to run shards side
+// by side), ZEPHRIN_SEED replays one seed, ZEPHRIN_TRACES=FILE writes each schedule's seed and a
+// fingerprint of what the link did to FILE.request and FILE.any (two builds of the book compared
+// schedule by schedule: a change meant to change no behaviour changes no line).
 
 #include <gtest/gtest.h>
 
