@@ -27,7 +27,7 @@ std::string oneLine(const std::string& text) {
 
 void reportCallbackError(const std::string& message) noexcept {
     // An error without text (Tcl's `error ""`) reads as any other unknown error.
-    const std::string what = message.empty() ? std::string(values::kUnknownErrorText) : message;
+    const std::string what = values::errorText(message);
     values::writeDiagnosticLine("Error in a callback: " + oneLine(what));
     try {
         tk::dialogs().error(kCallbackErrorTitle, callbackErrorText(what));
