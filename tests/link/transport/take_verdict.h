@@ -13,15 +13,16 @@
 //   - not there: bytes the line never delivered as one run in that read (strays joined), or a
 //     frame read in an earlier exchange.
 // Where the same bytes lie there more than once they cannot be told apart: the kindest reading.
-// The promise excuses these and nothing else (the book's stated limits), each judged at one point,
+// The promise excuses these and nothing else, the book's stated limits, each judged at one point,
 // the first byte of the frame it takes:
-//   - a copy whose first byte was read after a request of its shape went out (was written, and the
-//     port said so) after the reply itself was read, or whose reply was lost unread where the book
-//     could not read it (the port opened again while the adapter still held it at the last write);
-//   - a forged frame;
-//   - whatever such a take leaves over: the replies of the request that took it (its own reply
-//     is left over, and so on), and of the sends of a copy's shape owed when that copy's first byte
-//     was read whose reply had not been read by then.
+//   - a copy whose first byte comes after the next request of its shape went out: read after a
+//     request of its shape was written, and the port said it went out, after the reply itself was
+//     read (or was lost unread where the book could not read it: the port opened again while the
+//     adapter still held it at the last write);
+//   - a frame the line forges;
+//   - and whatever such a take leaves over: the replies of the request that took it (its own
+//     reply is left over, and so on), and of the sends of a copy's shape owed when that copy's
+//     first byte was read whose reply had not been read by then.
 // A reply comes inside its window when the line hands its last byte over by its send + two read
 // time-outs: the book sees only reads, and an adapter hands a reply over up to a latency after it
 // has come.
