@@ -1044,6 +1044,20 @@ INSTANTIATE_TEST_SUITE_P(
             .latencyMs = 16,
             .baud = 9600,
             .neverQuiet = true},
+        // read8's reply ties with read7's late one (read7 still owed), so read8 waits read7's window out and
+        // goes again; another slave chatters from before then, and after one read time-out read8 goes
+        // while a copy of its first reply arrives. The copy's first byte was read before read8 went
+        // again, and its reply since read8 last went before it: a copy, which answers nothing here (the
+        // reply it copies was no one request's); read8 takes its second send's reply. Judged a copy at
+        // its last read, it would not be one, and would answer read8 as its first send's reply.
+        Row{.name = "OnALineThatNeverFallsQuietACopyIsJudgedAtItsFirstByte",
+            .asks = {"read7", "read8"},
+            .replies = {{1, 5}, {1, 3930, Shape::CopyAlone}, {1, 1970, Shape::Chatter}, {2, 5}},
+            .expected = {{kSilence, 2008}, {2, 6448}},
+            .writes = 3,
+            .latencyMs = 16,
+            .baud = 9600,
+            .neverQuiet = true},
         Row{.name = "ThePortOpenedAgainIsQuietOnlyAfterAGap",
             .asks = {"passcode", "read7", "firmware", "firmware"},
             .replies = {{0, 5}, {1, 2000}, {2, 5}},
