@@ -9,7 +9,7 @@ The test command runs `slips.py --check`: no build, only that every slip's searc
 exactly once, so a change that moves a line makes the list fail instead of going stale.
 
 For each slip it changes one thing in the link's sources (a search and its replacement), builds
-the link's test binaries, runs the table rows (link_transport_tests, Rows/*) and the schedule
+the link's test binaries, runs the table rows (link_transport_tests, Rows/* and OwedReplyEvents.*) and the schedule
 explorer (stopping at its first failures), and prints what failed and how long each took. It does
 so as the deletion sweep (sweep.py) does: each job has its own copy of the source tree and its own
 build folder, configured like BUILD_DIR, and the slips are made there, N jobs at a time. The tree's

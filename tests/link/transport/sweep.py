@@ -19,7 +19,7 @@ but without -Werror (a deletion that leaves a variable unused is still a mutant 
 with -Werror=return-type and -Werror=implicit-fallthrough (a deleted return would run off the end of
 a function, a deleted break into the next case: neither would be written, so not viable). Per
 place: the mutant is built (only the link's two test binaries), the table rows run
-(link_transport_tests, Rows/*), and where they pass, the schedule explorer, both modes side by
+(link_transport_tests, Rows/* and OwedReplyEvents.*), and where they pass, the schedule explorer, both modes side by
 side. A place whose mutant does not build is not viable; one that passes everything SURVIVED.
 The tree's sources are never written (only the list below is, when asked); the copies are removed
 at the end.
@@ -61,6 +61,8 @@ FILES = [
 TARGETS = ["link_transport_tests", "link_transport_explorer_tests"]
 BINARIES = "tests/link/transport"
 MODES = ("RepliesInRequestOrder", "RepliesInAnyOrder")
+# The table rows, and the book's refusal of events out of order.
+ROWS = "Rows/*:OwedReplyEvents.*"
 
 # The rows take milliseconds and the explorer about 10 s per mode at 200,000 schedules: a mutant
 # past these limits ran away (caught, reported as such). Memory is capped for the same reason.
@@ -779,13 +781,14 @@ class Job:
 
 def run_rows(build, cwd, capped=False):
     """The table rows of a build folder: (failed rows, or None when they pass; timed out)."""
-    code, out = run([str(pathlib.Path(build) / BINARIES / "link_transport_tests"), "--gtest_filter=Rows/*"], cwd,
+    code, out = run([str(pathlib.Path(build) / BINARIES / "link_transport_tests"), f"--gtest_filter={ROWS}"], cwd,
                     ROWS_LIMIT, capped=capped)
     if code is None:
         return ["(ran past the time limit)"], True
     if code == 0:
         return None, False
-    failed = sorted(set(re.findall(r"\[  FAILED  \] Rows/\w+\.\w+/(\w+)", out)))
+    failed = sorted(set(re.findall(r"\[  FAILED  \] (?:Rows/\w+\.\w+/(\w+)|(OwedReplyEvents\.\w+))", out)))
+    failed = sorted({row or events for row, events in failed})
     if not failed:
         failed = [ending(code)]
     return failed, False
