@@ -31,7 +31,6 @@ public:
     const std::string& device() const override { return device_; }
     bool isOpen() const override { return true; }
     void close() override {}
-    void resetInput() override { line.clear(); }
     void write(std::span<const std::uint8_t> bytes) override {
         sent.emplace_back(bytes.begin(), bytes.end());
         if (static_cast<int>(sent.size()) - 1 == throwAt) throw transport::SerialError("Broken pipe");

@@ -83,11 +83,6 @@ public:
         check(sp_close(port_));
     }
 
-    void resetInput() override {
-        requireOpen();
-        check(sp_flush(port_, SP_BUF_INPUT));
-    }
-
     void write(std::span<const std::uint8_t> bytes) override {
         requireOpen();
         // Blocks until every byte is handed over, as a blocking write without a time-out, but in

@@ -78,27 +78,25 @@ OwedReplies::Step OwedReplies::next(Time now) {
 std::optional<OwedReplies::Time> OwedReplies::waitsUntil(Time now) const {
     const Time timeOut = ex_.wrote + readTimeout_;  // of the phase's own write
     switch (ex_.phase) {
-        case Phase::Deciding: return std::nullopt;
         case Phase::ListeningOut: return listenOutEnd(now);
-        case Phase::WaitingOut: return std::nullopt;  // decide() waits anew while a rival may answer
         case Phase::Marking:
             // Its reply, not only the rivals', is waited for (a controller that answers one request at
             // a time is busy with the marker until then).
             return markerOwed() != nullptr && now < timeOut ? std::optional(timeOut) : std::nullopt;
         case Phase::Awaiting: return !ex_.tied && now < timeOut ? std::optional(timeOut) : std::nullopt;
-        case Phase::CatchingUp: return std::nullopt;  // one read
+        case Phase::Deciding:    // nothing: decide() picks the next step
+        case Phase::WaitingOut:  // decide() waits anew while a rival may answer
+        case Phase::CatchingUp:  // a read at a time: lineQuiet() says when it is over
+            return std::nullopt;
     }
-    return std::nullopt;
+    throw std::logic_error("owed replies: a phase without its wait");
 }
 
 OwedReplies::Step OwedReplies::decide(Time now) {
     // Sent and not tied: Awaiting ends here only at the time-out.
     if (ex_.sent && !ex_.tied) return giveUp(now);
     if (!ex_.sent && !silent_ && leftUnanswered_ == ex_.request) {
-        if (const std::optional<Time> end = listenOutEnd(now)) {
-            ex_.spokeInListenOut = false;
-            return listen(Phase::ListeningOut, *end);
-        }
+        if (const std::optional<Time> end = listenOutEnd(now)) return listen(Phase::ListeningOut, *end);
     }
     const Rivals inTime = rivalsInTime(now);
     if (spokeSinceAnyWentOut(inTime)) {
@@ -125,11 +123,8 @@ OwedReplies::Step OwedReplies::listen(Phase phase, Time until) {
 }
 
 // Whether the line lets the exchange act (write, or end): caught up, and nothing arriving. The
-// catching up reads until then (catchUp()): its last read found nothing, or it has gone on for one
-// read time-out on a line that never falls quiet.
-bool OwedReplies::lineQuiet() const {
-    return ex_.phase == Phase::CatchingUp && (lastReadEmpty_ || lastRead_ >= ex_.catchUpFrom + readTimeout_);
-}
+// catching up's reads wait until then (catchUp()), so its last one found nothing.
+bool OwedReplies::lineQuiet() const { return ex_.phase == Phase::CatchingUp && lastReadEmpty_; }
 
 // Since when the line has been heard silent: the last bytes read, or the port opened (what came
 // while it was closed is not known).
@@ -154,9 +149,6 @@ OwedReplies::Step OwedReplies::send(Time now) {
     if (!lineQuiet()) return catchUp(now);
     Step s;
     s.kind = Step::Kind::Send;
-    // Nothing owed: whatever waits on the line answers nothing asked.
-    s.clean = sends_.empty();
-    if (s.clean) drop(carry_.size());
     s.request = ex_.request;
     ex_.pending = Pending{ex_.request, ex_.replyBytes, false};
     ex_.phase = Phase::Awaiting;
@@ -184,7 +176,6 @@ OwedReplies::Step OwedReplies::giveUp(Time now) {
     leftUnanswered_ = ex_.request;
     // What came instead of a reply, for the caller's check to refuse and name.
     Bytes got = ex_.strays;
-    got.insert(got.end(), carry_.begin(), carry_.end());
     got.resize(std::min(got.size(), ex_.replyBytes));
     const mb::RtuFrameFound whole = mb::findRtuFrame(got, slave());
     if (whole.length == got.size() && mb::rtuReplyAlike(got, ex_.request, ex_.replyBytes)) got.clear();
@@ -203,11 +194,10 @@ OwedReplies::Step OwedReplies::unsettled(Time now) {
 
 void OwedReplies::sent(Time began, Time at) {
     expect(Step::Kind::Send, "sent()");
-    // Frames read before it went out, whose copies may still come, are copies of frames read since
-    // a request of their shape went out; none read after.
+    // A frame of its shape read before it went out has copies only among frames that begin before
+    // then.
     for (Recent& r : recent_) {
-        if (!r.shapeSent && mb::rtuReplyAlike(r.frame, ex_.pending.request, ex_.pending.replyBytes))
-            r.shapeSent = began;
+        if (mb::rtuReplyAlike(r.frame, ex_.pending.request, ex_.pending.replyBytes)) r.shapeSent = began;
     }
     record(began, at);
 }
@@ -233,10 +223,7 @@ void OwedReplies::failed() { leftUnanswered_ = ex_.request; }
 void OwedReplies::portOpened(Time at) {
     carry_.clear();
     chunks_.clear();
-    lastRead_ = at;
-    lastReadEmpty_ = true;
     portOpenedAt_ = at;
-    endedFrame_ = true;
 }
 
 std::size_t OwedReplies::owedSends() const {
@@ -256,7 +243,6 @@ void OwedReplies::came(std::span<const std::uint8_t> bytes, Time at) {
         if (holdsReplyStart(bytes, slave())) spoke(at);
         carry_.insert(carry_.end(), bytes.begin(), bytes.end());
         chunks_.push_back(Chunk{bytes.size(), arrived});
-        endedFrame_ = false;
     }
     // Every whole frame read now is counted now, also behind the one that answers; each is judged
     // from the read of its first byte.
@@ -291,11 +277,9 @@ void OwedReplies::drop(std::size_t bytes) {
 }
 
 // A frame read before a request of its shape went out can have copies only among frames that begin
-// before then: once every byte held came later, it is forgotten.
+// before then: it is forgotten once no byte is held.
 void OwedReplies::forgetCopies() {
-    std::erase_if(recent_, [&](const Recent& r) {
-        return r.shapeSent && (chunks_.empty() || chunks_.front().arrived.after >= *r.shapeSent);
-    });
+    std::erase_if(recent_, [&](const Recent& r) { return r.shapeSent && chunks_.empty(); });
 }
 
 void OwedReplies::spoke(Time at) {

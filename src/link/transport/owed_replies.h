@@ -133,14 +133,13 @@ public:
     // What the exchange does next.
     struct Step {
         enum class Kind {
-            Send,       // write `request` (clean: discard what waits on the line first), then sent()
+            Send,       // write `request`, then sent()
             Listen,     // read what comes until `until` at the latest, then came()
             Return,     // the exchange is over: `reply` is the frame taken, or what came instead (the
                         // caller's check refuses it), or empty
             Unsettled,  // the exchange is over without its request: the marker went unanswered
         };
         Kind kind = Kind::Return;
-        bool clean = false;
         Bytes request;
         Time until{};
         Bytes reply;
@@ -169,6 +168,8 @@ public:
     const MarkerRead& marker() const { return marker_; }
     // Sends whose reply may still come (as of the last read).
     std::size_t owedSends() const;
+    // Frames kept to tell their copies by.
+    std::size_t framesKept() const { return recent_.size(); }
 
 private:
     struct Send {

@@ -15,12 +15,6 @@ Bytes steps(SerialPort& port, OwedReplies& book) {
         OwedReplies::Step step = book.next(port.now());
         switch (step.kind) {
             case OwedReplies::Step::Kind::Send: {
-                if (step.clean) {
-                    // Before the write, not after it: once the request has left, the reply may be
-                    // back before this thread runs again (a pty; a loaded machine, and a USB
-                    // adapter whose drain returns before the last byte is on the line).
-                    port.resetInput();
-                }
                 const auto began = port.now();
                 try {
                     port.write(step.request);

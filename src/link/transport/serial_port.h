@@ -62,7 +62,6 @@ public:
     virtual const std::string& device() const = 0;
     virtual bool isOpen() const = 0;
     virtual void close() = 0;                                     // no-op when already closed
-    virtual void resetInput() = 0;                                // discard what was received and not read
     virtual void write(std::span<const std::uint8_t> bytes) = 0;  // blocks until handed over
     virtual void flush() = 0;                                     // waits until written bytes have left
     // What has arrived, up to `count` bytes, as soon as anything has; none once the deadline

@@ -32,7 +32,6 @@ public:
     const std::string& device() const override { return inner_->device(); }
     bool isOpen() const override { return inner_->isOpen(); }
     void close() override { inner_->close(); }
-    void resetInput() override { inner_->resetInput(); }
     void write(std::span<const std::uint8_t> bytes) override {
         notifyBefore(LineCall::Write, std::nullopt);
         inner_->write(bytes);

@@ -143,6 +143,8 @@ struct Row {
     int latencyMs = 0;
     // When given: the sends owed after each exchange (OwedReplies::owedSends()).
     std::vector<std::size_t> owed{};
+    // When given: the frames the book keeps to tell their copies by, after each exchange.
+    std::vector<std::size_t> kept{};
     int baud = 0;             // > 0: requests take their time on the wire at this rate, and what comes its
     bool earlyDrain = false;  // the port's drain returns before the request has left
     bool neverQuiet = false;  // the line never falls quiet: a request may go out while a frame arrives
@@ -293,7 +295,8 @@ std::string told(const linktest::TakeJudge::Take& t, std::span<const std::uint8_
     }
 }
 
-std::vector<Outcome> play(const Row& row, int& writes, std::vector<std::size_t>& owed, std::string& trace) {
+std::vector<Outcome> play(const Row& row, int& writes, std::vector<std::size_t>& owed, std::vector<std::size_t>& kept,
+                          std::string& trace) {
     RowLine rowLine(row);
     VirtualLine& line = rowLine.line;
     // A slip that makes the book send again and again fails the row at once; one that loops
@@ -318,6 +321,7 @@ std::vector<Outcome> play(const Row& row, int& writes, std::vector<std::size_t>&
     const auto finish = [&](Outcome o) {
         outcomes.push_back(o);
         owed.push_back(book.owedSends());
+        kept.push_back(book.framesKept());
     };
     try {
         bool reopened = false;
@@ -379,13 +383,17 @@ TEST_P(OwedReplyOrders, EachExchangeTakesOnlyItsOwnRequestsReply) {
     const Row& row = GetParam();
     int writes = 0;
     std::vector<std::size_t> owed;
+    std::vector<std::size_t> kept;
     std::string trace;
-    EXPECT_EQ(play(row, writes, owed, trace), row.expected)
+    EXPECT_EQ(play(row, writes, owed, kept, trace), row.expected)
         << "cost: whose reply each exchange took, and when it ended\n"
         << trace;
     EXPECT_EQ(writes, row.writes) << "cost: requests that went out";
     if (!row.owed.empty()) {
         EXPECT_EQ(owed, row.owed) << "cost: sends owed after each exchange";
+    }
+    if (!row.kept.empty()) {
+        EXPECT_EQ(kept, row.kept) << "cost: frames kept to tell copies by, after each exchange";
     }
 }
 
@@ -1058,6 +1066,31 @@ INSTANTIATE_TEST_SUITE_P(
             .latencyMs = 16,
             .baud = 9600,
             .neverQuiet = true},
+        // read8 goes at once (nothing came since read7 and the firmware read went out) and ties with read7's
+        // reply, past its window; the firmware read, still owed and heard since, reads by another function:
+        // no reply of its could pass for read8's, so it is no rival, and read8 goes again once the line is
+        // quiet. A rival, it would be waited out and marked out first.
+        Row{.name = "AfterATieARequestOfAnotherFunctionIsNoRival",
+            .asks = {"read7", "firmware", "read8"},
+            .replies = {{0, 4100}},
+            .expected = {{kSilence, 2000}, {kSilence, 4012}, {kSilence, 6120}},
+            .writes = 4},
+        // The passcode read's reply comes late, while read7's first try waits and before its time-out: the
+        // controller busy with something else, not with a queue read7 is in, so read7 asked again listens
+        // out its own window only. Counted as a queue, the listen would go on a window past that reply.
+        Row{.name = "AReplyBeforeARequestsTimeOutIsNoQueueItIsIn",
+            .asks = {"passcode", "read7", "read7"},
+            .replies = {{0, 2500}, {2, 5}},
+            .expected = {{kSilence, 2000}, {kSilence, 4012}, {2, 6017}},
+            .writes = 3},
+        // Each reply is kept to tell its copies by until a request of its shape has gone out and no byte
+        // read before then is held: the book keeps the last frame of each shape, however many it read.
+        Row{.name = "AFrameIsKeptToTellItsCopiesByOnlyUntilNoneCanCome",
+            .asks = {"read7", "read8", "read7", "read8", "firmware"},
+            .replies = {{0, 5}, {1, 5}, {2, 5}, {3, 5}, {4, 5}},
+            .expected = {{0, 5}, {1, 22}, {2, 39}, {3, 56}, {4, 73}},
+            .writes = 5,
+            .kept = {1, 1, 1, 1, 2}},
         Row{.name = "ThePortOpenedAgainIsQuietOnlyAfterAGap",
             .asks = {"passcode", "read7", "firmware", "firmware"},
             .replies = {{0, 5}, {1, 2000}, {2, 5}},

@@ -3,7 +3,7 @@
 // verdict for the table rows (owed_replies_test.cpp) and the schedule explorer.
 //
 // Where a taken frame came from is looked up, not inferred: its bytes are found in what the line
-// delivered since the port was last opened (or its input cleared), ending in the exchange's last
+// delivered since the port was last opened, ending in the exchange's last
 // read, and the arrivals they came from say whose it is:
 //   - bytes of one reply as the controller wrote it (one arrival, or the parts of one reply): that
 //     send's reply, or a copy of it where they lie in a copy;

@@ -42,10 +42,6 @@ public:
             throw transport::SerialError(device_ + ": Input/output error");
         }
     }
-    void resetInput() override {
-        step("resetInput");
-        incoming_.clear();
-    }
     // Each request brings the next scripted reply onto the line (an empty one: silence).
     void write(std::span<const std::uint8_t> bytes) override {
         step("write");

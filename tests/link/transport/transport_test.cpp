@@ -139,11 +139,10 @@ TEST_F(UsbLink, ExchangeDropsStaleAndSurplusBytesAndMarksTheLinkAlive) {
     ASSERT_TRUE(reply.has_value());
     EXPECT_EQ(reply->size(), 9U);
     EXPECT_EQ(log->written.back(), frame);
-    // What waits read (a frame's start there would be waited for), the rest discarded, the frame
-    // written and drained, the reply read as it came. Nothing is discarded between the write and
-    // the read: a reply that is back before this thread runs again must stay for the read. The
-    // surplus byte goes with the next request's discard.
-    EXPECT_EQ(log->calls, (std::vector<std::string>{"readAvailable", "resetInput", "write", "flush", "readAvailable"}));
+    // What waits read first (a frame's start there would be waited for), the frame written and
+    // drained, the reply read as it came: nothing is discarded, so a reply that is back before this
+    // thread runs again stays for the read.
+    EXPECT_EQ(log->calls, (std::vector<std::string>{"readAvailable", "write", "flush", "readAvailable"}));
     EXPECT_TRUE(link.MbConnAlive());
 
     // A silent controller: empty reply, the link still counts as alive.
@@ -169,7 +168,7 @@ TEST_F(UsbLink, ExchangeWithoutAnOpenPort) {
 }
 
 TEST(UsbLinkErrors, PortErrorsDuringAnExchangeReachTheCaller) {
-    for (const char* failing : {"write", "flush", "resetInput", "read"}) {
+    for (const char* failing : {"write", "flush", "read"}) {
         SCOPED_TRACE(failing);
         // A link of its own each: a request that may have gone out stays owed, and the next
         // exchange on that link would not begin on a clean line.

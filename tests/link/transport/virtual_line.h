@@ -29,9 +29,8 @@
 // was handed over by its deadline, joined, up to `count` bytes (the rest stays for the next read),
 // or nothing at the deadline. Each read's record says which arrivals, and which bytes of them, it
 // handed over, so a test knows where each byte of a frame it took came from (take_verdict.h);
-// reads that found nothing are recorded too. Clearing the input drops what the adapter handed
-// over, not what it still holds; opening the port again drops what came on the wire while it was
-// closed, the adapter's too (lost() says what went).
+// reads that found nothing are recorded too. Opening the port again drops what came on the wire
+// while it was closed, the adapter's too (lost() says what went).
 //
 // A link that runs away stops at once: past a number of writes in one try (writesPerTry()), or of
 // calls (reads, writes and looks at the clock: limit()), or past a time.
@@ -97,7 +96,7 @@ public:
         std::size_t read = 0;          // the read's number: the deliveries of one read are together
         Time handedAt{};               // when the adapter handed its last byte over (when it was there without one)
     };
-    // Bytes of an arrival gone unread (the port opened again, or its input cleared).
+    // Bytes of an arrival gone unread (the port opened again).
     struct Lost {
         std::size_t arrival = 0;
         std::size_t writesBefore = 0;  // writes tried before they were lost
@@ -267,7 +266,7 @@ public:
     // When the reads that found nothing came back.
     const std::vector<Time>& emptyReads() const { return emptyReads_; }
     // Where the byte stream the link reads now begins in delivered(): what the port handed over
-    // before (it was opened again, or its input cleared since) can join nothing read after.
+    // before (it was opened again since) can join nothing read after.
     std::size_t streamFrom() const { return streamFrom_; }
     // Every arrival put, by its number.
     const std::vector<Arrival>& arrivals() const { return arrivals_; }
@@ -287,17 +286,6 @@ public:
     const std::string& device() const override { return device_; }
     bool isOpen() const override { return true; }
     void close() override {}
-    // What the adapter handed over is gone; what it still holds is not (a flush reaches the
-    // kernel's buffer, not the adapter's).
-    void resetInput() override {
-        for (auto it = pending_.begin(); it != pending_.end();) {
-            const std::size_t handed = handedBy(*it, now_);
-            if (handed == 0) break;
-            if (!consume(*it, handed, false)) break;
-            it = pending_.erase(it);
-        }
-        streamFrom_ = delivered_.size();
-    }
     void write(std::span<const std::uint8_t> bytes) override {
         call();
         if (writesPerTry_ && ++tryWrites_ > *writesPerTry_) {
@@ -483,7 +471,6 @@ public:
     const std::string& device() const override { return line_.device(); }
     bool isOpen() const override { return open_; }
     void close() override { open_ = false; }
-    void resetInput() override { line_.resetInput(); }
     void write(std::span<const std::uint8_t> bytes) override { line_.write(bytes); }
     void flush() override { line_.flush(); }
     transport::Bytes readAvailable(std::size_t count, Time deadline) override {
