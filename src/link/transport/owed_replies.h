@@ -32,8 +32,9 @@
 //   - A frame is judged from the read of its first byte. Who may have sent it: a send of its shape
 //     that went out (was handed to the port) before that read, still owed; a frame whose first
 //     byte came before a send is not that send's reply. A copy: a frame identical to one read
-//     since a request of its shape last went out before its first byte; it settles nothing. A
-//     write that failed leaves copies known: it is not known to have gone out.
+//     since a request of its shape last went out, or before it when its own first byte came
+//     before it too; it settles nothing. A write that failed leaves copies known: it is not known
+//     to have gone out.
 //       Owed in order: until a frame comes that only it or a later send can have sent.
 //       Owed in time: until a frame was counted as its reply, or its window is over (a frame read
 //       now came after the read before, so its window is checked against that). A window counts
@@ -57,8 +58,7 @@
 //     closed is not known); on a line that owes nothing too when the last bytes read did not end
 //     a frame (a frame's start held, a copy right behind a reply, the rest of a broken one, noise)
 //     or came while it was read, else until one read finds nothing. A line that never falls
-//     quiet is read one read time-out at most. On a line that owes nothing what is left is then
-//     cleared, and the request written.
+//     quiet is read one read time-out at most; then until a read finds nothing at once.
 //   - A rival holds the request back while the controller speaks (it spoke since the rival was
 //     sent, at that very instant too): until the rival's window is over, then, while the rival is
 //     still owed in order, until the reply to a marker (a read whose reply no owed request can
@@ -182,7 +182,7 @@ private:
         bool struck = false;  // a frame was counted as its reply, for a controller that answers in time
     };
     // A frame read, the request it is the reply of (empty: it could be the reply of more than
-    // one), and when a request of its shape next went out: a frame identical to it whose first
+    // one), and when a request of its shape last went out: a frame identical to it whose first
     // byte was read before then is a copy.
     struct Recent {
         Bytes frame;
