@@ -285,6 +285,7 @@ public:
         long at19200 = 0;
         long at115200 = 0;
         long earlyDrains = 0;         // writes whose drain returned before they had left
+        long partReads = 0;           // reads that handed over part of a frame (not all of it)
         long framesWhileWriting = 0;  // a frame on the wire while a request went out
         long framesAcrossSend = 0;    // a frame read in part before a write and in part after it
         long copiesBehindLong = 0;    // the copy right behind a reply of 100 bytes or more, read
@@ -295,6 +296,7 @@ public:
             at19200 += d.at19200;
             at115200 += d.at115200;
             earlyDrains += d.earlyDrains;
+            partReads += d.partReads;
             framesWhileWriting += d.framesWhileWriting;
             framesAcrossSend += d.framesAcrossSend;
             copiesBehindLong += d.copiesBehindLong;
@@ -311,7 +313,14 @@ public:
         const auto& all = line_.delivered();
         std::vector<std::size_t> firstWrites(line_.arrivals().size(), SIZE_MAX);
         std::vector<bool> across(line_.arrivals().size(), false);
-        for (const VirtualLine::Delivery& v : all) {
+        bool partOfRead = false;  // the read of the delivery before counted already
+        for (std::size_t i = 0; i < all.size(); ++i) {
+            const VirtualLine::Delivery& v = all[i];
+            const bool part =
+                v.piece.length < line_.arrival(v.piece).bytes.size() && line_.arrival(v.piece).origin.send >= 0;
+            // Once a read: its deliveries are together.
+            if (part && (i == 0 || all[i - 1].read != v.read || !partOfRead)) ++d.partReads;
+            partOfRead = part || (i > 0 && all[i - 1].read == v.read && partOfRead);
             std::size_t& w = firstWrites[v.piece.arrival];
             if (w == SIZE_MAX) w = v.writesBefore;
             across[v.piece.arrival] = across[v.piece.arrival] || v.writesBefore != w;
@@ -1523,12 +1532,13 @@ void explore(Order order, std::uint64_t firstSeed) {
         drawn.at9600, drawn.at19200, drawn.at115200, adapters, batches.reads, batches.frames, batches.requests,
         batches.part, batches.copy, batches.noise);
     std::printf(
-        "%ld drains that returned before the request had left; %ld frames on the wire while a request went out, %ld "
+        "%ld reads that handed over part of a frame; %ld drains that returned before the request had left; %ld frames "
+        "on the wire while a request went out, %ld "
         "read in part before a write and in part after it; %ld copies right behind a reply of 100 bytes or more read; "
         "%ld exceptions read while another request of their function and another count was asked; at most %zu line "
         "calls in a schedule\n",
-        drawn.earlyDrains, drawn.framesWhileWriting, drawn.framesAcrossSend, drawn.copiesBehindLong, drawn.otherCounts,
-        drawn.calls);
+        drawn.partReads, drawn.earlyDrains, drawn.framesWhileWriting, drawn.framesAcrossSend, drawn.copiesBehindLong,
+        drawn.otherCounts, drawn.calls);
     const auto t = [&](int faults, int port) {
         return std::chrono::duration<double>(largest[faults][port]) / std::chrono::duration<double>(kTimeout);
     };
@@ -1540,7 +1550,7 @@ void explore(Order order, std::uint64_t firstSeed) {
     // Each kind of schedule, and each thing the line draws, is met often enough to mean something.
     for (const long n : byPlan) EXPECT_GT(n, count / 40);
     EXPECT_GT(compared, count / 10);
-    for (const long n : {drawn.at9600, drawn.at19200, drawn.at115200, adapters, drawn.earlyDrains})
+    for (const long n : {drawn.at9600, drawn.at19200, drawn.at115200, adapters, drawn.earlyDrains, drawn.partReads})
         EXPECT_GT(n, count / 10);
     for (const long n : {batches.frames, batches.requests, batches.copy, batches.noise, drawn.copiesBehindLong})
         EXPECT_GT(n, count / 200);
