@@ -15,9 +15,9 @@
 //   - Not kept: a copy whose first byte comes after the next request of its shape went out; a
 //     frame the line forges (bytes of more than one arrival, noise or parts of replies, that
 //     happen to make a whole frame with a sound CRC, which no check can tell from a reply); and
-//     whatever such a take leaves over (the reply of the request that took it, which a later
-//     request may take in turn); and, from a controller that answers in any order, a reply past
-//     its window.
+//     whatever such a take leaves over (the reply of the request that took it, and the replies
+//     still to come of the sends it settles, which a later request may take in turn); and, from
+//     a controller that answers in any order, a reply past its window.
 //
 // How: the book keeps every send whose reply may still come, for both controllers at once.
 //   - Frames. A frame is a whole reply of the controller: its slave address, the length its header

@@ -21,8 +21,8 @@
 //     adapter still held it at the last write);
 //   - a frame the line forges;
 //   - and whatever such a take leaves over: the replies of the request that took it (its own
-//     reply is left over, and so on), and of the sends of a copy's shape owed when that copy's
-//     first byte was read whose reply had not been read by then.
+//     reply is left over, and so on), and of every send made before such a frame's first byte was
+//     read whose reply had not been read by then (counted as a reply, it settles them).
 // A reply comes inside its window when the line hands its last byte over by its send + two read
 // time-outs: the book sees only reads, and an adapter hands a reply over up to a latency after it
 // has come.
@@ -60,6 +60,7 @@ public:
         bool another = false;          // `send` is not a send of the asked request
         bool limit = false;            // a copy under the limit, or forged
         VirtualLine::Time handedAt{};  // when its last byte was handed over
+        std::size_t head = 0;          // the delivery of its first byte
         // The promise holds for it.
         bool kept() const { return kind != Kind::Wrong && kind != Kind::Joined && kind != Kind::Unfound; }
     };
@@ -107,11 +108,13 @@ public:
                 bestRank = rank;
             }
         }
-        // The reply it took left over: a later request may take it in turn.
+        // The reply it took left over: a later request may take it in turn; a forged frame, taken for
+        // a reply, settles the sends before it too.
         if (best.kind == Kind::Copy || best.kind == Kind::Forged || best.kind == Kind::Unclaimed ||
             (best.kind == Kind::Own && (best.limit || unclaimed(best.send)))) {
             leaveOver(request);
         }
+        if (best.kind == Kind::Forged) leaveOverBefore(best.head);
         return best;
     }
 
@@ -139,6 +142,7 @@ private:
         bool oneReply = true;
         bool joined = false;
         Take t;
+        t.head = head;
         for (std::size_t i = head; i <= owner(end - 1); ++i) {
             const VirtualLine::Origin& o = line_.arrival(all[i].piece).origin;
             oneReply =
@@ -227,20 +231,22 @@ private:
 
     // A copy under the limit, its first byte read in this exchange, may be counted as the reply of
     // any send its shape fits that was owed then (written, whether or not the controller had heard
-    // it yet): those sends' own replies, not read by then, are left over.
+    // it yet), and so settle every send before that one: what it leaves over.
     void lateCopies() {
         const auto& all = line_.delivered();
         for (std::size_t i = from_; i < all.size(); ++i) {
             const VirtualLine::Origin& o = line_.arrival(all[i].piece).origin;
-            if (o.send < 0 || !firstOfCopy(all[i]) || !copyUnderLimit(o.send, i)) continue;
-            for (std::size_t w = 0; w < all[i].writesBefore; ++w) {
-                if (sameShape(line_.writes()[w].bytes, line_.request(o.send), exception(all[i])) &&
-                    !replyReadBefore(w, i)) {
-                    unclaimed_.push_back(w);
-                }
-            }
+            if (o.send >= 0 && firstOfCopy(all[i]) && copyUnderLimit(o.send, i)) leaveOverBefore(i);
         }
         from_ = all.size();
+    }
+    // The sends made before delivery `d` whose replies had not been read by then: a frame counted
+    // as the reply of one of them, or of a later one, settles them, and their replies are left
+    // over.
+    void leaveOverBefore(std::size_t d) {
+        for (std::size_t w = 0; w < line_.delivered()[d].writesBefore; ++w) {
+            if (!replyReadBefore(w, d)) unclaimed_.push_back(w);
+        }
     }
     // Whether send `send`'s reply was left over (by its write).
     bool unclaimed(int send) const {
