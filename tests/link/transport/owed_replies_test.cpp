@@ -1091,6 +1091,23 @@ INSTANTIATE_TEST_SUITE_P(
             .expected = {{0, 5}, {1, 22}, {2, 39}, {3, 56}, {4, 73}},
             .writes = 5,
             .kept = {1, 1, 1, 1, 2}},
+        // On a line that takes no time, read7's reply comes at the very instant read7 went out: it went
+        // out before the reply's first byte was read, so the reply is read7's.
+        Row{.name = "AReplyReadAtItsRequestsOwnInstantIsItsReply",
+            .asks = {"passcode", "read7"},
+            .replies = {{0, 5}, {1, 0}},
+            .expected = {{0, 5}, {1, 17}},
+            .writes = 2},
+        // The firmware read's reply and, behind it in one read, the first part of read7's reply (read7 asked
+        // again after its time-out); the next read fails, and the rest of read7's reply comes on the port
+        // opened again: what was read before joins nothing after, and read7 goes once more.
+        Row{.name = "BytesHeldWhenThePortFailsJoinNothingAfter",
+            .asks = {"passcode", "read7", "firmware", "read7", "read7"},
+            .replies = {{0, 5}, {1, 2018, Shape::Cut}, {2, 5}},
+            .expected = {{0, 16}, {kSilence, 2028}, {2, 2048}, {kPortError, 2060}, {kSilence, 6028}},
+            .writes = 4,
+            .portError = {3, VirtualLine::Failure::Read},
+            .latencyMs = 16},
         Row{.name = "ThePortOpenedAgainIsQuietOnlyAfterAGap",
             .asks = {"passcode", "read7", "firmware", "firmware"},
             .replies = {{0, 5}, {1, 2000}, {2, 5}},
