@@ -689,9 +689,10 @@ INSTANTIATE_TEST_SUITE_P(
             .replies = {{0, 5}, {2, 30, Shape::Noise}, {2, 50}},
             .expected = {{0, 5}, {kSilence, 2017}, {kSilence, 6017}},
             .writes = 4},
-        // The passcode's reply ends with the start of another read's reply; read7 then goes on a clean line and
-        // nothing comes: silence, not those bytes refused.
-        Row{.name = "AnExchangeOnACleanLineHandsBackOnlyWhatCameDuringIt",
+        // The passcode's reply ends with the start of another read's reply; on a line that owes nothing, read7
+        // goes once a gap's silence shows the rest will not come, and nothing comes: silence, not those
+        // bytes refused.
+        Row{.name = "AnExchangeOnALineOwingNothingHandsBackOnlyWhatCameDuringIt",
             .asks = {"passcode", "read7"},
             .replies = {{0, 5, Shape::WithPartial}},
             .expected = {{0, 5}, {kSilence, 2025}},
@@ -805,8 +806,7 @@ INSTANTIATE_TEST_SUITE_P(
             true,
             {2, VirtualLine::Failure::WriteHeard}},
         // The firmware read's reply and a copy right behind it come in one read, while read7 is still
-        // owed (so the fallback read goes out on a line not cleared): the copy is counted as one in
-        // that read, not left over to pass for the fallback's reply.
+        // owed: the copy is counted as one in that read, not left over to pass for the fallback's reply.
         Row{"ACopyRightBehindTheAnswerIsCountedInItsRead",
             {"passcode", "read7", "firmware", "fallback"},
             {{0, 5}, {2, 5, Shape::Copy}, {3, 5}},
@@ -924,9 +924,10 @@ INSTANTIATE_TEST_SUITE_P(
             .writes = 4,
             .baud = 9600},
         // A copy of read7's reply comes 3 ms behind it, an arrival of its own, and waits on the line
-        // through the pause. Nothing is owed when read8 goes out, so the line is cleared first:
-        // read8 takes its own reply. Read after read8 went out, the copy would pass for its reply.
-        Row{.name = "ACopyOnALineOwingNothingIsClearedBeforeTheNextRequest",
+        // through the pause. Nothing is owed when read8 is asked, and the line is read first: the copy,
+        // identical to read7's reply, is dropped, and read8 takes its own reply. Read after read8 went
+        // out, the copy would pass for its reply.
+        Row{.name = "ACopyOnALineOwingNothingIsReadBeforeTheNextRequest",
             .asks = {"passcode", "read7", "read8"},
             .replies = {{0, 5}, {1, 5, Shape::CopySoon}, {2, 5}},
             .expected = {{0, 5}, {1, 22}, {2, 59}},
@@ -1040,7 +1041,7 @@ INSTANTIATE_TEST_SUITE_P(
         // then: it goes once read7's reply is over. Counted from the last bytes read, the line would be
         // quiet at once, and the firmware read would go out while read7's reply arrives.
         // Another slave chatters without a pause for 2.5 s, from before read8 is asked: read8 is held back one
-        // read time-out, then goes out (the fallback read still owed: nothing cleared) while read7's very late
+        // read time-out, then goes out (the fallback read still owed) while read7's very late
         // reply arrives (read7 settled in order by the firmware read's reply, and past its window). That
         // reply's first bytes were read before read8 went out, so it is no reply of read8's: read8 takes its
         // own. Judged from its last byte, it would be read8's to take.
