@@ -130,9 +130,7 @@ bool OwedReplies::lineQuiet() const { return ex_.phase == Phase::CatchingUp && l
 // while it was closed is not known).
 OwedReplies::Time OwedReplies::quietSince() const { return std::max(lastBytes_, portOpenedAt_); }
 
-bool OwedReplies::waitsForGap() const {
-    return !sends_.empty() || !carry_.empty() || !endedFrame_ || lastBytes_ >= ex_.catchUpFrom;
-}
+bool OwedReplies::waitsForGap() const { return !sends_.empty() || !carry_.empty() || !endedFrame_ || ex_.caughtBytes; }
 
 // Catching up reads until the line is quiet. The bytes of one frame come closer together than a
 // gap, however a USB adapter hands them over, so while anything is owed a read must find nothing
@@ -140,7 +138,10 @@ bool OwedReplies::waitsForGap() const {
 // (a frame's start held, a copy right behind a reply, the rest of a broken one, noise) or came while
 // catching up. Else one read that finds nothing will do.
 OwedReplies::Step OwedReplies::catchUp(Time now) {
-    if (ex_.phase != Phase::CatchingUp) ex_.catchUpFrom = now;
+    if (ex_.phase != Phase::CatchingUp) {
+        ex_.catchUpFrom = now;
+        ex_.caughtBytes = false;
+    }
     const Time until = waitsForGap() ? quietSince() + gap_ : now;
     return listen(Phase::CatchingUp, std::clamp(until, now, std::max(now, ex_.catchUpFrom + readTimeout_)));
 }
@@ -240,6 +241,7 @@ void OwedReplies::came(std::span<const std::uint8_t> bytes, Time at) {
     lastReadEmpty_ = bytes.empty();
     if (!bytes.empty()) {
         lastBytes_ = at;
+        if (ex_.phase == Phase::CatchingUp) ex_.caughtBytes = true;
         if (holdsReplyStart(bytes, slave())) spoke(at);
         carry_.insert(carry_.end(), bytes.begin(), bytes.end());
         chunks_.push_back(Chunk{bytes.size(), arrived});

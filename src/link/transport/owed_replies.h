@@ -242,8 +242,9 @@ private:
         bool sent = false;              // the asked request went out
         bool marked = false;            // a marker went out
         Pending pending;
-        Time wrote{};        // when the last Send went out (Marking and Awaiting time out from it)
-        Time catchUpFrom{};  // when the line's catching up began
+        Time wrote{};              // when the last Send went out (Marking and Awaiting time out from it)
+        Time catchUpFrom{};        // when the line's catching up began
+        bool caughtBytes = false;  // and bytes came since
         std::optional<unsigned long long> marker;  // the order of its marker's send
         bool spokeInListenOut = false;             // the controller spoke since the listen-out began
         bool tied = false;                         // a frame since the last send could be the asked one's or another's

@@ -433,7 +433,7 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"ARetryAnsweredByTheEarlierReplyThenItsOwn",
             {"read7", "read7", "read8"},
             {{0, 2500}, {1, 1990}, {2, 5}},
-            {{kSilence, 2000}, {0, 2500}, {2, 4027}},
+            {{kSilence, 2000}, {0, 2500}, {2, 4007}},
             3},
         // A controller that answers in order holds read7's reply until the next request reaches it:
         // after the listen-out, the retry brings it, 50 ms after the retry, and the retry's own
@@ -442,12 +442,12 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"AHeldReplyComesAfterTheRetryAndTheRetrysOwnReplyIsNotTheNextBlocks",
             {"passcode", "read7", "read7", "read8"},
             {{0, 5}, {1, 50, Shape::Held}, {2, 90}, {3, 30}, {4, 5}},
-            {{0, 5}, {kSilence, 2017}, {1, 4067}, {4, 4142}},
+            {{0, 5}, {kSilence, 2017}, {1, 4067}, {4, 4122}},
             5},
         Row{"TheSameWithTheRetrysReplyBytesTheSame",
             {"passcode", "read7", "read7", "read8"},
             {{0, 5}, {1, 50, Shape::Held}, {2, 90}, {3, 30}, {4, 5}},
-            {{0, 5}, {kSilence, 2017}, {1, 4067}, {4, 4142}},
+            {{0, 5}, {kSilence, 2017}, {1, 4067}, {4, 4122}},
             5,
             true},
         // The firmware read times out; the fallback read's reply comes first, the late one after it:
@@ -479,7 +479,7 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"ACopyRightBehindALateReplyIsNoReplyOfItsOwn",
             {"read7", "read7", "read8"},
             {{0, 2500, Shape::Copy}, {1, 1990}, {2, 5}},
-            {{kSilence, 2000}, {0, 2500}, {2, 4027}},
+            {{kSilence, 2000}, {0, 2500}, {2, 4007}},
             3},
         Row{"ACopyRightBehindTheAnswerIsDropped",
             {"passcode", "read7", "read8"},
@@ -490,7 +490,7 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"ACopyLaterIsNoReplyOfItsOwnEither",
             {"read7", "read7", "read8"},
             {{0, 2500, Shape::CopyLater}, {1, 1990}, {2, 5}},
-            {{kSilence, 2000}, {0, 2500}, {2, 4027}},
+            {{kSilence, 2000}, {0, 2500}, {2, 4007}},
             3},
         // read7's copy is read just before read7 is asked again (the firmware read keeps the line owed), when no send
         // of read7 is owed: it can only be an old copy, and read7 goes again rather than take it.
@@ -526,7 +526,7 @@ INSTANTIATE_TEST_SUITE_P(
         Row{.name = "BytesReadBeforeThePortOpenedAgainJoinNothingAfter",
             .asks = {"passcode", "read7", "read8", "read8"},
             .replies = {{0, 5}, {1, 1900, Shape::Cut}, {2, 5}, {3, 5}},
-            .expected = {{0, 5}, {kRefused, 2017}, {kPortError, 2029}, {3, 4047}},
+            .expected = {{0, 5}, {kRefused, 2017}, {kPortError, 2029}, {3, 4027}},
             .writes = 4,
             .portError = {2, VirtualLine::Failure::Read}},
         // Part of read7's reply and then nothing: no reply; it counts as the controller speaking, so
@@ -534,7 +534,7 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"APartAndThenSilence",
             {"passcode", "read7", "read8"},
             {{0, 5}, {1, 1900, Shape::CutShort}, {3, 5}},
-            {{0, 5}, {kRefused, 2017}, {3, 4045}},
+            {{0, 5}, {kRefused, 2017}, {3, 4025}},
             4},
         // read7's reply in two parts 200 ms apart, the firmware read sent between them: the parts join
         // nothing, and the second, no reply's start, is not the controller speaking: the fallback read
@@ -549,21 +549,21 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"ABadCrcAnswersNothing",
             {"passcode", "read7", "read8"},
             {{0, 5}, {1, 300, Shape::BadCrc}, {1, 2400}, {2, 5}},
-            {{0, 5}, {kRefused, 2017}, {2, 2442}},
+            {{0, 5}, {kRefused, 2017}, {2, 2422}},
             3},
         // Noise that looks like read7's exception (its function, a bad CRC) before read7's real
         // reply, late: the same.
         Row{"NoiseLikeAnExceptionAnswersNothing",
             {"passcode", "read7", "read8"},
             {{0, 5}, {1, 300, Shape::Noise}, {1, 2400}, {2, 5}},
-            {{0, 5}, {kRefused, 2017}, {2, 2442}},
+            {{0, 5}, {kRefused, 2017}, {2, 2422}},
             3},
         // A frame no request can have sent (read7's exchange meets an echo of a write nobody asked)
         // answers nothing: read7's reply stays owed, and read8 waits for its window and a marker.
         Row{"AForeignFrameAnswersNothing",
             {"passcode", "read7", "read8"},
             {{0, 5}, {1, 5, Shape::Foreign}, {3, 5}},
-            {{0, 5}, {kRefused, 2017}, {3, 4045}},
+            {{0, 5}, {kRefused, 2017}, {3, 4025}},
             4},
         // Another slave's bytes are not the controller speaking: read8 goes at once. Taken for speech, read8 would
         // wait out read7's window and a marker that never answers, and end unsettled.
@@ -605,7 +605,7 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"ALostRequestOnASilentLine",
             {"read7", "read7", "read8"},
             {{1, 5}, {3, 5}},
-            {{kSilence, 2000}, {1, 2017}, {3, 6040}},
+            {{kSilence, 2000}, {1, 2017}, {3, 6020}},
             4},
         // read7 asked again goes at once (the controller never spoke); its first send's late reply could be read8's
         // too (settled in order by it), and read7 goes again at once: no listen-out of its own windows after a send.
@@ -654,7 +654,7 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"SpeechAtASendsOwnInstantCounts",
             {"passcode", "read7", "read8"},
             {{0, 5}, {1, 0, Shape::BadCrc}, {3, 5}},
-            {{0, 5}, {kRefused, 2017}, {3, 4045}},
+            {{0, 5}, {kRefused, 2017}, {3, 4025}},
             4},
         // A controller that went silent is sent no marker: read8 goes at once, and its silence
         // costs one time-out, as read7's did.
@@ -723,7 +723,7 @@ INSTANTIATE_TEST_SUITE_P(
         Row{.name = "ATryEndedUnsettledLeavesItsRequestUnanswered",
             .asks = {"firmware", "fallback", "identity", "firmware", "firmware"},
             .replies = {{0, 6100, Shape::Exception}, {4, 4100}, {3, 3000}},
-            .expected = {{kSilence, 2000}, {kSilence, 4012}, {kSilence, 6024}, {kUnsettled, 12024}, {kSilence, 14144}},
+            .expected = {{kSilence, 2000}, {kSilence, 4012}, {kSilence, 6024}, {kUnsettled, 12024}, {kSilence, 14124}},
             .writes = 6},
         // On a port whose clock moves on while the link reads and decides (a millisecond a look),
         // reading the line up to now before a request goes out ends at the first read that finds
@@ -817,7 +817,7 @@ INSTANTIATE_TEST_SUITE_P(
         Row{.name = "AFrameAnotherRequestMayHaveSentInOrderIsNobodysData",
             .asks = {"passcode", "firmware", "fallback", "firmware", "firmware"},
             .replies = {{0, 5}, {2, 4071, Shape::Copy}},
-            .expected = {{0, 5}, {kSilence, 2017}, {kSilence, 4029}, {kSilence, 6041}, {kSilence, 12123}},
+            .expected = {{0, 5}, {kSilence, 2017}, {kSilence, 4029}, {kSilence, 6041}, {kSilence, 12103}},
             .writes = 6},
         // A late reply read first, before the next request goes out: it is another's, not that one's.
         Row{"AReplyThatCameDuringThePauseIsReadFirst",
@@ -978,13 +978,13 @@ INSTANTIATE_TEST_SUITE_P(
         Row{.name = "AfterATieAnyOwedRequestOfItsFunctionIsARival",
             .asks = {"read7", "passcode", "settings5", "read8"},
             .replies = {{0, 6100}, {1, 4200, Shape::Exception}},
-            .expected = {{kSilence, 2000}, {kSilence, 4012}, {kSilence, 6024}, {kSilence, 8255}},
+            .expected = {{kSilence, 2000}, {kSilence, 4012}, {kSilence, 6024}, {kSilence, 8235}},
             .writes = 6},
         // The same on a line whose controller answered the passcode read before.
         Row{.name = "AfterATieAnyOwedRequestOfItsFunctionIsARivalOnALineThatAnswered",
             .asks = {"passcode", "read7", "passcode", "settings5", "read8"},
             .replies = {{0, 5}, {1, 6100}, {2, 4200, Shape::Exception}},
-            .expected = {{0, 5}, {kSilence, 2017}, {kSilence, 4029}, {kSilence, 6041}, {kSilence, 8272}},
+            .expected = {{0, 5}, {kSilence, 2017}, {kSilence, 4029}, {kSilence, 6041}, {kSilence, 8252}},
             .writes = 7},
         // read7's reply and a copy right behind it, 406 bytes on a line at 9600 baud through a USB adapter:
         // read7 takes its reply from the read that also hands over the copy's first bytes, and read8, on a

@@ -1052,7 +1052,8 @@ private:
         }
         answered_ += markersFrom(0);
         // The line's own time too: while bytes are coming, and a gap after, nothing goes out.
-        const Duration waits = lineWaits(0, outcomes_.size());
+        // With no fault nothing is owed when a request goes out: every reply came in time.
+        const Duration waits = lineWaits(0, outcomes_.size(), faults_ == 0);
         const Duration waste = spent_ - answered_ - onWire_ - pauses_ - waits;
         bool pastWindow = false;
         for (const SendRecord& r : sends_) pastWindow = pastWindow || r.fate == Fate::PastWindow;
@@ -1106,10 +1107,17 @@ private:
     // How long the exchanges from `first` to `last` (outcomes) may have waited for the line: before
     // each write, and at an exchange's end without a reply, while the book read bytes (reads less
     // than a gap apart, a run) and up to a gap after the last it read: it knows no better when they
-    // came.
-    Duration lineWaits(std::size_t first, std::size_t last) const {
+    // came. On a line that owes nothing (`owesNothing`), not when the last bytes read before the
+    // exchange began ended a frame of the controller and none came since.
+    Duration lineWaits(std::size_t first, std::size_t last, bool owesNothing = false) const {
+        const auto& all = line_.delivered();
+        const auto endedAFrame = [&](const VirtualLine::Delivery& d) {
+            const VirtualLine::Arrival& a = line_.arrival(d.piece);
+            const std::size_t end = d.piece.offset + d.piece.length;
+            return a.origin.send >= 0 && (end == a.bytes.size() || end == a.copyFrom);
+        };
         std::vector<std::pair<Time, Time>> runs;
-        for (const VirtualLine::Delivery& d : line_.delivered()) {
+        for (const VirtualLine::Delivery& d : all) {
             if (!runs.empty() && d.readAt < runs.back().second + gap_) {
                 runs.back().second = std::max(runs.back().second, d.readAt);
             } else {
@@ -1131,6 +1139,15 @@ private:
             const std::size_t end = i + 1 < outcomes_.size() ? outcomes_[i + 1].firstWrite : line_.writes().size();
             Time from = o.begin;
             for (std::size_t w = o.firstWrite; w < end; ++w) {
+                // Its first write: nothing read in this exchange before it, and the bytes read before
+                // ended a frame, so on a line that owes nothing it waits for nothing.
+                const bool caught = std::any_of(all.begin() + static_cast<std::ptrdiff_t>(o.firstDelivery), all.end(),
+                                                [&](const VirtualLine::Delivery& d) { return d.writesBefore <= w; });
+                if (owesNothing && w == o.firstWrite && !caught && o.firstDelivery > 0 &&
+                    endedAFrame(all[o.firstDelivery - 1])) {
+                    from = line_.writes()[w].at;
+                    continue;
+                }
                 waits += waitBefore(line_.writes()[w].at, from);
                 from = line_.writes()[w].at;
             }
