@@ -44,19 +44,9 @@ void writeAll(int fd, const std::uint8_t* data, std::size_t size) {
 }  // namespace
 
 PtyRelay::PtyRelay(int toolMaster, std::chrono::milliseconds turnaround, LinePace pace)
-    : toolMaster_(toolMaster), turnaround_(turnaround), pace_(pace) {
-    if (::grantpt(toolMaster) != 0 || ::unlockpt(toolMaster) != 0) {
-        throw std::system_error(errno, std::generic_category(), "unlockpt");
-    }
+    : turnaround_(turnaround), pace_(pace) {
+    openToolSide(toolMaster);
     std::array<char, 128> name{};
-    if (::ptsname_r(toolMaster, name.data(), name.size()) != 0) {
-        throw std::system_error(errno, std::generic_category(), "ptsname_r");
-    }
-    toolSide_ = ::open(name.data(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (toolSide_ < 0) {
-        throw std::system_error(errno, std::generic_category(), "open tool side");
-    }
-    makeRaw(toolSide_);
     if (::openpty(&simMaster_, &simSlave_, name.data(), nullptr, nullptr) != 0) {
         throw std::system_error(errno, std::generic_category(), "openpty");
     }
@@ -65,7 +55,23 @@ PtyRelay::PtyRelay(int toolMaster, std::chrono::milliseconds turnaround, LinePac
     if (::pipe2(wake_, O_CLOEXEC) != 0) {
         throw std::system_error(errno, std::generic_category(), "pipe2");
     }
-    thread_ = std::thread([this] { run(); });
+    startThread();
+}
+
+void PtyRelay::openToolSide(int toolMaster) {
+    if (::grantpt(toolMaster) != 0 || ::unlockpt(toolMaster) != 0) {
+        throw std::system_error(errno, std::generic_category(), "unlockpt");
+    }
+    std::array<char, 128> name{};
+    if (::ptsname_r(toolMaster, name.data(), name.size()) != 0) {
+        throw std::system_error(errno, std::generic_category(), "ptsname_r");
+    }
+    toolMaster_ = toolMaster;
+    toolSide_ = ::open(name.data(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (toolSide_ < 0) {
+        throw std::system_error(errno, std::generic_category(), "open tool side");
+    }
+    makeRaw(toolSide_);
 }
 
 PtyRelay::~PtyRelay() {
@@ -77,11 +83,17 @@ PtyRelay::~PtyRelay() {
     }
 }
 
+void PtyRelay::startThread() {
+    thread_ = std::thread([this] { run(); });
+}
+
 void PtyRelay::stopThread() {
     if (thread_.joinable()) {
-        const char stop = 'x';
+        char stop = 'x';
         (void)!::write(wake_[1], &stop, 1);
         thread_.join();
+        // The thread leaves the byte: taken back, so a thread started again does not stop at once.
+        (void)!::read(wake_[0], &stop, 1);
     }
 }
 
@@ -114,10 +126,26 @@ void PtyRelay::appendAfterReply(std::vector<std::uint8_t> bytes) {
     append_ = std::move(bytes);
 }
 
+void PtyRelay::repeatReplies(std::chrono::milliseconds after) {
+    const std::lock_guard lock(mutex_);
+    repeatAfter_ = after;
+}
+
 void PtyRelay::hangUp() {
     stopThread();
     ::close(toolSide_);
     toolSide_ = -1;
+}
+
+void PtyRelay::plugBackIn(int toolMaster) {
+    stopThread();
+    if (toolSide_ >= 0) {
+        ::close(toolSide_);
+        toolSide_ = -1;
+    }
+    copies_.clear();
+    openToolSide(toolMaster);
+    startThread();
 }
 
 void PtyRelay::run() {
@@ -138,10 +166,30 @@ void PtyRelay::run() {
         const auto late = Clock::now() - due;
         if (late.count() > 0) behind_ += std::chrono::duration_cast<std::chrono::nanoseconds>(late).count();
     };
+    // The copies due go out on the line back in turn with the replies.
+    const auto sendCopies = [&] {
+        while (!copies_.empty() && copies_.front().due <= Clock::now()) {
+            const Copy copy = std::move(copies_.front());
+            copies_.pop_front();
+            if (paced) {
+                toToolFree = arrival(std::max(copy.due, toToolFree), static_cast<ssize_t>(copy.bytes.size()));
+                std::this_thread::sleep_until(toToolFree);
+                behind(toToolFree);
+            }
+            writeAll(toolSide_, copy.bytes.data(), copy.bytes.size());
+        }
+    };
     std::array<std::uint8_t, 512> buffer{};
     for (;;) {
         std::array<pollfd, 3> fds{{{toolSide_, POLLIN, 0}, {simMaster_, POLLIN, 0}, {wake_[0], POLLIN, 0}}};
-        if (::poll(fds.data(), fds.size(), -1) < 0) {
+        timespec untilCopy{};
+        if (!copies_.empty()) {
+            const auto wait = std::max(Clock::duration::zero(), copies_.front().due - Clock::now());
+            const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(wait).count();
+            untilCopy.tv_sec = static_cast<time_t>(ns / 1'000'000'000);
+            untilCopy.tv_nsec = static_cast<long>(ns % 1'000'000'000);
+        }
+        if (::ppoll(fds.data(), fds.size(), copies_.empty() ? nullptr : &untilCopy, nullptr) < 0) {
             if (errno == EINTR) {
                 continue;
             }
@@ -166,11 +214,13 @@ void PtyRelay::run() {
         if ((fds[1].revents & POLLIN) != 0) {
             const ssize_t n = ::read(simMaster_, buffer.data(), buffer.size());
             if (n > 0) {
+                Clock::time_point start = Clock::now();
                 if (paced) {
                     // The reply starts after the line's quiet time behind the request, then takes its
                     // characters' time.
                     const Clock::time_point due = arrival(std::max(requestAt + turnaround, toToolFree), n);
-                    toToolFree = arrival(std::max({Clock::now(), requestAt + turnaround, toToolFree}), n);
+                    start = std::max({start, requestAt + turnaround, toToolFree});
+                    toToolFree = arrival(start, n);
                     std::this_thread::sleep_until(toToolFree);
                     behind(due);
                 } else {
@@ -179,14 +229,30 @@ void PtyRelay::run() {
                 // Reply and surplus go in one write, so the surplus is already waiting when the tool has
                 // read the reply (as on a real line) and never drifts into the next exchange.
                 std::vector<std::uint8_t> out(buffer.data(), buffer.data() + n);
+                std::chrono::milliseconds repeatAfter{0};
                 {
                     const std::lock_guard lock(mutex_);
                     out.insert(out.end(), append_.begin(), append_.end());
                     append_.clear();
+                    repeatAfter = repeatAfter_;
                 }
                 writeAll(toolSide_, out.data(), out.size());
+                if (repeatAfter.count() > 0) {
+                    // Paced, the repeating device has heard the reply once its last character came. A
+                    // reply read in parts is one reply: a part right behind the last joins its copy.
+                    const Clock::time_point heard = paced ? toToolFree : Clock::now();
+                    const auto together = paced ? charTime : std::chrono::nanoseconds(1'000'000);
+                    if (copies_.empty() || start - copies_.back().heard > together) {
+                        copies_.push_back(Copy{heard + repeatAfter, heard, {}});
+                    }
+                    Copy& copy = copies_.back();
+                    copy.bytes.insert(copy.bytes.end(), buffer.data(), buffer.data() + n);
+                    copy.heard = heard;
+                    copy.due = heard + repeatAfter;
+                }
             }
         }
+        sendCopies();
         if ((fds[0].revents & (POLLHUP | POLLERR)) != 0 && (fds[0].revents & POLLIN) == 0) {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }

@@ -1,11 +1,12 @@
 #pragma once
 // A serial line between the tool's pty and the simulator's, with a controller's turnaround
 // time, and switches for what a real line can do: bytes already waiting, bytes after a reply,
-// an adapter pulled out.
+// a device that repeats every reply, an adapter pulled out and plugged back in.
 
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -45,8 +46,14 @@ public:
     bool waitForToolInput(std::size_t count, std::chrono::milliseconds limit = std::chrono::seconds(30));
     // Bytes sent right behind the next reply.
     void appendAfterReply(std::vector<std::uint8_t> bytes);
+    // From now on every reply comes a second time, `after` behind it (after its last character,
+    // when paced), as from a repeater or a gateway that echoes; zero: no more copies.
+    void repeatReplies(std::chrono::milliseconds after);
     // The adapter is pulled: the tool's side of the line goes away.
     void hangUp();
+    // The adapter is back: the tool opened its port again, as the pty master `toolMaster`. Copies
+    // not yet sent are lost with the old one.
+    void plugBackIn(int toolMaster);
 
     // Paced: how far the relay has fallen behind the line's schedule so far (its own late
     // wake-ups, and a simulator slower than the turnaround): time the tool waited that the line
@@ -54,8 +61,16 @@ public:
     std::chrono::nanoseconds behindSchedule() const { return std::chrono::nanoseconds(behind_.load()); }
 
 private:
+    // A reply's copy, due on the line back at `due`; the device heard the reply whole at `heard`.
+    struct Copy {
+        std::chrono::steady_clock::time_point due;
+        std::chrono::steady_clock::time_point heard;
+        std::vector<std::uint8_t> bytes;
+    };
     void run();
+    void startThread();
     void stopThread();
+    void openToolSide(int toolMaster);
 
     int toolMaster_ = -1;  // the tool's own descriptor (only asked how much waits on it)
     int toolSide_ = -1;    // slave of the tool's master
@@ -67,6 +82,8 @@ private:
     LinePace pace_;
     std::mutex mutex_;
     std::vector<std::uint8_t> append_;
+    std::chrono::milliseconds repeatAfter_{0};  // under mutex_
+    std::deque<Copy> copies_;                   // the relay thread's own
     std::atomic<long long> behind_{0};
     std::thread thread_;
 };
