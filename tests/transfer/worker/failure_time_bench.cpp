@@ -18,8 +18,8 @@
 //   TwoLost     one block's first two requests go unanswered;
 //   AfterLate   one block's reply comes 5 s late (past its window) in a first download; the
 //               figure is a second download with one time-out, beside OneTimeOut on a fresh link;
-//   FallsSilent it answers the firmware gate, the general settings and programs 1 to 6, then
-//               stops: program 7 fails;
+//   FallsSilent it answers the firmware gate, the general settings (an upload: the passcode)
+//               and programs 1 to 6, then stops: program 7 fails;
 //   Unsettled*  it answers every request but the identity read (function 4 at 125), silent to it
 //               or its reply damaged every time: a download in which program 7's first read goes
 //               unanswered, or whose firmware read's reply comes damaged;
@@ -353,7 +353,8 @@ void run(benchmark::State& state, Flow flow, Over over, Silence silence) {
                 break;
             }
             case Silence::FallsSilent:
-                // The firmware read, the general settings and programs 1 to 6 are answered.
+                // The firmware read, the general settings or the passcode, and programs 1 to 6 are
+                // answered.
                 rig.sim.inject(sim::FaultPlan{.fault = sim::Fault::Silence, .times = 1000, .skip = 8});
                 break;
             case Silence::UnsettledSilent:
@@ -537,6 +538,7 @@ FAILURE_BENCH(OneNoisyDownloadRtu, Flow::Download, Over::Rtu, Silence::OneNoisy)
 FAILURE_BENCH(OneHeldDownloadRtu, Flow::Download, Over::Rtu, Silence::OneHeld);
 FAILURE_BENCH(TwoLostDownloadRtu, Flow::Download, Over::Rtu, Silence::TwoLost);
 FAILURE_BENCH(AfterLateOneTimeOutDownloadRtu, Flow::Download, Over::Rtu, Silence::AfterLate);
+FAILURE_BENCH(FallsSilentUploadRtu, Flow::Upload, Over::Rtu, Silence::FallsSilent);
 FAILURE_BENCH(FallsSilentDownloadRtu, Flow::Download, Over::Rtu, Silence::FallsSilent);
 FAILURE_BENCH(UnsettledSilentDownloadRtu, Flow::Download, Over::Rtu, Silence::UnsettledSilent);
 FAILURE_BENCH(UnsettledBrokenDownloadRtu, Flow::Download, Over::Rtu, Silence::UnsettledBroken);
