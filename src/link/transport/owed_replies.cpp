@@ -138,10 +138,7 @@ bool OwedReplies::waitsForGap() const { return !sends_.empty() || !carry_.empty(
 // (a frame's start held, a copy right behind a reply, the rest of a broken one, noise) or came while
 // catching up. Else one read that finds nothing will do.
 OwedReplies::Step OwedReplies::catchUp(Time now) {
-    if (ex_.phase != Phase::CatchingUp) {
-        ex_.catchUpFrom = now;
-        ex_.caughtBytes = false;
-    }
+    if (ex_.phase != Phase::CatchingUp) ex_.catchUpFrom = now;
     const Time until = waitsForGap() ? quietSince() + gap_ : now;
     return listen(Phase::CatchingUp, std::clamp(until, now, std::max(now, ex_.catchUpFrom + readTimeout_)));
 }
@@ -210,10 +207,13 @@ void OwedReplies::mayHaveSent(Time began, Time at) {
 
 void OwedReplies::record(Time began, Time at) {
     if (ex_.pending.marker) ex_.marker = nextOrder_;
-    // A drain may return before the request has left (a USB adapter's does): its window, and its
-    // time-out, count from when it has.
-    const Time left = std::max(at, began + std::chrono::duration_cast<Time::duration>(
-                                               characterTime_ * static_cast<long long>(ex_.pending.request.size())));
+    // A drain may return before the request has left (a USB adapter's does), and a request written
+    // then waits in the adapter behind the one still on the line: its window, and its time-out,
+    // count from when it has left.
+    writtenOut_ =
+        std::max(began, writtenOut_) +
+        std::chrono::duration_cast<Time::duration>(characterTime_ * static_cast<long long>(ex_.pending.request.size()));
+    const Time left = std::max(at, writtenOut_);
     ex_.wrote = left;
     sends_.push_back(
         Send{nextOrder_++, std::move(ex_.pending.request), ex_.pending.replyBytes, began, left, left + window_});
@@ -222,6 +222,8 @@ void OwedReplies::record(Time began, Time at) {
 void OwedReplies::failed() { leftUnanswered_ = ex_.request; }
 
 void OwedReplies::portOpened(Time at) {
+    // Bytes held are a frame's start, or noise: its rest may still be arriving.
+    if (!carry_.empty()) endedFrame_ = false;
     carry_.clear();
     chunks_.clear();
     portOpenedAt_ = at;

@@ -161,8 +161,10 @@ public:
     // The exchange ended on a port error: it is unanswered.
     void failed();
     // The port opened again at `at`: bytes read before cannot join bytes read after, and what came
-    // while it was closed is not known, so the line is quiet only after a gap's silence from then.
-    // What is owed stays owed: the controller may still answer.
+    // while it was closed is not known, so a wait for a gap's silence counts from then; bytes held
+    // when it closed may be a frame's start whose rest is still arriving, so the line is then quiet
+    // only after that gap even when nothing is owed. What is owed stays owed: the controller may
+    // still answer.
     void portOpened(Time at);
     // The read that shows where the line stands.
     const MarkerRead& marker() const { return marker_; }
@@ -244,7 +246,7 @@ private:
         Pending pending;
         Time wrote{};              // when the last Send went out (Marking and Awaiting time out from it)
         Time catchUpFrom{};        // when the line's catching up began
-        bool caughtBytes = false;  // and bytes came since
+        bool caughtBytes = false;  // bytes came while catching up in this exchange
         std::optional<unsigned long long> marker;  // the order of its marker's send
         bool spokeInListenOut = false;             // the controller spoke since the listen-out began
         bool tied = false;                         // a frame since the last send could be the asked one's or another's
@@ -321,6 +323,7 @@ private:
     Time lastBytes_{};                    // the last read that brought bytes
     bool endedFrame_ = true;              // and they ended with a whole frame
     Time portOpenedAt_{};
+    Time writtenOut_{};             // the earliest the last request written can have left: the next queues behind it
     std::optional<Time> spokeAt_;   // when the controller last spoke (a frame, or the start of one)
     std::optional<Time> workedAt_;  // when it last sent a frame that shows it at work (atWork())
     bool silent_ = true;            // a listen-out heard nothing from it, and it has not spoken since

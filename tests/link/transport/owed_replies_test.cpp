@@ -1109,6 +1109,30 @@ INSTANTIATE_TEST_SUITE_P(
             .writes = 4,
             .portError = {3, VirtualLine::Failure::Read},
             .latencyMs = 16},
+        // write7 asked again ends when a copy of the first one's echo comes (another request's copy, taken as
+        // its own), while its 216 ms on the wire are not over; read8, written at once, waits in the adapter
+        // behind it. read8's time-out counts from when it has left, so its reply, 1900 ms after the
+        // controller heard it, is in time. Counted from read8's own write, it would be late.
+        Row{.name = "ARequestWrittenBehindOneStillOnTheLineCountsFromWhenItHasLeft",
+            .asks = {"write7", "write7", "read8"},
+            .replies = {{0, 5}, {0, 100, Shape::CopyAlone}, {2, 1900}},
+            .expected = {{0, 240}, {0, 336}, {2, 2592}},
+            .writes = 3,
+            .latencyMs = 16,
+            .baud = 9600,
+            .earlyDrain = true},
+        // read7's reply with a copy right behind; the copy's first bytes are held when the next read fails.
+        // Nothing is owed, but on the port opened again read8 waits until the copy's rest has come and the
+        // line has been quiet for a gap. Sent at the first read that found nothing, it would go out while the
+        // copy arrives.
+        Row{.name = "AFrameBegunWhenThePortFailsIsWaitedForOnThePortOpenedAgain",
+            .asks = {"read7", "read8", "read8"},
+            .replies = {{0, 5, Shape::Copy}, {1, 5}},
+            .expected = {{0, 240}, {kPortError, 252}, {1, 704}},
+            .writes = 2,
+            .portError = {1, VirtualLine::Failure::Read},
+            .latencyMs = 16,
+            .baud = 9600},
         Row{.name = "ThePortOpenedAgainIsQuietOnlyAfterAGap",
             .asks = {"passcode", "read7", "firmware", "firmware"},
             .replies = {{0, 5}, {1, 2000}, {2, 5}},
