@@ -25,9 +25,9 @@
 //               unanswered, or whose firmware read's reply comes damaged;
 //   Connect*    Connect (the port opened again, then the identity read) after a first round, not
 //               timed: an answered identity read; a download that failed on a controller that
-//               fell silent; a download left unsettled as above. The controller is still silent
-//               (or still does not answer the identity read), or answers again; the label gives
-//               each try's start;
+//               fell silent (at the firmware gate, or at program 7 as FallsSilent); a download
+//               left unsettled as above. The controller is still silent (or still does not answer
+//               the identity read), or answers again; the label gives each try's start;
 //   Repeated*   a device on the line sends every reply again 30 ms after it: ten downloads, or
 //               uploads, at 9600 baud and twenty on a line without pace.
 // after_bar_s is the time from the last move of the progress bar (from the start when it never
@@ -85,6 +85,7 @@ enum class Silence {
     AnsweredBefore,
     AfterSilentDownload,
     AfterSilentDownloadBack,
+    AfterFallsSilentBack,
     AfterUnsettled,
     AfterUnsettledBack,
     None
@@ -285,7 +286,8 @@ bool endsInFailure(Silence silence) {
 
 // Whether a Connect after the first round finds the identity read answered.
 bool answersConnect(Silence silence) {
-    return silence == Silence::AfterSilentDownloadBack || silence == Silence::AfterUnsettledBack;
+    return silence == Silence::AfterSilentDownloadBack || silence == Silence::AfterFallsSilentBack ||
+           silence == Silence::AfterUnsettledBack;
 }
 
 void run(benchmark::State& state, Flow flow, Over over, Silence silence) {
@@ -384,6 +386,13 @@ void run(benchmark::State& state, Flow flow, Over over, Silence silence) {
                 rig.sim.inject(sim::Fault::Silence, 1000);
                 firstDownload(rig, passcode, timing, pause);
                 if (silence == Silence::AfterSilentDownloadBack) rig.sim.clearFaults();
+                break;
+            case Silence::AfterFallsSilentBack:
+                // A download that failed at program 7 (its tries' identity reads unanswered too),
+                // then the controller answers again.
+                rig.sim.inject(sim::FaultPlan{.fault = sim::Fault::Silence, .times = 1000, .skip = 8});
+                firstDownload(rig, passcode, timing, pause);
+                rig.sim.clearFaults();
                 break;
             case Silence::AfterUnsettled:
             case Silence::AfterUnsettledBack:
@@ -547,6 +556,7 @@ FAILURE_BENCH(UnsettledBrokenFirmwareDownloadRtu, Flow::Download, Over::Rtu, Sil
 FAILURE_BENCH(ConnectAnsweredBeforeRtu, Flow::Connect, Over::Rtu, Silence::AnsweredBefore);
 FAILURE_BENCH(ConnectAfterSilentDownloadRtu, Flow::Connect, Over::Rtu, Silence::AfterSilentDownload);
 FAILURE_BENCH(ConnectAfterSilentDownloadBackRtu, Flow::Connect, Over::Rtu, Silence::AfterSilentDownloadBack);
+FAILURE_BENCH(ConnectAfterFallsSilentBackRtu, Flow::Connect, Over::Rtu, Silence::AfterFallsSilentBack);
 FAILURE_BENCH(ConnectAfterUnsettledRtu, Flow::Connect, Over::Rtu, Silence::AfterUnsettled);
 FAILURE_BENCH(ConnectAfterUnsettledBackRtu, Flow::Connect, Over::Rtu, Silence::AfterUnsettledBack);
 
