@@ -39,8 +39,9 @@
 //       Owed in time: until a frame was counted as its reply, or its window is over (a frame read
 //       now came after the read before, so its window is checked against that). A window counts
 //       from when the request has left: its write's start plus its time on the line, whenever
-//       the port's drain returned (a USB adapter's returns once it is handed over); so does its
-//       read time-out.
+//       the port's drain returned (a USB adapter's returns once it is handed over), and no
+//       earlier than the request written before it has left plus its own time on the line (it
+//       waits in the adapter behind that one); so does its read time-out.
 //   - What a frame settles. In order: its earliest possible sender, and every send before it (that
 //     one answered, or a later one did and it never will). In time, when all its possible senders
 //     are sends of one request: the one whose window ends first (the ones left end no earlier than

@@ -15,8 +15,8 @@
 // reply's latency count from then. Three lines in four are read through a USB adapter whose
 // latency timer is 1 to 16 ms, with a drawn phase: what came since its last tick is handed over
 // at once, so a long frame comes in pieces, one a tick, and a read gets all that was handed over;
-// half of those adapters' drains return once a request is handed over, before it has left. The
-// others hand over each byte as it comes.
+// half of those adapters' drains return once a request is handed over, before it has left (a
+// request written then waits behind it). The others hand over each byte as it comes.
 //
 // The controller answers every request it hears in the order heard (its replies keep order, or
 // it answers one request at a time) or, in the second mode, in any order. Per send it draws a
@@ -81,7 +81,8 @@
 // It fails when it stops drawing what it counts: each plan, bauds, adapters, early drains, reads
 // of several arrivals of each kind, copies right behind a long reply, frames on the wire while a
 // request goes out, frames read across a write, exceptions read while another request of their
-// function and another count is asked (the rarer ones over 100,000 schedules or more).
+// function and another count is asked, requests written while the one before is still on the
+// wire (the rarer ones over 100,000 schedules or more).
 // What stops a schedule that runs away: a try that writes more than the book's most
 // (OwedReplies::kMostWritesPerTry) fails at once; a loop that reads, waits or looks at the clock,
 // at 100,000 line calls (a schedule makes some 8,000 at most) or past a virtual hour; a loop that
@@ -285,6 +286,7 @@ public:
         long at19200 = 0;
         long at115200 = 0;
         long earlyDrains = 0;         // writes whose drain returned before they had left
+        long writesBehind = 0;        // writes handed over while the one before was still on the wire
         long partReads = 0;           // reads that handed over part of a frame (not all of it)
         long framesWhileWriting = 0;  // a frame on the wire while a request went out
         long framesAcrossSend = 0;    // a frame read in part before a write and in part after it
@@ -296,6 +298,7 @@ public:
             at19200 += d.at19200;
             at115200 += d.at115200;
             earlyDrains += d.earlyDrains;
+            writesBehind += d.writesBehind;
             partReads += d.partReads;
             framesWhileWriting += d.framesWhileWriting;
             framesAcrossSend += d.framesAcrossSend;
@@ -308,7 +311,11 @@ public:
     Drawn drawn() const {
         Drawn d;
         (line_.baud() == 9600 ? d.at9600 : line_.baud() == 19200 ? d.at19200 : d.at115200) = 1;
-        for (const VirtualLine::Write& w : line_.writes()) d.earlyDrains += w.drained < w.onWire ? 1 : 0;
+        const auto& writes = line_.writes();
+        for (std::size_t i = 0; i < writes.size(); ++i) {
+            d.earlyDrains += writes[i].drained < writes[i].onWire ? 1 : 0;
+            d.writesBehind += i > 0 && writes[i - 1].onWire > writes[i].at ? 1 : 0;
+        }
         d.framesWhileWriting = framesWhileWriting_;
         const auto& all = line_.delivered();
         std::vector<std::size_t> firstWrites(line_.arrivals().size(), SIZE_MAX);
@@ -1549,13 +1556,14 @@ void explore(Order order, std::uint64_t firstSeed) {
         drawn.at9600, drawn.at19200, drawn.at115200, adapters, batches.reads, batches.frames, batches.requests,
         batches.part, batches.copy, batches.noise);
     std::printf(
-        "%ld reads that handed over part of a frame; %ld drains that returned before the request had left; %ld frames "
-        "on the wire while a request went out, %ld "
+        "%ld reads that handed over part of a frame; %ld drains that returned before the request had left, %ld "
+        "requests written while the one before was still on the wire; %ld frames on the wire while a request went "
+        "out, %ld "
         "read in part before a write and in part after it; %ld copies right behind a reply of 100 bytes or more read; "
         "%ld exceptions read while another request of their function and another count was asked; at most %zu line "
         "calls in a schedule\n",
-        drawn.partReads, drawn.earlyDrains, drawn.framesWhileWriting, drawn.framesAcrossSend, drawn.copiesBehindLong,
-        drawn.otherCounts, drawn.calls);
+        drawn.partReads, drawn.earlyDrains, drawn.writesBehind, drawn.framesWhileWriting, drawn.framesAcrossSend,
+        drawn.copiesBehindLong, drawn.otherCounts, drawn.calls);
     const auto t = [&](int faults, int port) {
         return std::chrono::duration<double>(largest[faults][port]) / std::chrono::duration<double>(kTimeout);
     };
@@ -1575,6 +1583,7 @@ void explore(Order order, std::uint64_t firstSeed) {
     if (count < 100'000) return;
     for (const long n : {batches.part, drawn.framesWhileWriting, drawn.framesAcrossSend}) EXPECT_GT(n, count / 400);
     EXPECT_GT(drawn.otherCounts, count / 2000);
+    EXPECT_GT(drawn.writesBehind, count / 10000);
 }
 
 TEST(OwedReplySchedules, RepliesInRequestOrder) { explore(Order::Request, 1); }
