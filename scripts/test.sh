@@ -94,7 +94,8 @@ bash scripts/run-tests.sh build -L tree || status=1
 finished asan || exit 1
 behind tsan build-tsan "${tsan[@]}"
 echo "== sanitizer build (address, undefined): tests =="
-bash scripts/run-tests.sh build-asan -j "$jobs" -LE tree || status=1
+# One test more than cores: many of these wait on a paced line or a window most of their time.
+bash scripts/run-tests.sh build-asan -j "$((jobs + 1))" -LE tree || status=1
 
 finished tsan || exit 1
 echo "== sanitizer build (thread): tests =="

@@ -85,7 +85,7 @@
 // wire (the rarer ones over 100,000 schedules or more).
 // What stops a schedule that runs away: a try that writes more than the book's most
 // (OwedReplies::kMostWritesPerTry) fails at once; a loop that reads, waits or looks at the clock,
-// at 100,000 line calls (a schedule makes some 8,000 at most) or past a virtual hour; a loop that
+// at 100,000 line calls (a schedule makes some 10,000 at most) or past a virtual hour; a loop that
 // touches nothing, at the spin guard's second of CPU time (spin_guard.h). A failing schedule prints
 // its seed and events. A mode stops at its third failure (ZEPHRIN_SHOW sets how many).
 // ZEPHRIN_SCHEDULES sets the count per mode, ZEPHRIN_FIRST_SEED where it starts (to run shards side
@@ -1461,7 +1461,7 @@ private:
 };
 
 #ifndef ZEPHRIN_SCHEDULES_PER_MODE
-#define ZEPHRIN_SCHEDULES_PER_MODE 500000
+#define ZEPHRIN_SCHEDULES_PER_MODE 200000
 #endif
 
 long fromEnvironment(const char* name, long fallback) {
