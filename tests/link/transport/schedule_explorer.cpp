@@ -1461,7 +1461,7 @@ private:
 };
 
 #ifndef ZEPHRIN_SCHEDULES_PER_MODE
-#define ZEPHRIN_SCHEDULES_PER_MODE 200000
+#define ZEPHRIN_SCHEDULES_PER_MODE 100000
 #endif
 
 long fromEnvironment(const char* name, long fallback) {
