@@ -290,12 +290,17 @@ bool answersConnect(Silence silence) {
            silence == Silence::AfterUnsettledBack;
 }
 
-void run(benchmark::State& state, Flow flow, Over over, Silence silence) {
+// The tool's programs, with a program table whose boxes go nowhere; returns the tool's passcode.
+std::uint16_t toolPrograms() {
     progs_InitData([]() -> gui::ValueVarPtr { return std::make_shared<gui::PlainVar>(); });
-    static progstest::TestEditor quiet;  // boxes of the program table go nowhere
+    static progstest::TestEditor quiet;
     progs_SetEditor(&quiet);
     if (progs_Programs.empty()) progs_CreatePrograms();
-    const std::uint16_t passcode = static_cast<std::uint16_t>(std::get<long long>(opts_Options.arrayValue.at(3)));
+    return static_cast<std::uint16_t>(std::get<long long>(opts_Options.arrayValue.at(3)));
+}
+
+void run(benchmark::State& state, Flow flow, Over over, Silence silence) {
+    const std::uint16_t passcode = toolPrograms();
     Rig rig(over);
     if (!rig.ok) {
         state.SkipWithError("no simulator");
@@ -472,11 +477,7 @@ void run(benchmark::State& state, Flow flow, Over over, Silence silence) {
 // fewest and most such blocks (of a download: program blocks that hold another program's data);
 // the label lists them in turn.
 void repeated(benchmark::State& state, Flow flow, bool paced) {
-    progs_InitData([]() -> gui::ValueVarPtr { return std::make_shared<gui::PlainVar>(); });
-    static progstest::TestEditor quiet;
-    progs_SetEditor(&quiet);
-    if (progs_Programs.empty()) progs_CreatePrograms();
-    const std::uint16_t passcode = static_cast<std::uint16_t>(std::get<long long>(opts_Options.arrayValue.at(3)));
+    const std::uint16_t passcode = toolPrograms();
     Rig rig(Over::Rtu, paced ? linktest::LinePace{9600} : linktest::LinePace{});
     if (!rig.ok) {
         state.SkipWithError("no simulator");
