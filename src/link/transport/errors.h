@@ -41,8 +41,9 @@ public:
 
 // An RTU exchange that could not learn where the line stands: a reply of an earlier request may
 // still come and pass for this request's, and the read that would show it went unanswered. The
-// port works; the request was not taken (nor, mostly, sent). Not a lost link: the exchange fails
-// as a try does, and connecting again (its identity read) settles the line.
+// port works; no reply was taken (the request may have gone out, when a frame that could also be
+// another request's came first). Not a lost link: the exchange fails as a try does, and connecting
+// again (its identity read) settles the line.
 class UnsettledError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;

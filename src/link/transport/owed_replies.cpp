@@ -45,8 +45,7 @@ OwedReplies::OwedReplies(std::chrono::milliseconds readTimeout, MarkerRead marke
       window_(2 * readTimeout),
       marker_(marker),
       characterTime_(characterTime),
-      gap_(characterTime * 7 / 2 + kLongestHandOver + kHandOverMargin),
-      longestFrame_(characterTime * static_cast<long long>(mb::kRtuLongestFrame)) {}
+      gap_(characterTime * 7 / 2 + kLongestHandOver + kHandOverMargin) {}
 
 void OwedReplies::begin(std::span<const std::uint8_t> request, std::size_t replyBytes) {
     ex_ = Exchange{};
@@ -60,23 +59,25 @@ void OwedReplies::expect(Step::Kind kind, const char* event) {
 }
 
 OwedReplies::Step OwedReplies::next(Time now) {
+    if (ex_.due == Step::Kind::Return || ex_.due == Step::Kind::Unsettled)
+        throw std::logic_error("owed replies: a step asked for after the exchange ended");
     if (ex_.due) throw std::logic_error("owed replies: a step asked for before the last one was done");
     if (ex_.taken) {
         if (leftUnanswered_ == ex_.request) leftUnanswered_.clear();
         Step answer;
         answer.reply = *std::exchange(ex_.taken, std::nullopt);
-        return answer;
+        return end(std::move(answer));
     }
     forgetSettled();
     // A listen-out that has heard nothing from the controller so far counts it silent.
-    if (ex_.phase == Phase::ListeningOut && !ex_.spokeInListenOut) silent_ = true;
+    if (ex_.phase == Phase::ListeningOut && !ex_.spoke) silent_ = true;
     if (const std::optional<Time> until = waitsUntil(now)) return listen(ex_.phase, *until);
     return decide(now);
 }
 
 // Until when the phase's wait goes on at `now`; none when it is over.
 std::optional<OwedReplies::Time> OwedReplies::waitsUntil(Time now) const {
-    const Time timeOut = ex_.wrote + readTimeout_;  // of the phase's own write
+    const Time timeOut = ex_.left + readTimeout_;  // of the exchange's last send
     switch (ex_.phase) {
         case Phase::ListeningOut: return listenOutEnd(now);
         case Phase::Marking:
@@ -92,34 +93,54 @@ std::optional<OwedReplies::Time> OwedReplies::waitsUntil(Time now) const {
     throw std::logic_error("owed replies: a phase without its wait");
 }
 
+// The rules of the header's table, in its order.
 OwedReplies::Step OwedReplies::decide(Time now) {
-    // Sent and not tied: Awaiting ends here only at the time-out.
-    if (ex_.sent && !ex_.tied) return giveUp(now);
+    Act act = Act::Send;  // rule 5
+    std::optional<Pending> marker;
+    if (ex_.sent && !ex_.tied) {
+        act = Act::GiveUp;  // rule 1: Awaiting ended untied, at its time-out
+    } else if (std::optional<Step> wait = waitOut(now)) {
+        return std::move(*wait);  // rules 2 and 3
+    } else if (spokeSinceAnyWentOut(rivals())) {
+        // Rule 4: a rival still owed (in order: one owed only in time has not heard the controller
+        // since, or its window is over and the read up to now forgets it). A second marker's need
+        // leaves the line unsettled (the first one's reply would have settled everything sent before).
+        if (!ex_.marked) marker = markerRequest();
+        act = marker ? Act::Mark : Act::Unsettle;
+    }
+    // What writes or ends goes on a quiet line only.
+    if (!lineQuiet()) return catchUp(now);
+    switch (act) {
+        case Act::GiveUp: return giveUp();
+        case Act::Mark: return sendMarker(std::move(*marker));
+        case Act::Unsettle: return unsettled();
+        case Act::Send: return send();
+    }
+    throw std::logic_error("owed replies: a rule without its step");
+}
+
+// Rules 2 and 3: the request held back while replies that could pass for its own may still come.
+std::optional<OwedReplies::Step> OwedReplies::waitOut(Time now) {
     if (!ex_.sent && !silent_ && leftUnanswered_ == ex_.request) {
         if (const std::optional<Time> end = listenOutEnd(now)) return listen(Phase::ListeningOut, *end);
     }
-    const Rivals inTime = rivalsInTime(now);
-    if (spokeSinceAnyWentOut(inTime)) {
-        Time end = now;
-        for (const Send* s : inTime) end = std::max(end, pastWindow(*s));
-        return listen(Phase::WaitingOut, end);
-    }
-    // Then one still owed (in order: one owed only in time has not heard the controller since, or
-    // its window is over and the read up to now forgets it): a marker; one still owed after it
-    // leaves the line unsettled (the marker's reply would have settled everything sent before).
-    if (spokeSinceAnyWentOut(rivals())) {
-        if (ex_.marked) return unsettled(now);
-        std::optional<Pending> marker = markerRequest();
-        return marker ? sendMarker(now, std::move(*marker)) : unsettled(now);
-    }
-    // Not sent yet; or tied with a rival that can no longer answer, so its own reply answers now.
-    return send(now);
+    const Rivals inTime = rivals(now);
+    if (!spokeSinceAnyWentOut(inTime)) return std::nullopt;
+    Time end = now;
+    for (const Send* s : inTime) end = std::max(end, pastWindow(*s));
+    return listen(Phase::WaitingOut, end);
 }
 
 OwedReplies::Step OwedReplies::listen(Phase phase, Time until) {
     ex_.phase = phase;
     ex_.due = Step::Kind::Listen;
     return listenStep(until);
+}
+
+// The exchange is over with `step` (a Return or Unsettled): nothing but begin() comes next.
+OwedReplies::Step OwedReplies::end(Step step) {
+    ex_.due = step.kind;
+    return step;
 }
 
 // Whether the line lets the exchange act (write, or end): caught up, and nothing arriving. The
@@ -143,8 +164,7 @@ OwedReplies::Step OwedReplies::catchUp(Time now) {
     return listen(Phase::CatchingUp, std::clamp(until, now, std::max(now, ex_.catchUpFrom + readTimeout_)));
 }
 
-OwedReplies::Step OwedReplies::send(Time now) {
-    if (!lineQuiet()) return catchUp(now);
+OwedReplies::Step OwedReplies::send() {
     Step s;
     s.kind = Step::Kind::Send;
     s.request = ex_.request;
@@ -157,8 +177,7 @@ OwedReplies::Step OwedReplies::send(Time now) {
     return s;
 }
 
-OwedReplies::Step OwedReplies::sendMarker(Time now, Pending marker) {
-    if (!lineQuiet()) return catchUp(now);
+OwedReplies::Step OwedReplies::sendMarker(Pending marker) {
     ex_.marked = true;
     Step s;
     s.kind = Step::Kind::Send;
@@ -169,8 +188,7 @@ OwedReplies::Step OwedReplies::sendMarker(Time now, Pending marker) {
     return s;
 }
 
-OwedReplies::Step OwedReplies::giveUp(Time now) {
-    if (!lineQuiet()) return catchUp(now);
+OwedReplies::Step OwedReplies::giveUp() {
     leftUnanswered_ = ex_.request;
     // What came instead of a reply, for the caller's check to refuse and name.
     Bytes got = ex_.strays;
@@ -179,47 +197,49 @@ OwedReplies::Step OwedReplies::giveUp(Time now) {
     if (whole.length == got.size() && mb::rtuReplyAlike(got, ex_.request, ex_.replyBytes)) got.clear();
     Step answer;
     answer.reply = std::move(got);
-    return answer;
+    return end(std::move(answer));
 }
 
-OwedReplies::Step OwedReplies::unsettled(Time now) {
-    if (!lineQuiet()) return catchUp(now);
+OwedReplies::Step OwedReplies::unsettled() {
     leftUnanswered_ = ex_.request;
     Step s;
     s.kind = Step::Kind::Unsettled;
-    return s;
+    return end(std::move(s));
 }
 
-void OwedReplies::sent(Time began, Time at) {
+void OwedReplies::sent(Time handed, Time drained) {
     expect(Step::Kind::Send, "sent()");
-    // A frame of its shape read before it went out has copies only among frames that begin before
-    // then.
+    // A frame of its shape read before it was handed to the port has copies only among frames that
+    // begin before then.
     for (Recent& r : recent_) {
-        if (mb::rtuReplyAlike(r.frame, ex_.pending.request, ex_.pending.replyBytes)) r.shapeSent = began;
+        if (mb::rtuReplyAlike(r.frame, ex_.pending.request, ex_.pending.replyBytes)) r.shapeHanded = handed;
     }
-    record(began, at);
+    record(handed, drained);
 }
 
-void OwedReplies::mayHaveSent(Time began, Time at) {
+void OwedReplies::mayHaveSent(Time handed, Time failed) {
     expect(Step::Kind::Send, "mayHaveSent()");
-    record(began, at);
+    record(handed, failed);
 }
 
-void OwedReplies::record(Time began, Time at) {
+void OwedReplies::record(Time handed, Time drained) {
     if (ex_.pending.marker) ex_.marker = nextOrder_;
     // A drain may return before the request has left (a USB adapter's does), and a request written
     // then waits in the adapter behind the one still on the line: its window, and its time-out,
-    // count from when it has left.
-    writtenOut_ =
-        std::max(began, writtenOut_) +
-        std::chrono::duration_cast<Time::duration>(characterTime_ * static_cast<long long>(ex_.pending.request.size()));
-    const Time left = std::max(at, writtenOut_);
-    ex_.wrote = left;
+    // count from when it has left, and the adapter may put it on the line a little late.
+    lastLeft_ = std::max(handed, lastLeft_) + std::chrono::duration_cast<Time::duration>(
+                                                  characterTime_ * static_cast<long long>(ex_.pending.request.size()));
+    const Time left = std::max(drained, lastLeft_ + kLateOnLine);
+    ex_.left = left;
     sends_.push_back(
-        Send{nextOrder_++, std::move(ex_.pending.request), ex_.pending.replyBytes, began, left, left + window_});
+        Send{nextOrder_++, std::move(ex_.pending.request), ex_.pending.replyBytes, handed, left, left + window_});
 }
 
-void OwedReplies::failed() { leftUnanswered_ = ex_.request; }
+void OwedReplies::failed() {
+    if (ex_.due == Step::Kind::Return || ex_.due == Step::Kind::Unsettled)
+        throw std::logic_error("owed replies: failed() after the exchange ended");
+    leftUnanswered_ = ex_.request;
+}
 
 void OwedReplies::portOpened(Time at) {
     // Bytes held are a frame's start, or noise: its rest may still be arriving.
@@ -257,12 +277,7 @@ void OwedReplies::came(std::span<const std::uint8_t> bytes, Time at) {
         if (found.length == 0) break;
         const Arrived first = chunks_.front().arrived;
         Bytes frame(carry_.begin(), carry_.begin() + static_cast<std::ptrdiff_t>(found.length));
-        carry_.erase(carry_.begin(), carry_.begin() + static_cast<std::ptrdiff_t>(found.length));
-        for (std::size_t n = found.length; n > 0;) {
-            const std::size_t of = std::min(n, chunks_.front().bytes);
-            n -= of;
-            if ((chunks_.front().bytes -= of) == 0) chunks_.erase(chunks_.begin());
-        }
+        consume(found.length);
         count(std::move(frame), first, at);
         endedFrame_ = true;
     }
@@ -272,6 +287,11 @@ void OwedReplies::came(std::span<const std::uint8_t> bytes, Time at) {
 // The first `bytes` held are no frame's: strays.
 void OwedReplies::drop(std::size_t bytes) {
     keepStray(std::span(carry_).first(bytes));
+    consume(bytes);
+}
+
+// The first `bytes` held are read out, and the chunks they came in with them.
+void OwedReplies::consume(std::size_t bytes) {
     carry_.erase(carry_.begin(), carry_.begin() + static_cast<std::ptrdiff_t>(bytes));
     for (std::size_t n = bytes; n > 0;) {
         const std::size_t of = std::min(n, chunks_.front().bytes);
@@ -280,16 +300,16 @@ void OwedReplies::drop(std::size_t bytes) {
     }
 }
 
-// A frame read before a request of its shape went out can have copies only among frames that begin
-// before then: it is forgotten once no byte is held.
+// A frame read before a request of its shape was handed to the port can have copies only among
+// frames that begin before then: it is forgotten once no byte is held.
 void OwedReplies::forgetCopies() {
-    std::erase_if(recent_, [&](const Recent& r) { return r.shapeSent && chunks_.empty(); });
+    std::erase_if(recent_, [&](const Recent& r) { return r.shapeHanded && chunks_.empty(); });
 }
 
 void OwedReplies::spoke(Time at) {
     spokeAt_ = at;
     silent_ = false;
-    ex_.spokeInListenOut = true;
+    ex_.spoke = true;
 }
 
 void OwedReplies::count(Bytes frame, const Arrived& first, Time at) {
@@ -308,15 +328,19 @@ void OwedReplies::count(Bytes frame, const Arrived& first, Time at) {
     }
     const Bytes& request = (senders.inOrder.empty() ? senders.inTime : senders.inOrder).front()->request;
     recent_.push_back(Recent{frame, senders.allOf(request) ? request : Bytes{}, std::nullopt});
+    // Its first byte, read at `by`, shows that its earliest possible sender had left the line by then:
+    // when that is the last request written, the next one queues behind it no longer (a line faster than
+    // its baud rate answers before the reckoning says it has left).
+    if (senders.earliest() + 1 == nextOrder_) lastLeft_ = std::min(lastLeft_, first.by);
     settle(senders);
     attribute(std::move(frame), senders);
 }
 
-// A copy: identical to a frame read since a request of its shape last went out before its first
-// byte was read.
+// A copy: identical to a frame read since a request of its shape was last handed to the port before
+// its first byte was read.
 const OwedReplies::Recent* OwedReplies::copyOf(const Bytes& frame, const Arrived& first) const {
     const auto it = std::find_if(recent_.begin(), recent_.end(), [&](const Recent& r) {
-        return r.frame == frame && (!r.shapeSent || *r.shapeSent >= first.by);
+        return r.frame == frame && (!r.shapeHanded || *r.shapeHanded >= first.by);
     });
     return it != recent_.end() ? &*it : nullptr;
 }
@@ -330,11 +354,11 @@ bool OwedReplies::atWork(const Bytes& frame, const Recent* copy) const {
     });
 }
 
-// The sends of its shape that went out before its first byte was read.
+// The sends of its shape handed to the port before its first byte was read.
 OwedReplies::Senders OwedReplies::sendersOf(const Bytes& frame, const Arrived& first) {
     Senders senders;
     for (Send& s : sends_) {
-        if (s.wentOut > first.by || !mb::rtuReplyAlike(frame, s.request, s.replyBytes)) continue;
+        if (s.handed > first.by || !mb::rtuReplyAlike(frame, s.request, s.replyBytes)) continue;
         if (owedInOrder(s)) senders.inOrder.push_back(&s);
         if (!s.struck && first.mayBeInside(s.windowEnd)) senders.inTime.push_back(&s);
     }
@@ -343,6 +367,13 @@ OwedReplies::Senders OwedReplies::sendersOf(const Bytes& frame, const Arrived& f
 
 bool OwedReplies::Senders::allOf(const Bytes& request) const {
     return allSendsOf(inOrder, request) && allSendsOf(inTime, request);
+}
+
+unsigned long long OwedReplies::Senders::earliest() const {
+    const auto first = [](const std::vector<Send*>& sends) {
+        return sends.empty() ? ~0ULL : sends.front()->order;  // in order of sends
+    };
+    return std::min(first(inOrder), first(inTime));
 }
 
 void OwedReplies::settle(const Senders& senders) {
@@ -385,24 +416,16 @@ bool OwedReplies::isRival(const Send& s) const {
            (mb::rtuRequestsAlike(s.request, ex_.request) || (ex_.tiedOnce && s.request[1] == ex_.request[1]));
 }
 
-OwedReplies::Rivals OwedReplies::rivalsInTime(Time now) const {
+OwedReplies::Rivals OwedReplies::rivals(std::optional<Time> inTimeAt) const {
     Rivals rivals;
     for (const Send& s : sends_) {
-        if (isRival(s) && owedInTime(s, now)) rivals.push_back(&s);
-    }
-    return rivals;
-}
-
-OwedReplies::Rivals OwedReplies::rivals() const {
-    Rivals rivals;
-    for (const Send& s : sends_) {
-        if (isRival(s)) rivals.push_back(&s);
+        if (isRival(s) && (!inTimeAt || owedInTime(s, *inTimeAt))) rivals.push_back(&s);
     }
     return rivals;
 }
 
 bool OwedReplies::spokeSinceAnyWentOut(const Rivals& sends) const {
-    return spokeAt_ && std::any_of(sends.begin(), sends.end(), [&](const Send* s) { return *spokeAt_ >= s->wentOut; });
+    return spokeAt_ && std::any_of(sends.begin(), sends.end(), [&](const Send* s) { return *spokeAt_ >= s->handed; });
 }
 
 const OwedReplies::Send* OwedReplies::markerOwed() const {

@@ -20,6 +20,7 @@
 //     a controller that answers in any order, a reply past its window.
 //
 // How: the book keeps every send whose reply may still come, for both controllers at once.
+// What comes (came()):
 //   - Frames. A frame is a whole reply of the controller: its slave address, the length its header
 //     announces, a sound CRC-16 (mb::findRtuFrame). Anything else read is a stray: it settles
 //     nothing, and an exchange that ends unanswered hands back what of it came, never bytes that
@@ -30,17 +31,16 @@
 //     came up to its latency timer's 16 ms before it hands it over, and the host's own hand-over
 //     takes a USB frame or a thread woken late (4 ms more).
 //   - A frame is judged from the read of its first byte. Who may have sent it: a send of its shape
-//     that went out (was handed to the port) before that read, still owed; a frame whose first
-//     byte came before a send is not that send's reply. A copy: a frame identical to one read
-//     since a request of its shape last went out, or before it when its own first byte came
-//     before it too; it settles nothing. A write that failed leaves copies known: it is not known
-//     to have gone out.
+//     handed to the port before that read, still owed; a frame whose first byte came before a send
+//     is not that send's reply. A copy: a frame identical to one read since a request of its shape
+//     was last handed to the port, or before it when its own first byte came before it too; it
+//     settles nothing. A write that failed leaves copies known: it is not known to have gone out.
 //       Owed in order: until a frame comes that only it or a later send can have sent.
 //       Owed in time: until a frame was counted as its reply, or its window is over (a frame read
 //       now came after the read before, so its window is checked against that). A window counts
-//       from when the request has left: its write's start plus its time on the line, whenever
-//       the port's drain returned (a USB adapter's returns once it is handed over), and no
-//       earlier than the request written before it has left plus its own time on the line (it
+//       from when the request has left the line: its write's start plus its time on the line,
+//       whenever the port's drain returned (a USB adapter's returns once it is handed over), and
+//       no earlier than the request written before it has left plus its own time on the line (it
 //       waits in the adapter behind that one); so does its read time-out.
 //   - What a frame settles. In order: its earliest possible sender, and every send before it (that
 //     one answered, or a later one did and it never will). In time, when all its possible senders
@@ -53,34 +53,49 @@
 //     out. A rival is another owed request whose replies pass for the asked one's (the same
 //     function and count; a write: the same address and count); once a frame tied the asked
 //     request, any other owed request of its function (an exception passes for any of them).
-//   - Nothing goes out while a frame arrives. Before anything goes out, and before an exchange
-//     gives up, the line is read until it is quiet: while anything is owed, until a read finds
-//     nothing a gap after the last bytes came (or after the port opened: what came while it was
-//     closed is not known); on a line that owes nothing too when the last bytes read did not end
-//     a frame (a frame's start held, a copy right behind a reply, the rest of a broken one, noise)
-//     or came while it was read, else until one read finds nothing. A line that never falls
-//     quiet is read one read time-out at most; then until a read finds nothing at once.
-//   - A rival holds the request back while the controller speaks (it spoke since the rival was
-//     sent, at that very instant too): until the rival's window is over, then, while the rival is
-//     still owed in order, until the reply to a marker (a read whose reply no owed request can
-//     have), waited for one read time-out, shows that everything sent before it has answered or
-//     never will. On a line silent since the rivals were sent the request goes out at once, and
-//     a frame that could be a rival's is not taken.
-//   - A marker whose reply leaves a rival still owed in order (none came, or one that could also
-//     be an earlier request's: exceptions of one function pass for each other's) leaves where the
-//     line stands unknown: nothing can be taken, so the exchange ends without the request
+// What goes out (next()): an exchange waits in a phase; when the wait is over, decide() takes its
+// rules in this order, and the first that holds gives the next step:
+//      when                                               then
+//   1  the request went out, no frame tied it, and its   give up: the exchange ends unanswered
+//      time-out is over
+//   2  it has not gone out in this exchange, its last    listen its earlier sends' windows out
+//      exchange ended unanswered, the controller is not  (ListeningOut)
+//      counted silent, and one of those windows (or a
+//      queue the controller works through) is not over
+//   3  a rival owed in time went out before the          wait until their windows are over
+//      controller last spoke                             (WaitingOut), deciding anew at each read
+//   4  a rival still owed went out before the            a marker (Marking); with none left, or
+//      controller last spoke                             one sent already: Unsettled
+//   5  otherwise                                         send the request (Awaiting)
+// A step that writes or ends (rules 1, 4, 5) waits for a quiet line first (CatchingUp).
+//   - Rule 2: a request made again after its exchange ended unanswered (a port error too) is not
+//     sent while the controller answers: its earlier sends' windows are listened out first, and a
+//     reply in them is the answer. A controller still sending replies after that send timed out,
+//     and before it answered past it, works through a queue that send is in: the listen goes on a
+//     window past the last of them. Such a reply is any frame of an owed send's shape, and a copy
+//     while a send of its request is owed (it may be that send's). After a listen-out in which the
+//     controller said nothing it counts as silent, and requests go out at once until it speaks
+//     again.
+//   - Rules 3 and 4: a rival holds the request back while the controller speaks (it spoke since
+//     the rival went out, at that very instant too): until the rival's window is over, then, while
+//     the rival is still owed in order, until the reply to a marker (a read whose reply no owed
+//     request can have), waited for one read time-out, shows that everything sent before it has
+//     answered or never will. On a line silent since the rivals went out the request goes out at
+//     once, and a frame that could be a rival's is not taken.
+//   - Rule 4: a marker whose reply leaves a rival still owed in order (none came, or one that could
+//     also be an earlier request's: exceptions of one function pass for each other's) leaves where
+//     the line stands unknown: nothing can be taken, so the exchange ends without the request
 //     (UnsettledError), as a try that failed. Each try sends a marker of its own: the identity
 //     read, or the longest shorter one whose reply no owed send can have; with none left, the try
 //     ends at once. The markers stay owed when the port opens again; a marker's reply, or the
 //     identity read of a connect (the marker's own request), settles the line.
-//   - A request made again after its exchange ended unanswered (a port error too) is not sent
-//     while the controller answers: its earlier sends' windows are listened out first, and a reply
-//     in them is the answer. A controller still sending replies after that send timed out, and
-//     before it answered past it, works through a queue that send is in: the listen goes on a
-//     window past the last of them. Such a reply is any frame of an owed send's shape, and a
-//     copy while a send of its request is owed (it may be that send's). After a listen-out in
-//     which the controller said nothing it counts as silent, and requests go out at once until it
-//     speaks again.
+//   - A quiet line: nothing goes out while a frame arrives. Before anything goes out, and before
+//     an exchange ends, the line is read until it is quiet: while anything is owed, until a read
+//     finds nothing a gap after the last bytes came (or after the port opened: what came while it
+//     was closed is not known); on a line that owes nothing too when the last bytes read did not
+//     end a frame (a frame's start held, a copy right behind a reply, the rest of a broken one,
+//     noise) or came while it was read, else until one read finds nothing. A line that never falls
+//     quiet is read one read time-out at most; then until a read finds nothing at once.
 //   - Bounds. A try writes three times at most (kMostWritesPerTry): a marker once (a second need
 //     leaves the line unsettled), and the request once, then once more after a tie. For once a
 //     frame tied it, every other owed request of its function is a rival, each sent before that
@@ -88,11 +103,11 @@
 //     its window and, still owed in order, marked out. No owed send but the asked request's own
 //     can then have sent a frame that passes for its reply (the exchange's own marker, when of its
 //     function, is a rival too: owed still once the controller spoke again, it needs a second
-//     marker, which leaves the line unsettled), so it cannot tie again. What is owed is every
-//     send no frame has settled in order, and those still in their
-//     windows. On a line that stays silent each try writes once (no marker, and no tie without a
-//     frame), so the list grows by one per try; the first reply to a later send settles them all
-//     in order (a marker's, when one of them holds a request back).
+//     marker, which leaves the line unsettled), so it cannot tie again. What is owed is every send
+//     no frame has settled in order, and those still in their windows. On a line that stays silent
+//     each try writes once (no marker, and no tie without a frame), so the list grows by one per
+//     try; the first reply to a later send settles them all in order (a marker's, when one of them
+//     holds a request back).
 // The book does no I/O and reads no clock: every call carries the time, so its rule is tested on
 // a virtual clock.
 
@@ -124,6 +139,10 @@ public:
     // margin for the host's own hand-over (a USB frame, a thread woken late).
     static constexpr std::chrono::milliseconds kLongestHandOver{16};
     static constexpr std::chrono::milliseconds kHandOverMargin{4};
+    // How late a USB adapter may put a request on the line after the host handed it over (the next
+    // USB frame or two): a window, and a time-out, hold this much past when the book reckons the
+    // request has left.
+    static constexpr std::chrono::milliseconds kLateOnLine{2};
 
     // `characterTime`: how long one character takes on the line (its bits at the baud rate).
     OwedReplies(std::chrono::milliseconds readTimeout, MarkerRead marker, std::chrono::nanoseconds characterTime);
@@ -149,17 +168,20 @@ public:
     // A new exchange of `request`, whose reply is `replyBytes` long.
     void begin(std::span<const std::uint8_t> request, std::size_t replyBytes);
     // Each Send and Listen step is followed by what came of it (sent() or mayHaveSent(), came())
-    // before the next step is asked for; an event out of that order is refused (std::logic_error).
+    // before the next step is asked for, and a Return or Unsettled step by begin() (or portOpened()
+    // between exchanges); an event out of that order is refused (std::logic_error). begin() is never
+    // refused: a port error ends an exchange with its step still due.
     Step next(Time now);
-    // The request of the last Send, handed to the port at `began`, went out: the port said so at
-    // `at` (it has left no earlier than its time on the wire after `began`, whatever the port said).
-    void sent(Time began, Time at);
-    // Its write failed at `at`: it may have reached the controller, so its reply is owed, but it
+    // The request of the last Send, handed to the port at `handed`, went out: the port's drain said
+    // so at `drained` (it has left the line no earlier than its time on it after `handed`, whatever
+    // the drain said).
+    void sent(Time handed, Time drained);
+    // Its write failed at `failed`: it may have reached the controller, so its reply is owed, but it
     // is not known to have gone out.
-    void mayHaveSent(Time began, Time at);
+    void mayHaveSent(Time handed, Time failed);
     // Bytes read at `at`; empty: nothing came by the listen's deadline.
     void came(std::span<const std::uint8_t> bytes, Time at);
-    // The exchange ended on a port error: it is unanswered.
+    // The exchange ended on a port error (its Send or Listen step failed): it is unanswered.
     void failed();
     // The port opened again at `at`: bytes read before cannot join bytes read after, and what came
     // while it was closed is not known, so a wait for a gap's silence counts from then; bytes held
@@ -179,18 +201,18 @@ private:
         unsigned long long order = 0;  // the line's order of sends
         Bytes request;
         std::size_t replyBytes = 0;
-        Time wentOut{};       // handed to the port: a frame read earlier is no reply of it
-        Time left{};          // on the line whole: its time-out and window count from then
+        Time handed{};        // handed to the port: a frame whose first byte was read earlier is no reply of it
+        Time left{};          // left the line: its time-out and window count from then
         Time windowEnd{};     // the latest a reply in time comes
         bool struck = false;  // a frame was counted as its reply, for a controller that answers in time
     };
     // A frame read, the request it is the reply of (empty: it could be the reply of more than
-    // one), and when a request of its shape last went out: a frame identical to it whose first
-    // byte was read before then is a copy.
+    // one), and when a request of its shape was last handed to the port: a frame identical to it
+    // whose first byte was read before then is a copy.
     struct Recent {
         Bytes frame;
         Bytes request;
-        std::optional<Time> shapeSent;
+        std::optional<Time> shapeHanded;
     };
     // What the next Send writes.
     struct Pending {
@@ -198,23 +220,19 @@ private:
         std::size_t replyBytes = 0;
         bool marker = false;
     };
-    // What an exchange waits for. Each phase ends as waitsUntil() says, and decide() then picks
-    // the next step:
-    //   Deciding      nothing                       at once
-    //   ListeningOut  the asked request's earlier   when they are over (and a busy controller's
-    //                 windows                       queue past them), or a frame answers it
-    //   WaitingOut    the rivals' windows           decided anew after every read: when no rival
-    //                                               owed in time was sent before the controller
-    //                                               last spoke
-    //   Marking       the marker's reply            a frame counted as its reply, or one read
-    //                                               time-out after it went out
-    //   Awaiting      the asked request's reply     a frame that answers it, a tie, or one read
-    //                                               time-out after it went out
-    //   CatchingUp    the line quiet                its first read that finds nothing after a
-    //                                               gap's silence (nothing owed, nothing held, and
-    //                                               nothing come since it began: its first read
-    //                                               that finds nothing), or one read time-out on a
-    //                                               line that never falls quiet
+    // What each phase waits for, and until when (waitsUntil(): a time, or none when the wait is
+    // over). Once it is over, decide() takes the rules of the header's table.
+    //   Deciding      nothing                               over at once
+    //   ListeningOut  rule 2: the request's earlier windows  listenOutEnd() (a frame that answers
+    //                                                        the request ends the exchange first)
+    //   WaitingOut    rule 3: the rivals' windows            over at once: rule 3 is taken anew
+    //                                                        after every read
+    //   Marking       rule 4: the marker's reply             a frame counted as its reply, or its
+    //                                                        time-out
+    //   Awaiting      rule 5: the request's reply            a frame that answers or ties it, or
+    //                                                        its time-out (then rule 1)
+    //   CatchingUp    a quiet line (the header's "A quiet    over at once: decide() reads on until
+    //                 line")                                 the line is quiet (lineQuiet())
     enum class Phase { Deciding, ListeningOut, WaitingOut, Marking, Awaiting, CatchingUp };
     // When a frame read at `by` came: after `after`, or at it when that read stopped with more there.
     struct Arrived {
@@ -235,40 +253,47 @@ private:
         std::vector<Send*> inOrder;
         std::vector<Send*> inTime;
         bool allOf(const Bytes& request) const;  // every one is a send of `request`
+        unsigned long long earliest() const;     // the order of the earliest (one at least)
     };
     // Everything of one exchange: begin() sets it whole.
     struct Exchange {
         Bytes request;
         std::size_t replyBytes = 0;
         Phase phase = Phase::Deciding;
-        std::optional<Step::Kind> due;  // the Send or Listen handed out, until what came of it is told
-        bool sent = false;              // the asked request went out
-        bool marked = false;            // a marker went out
+        // The step handed out and not yet followed by what came of it; a Return or Unsettled: the
+        // exchange is over, and only begin() comes next.
+        std::optional<Step::Kind> due;
+        bool sent = false;    // the asked request went out
+        bool marked = false;  // a marker went out
         Pending pending;
-        Time wrote{};              // when the last Send went out (Marking and Awaiting time out from it)
+        Time left{};               // when its last send left the line: Marking and Awaiting time out from then
         Time catchUpFrom{};        // when the line's catching up began
-        bool caughtBytes = false;  // bytes came while catching up in this exchange
+        bool caughtBytes = false;  // bytes came while catching up
         std::optional<unsigned long long> marker;  // the order of its marker's send
-        bool spokeInListenOut = false;             // the controller spoke since the listen-out began
-        bool tied = false;                         // a frame since the last send could be the asked one's or another's
-        bool tiedOnce = false;                     // a frame did so in this exchange
-        Bytes strays;                              // read since the last send, no owed request's reply
-        std::optional<Bytes> taken;                // the frame that answers it
+        bool spoke = false;          // the controller spoke (a listen-out that heard nothing counts it silent)
+        bool tied = false;           // a frame since the last send could be the asked one's or another's
+        bool tiedOnce = false;       // a frame did so in this exchange
+        Bytes strays;                // read since the last send, no owed request's reply
+        std::optional<Bytes> taken;  // the frame that answers it
     };
+    // What the rules pick (decide()).
+    enum class Act { GiveUp, Mark, Unsettle, Send };
 
     // The waits, and the decisions at their end.
     std::optional<Time> waitsUntil(Time now) const;
     Step decide(Time now);
+    std::optional<Step> waitOut(Time now);
     bool lineQuiet() const;
     bool waitsForGap() const;
     Time quietSince() const;
     Step catchUp(Time now);
-    Step send(Time now);
-    Step sendMarker(Time now, Pending marker);
-    Step giveUp(Time now);
-    Step unsettled(Time now);
+    Step send();
+    Step sendMarker(Pending marker);
+    Step giveUp();
+    Step unsettled();
     Step listen(Phase phase, Time until);
-    void record(Time began, Time at);
+    Step end(Step step);
+    void record(Time handed, Time drained);
     void expect(Step::Kind kind, const char* event);
 
     // What is owed.
@@ -281,8 +306,8 @@ private:
     // that came inside the window, its end too.
     static Time pastWindow(const Send& s) { return s.windowEnd + Time::duration(1); }
     bool isRival(const Send& s) const;
-    Rivals rivalsInTime(Time now) const;
-    Rivals rivals() const;
+    // The owed rivals; given a time, those owed in time then.
+    Rivals rivals(std::optional<Time> inTimeAt = std::nullopt) const;
     bool spokeSinceAnyWentOut(const Rivals& sends) const;
     const Send* markerOwed() const;  // this exchange's marker, while no frame was counted as its reply
     // The latest end of the windows of the asked request's sends still owed in time.
@@ -297,6 +322,7 @@ private:
     void spoke(Time at);
     void count(Bytes frame, const Arrived& first, Time at);
     void drop(std::size_t bytes);
+    void consume(std::size_t bytes);
     void forgetCopies();
     const Recent* copyOf(const Bytes& frame, const Arrived& first) const;
     bool atWork(const Bytes& frame, const Recent* copy) const;
@@ -310,7 +336,6 @@ private:
     MarkerRead marker_;
     std::chrono::nanoseconds characterTime_;
     std::chrono::nanoseconds gap_;
-    std::chrono::nanoseconds longestFrame_;  // the longest frame's time on the line
 
     // The line.
     std::vector<Send> sends_;  // whose reply may still come, in order
@@ -324,7 +349,7 @@ private:
     Time lastBytes_{};                    // the last read that brought bytes
     bool endedFrame_ = true;              // and they ended with a whole frame
     Time portOpenedAt_{};
-    Time writtenOut_{};             // the earliest the last request written can have left: the next queues behind it
+    Time lastLeft_{};               // when the last request written left the line: the next one queues behind it
     std::optional<Time> spokeAt_;   // when the controller last spoke (a frame, or the start of one)
     std::optional<Time> workedAt_;  // when it last sent a frame that shows it at work (atWork())
     bool silent_ = true;            // a listen-out heard nothing from it, and it has not spoken since

@@ -65,6 +65,7 @@ transport::Bytes request(const std::string& name) {
     if (name == "write7") return rtu::writeRequest(7 * 113, 99);
     if (name == "write8") return rtu::writeRequest(8 * 113, 99);
     if (name == "write7again") return rtu::writeRequest(7 * 113, 99, 1000);  // other data, the same echo
+    if (name == "write8again") return rtu::writeRequest(8 * 113, 99, 1000);
     ADD_FAILURE() << "no request " << name;
     return {};
 }
@@ -89,6 +90,7 @@ enum class Shape {
     OtherSlave,    // instead: the start of another slave's reply
     WithPartial,   // and, in the same arrival, the start of another read's reply
     Chatter,       // instead: another slave's frames, every 10 ms for 2.5 s (a line that never falls quiet)
+    Forged,        // instead: the bytes of its reply in two pieces of noise 3 ms apart (a frame the line forges)
 };
 
 struct Reply {
@@ -103,6 +105,7 @@ constexpr int kRefused = -2;    // it ended with bytes that are no reply of its 
 constexpr int kPortError = -3;  // it ended on a port error
 constexpr int kUnsettled = -4;  // it ended with the line not settled
 constexpr int kUnfound = -5;    // it took a frame not in its last read as one run
+constexpr int kForged = -6;     // it took a frame the line forged
 
 struct Outcome {
     int send;  // whose reply (or exception) the exchange answered with, kSilence or kRefused
@@ -116,6 +119,7 @@ std::ostream& operator<<(std::ostream& os, const Outcome& o) {
                   : o.send == kPortError ? "port error"
                   : o.send == kUnsettled ? "unsettled"
                   : o.send == kUnfound   ? "a frame not read as one"
+                  : o.send == kForged    ? "forged"
                                          : std::to_string(o.send))
               << " at " << o.ms << " ms}";
 }
@@ -148,6 +152,10 @@ struct Row {
     int baud = 0;             // > 0: requests take their time on the wire at this rate, and what comes its
     bool earlyDrain = false;  // the port's drain returns before the request has left
     bool neverQuiet = false;  // the line never falls quiet: a request may go out while a frame arrives
+    // > 0: the book is told this baud rate, while the line takes no time (a line faster than its baud
+    // rate: a pty, a device that ignores the setting).
+    int toldBaud = 0;
+    int lateOnLineMs = 0;  // > 0: the adapter puts every request on the line this late after it was written
 };
 std::ostream& operator<<(std::ostream& os, const Row& r) { return os << r.name; }
 
@@ -245,6 +253,12 @@ private:
                 bytes.insert(bytes.end(), {rtu::kSlave, 3, 198});
                 line.arrive(at, bytes, from);
                 break;
+            case Shape::Forged: {
+                const auto half = static_cast<std::ptrdiff_t>(bytes.size() / 2);
+                line.arrive(at, transport::Bytes(bytes.begin(), bytes.begin() + half));
+                line.arrive(at + 3ms, transport::Bytes(bytes.begin() + half, bytes.end()));
+                break;
+            }
             case Shape::Noise: {
                 transport::Bytes noise = rtu::exception(req, 2);
                 noise.back() ^= 0x5A;
@@ -310,9 +324,13 @@ std::vector<Outcome> play(const Row& row, int& writes, std::vector<std::size_t>&
     if (row.latencyMs > 0) line.adapter(std::chrono::milliseconds(row.latencyMs));
     if (row.baud > 0) line.baud(row.baud);
     line.earlyDrain(row.earlyDrain);
-    // The book knows the line's speed: a line without a baud rate takes no time.
+    if (row.lateOnLineMs > 0) {
+        line.lateOnLine = [&](std::span<const std::uint8_t>) { return std::chrono::milliseconds(row.lateOnLineMs); };
+    }
+    // The book knows the line's speed (a line without a baud rate takes no time), unless told another.
+    const int baud = row.toldBaud > 0 ? row.toldBaud : row.baud;
     transport::OwedReplies book(kReadTimeOut, linktest::kMarker,
-                                row.baud > 0 ? linktest::kCharacterTime * 9600 / row.baud : std::chrono::nanoseconds{});
+                                baud > 0 ? linktest::kCharacterTime * 9600 / baud : std::chrono::nanoseconds{});
     linktest::TakeJudge judge(line, book.gap());
     const auto start = line.now();
     book.portOpened(start);
@@ -356,7 +374,9 @@ std::vector<Outcome> play(const Row& row, int& writes, std::vector<std::size_t>&
             // where the line delivered them.
             const linktest::TakeJudge::Take take = judge.judge(req, took ? std::span(got) : std::span<std::uint8_t>());
             if (took) {
-                send = take.kind == linktest::TakeJudge::Kind::Unfound ? kUnfound : take.send;
+                send = take.kind == linktest::TakeJudge::Kind::Unfound  ? kUnfound
+                       : take.kind == linktest::TakeJudge::Kind::Forged ? kForged
+                                                                        : take.send;
                 EXPECT_TRUE(take.kept()) << "PROMISE: exchange " << i << " (" << row.asks[i] << ") took "
                                          << told(take, got) << "\n"
                                          << events(line);
@@ -401,31 +421,32 @@ TEST_P(OwedReplyOrders, EachExchangeTakesOnlyItsOwnRequestsReply) {
 INSTANTIATE_TEST_SUITE_P(
     Rows, OwedReplyOrders,
     ::testing::Values(
-        Row{"Silence", {"passcode", "firmware"}, {{0, 5}}, {{0, 5}, {kSilence, 2017}}, 2},
+        Row{"Silence", {"passcode", "firmware"}, {{0, 5}}, {{0, 5}, {kSilence, 2019}}, 2},
         // Asked again after its time-out on a line that answers: the earlier window is listened out,
         // and the late reply answers without a second request.
         Row{"LateInsideTheWindowAnswersTheRequestMadeAgainWithoutSendingIt",
             {"passcode", "read7", "read7", "read8"},
             {{0, 5}, {1, 2500}, {2, 5}},
-            {{0, 5}, {kSilence, 2017}, {1, 2517}, {2, 2534}},
+            {{0, 5}, {kSilence, 2019}, {1, 2517}, {2, 2534}},
             3},
         Row{"LateWriteEchoAnswersTheWriteMadeAgain",
             {"passcode", "write7", "write7", "write8"},
             {{0, 5}, {1, 3900}, {2, 5}},
-            {{0, 5}, {kSilence, 2017}, {1, 3917}, {2, 3934}},
+            {{0, 5}, {kSilence, 2019}, {1, 3917}, {2, 3934}},
             3},
-        // The window of a reply ends at its send + two read time-outs, the end itself inside.
+        // The window of a reply ends at its send + two read time-outs and the margin for a request put on the
+        // line late, the end itself inside.
         Row{"AReplyAtTheWindowsEndIsStillListenedFor",
             {"passcode", "read7", "read7", "read8"},
-            {{0, 5}, {1, 4000}, {2, 5}},
-            {{0, 5}, {kSilence, 2017}, {1, 4017}, {2, 4034}},
+            {{0, 5}, {1, 4002}, {2, 5}},
+            {{0, 5}, {kSilence, 2019}, {1, 4019}, {2, 4036}},
             3},
         // Past its window it is no longer listened for: the request goes again, and either reply
         // answers it (the same request).
         Row{"LatePastTheWindowIsNoLongerListenedFor",
             {"passcode", "read7", "read7"},
             {{0, 5}, {1, 4500}, {2, 5}},
-            {{0, 5}, {kSilence, 2017}, {2, 4022}},
+            {{0, 5}, {kSilence, 2019}, {2, 4024}},
             3},
         // A line that has not answered yet sends the request again at once; the earlier reply answers
         // it, and the retry's own reply, 1.99 s after it, is waited for before the next read of the
@@ -433,7 +454,7 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"ARetryAnsweredByTheEarlierReplyThenItsOwn",
             {"read7", "read7", "read8"},
             {{0, 2500}, {1, 1990}, {2, 5}},
-            {{kSilence, 2000}, {0, 2500}, {2, 4007}},
+            {{kSilence, 2002}, {0, 2500}, {2, 4009}},
             3},
         // A controller that answers in order holds read7's reply until the next request reaches it:
         // after the listen-out, the retry brings it, 50 ms after the retry, and the retry's own
@@ -442,12 +463,12 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"AHeldReplyComesAfterTheRetryAndTheRetrysOwnReplyIsNotTheNextBlocks",
             {"passcode", "read7", "read7", "read8"},
             {{0, 5}, {1, 50, Shape::Held}, {2, 90}, {3, 30}, {4, 5}},
-            {{0, 5}, {kSilence, 2017}, {1, 4067}, {4, 4122}},
+            {{0, 5}, {kSilence, 2019}, {1, 4069}, {4, 4124}},
             5},
         Row{"TheSameWithTheRetrysReplyBytesTheSame",
             {"passcode", "read7", "read7", "read8"},
             {{0, 5}, {1, 50, Shape::Held}, {2, 90}, {3, 30}, {4, 5}},
-            {{0, 5}, {kSilence, 2017}, {1, 4067}, {4, 4122}},
+            {{0, 5}, {kSilence, 2019}, {1, 4069}, {4, 4124}},
             5,
             true},
         // The firmware read times out; the fallback read's reply comes first, the late one after it:
@@ -455,31 +476,31 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"TheNextRequestsReplyFirstThenTheLateOne",
             {"passcode", "firmware", "fallback"},
             {{0, 5}, {1, 2200}, {2, 50}, {3, 5}},
-            {{0, 5}, {kSilence, 2017}, {3, 4022}},
+            {{0, 5}, {kSilence, 2019}, {3, 4024}},
             4},
         Row{"TheLateOneFirstThenTheNextRequestsReply",
             {"passcode", "firmware", "fallback"},
             {{0, 5}, {1, 2100}, {2, 300}, {3, 5}},
-            {{0, 5}, {kSilence, 2017}, {3, 4022}},
+            {{0, 5}, {kSilence, 2019}, {3, 4024}},
             4},
         // The late one at its window's very end, read right after another frame of that instant: it
         // may have come inside its window, so it is still the firmware read's as much as the
         // fallback's, and the fallback is asked again.
         Row{"TheLateOneAtItsWindowsEndBehindAnotherFrame",
             {"passcode", "firmware", "fallback"},
-            {{0, 5}, {1, 4000, Shape::AfterForeign}, {2, 50}, {3, 5}},
-            {{0, 5}, {kSilence, 2017}, {3, 4042}},
+            {{0, 5}, {1, 4002, Shape::AfterForeign}, {2, 50}, {3, 5}},
+            {{0, 5}, {kSilence, 2019}, {3, 4044}},
             4},
         Row{"TheFirstLostTheNextAnsweredIsAskedAgain",
             {"passcode", "firmware", "fallback"},
             {{0, 5}, {2, 50}, {3, 5}},
-            {{0, 5}, {kSilence, 2017}, {3, 4022}},
+            {{0, 5}, {kSilence, 2019}, {3, 4024}},
             4},
         // Without the copy dropped, it would settle the retry's reply, which then answers read8.
         Row{"ACopyRightBehindALateReplyIsNoReplyOfItsOwn",
             {"read7", "read7", "read8"},
             {{0, 2500, Shape::Copy}, {1, 1990}, {2, 5}},
-            {{kSilence, 2000}, {0, 2500}, {2, 4007}},
+            {{kSilence, 2002}, {0, 2500}, {2, 4009}},
             3},
         Row{"ACopyRightBehindTheAnswerIsDropped",
             {"passcode", "read7", "read8"},
@@ -490,21 +511,21 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"ACopyLaterIsNoReplyOfItsOwnEither",
             {"read7", "read7", "read8"},
             {{0, 2500, Shape::CopyLater}, {1, 1990}, {2, 5}},
-            {{kSilence, 2000}, {0, 2500}, {2, 4007}},
+            {{kSilence, 2002}, {0, 2500}, {2, 4009}},
             3},
         // read7's copy is read just before read7 is asked again (the firmware read keeps the line owed), when no send
         // of read7 is owed: it can only be an old copy, and read7 goes again rather than take it.
         Row{.name = "ACopyAnswersItsRequestOnlyWhileASendOfItIsOwed",
             .asks = {"firmware", "read7", "passcode", "read7"},
             .replies = {{1, 5, Shape::CopyLater}, {2, 285}, {3, 5}},
-            .expected = {{kSilence, 2000}, {1, 2017}, {2, 2322}, {3, 2347}},
+            .expected = {{kSilence, 2002}, {1, 2019}, {2, 2324}, {3, 2349}},
             .writes = 4},
         // read7's late reply comes past its window (another slave's bytes, read just before, show it), so in time it
         // is the retry's: the retry counts as answered, and the copy 3 ms behind answers nothing; read7 goes again.
         Row{.name = "ASendAnsweredInTimeIsNoLongerOwed",
             .asks = {"read7", "read7", "read7"},
-            .replies = {{0, 4001, Shape::OtherSlave}, {0, 4005, Shape::CopySoon}, {2, 5}},
-            .expected = {{kSilence, 2000}, {0, 4005}, {2, 4042}},
+            .replies = {{0, 4003, Shape::OtherSlave}, {0, 4007, Shape::CopySoon}, {2, 5}},
+            .expected = {{kSilence, 2002}, {0, 4007}, {2, 4044}},
             .writes = 3},
         // Part of read7's reply before its time-out, the rest 10 ms later, after it: before it gives
         // up, the exchange reads the line until it has been quiet for a gap, and takes the reply whole.
@@ -519,14 +540,14 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"AReplyInTwoPartsLongApartIsNoFrame",
             {"passcode", "read7", "read7"},
             {{0, 5}, {1, 1900, Shape::Cut}},
-            {{0, 5}, {kRefused, 2017}, {kSilence, 6017}},
+            {{0, 5}, {kRefused, 2019}, {kSilence, 6021}},
             3},
         // The same, read8 asked next: its read fails, and the rest, read on the port opened again, joins nothing:
         // read8 waits read7's window and a marker. Joined, read7's reply would let read8 go at once.
         Row{.name = "BytesReadBeforeThePortOpenedAgainJoinNothingAfter",
             .asks = {"passcode", "read7", "read8", "read8"},
             .replies = {{0, 5}, {1, 1900, Shape::Cut}, {2, 5}, {3, 5}},
-            .expected = {{0, 5}, {kRefused, 2017}, {kPortError, 2029}, {3, 4027}},
+            .expected = {{0, 5}, {kRefused, 2019}, {kPortError, 2031}, {3, 4029}},
             .writes = 4,
             .portError = {2, VirtualLine::Failure::Read}},
         // Part of read7's reply and then nothing: no reply; it counts as the controller speaking, so
@@ -534,7 +555,7 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"APartAndThenSilence",
             {"passcode", "read7", "read8"},
             {{0, 5}, {1, 1900, Shape::CutShort}, {3, 5}},
-            {{0, 5}, {kRefused, 2017}, {3, 4025}},
+            {{0, 5}, {kRefused, 2019}, {3, 4027}},
             4},
         // read7's reply in two parts 200 ms apart, the firmware read sent between them: the parts join
         // nothing, and the second, no reply's start, is not the controller speaking: the fallback read
@@ -542,35 +563,35 @@ INSTANTIATE_TEST_SUITE_P(
         Row{.name = "ThePartsOfAReplyASendWentOutBetweenJoinNothing",
             .asks = {"passcode", "read7", "firmware", "fallback"},
             .replies = {{0, 5}, {1, 1900, Shape::Cut}, {4, 5}},
-            .expected = {{0, 5}, {kRefused, 2017}, {kRefused, 4029}, {kSilence, 6041}},
+            .expected = {{0, 5}, {kRefused, 2019}, {kRefused, 4033}, {kSilence, 6047}},
             .writes = 4},
         // A bad CRC is no reply: read7 is not counted as answered, so its real reply, late in its
         // window, is not read8's.
         Row{"ABadCrcAnswersNothing",
             {"passcode", "read7", "read8"},
             {{0, 5}, {1, 300, Shape::BadCrc}, {1, 2400}, {2, 5}},
-            {{0, 5}, {kRefused, 2017}, {2, 2422}},
+            {{0, 5}, {kRefused, 2019}, {2, 2422}},
             3},
         // Noise that looks like read7's exception (its function, a bad CRC) before read7's real
         // reply, late: the same.
         Row{"NoiseLikeAnExceptionAnswersNothing",
             {"passcode", "read7", "read8"},
             {{0, 5}, {1, 300, Shape::Noise}, {1, 2400}, {2, 5}},
-            {{0, 5}, {kRefused, 2017}, {2, 2422}},
+            {{0, 5}, {kRefused, 2019}, {2, 2422}},
             3},
         // A frame no request can have sent (read7's exchange meets an echo of a write nobody asked)
         // answers nothing: read7's reply stays owed, and read8 waits for its window and a marker.
         Row{"AForeignFrameAnswersNothing",
             {"passcode", "read7", "read8"},
             {{0, 5}, {1, 5, Shape::Foreign}, {3, 5}},
-            {{0, 5}, {kRefused, 2017}, {3, 4025}},
+            {{0, 5}, {kRefused, 2019}, {3, 4027}},
             4},
         // Another slave's bytes are not the controller speaking: read8 goes at once. Taken for speech, read8 would
         // wait out read7's window and a marker that never answers, and end unsettled.
         Row{.name = "AnotherSlavesBytesAreNotTheControllerSpeaking",
             .asks = {"passcode", "read7", "read8"},
             .replies = {{0, 5}, {1, 300, Shape::OtherSlave}},
-            .expected = {{0, 5}, {kRefused, 2017}, {kSilence, 4029}},
+            .expected = {{0, 5}, {kRefused, 2019}, {kSilence, 4033}},
             .writes = 3,
             .markersAnswered = false},
         // An exception is the answer of the request it can only be the reply of.
@@ -584,20 +605,20 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"ALateReplyOfAnotherFunctionIsDroppedAndCostsNoAttempt",
             {"passcode", "firmware", "passcode"},
             {{0, 5}, {1, 2100}, {2, 300}},
-            {{0, 5}, {kSilence, 2017}, {2, 2329}},
+            {{0, 5}, {kSilence, 2019}, {2, 2331}},
             3},
         // One listen-out in silence, then the controller counts as silent: the third try goes at once.
         Row{"TwoFailuresInARow",
             {"passcode", "read7", "read7", "read7"},
             {{0, 5}, {3, 5}},
-            {{0, 5}, {kSilence, 2017}, {kSilence, 6017}, {3, 6034}},
+            {{0, 5}, {kSilence, 2019}, {kSilence, 6021}, {3, 6038}},
             4},
         // The same with a foreign frame in the listen-out: the controller spoke in it, so the third try listens out
         // the second's window too.
         Row{.name = "OnlyAListenOutInSilenceCountsTheControllerSilent",
             .asks = {"passcode", "read7", "read7", "read7"},
             .replies = {{0, 5}, {1, 2500, Shape::Foreign}, {3, 5}},
-            .expected = {{0, 5}, {kSilence, 2017}, {kSilence, 6017}, {3, 8022}},
+            .expected = {{0, 5}, {kSilence, 2019}, {kSilence, 6021}, {3, 8026}},
             .writes = 4},
         // A line that has not answered: the retry goes at once and is answered; read8 waits until the
         // retry's reply, which might still come, can no longer come, and a marker's reply shows it
@@ -605,14 +626,14 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"ALostRequestOnASilentLine",
             {"read7", "read7", "read8"},
             {{1, 5}, {3, 5}},
-            {{kSilence, 2000}, {1, 2017}, {3, 6020}},
+            {{kSilence, 2002}, {1, 2019}, {3, 6024}},
             4},
         // read7 asked again goes at once (the controller never spoke); its first send's late reply could be read8's
         // too (settled in order by it), and read7 goes again at once: no listen-out of its own windows after a send.
         Row{.name = "TheListenOutComesOnlyBeforeTheRequestsFirstSend",
             .asks = {"read8", "read7", "read7"},
             .replies = {{1, 2100}, {3, 5}},
-            .expected = {{kSilence, 2000}, {kSilence, 4012}, {3, 4137}},
+            .expected = {{kSilence, 2002}, {kSilence, 4016}, {3, 4139}},
             .writes = 4},
         // A controller working through a queue, slower than the time-out: the firmware read's reply
         // comes after read7 timed out, so read7 asked again listens on a window past that reply and
@@ -620,7 +641,7 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"AControllerBusyWithAQueueIsHeardOutUntilTheRequestsTurn",
             {"passcode", "firmware", "read7", "read7"},
             {{0, 5}, {1, 5000}, {2, 5300}},
-            {{0, 5}, {kSilence, 2017}, {kSilence, 4029}, {2, 7329}},
+            {{0, 5}, {kSilence, 2019}, {kSilence, 4033}, {2, 7331}},
             3},
         // read7's reply has a copy 300 ms later; read8's write fails before the copy comes, and
         // read8 is asked again on the port opened again. The lost write may have been heard, so its
@@ -629,7 +650,7 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"ACopyAfterALostWriteIsStillACopy",
             {"passcode", "read7", "read8", "read8"},
             {{0, 5}, {1, 5, Shape::CopyLater}, {2, 5}},
-            {{0, 5}, {1, 22}, {kPortError, 34}, {2, 4039}},
+            {{0, 5}, {1, 22}, {kPortError, 34}, {2, 4041}},
             3,
             false,
             {2, VirtualLine::Failure::WriteUnheard}},
@@ -639,7 +660,7 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"AReplyAfterTheTimeOutOfARequestItSettlesIsNoQueue",
             {"passcode", "read7", "firmware", "read7"},
             {{0, 5}, {2, 1500}, {3, 5}},
-            {{0, 5}, {kSilence, 2017}, {2, 3529}, {3, 4022}},
+            {{0, 5}, {kSilence, 2019}, {2, 3531}, {3, 4024}},
             4},
         // A frame is a stray only when no send may have sent it: the firmware read's reply past its window settles it
         // in order (the fallback read goes without a marker), and read7's, in time once the fallback's settled it,
@@ -647,21 +668,21 @@ INSTANTIATE_TEST_SUITE_P(
         Row{.name = "AFrameOwedOnlyInOrderOrOnlyInTimeIsNoStray",
             .asks = {"passcode", "firmware", "read7", "fallback", "read7"},
             .replies = {{0, 5}, {1, 4020}, {2, 3000}, {3, 5}},
-            .expected = {{0, 5}, {kSilence, 2017}, {kSilence, 4029}, {3, 4066}, {2, 5029}},
+            .expected = {{0, 5}, {kSilence, 2019}, {kSilence, 4033}, {3, 4070}, {2, 5031}},
             .writes = 4},
         // A broken reply read at the instant read7 went out is the controller speaking since: read8
         // waits read7's window out and a marker's reply.
         Row{"SpeechAtASendsOwnInstantCounts",
             {"passcode", "read7", "read8"},
             {{0, 5}, {1, 0, Shape::BadCrc}, {3, 5}},
-            {{0, 5}, {kRefused, 2017}, {3, 4025}},
+            {{0, 5}, {kRefused, 2019}, {3, 4027}},
             4},
         // A controller that went silent is sent no marker: read8 goes at once, and its silence
         // costs one time-out, as read7's did.
         Row{"ASilentControllerIsSentNoMarker",
             {"passcode", "read7", "read8"},
             {{0, 5}},
-            {{0, 5}, {kSilence, 2017}, {kSilence, 4029}},
+            {{0, 5}, {kSilence, 2019}, {kSilence, 4033}},
             3,
             false,
             {},
@@ -671,7 +692,7 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"ARequestOfAnotherFunctionIsNoRival",
             {"passcode", "firmware", "settings5"},
             {{0, 5}, {1, 300, Shape::BadCrc}, {2, 5}},
-            {{0, 5}, {kRefused, 2017}, {2, 2034}},
+            {{0, 5}, {kRefused, 2019}, {2, 2036}},
             3},
         // read7's late reply comes in two parts around a copy of the passcode's reply, while read8,
         // sent at once (the controller said nothing since read7 went out), waits for its own: the
@@ -680,14 +701,14 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"StrayBytesThatJoinIntoAFrameAreNotTaken",
             {"passcode", "read7", "read8"},
             {{0, 5}, {0, 2350, Shape::CopyAlone}, {1, 2200, Shape::Cut}},
-            {{0, 5}, {kSilence, 2017}, {kSilence, 4029}},
+            {{0, 5}, {kSilence, 2019}, {kSilence, 4033}},
             3},
         // The fallback read goes at once; noise, then its reply, which ties with the firmware read's: it goes again
         // and nothing comes. The noise came before that send: silence, not the noise refused.
         Row{.name = "AnUnansweredExchangeHandsBackOnlyWhatCameSinceItsLastSend",
             .asks = {"passcode", "firmware", "fallback"},
             .replies = {{0, 5}, {2, 30, Shape::Noise}, {2, 50}},
-            .expected = {{0, 5}, {kSilence, 2017}, {kSilence, 6017}},
+            .expected = {{0, 5}, {kSilence, 2019}, {kSilence, 6021}},
             .writes = 4},
         // The passcode's reply ends with the start of another read's reply; on a line that owes nothing, read7
         // goes once a gap's silence shows the rest will not come, and nothing comes: silence, not those
@@ -695,7 +716,7 @@ INSTANTIATE_TEST_SUITE_P(
         Row{.name = "AnExchangeOnALineOwingNothingHandsBackOnlyWhatCameDuringIt",
             .asks = {"passcode", "read7"},
             .replies = {{0, 5, Shape::WithPartial}},
-            .expected = {{0, 5}, {kSilence, 2025}},
+            .expected = {{0, 5}, {kSilence, 2027}},
             .writes = 2},
         // The marker is never answered: read8 ends unsettled without being sent, each try with a
         // shorter marker (whose reply no owed one's could pass for); a connect's identity read is
@@ -703,7 +724,7 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"AMarkerNeverAnsweredLeavesTheLineUnsettledUntilAConnect",
             {"passcode", "read7", "read8", "read8", "identity", "read8"},
             {{0, 5}, {1, 300, Shape::BadCrc}, {4, 5}, {5, 5}},
-            {{0, 5}, {kRefused, 2017}, {kUnsettled, 6017}, {kUnsettled, 8029}, {4, 8046}, {5, 8071}},
+            {{0, 5}, {kRefused, 2019}, {kUnsettled, 6021}, {kUnsettled, 8035}, {4, 8052}, {5, 8077}},
             6,
             false,
             {},
@@ -713,7 +734,7 @@ INSTANTIATE_TEST_SUITE_P(
         Row{.name = "AMarkerWhoseExceptionPassesForAnOwedRequestsIsAnswered",
             .asks = {"passcode", "firmware", "fallback"},
             .replies = {{0, 5}, {1, 5, Shape::CutShort}, {2, 3, Shape::Exception}, {3, 5}},
-            .expected = {{0, 5}, {kRefused, 2017}, {3, 4045}},
+            .expected = {{0, 5}, {kRefused, 2019}, {3, 4047}},
             .writes = 4},
         // The firmware read, sent at once, ties with a late exception (the fallback and identity reads'
         // too, its rivals from then on, and so is the marker: all read by function 4); their windows
@@ -723,7 +744,7 @@ INSTANTIATE_TEST_SUITE_P(
         Row{.name = "ATryEndedUnsettledLeavesItsRequestUnanswered",
             .asks = {"firmware", "fallback", "identity", "firmware", "firmware"},
             .replies = {{0, 6100, Shape::Exception}, {4, 4100}, {3, 3000}},
-            .expected = {{kSilence, 2000}, {kSilence, 4012}, {kSilence, 6024}, {kUnsettled, 12024}, {kSilence, 14124}},
+            .expected = {{kSilence, 2002}, {kSilence, 4016}, {kSilence, 6030}, {kUnsettled, 12032}, {kSilence, 14132}},
             .writes = 6},
         // On a port whose clock moves on while the link reads and decides (a millisecond a look),
         // reading the line up to now before a request goes out ends at the first read that finds
@@ -739,7 +760,7 @@ INSTANTIATE_TEST_SUITE_P(
             true},
         // A controller silent from the start has never spoken: the fallback read goes at once
         // though the firmware read is owed, and each costs one time-out.
-        Row{"AControllerSilentFromTheStart", {"firmware", "fallback"}, {}, {{kSilence, 2000}, {kSilence, 4012}}, 2},
+        Row{"AControllerSilentFromTheStart", {"firmware", "fallback"}, {}, {{kSilence, 2002}, {kSilence, 4016}}, 2},
         // Markers never answered, try after try: each goes one register shorter than those still
         // owed, and once every one from 15 down to 1 is owed, none is left to send and the try
         // ends unsettled at once.
@@ -748,23 +769,23 @@ INSTANTIATE_TEST_SUITE_P(
              "read8", "read8", "read8", "read8", "read8", "read8", "read8"},
             {{0, 5}, {1, 300, Shape::BadCrc}},
             {{0, 5},
-             {kRefused, 2017},
-             {kUnsettled, 6017},
-             {kUnsettled, 8029},
-             {kUnsettled, 10041},
-             {kUnsettled, 12053},
-             {kUnsettled, 14065},
-             {kUnsettled, 16077},
-             {kUnsettled, 18089},
-             {kUnsettled, 20101},
-             {kUnsettled, 22113},
-             {kUnsettled, 24125},
-             {kUnsettled, 26137},
-             {kUnsettled, 28149},
-             {kUnsettled, 30161},
-             {kUnsettled, 32173},
-             {kUnsettled, 34185},
-             {kUnsettled, 34197}},
+             {kRefused, 2019},
+             {kUnsettled, 6021},
+             {kUnsettled, 8035},
+             {kUnsettled, 10049},
+             {kUnsettled, 12063},
+             {kUnsettled, 14077},
+             {kUnsettled, 16091},
+             {kUnsettled, 18105},
+             {kUnsettled, 20119},
+             {kUnsettled, 22133},
+             {kUnsettled, 24147},
+             {kUnsettled, 26161},
+             {kUnsettled, 28175},
+             {kUnsettled, 30189},
+             {kUnsettled, 32203},
+             {kUnsettled, 34217},
+             {kUnsettled, 34229}},
             17,
             false,
             {},
@@ -777,17 +798,17 @@ INSTANTIATE_TEST_SUITE_P(
             {"firmware", "fallback", "fallback", "passcode", "passcode", "write7", "write7", "write7", "write8",
              "write8", "write8"},
             {},
-            {{kSilence, 2000},
+            {{kSilence, 2002},
              {1, 5000},
-             {kSilence, 7020},
-             {kSilence, 9032},
+             {kSilence, 7022},
+             {kSilence, 9036},
              {4, 12500},
-             {kSilence, 14512},
+             {kSilence, 14514},
              {5, 15012},
-             {kSilence, 17024},
-             {kSilence, 19036},
+             {kSilence, 17026},
+             {kSilence, 19040},
              {7, 20024},
-             {kSilence, 22036}},
+             {kSilence, 22038}},
             9,
             true,
             {},
@@ -810,20 +831,20 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"ACopyRightBehindTheAnswerIsCountedInItsRead",
             {"passcode", "read7", "firmware", "fallback"},
             {{0, 5}, {2, 5, Shape::Copy}, {3, 5}},
-            {{0, 5}, {kSilence, 2017}, {2, 2034}, {3, 2059}},
+            {{0, 5}, {kSilence, 2019}, {2, 2036}, {3, 2061}},
             4},
         // The fallback read's reply and a copy come past its window, while the firmware read listens out its own: in
         // time only the firmware read's, in order the fallback's too: nobody's data; firmware goes after a marker.
         Row{.name = "AFrameAnotherRequestMayHaveSentInOrderIsNobodysData",
             .asks = {"passcode", "firmware", "fallback", "firmware", "firmware"},
             .replies = {{0, 5}, {2, 4071, Shape::Copy}},
-            .expected = {{0, 5}, {kSilence, 2017}, {kSilence, 4029}, {kSilence, 6041}, {kSilence, 12103}},
+            .expected = {{0, 5}, {kSilence, 2019}, {kSilence, 4033}, {kSilence, 6047}, {kSilence, 12107}},
             .writes = 6},
         // A late reply read first, before the next request goes out: it is another's, not that one's.
         Row{"AReplyThatCameDuringThePauseIsReadFirst",
             {"passcode", "read7", "read8"},
-            {{0, 5}, {1, 2005}, {2, 5}},
-            {{0, 5}, {kSilence, 2017}, {2, 2054}},
+            {{0, 5}, {1, 2007}, {2, 5}},
+            {{0, 5}, {kSilence, 2019}, {2, 2056}},
             3},
         // read7's first reply answers read7 asked again, so the retry's own reply, with a copy 300 ms
         // later, is still owed in order when read8 goes: it is on the line by then, and read up to
@@ -832,7 +853,7 @@ INSTANTIATE_TEST_SUITE_P(
         Row{.name = "AReplyOnTheLineIsReadBeforeAWriteThePortLoses",
             .asks = {"passcode", "read7", "read7", "read8", "read8"},
             .replies = {{0, 5}, {1, 4100}, {2, 110, Shape::CopyLater}, {3, 5}, {4, 400}},
-            .expected = {{0, 5}, {kSilence, 2017}, {1, 4117}, {kPortError, 4149}, {3, 8154}},
+            .expected = {{0, 5}, {kSilence, 2019}, {1, 4117}, {kPortError, 4149}, {3, 8156}},
             .writes = 4,
             .portError = {3, VirtualLine::Failure::WriteUnheard}},
         // The same on a USB adapter, the retry's reply on the wire at the very instant the line has
@@ -842,7 +863,7 @@ INSTANTIATE_TEST_SUITE_P(
         Row{.name = "AdapterAReplyLostInTheAdapterLeavesItsCopyToTheNextRequest",
             .asks = {"passcode", "read7", "read7", "read8", "read8"},
             .replies = {{0, 5}, {1, 4100}, {2, 120, Shape::CopyLater}, {3, 5}, {4, 400}},
-            .expected = {{0, 16}, {kSilence, 2028}, {1, 4128}, {kPortError, 4148}, {2, 4464}},
+            .expected = {{0, 16}, {kSilence, 2030}, {1, 4128}, {kPortError, 4148}, {2, 4464}},
             .writes = 5,
             .portError = {3, VirtualLine::Failure::WriteUnheard},
             .latencyMs = 16},
@@ -854,12 +875,12 @@ INSTANTIATE_TEST_SUITE_P(
             .asks = {"passcode", "read7", "read7", "read7", "read7", "read7", "read8"},
             .replies = {{0, 5}, {6, 5}, {8, 5}},
             .expected = {{0, 5},
-                         {kSilence, 2017},
-                         {kSilence, 6017},
-                         {kSilence, 8029},
-                         {kSilence, 10041},
-                         {kSilence, 12053},
-                         {8, 14081}},
+                         {kSilence, 2019},
+                         {kSilence, 6021},
+                         {kSilence, 8035},
+                         {kSilence, 10049},
+                         {kSilence, 12063},
+                         {8, 14091}},
             .writes = 9,
             .owed = {0, 1, 2, 3, 4, 5, 1}},
         // On a USB adapter whose latency timer ticks every 16 ms, what came since a tick is handed
@@ -869,16 +890,16 @@ INSTANTIATE_TEST_SUITE_P(
         // be either's, so neither is taken; read8 is asked again once read7's window is over.
         Row{.name = "AdapterALateReplyAndTheNextRequestsReplyInOneRead",
             .asks = {"passcode", "read7", "read8"},
-            .replies = {{0, 5}, {1, 2010}, {2, 5}, {3, 5}},
-            .expected = {{0, 16}, {kSilence, 2028}, {3, 4048}},
+            .replies = {{0, 5}, {1, 2012}, {2, 5}, {3, 5}},
+            .expected = {{0, 16}, {kSilence, 2030}, {3, 4048}},
             .writes = 4,
             .latencyMs = 16},
         // The firmware read's reply and a copy 3 ms behind it, in one read while read7 is owed: the
         // copy is counted there as one, not left over to pass for the fallback read's reply.
         Row{.name = "AdapterAReplyAndItsCopyInOneRead",
             .asks = {"passcode", "read7", "firmware", "fallback"},
-            .replies = {{0, 5}, {2, 5, Shape::CopySoon}, {3, 5}},
-            .expected = {{0, 16}, {kSilence, 2028}, {2, 2048}, {3, 2080}},
+            .replies = {{0, 5}, {2, 3, Shape::CopySoon}, {3, 5}},
+            .expected = {{0, 16}, {kSilence, 2030}, {2, 2048}, {3, 2080}},
             .writes = 4,
             .latencyMs = 16},
         // The firmware read's reply and, behind it in one read, the first part of read7's late reply:
@@ -886,8 +907,8 @@ INSTANTIATE_TEST_SUITE_P(
         // its reply whole without asking.
         Row{.name = "AdapterAReplyAndThePartOfAnotherInOneRead",
             .asks = {"passcode", "read7", "firmware", "read7"},
-            .replies = {{0, 5}, {1, 2018, Shape::Cut}, {2, 5}},
-            .expected = {{0, 16}, {kSilence, 2028}, {2, 2048}, {1, 2256}},
+            .replies = {{0, 5}, {1, 2020, Shape::Cut}, {2, 5}},
+            .expected = {{0, 16}, {kSilence, 2030}, {2, 2048}, {1, 2256}},
             .writes = 3,
             .latencyMs = 16},
         // Noise that announces a long frame, and read7's reply 2 ms behind it, in one read.
@@ -901,8 +922,8 @@ INSTANTIATE_TEST_SUITE_P(
         // unanswered, and read7 asked again takes the reply, read then, without asking.
         Row{.name = "AdapterAReplyHandedOverAfterTheTimeOutIsLate",
             .asks = {"passcode", "read7", "read7"},
-            .replies = {{0, 5}, {1, 1998}},
-            .expected = {{0, 16}, {kSilence, 2028}, {1, 2040}},
+            .replies = {{0, 5}, {1, 2000}},
+            .expected = {{0, 16}, {kSilence, 2030}, {1, 2042}},
             .writes = 2,
             .latencyMs = 16},
         // write7 takes 216 ms on the wire, and its echo comes 1990 ms after the controller heard it:
@@ -920,7 +941,7 @@ INSTANTIATE_TEST_SUITE_P(
         Row{.name = "BaudAReplyInsideItsWindowCountedFromWhenTheRequestLeft",
             .asks = {"passcode", "read7", "passcode", "read8"},
             .replies = {{0, 5}, {1, 3995}, {2, 5}, {3, 5}},
-            .expected = {{0, 22}, {kSilence, 2043}, {2, 2077}, {3, 4497}},
+            .expected = {{0, 22}, {kSilence, 2045}, {2, 2079}, {3, 4497}},
             .writes = 4,
             .baud = 9600},
         // A copy of read7's reply comes 3 ms behind it, an arrival of its own, and waits on the line
@@ -939,7 +960,7 @@ INSTANTIATE_TEST_SUITE_P(
         Row{.name = "ARequestAFrameTiedWithIsARivalThoughItReadsAnotherCount",
             .asks = {"identity", "firmware"},
             .replies = {{1, 5, Shape::Exception}, {2, 5, Shape::Exception}, {3, 5, Shape::Exception}},
-            .expected = {{kSilence, 2000}, {2, 4005}},
+            .expected = {{kSilence, 2002}, {2, 4007}},
             .writes = 3},
         // The firmware read owed in order, the fallback read waits for a marker, whose exception is
         // counted in time as its reply but could be the identity read's (owed in order before it):
@@ -949,7 +970,7 @@ INSTANTIATE_TEST_SUITE_P(
             .asks = {"identity", "firmware", "fallback"},
             .replies =
                 {{0, 5, Shape::CutShort}, {1, 300, Shape::BadCrc}, {2, 3, Shape::Exception}, {3, 5}, {4, 5}, {5, 5}},
-            .expected = {{kRefused, 2000}, {kRefused, 4012}, {kUnsettled, 6035}},
+            .expected = {{kRefused, 2002}, {kRefused, 4016}, {kUnsettled, 6039}},
             .writes = 3},
         // Another slave's bytes and read7's late reply come during the pause before read8, on a line
         // silent since read7 went out. Both are read before read8 goes out (the reading goes on until
@@ -957,8 +978,8 @@ INSTANTIATE_TEST_SUITE_P(
         // went out, it would tie with read8's.
         Row{.name = "TheLineIsReadUntilNothingIsLeftBeforeARequestGoesOut",
             .asks = {"read7", "read8"},
-            .replies = {{0, 2003, Shape::OtherSlave}, {0, 2005}, {1, 5}},
-            .expected = {{kSilence, 2000}, {1, 2037}},
+            .replies = {{0, 2005, Shape::OtherSlave}, {0, 2007}, {1, 5}},
+            .expected = {{kSilence, 2002}, {1, 2039}},
             .writes = 2},
         // A try of the firmware read ties with the identity read (an exception passes for both) and
         // ends unsettled, its marker unanswered; the identity read still owed, the passcode read, of
@@ -966,25 +987,26 @@ INSTANTIATE_TEST_SUITE_P(
         Row{.name = "ATieMakesARivalForItsOwnExchangeOnly",
             .asks = {"firmware", "identity", "firmware", "passcode"},
             .replies = {{2, 5, Shape::Exception}, {4, 5}},
-            .expected = {{kSilence, 2000}, {kSilence, 4012}, {kUnsettled, 8012}, {4, 8029}},
+            .expected = {{kSilence, 2002}, {kSilence, 4016}, {kUnsettled, 8018}, {4, 8035}},
             .writes = 5,
             .markersAnswered = false},
         // read8 goes at once (nothing came since settings5 went out) and ties with read7's late reply;
         // then the passcode read's late exception, which passes for any read of its function, settings5
         // and read8 among them, ties it again. Once a frame tied read8, every owed read of its function
         // is its rival: settings5 is waited and marked out before read8 goes again, and a try writes
-        // three times. With rivals of its shape only, read8 went again at once, tied with the
-        // exception, and wrote a marker and a third time: four writes in one try.
+        // three times. With rivals of its shape only, the try writes three times too, but read8 goes
+        // again 3 ms sooner, a cost the row refuses; it was the rule before, rivals of its shape and
+        // the senders of the frames that tied it, that wrote a marker and a fourth time.
         Row{.name = "AfterATieAnyOwedRequestOfItsFunctionIsARival",
             .asks = {"read7", "passcode", "settings5", "read8"},
             .replies = {{0, 6100}, {1, 4200, Shape::Exception}},
-            .expected = {{kSilence, 2000}, {kSilence, 4012}, {kSilence, 6024}, {kSilence, 8235}},
+            .expected = {{kSilence, 2002}, {kSilence, 4016}, {kSilence, 6030}, {kSilence, 8239}},
             .writes = 6},
         // The same on a line whose controller answered the passcode read before.
         Row{.name = "AfterATieAnyOwedRequestOfItsFunctionIsARivalOnALineThatAnswered",
             .asks = {"passcode", "read7", "passcode", "settings5", "read8"},
             .replies = {{0, 5}, {1, 6100}, {2, 4200, Shape::Exception}},
-            .expected = {{0, 5}, {kSilence, 2017}, {kSilence, 4029}, {kSilence, 6041}, {kSilence, 8252}},
+            .expected = {{0, 5}, {kSilence, 2019}, {kSilence, 4033}, {kSilence, 6047}, {kSilence, 8256}},
             .writes = 7},
         // read7's reply and a copy right behind it, 406 bytes on a line at 9600 baud through a USB adapter:
         // read7 takes its reply from the read that also hands over the copy's first bytes, and read8, on a
@@ -1013,15 +1035,15 @@ INSTANTIATE_TEST_SUITE_P(
         Row{.name = "BytesReadSecondsApartJoinNothing",
             .asks = {"passcode", "read7", "read8", "read8"},
             .replies = {{0, 5}, {1, 5}, {2, 500, Shape::CutShort, 1}, {2, 3500, Shape::RestOnly, 1}, {3, 5}},
-            .expected = {{0, 5}, {1, 22}, {kRefused, 2034}, {3, 4039}},
+            .expected = {{0, 5}, {1, 22}, {kRefused, 2036}, {3, 4041}},
             .writes = 4},
         // read7's late reply arrives, in pieces, as the firmware read (no rival of it) is asked: the firmware
         // read is held back until the reply is whole and the line has been quiet for a gap, and takes its own
         // reply. Sent at the first read that found nothing, it would go out while read7's reply arrives.
         Row{.name = "ARequestIsHeldBackWhileAFrameArrives",
             .asks = {"passcode", "read7", "firmware"},
-            .replies = {{0, 5}, {1, 2005}, {2, 5}},
-            .expected = {{0, 32}, {kSilence, 2052}, {2, 2336}},
+            .replies = {{0, 5}, {1, 2007}, {2, 5}},
+            .expected = {{0, 32}, {kSilence, 2054}, {2, 2336}},
             .writes = 3,
             .latencyMs = 16,
             .baud = 9600},
@@ -1036,10 +1058,6 @@ INSTANTIATE_TEST_SUITE_P(
             .latencyMs = 16,
             .baud = 9600,
             .earlyDrain = true},
-        // The firmware read's first read fails while read7's late reply arrives; what came while the port was
-        // closed is not known, so asked again on the port opened again it waits for a gap's silence from
-        // then: it goes once read7's reply is over. Counted from the last bytes read, the line would be
-        // quiet at once, and the firmware read would go out while read7's reply arrives.
         // Another slave chatters without a pause for 2.5 s, from before read8 is asked: read8 is held back one
         // read time-out, then goes out (the fallback read still owed) while read7's very late
         // reply arrives (read7 settled in order by the firmware read's reply, and past its window). That
@@ -1047,10 +1065,10 @@ INSTANTIATE_TEST_SUITE_P(
         // own. Judged from its last byte, it would be read8's to take.
         Row{.name = "OnALineThatNeverFallsQuietAFrameBegunBeforeARequestIsNoReplyOfIt",
             .asks = {"read7", "firmware", "fallback", "read8"},
-            .replies = {{0, 5992}, {1, 5}, {2, 1995, Shape::Chatter}, {3, 5}},
-            .expected = {{kSilence, 2008}, {1, 2064}, {kSilence, 4095}, {3, 6544}},
+            .replies = {{0, 5992}, {1, 5}, {2, 2004, Shape::Chatter}, {3, 5}},
+            .expected = {{kSilence, 2010}, {1, 2056}, {kSilence, 4089}, {3, 6528}},
             .writes = 4,
-            .latencyMs = 16,
+            .latencyMs = 8,
             .baud = 9600,
             .neverQuiet = true},
         // read8's reply ties with read7's late one (read7 still owed), so read8 waits read7's window out and
@@ -1061,8 +1079,8 @@ INSTANTIATE_TEST_SUITE_P(
         // its last read, it would not be one, and would answer read8 as its first send's reply.
         Row{.name = "OnALineThatNeverFallsQuietACopyIsJudgedAtItsFirstByte",
             .asks = {"read7", "read8"},
-            .replies = {{1, 5}, {1, 3930, Shape::CopyAlone}, {1, 1970, Shape::Chatter}, {2, 5}},
-            .expected = {{kSilence, 2008}, {2, 6448}},
+            .replies = {{1, 5}, {1, 3928, Shape::CopyAlone}, {1, 1968, Shape::Chatter}, {2, 5}},
+            .expected = {{kSilence, 2010}, {2, 6448}},
             .writes = 3,
             .latencyMs = 16,
             .baud = 9600,
@@ -1074,7 +1092,7 @@ INSTANTIATE_TEST_SUITE_P(
         Row{.name = "AfterATieARequestOfAnotherFunctionIsNoRival",
             .asks = {"read7", "firmware", "read8"},
             .replies = {{0, 4100}},
-            .expected = {{kSilence, 2000}, {kSilence, 4012}, {kSilence, 6120}},
+            .expected = {{kSilence, 2002}, {kSilence, 4016}, {kSilence, 6122}},
             .writes = 4},
         // The passcode read's reply comes late, while read7's first try waits and before its time-out: the
         // controller busy with something else, not with a queue read7 is in, so read7 asked again listens
@@ -1082,7 +1100,7 @@ INSTANTIATE_TEST_SUITE_P(
         Row{.name = "AReplyBeforeARequestsTimeOutIsNoQueueItIsIn",
             .asks = {"passcode", "read7", "read7"},
             .replies = {{0, 2500}, {2, 5}},
-            .expected = {{kSilence, 2000}, {kSilence, 4012}, {2, 6017}},
+            .expected = {{kSilence, 2002}, {kSilence, 4016}, {2, 6021}},
             .writes = 3},
         // Each reply is kept to tell its copies by until a request of its shape has gone out and no byte
         // read before then is held: the book keeps the last frame of each shape, however many it read.
@@ -1104,20 +1122,35 @@ INSTANTIATE_TEST_SUITE_P(
         // opened again: what was read before joins nothing after, and read7 goes once more.
         Row{.name = "BytesHeldWhenThePortFailsJoinNothingAfter",
             .asks = {"passcode", "read7", "firmware", "read7", "read7"},
-            .replies = {{0, 5}, {1, 2018, Shape::Cut}, {2, 5}},
-            .expected = {{0, 16}, {kSilence, 2028}, {2, 2048}, {kPortError, 2060}, {kSilence, 6028}},
+            .replies = {{0, 5}, {1, 2020, Shape::Cut}, {2, 5}},
+            .expected = {{0, 16}, {kSilence, 2030}, {2, 2048}, {kPortError, 2060}, {kSilence, 6032}},
             .writes = 4,
             .portError = {3, VirtualLine::Failure::Read},
             .latencyMs = 16},
-        // write7 asked again ends when a copy of the first one's echo comes (another request's copy, taken as
-        // its own), while its 216 ms on the wire are not over; read8, written at once, waits in the adapter
-        // behind it. read8's time-out counts from when it has left, so its reply, 1900 ms after the
-        // controller heard it, is in time. Counted from read8's own write, it would be late.
+        // write7's echo comes late, while write7 asked again (at once: the controller has said nothing) is
+        // still on the wire: it ends that exchange, and read8, written at once, waits in the adapter behind
+        // the write. The echo shows that write7's first send had left by then, not the second: read8's
+        // time-out counts from when it has left behind the second, so its reply, 1990 ms after the
+        // controller heard it, is in time. Counted from read8's own write, or from the echo's read, it would
+        // be late.
         Row{.name = "ARequestWrittenBehindOneStillOnTheLineCountsFromWhenItHasLeft",
             .asks = {"write7", "write7", "read8"},
-            .replies = {{0, 5}, {0, 100, Shape::CopyAlone}, {2, 1900}},
-            .expected = {{0, 240}, {0, 336}, {2, 2592}},
+            .replies = {{0, 2100}, {2, 1990}},
+            .expected = {{kSilence, 2217}, {0, 2336}, {2, 4656}},
             .writes = 3,
+            .latencyMs = 16,
+            .baud = 9600,
+            .earlyDrain = true},
+        // The same with a copy of write7's first echo, right as write7 is asked again: taken as its reply (a
+        // copy under the limit), it shows the second write had left when it was still on the wire, and read8,
+        // written behind it, has its time-out and window dated from the copy's read, too early. read8 ends
+        // unanswered, the passcode read's reply settles it in order, and read7, once read8's window is over
+        // by that reckoning, takes read8's reply, inside its true window: what the copy left over.
+        Row{.name = "ACopyTakenWhileItsRequestIsOnTheLineLeavesTheRequestsBehindItOver",
+            .asks = {"write7", "write7", "read8", "passcode", "read7"},
+            .replies = {{0, 5}, {0, 100, Shape::CopyAlone}, {2, 3924}, {3, 5}},
+            .expected = {{0, 240}, {0, 336}, {kSilence, 2358}, {3, 2400}, {2, 4624}},
+            .writes = 5,
             .latencyMs = 16,
             .baud = 9600,
             .earlyDrain = true},
@@ -1133,47 +1166,225 @@ INSTANTIATE_TEST_SUITE_P(
             .portError = {1, VirtualLine::Failure::Read},
             .latencyMs = 16,
             .baud = 9600},
+        // The firmware read's first read fails while read7's late reply arrives; what came while the port was
+        // closed is not known, so asked again on the port opened again it waits for a gap's silence from
+        // then: it goes once read7's reply is over. Counted from the last bytes read, the line would be
+        // quiet at once, and the firmware read would go out while read7's reply arrives.
         Row{.name = "ThePortOpenedAgainIsQuietOnlyAfterAGap",
             .asks = {"passcode", "read7", "firmware", "firmware"},
-            .replies = {{0, 5}, {1, 2000}, {2, 5}},
-            .expected = {{0, 32}, {kSilence, 2052}, {kPortError, 2064}, {2, 2336}},
+            .replies = {{0, 5}, {1, 2002}, {2, 5}},
+            .expected = {{0, 32}, {kSilence, 2054}, {kPortError, 2066}, {2, 2336}},
             .writes = 3,
             .portError = {2, VirtualLine::Failure::Read},
             .latencyMs = 16,
-            .baud = 9600}),
+            .baud = 9600},
+        // A line faster than the baud rate the book is told (9600: a block write 216 ms on the wire)
+        // answers each write 5 ms after it: each echo shows the write had left by then, so the next one
+        // queues behind nothing, and the passcode read, unanswered, times out 2 s after its own time on
+        // the line. Reckoned only from the baud rate, each write would wait behind the one before, and
+        // the passcode read would time out 0.6 s late.
+        Row{.name = "OnALineFasterThanItsBaudARequestLeavesAsTheRepliesShow",
+            .asks = {"write7", "write8", "write7again", "passcode"},
+            .replies = {{0, 5}, {1, 5}, {2, 5}},
+            .expected = {{0, 5}, {1, 22}, {2, 39}, {kSilence, 2061}},
+            .writes = 4,
+            .toldBaud = 9600},
+        // The adapter puts every request on the line 2 ms after it is written, and its drain returns at
+        // once. The passcode read's second reply settles read7 in order, so read8 waits read7's window out;
+        // read7's reply, its first byte there 3999 ms after the controller heard read7, is inside read7's window,
+        // and is read7's. Without the margin for a request put on the line late, read7's window would end
+        // 2 ms early, and read8, gone out then, would take read7's reply.
+        Row{.name = "AReplyInsideTheWindowOfARequestPutOnTheLineLateIsItsOwn",
+            .asks = {"passcode", "read7", "passcode", "read8"},
+            .replies = {{0, 5}, {1, 3998}, {2, 5}, {3, 5}},
+            .expected = {{0, 24}, {kSilence, 2047}, {2, 2083}, {3, 4506}},
+            .writes = 4,
+            .baud = 9600,
+            .earlyDrain = true,
+            .lateOnLineMs = 2},
+        // read8 goes unanswered; the passcode read, of another shape, goes at once and takes a frame the
+        // line forges from two pieces of noise, which settles read8 in order (an earlier send than its
+        // only possible sender). read7 waits read8's window out and goes; read8's reply, past its window,
+        // is read7's to take: what the forged frame left over.
+        Row{.name = "AFrameTheLineForgesIsTakenAndLeavesTheSendsBeforeItOver",
+            .asks = {"read8", "passcode", "read7"},
+            .replies = {{0, 4010}, {1, 3, Shape::Forged}},
+            .expected = {{kSilence, 2002}, {kForged, 2020}, {0, 4010}},
+            .writes = 3}),
     [](const auto& row) { return row.param.name; });
 
-// The book hands out one step at a time and hears what came of it before the next: an event out
-// of that order is a fault of its caller, refused rather than counted.
+// The verdict's excuse for a frame the line forges, on a line driven by hand (no book). Taken for a
+// request, the frame settles in order the sends before its earliest possible sender, not those after
+// it; and read while that sender, the last request written, is still on the line, it shows that one
+// had left when it had not, so the request written behind it has its window dated too early. The
+// replies of those it settles, and of the requests behind, are left over; no other.
+TEST(TakeVerdict, AForgedFrameLeavesOverWhatItSettlesAndTheRequestsBehindItsSender) {
+    using Kind = linktest::TakeJudge::Kind;
+    using Time = VirtualLine::Time;
+    struct Case {
+        const char* what;
+        std::vector<std::string> before;  // written 50 ms apart before the forged frame
+        std::string forges;               // the request whose reply it forges
+        std::vector<std::string> behind;  // written right after it was read
+        std::string asked;                // then written, taking the reply of
+        int sent;                         // this send
+        Kind expected;
+    };
+    const std::vector<Case> cases = {
+        {"a send before its earliest possible sender",
+         {"read8", "passcode", "write8"},
+         "passcode",
+         {},
+         "read7",
+         0,
+         Kind::Unclaimed},
+        {"a send after it, written before the frame",
+         {"read8", "passcode", "write8"},
+         "passcode",
+         {},
+         "write8again",
+         2,
+         Kind::Wrong},
+        {"a request written behind its sender on the line",
+         {"write7"},
+         "write7",
+         {"read7"},
+         "read8",
+         1,
+         Kind::Unclaimed},
+        {"a request written once its sender had left", {"passcode"}, "passcode", {"read7"}, "read8", 1, Kind::Wrong},
+        {"a request written behind a send after its sender",
+         {"write7", "passcode"},
+         "write7",
+         {"read7"},
+         "read8",
+         2,
+         Kind::Wrong},
+    };
+    for (const Case& c : cases) {
+        VirtualLine line;
+        line.baud(9600);
+        line.earlyDrain(true);
+        linktest::TakeJudge judge(line, std::chrono::milliseconds(24));
+        const auto send = [&](const std::string& name) {
+            line.write(request(name));
+            line.flush();
+        };
+        const auto readAll = [&](Time until) {
+            transport::Bytes got;
+            for (transport::Bytes b; !(b = line.readAvailable(256, until)).empty();)
+                got.insert(got.end(), b.begin(), b.end());
+            return got;
+        };
+        judge.begin();
+        for (std::size_t i = 0; i < c.before.size(); ++i) {
+            if (i > 0) line.advance(50ms);
+            send(c.before[i]);
+        }
+        // 10 ms after the last went out, the reply of `forges` forged from two pieces of noise.
+        const transport::Bytes sender = request(c.forges);
+        const transport::Bytes forged = rtu::reply(sender, 0);
+        const auto half = static_cast<std::ptrdiff_t>(forged.size() / 2);
+        line.arrive(line.now() + 10ms, transport::Bytes(forged.begin(), forged.begin() + half));
+        line.arrive(line.now() + 11ms, transport::Bytes(forged.begin() + half, forged.end()));
+        const transport::Bytes frame = readAll(line.now() + 50ms);
+        ASSERT_EQ(frame, forged) << c.what;
+        EXPECT_EQ(judge.judge(sender, frame).kind, Kind::Forged) << c.what;
+        for (const std::string& name : c.behind) send(name);
+        line.advance(3s);
+        // The taking request, and the reply of `sent` coming after it.
+        judge.begin();
+        send(c.asked);
+        const std::span<const std::uint8_t> of = line.request(c.sent);
+        line.arrive(line.now() + 20ms, rtu::reply(of, c.sent), VirtualLine::Origin{c.sent, false});
+        const transport::Bytes reply = readAll(line.now() + 400ms);
+        EXPECT_EQ(judge.judge(request(c.asked), reply).kind, c.expected) << c.what;
+    }
+}
+
+// The book hands out one step at a time and hears what came of it before the next, and once an
+// exchange is over (a Return or Unsettled step) only begin() comes next: an event out of that order
+// is a fault of its caller, refused rather than counted. begin() is never refused, as a port error
+// ends an exchange with its step still due.
 TEST(OwedReplyEvents, AnEventOutOfOrderIsRefused) {
     using Book = transport::OwedReplies;
-    using Event = std::function<void(Book&, VirtualLine::Time)>;
-    const auto sent = [](Book& b, VirtualLine::Time t) { b.sent(t, t); };
-    const auto failedWrite = [](Book& b, VirtualLine::Time t) { b.mayHaveSent(t, t); };
-    const auto came = [](Book& b, VirtualLine::Time t) { b.came({}, t); };
-    // The next step, a Send: a line owing nothing is read once first.
-    const auto next = [](Book& b, VirtualLine::Time t) {
-        while (b.next(t).kind == Book::Step::Kind::Listen) b.came({}, t);
+    using Time = VirtualLine::Time;
+    using Event = std::function<void(Book&, Time&)>;
+    const transport::Bytes read7 = request("read7");
+    const transport::Bytes read8 = request("read8");
+    // Steps the book on a silent line (each Listen hears nothing by its deadline) until it hands out
+    // a step of another kind. A book that never does fails here, at once and with a message.
+    const auto until = [](Book& b, Time& t) {
+        for (int steps = 0; steps < 100; ++steps) {
+            const Book::Step s = b.next(t);
+            if (s.kind != Book::Step::Kind::Listen) return s;
+            t = std::max(t, s.until);
+            b.came({}, t);
+        }
+        throw std::runtime_error("no step but Listen in 100 steps on a silent line");
+    };
+    const auto expectKind = [&](Book& b, Time& t, Book::Step::Kind kind) {
+        if (until(b, t).kind != kind) throw std::runtime_error("another step than the one the case needs");
+    };
+    const Event next = [&](Book& b, Time& t) { expectKind(b, t, Book::Step::Kind::Send); };
+    const Event ask = [](Book& b, Time& t) { static_cast<void>(b.next(t)); };
+    const Event sent = [](Book& b, Time& t) { b.sent(t, t); };
+    const Event failedWrite = [](Book& b, Time& t) { b.mayHaveSent(t, t); };
+    const Event came = [](Book& b, Time& t) { b.came({}, t); };
+    const Event failed = [](Book& b, Time&) { b.failed(); };
+    const Event begin8 = [&](Book& b, Time&) { b.begin(read8, rtu::replyBytes(read8)); };
+    // read7 goes out and its reply comes: the exchange ends with a Return.
+    const Event answered = [&](Book& b, Time& t) {
+        next(b, t);
+        sent(b, t);
+        static_cast<void>(b.next(t));  // Awaiting
+        b.came(rtu::reply(read7, 0), t);
+        if (b.next(t).kind != Book::Step::Kind::Return) throw std::runtime_error("read7 not answered");
+    };
+    // read7 goes out and the controller starts a reply it never ends; the exchange ends unanswered.
+    // read8, of its shape, then waits read7's window out, marks it out and, its marker unanswered,
+    // ends Unsettled.
+    const Event unsettled = [&](Book& b, Time& t) {
+        next(b, t);
+        sent(b, t);
+        static_cast<void>(b.next(t));  // Awaiting
+        b.came(transport::Bytes{rtu::kSlave, 3}, t);
+        expectKind(b, t, Book::Step::Kind::Return);
+        begin8(b, t);
+        expectKind(b, t, Book::Step::Kind::Send);  // the marker
+        sent(b, t);
+        expectKind(b, t, Book::Step::Kind::Unsettled);
     };
     struct Case {
         const char* what;
-        std::vector<Event> events;  // after begin(); the last is refused, the others are not
+        std::vector<Event> events;  // after begin() of read7; the last is refused, the others are not
+        bool refused = true;        // false: none is
     };
     const std::vector<Case> cases = {
         {"came() before any step", {came}},
-        {"a second came()", {[](Book& b, VirtualLine::Time t) { static_cast<void>(b.next(t)); }, came, came}},
+        {"a second came()", {ask, came, came}},
         {"sent() before any step", {sent}},
         {"came() after a Send", {next, came}},
         {"a second sent()", {next, sent, sent}},
         {"mayHaveSent() after sent()", {next, sent, failedWrite}},
         {"a step asked for before the Send was done", {next, next}},
+        {"a step asked for after a Return", {answered, ask}},
+        {"came() after a Return", {answered, came}},
+        {"failed() after a Return", {answered, failed}},
+        {"a step asked for after Unsettled", {unsettled, ask}},
+        {"begin() after a port error with a Listen due, and the next exchange",
+         {next, sent, ask, failed, begin8, next},
+         false},
     };
-    const VirtualLine::Time t = VirtualLine::Time{} + 1h;
     for (const Case& c : cases) {
         Book book(kReadTimeOut, linktest::kMarker, linktest::kCharacterTime);
-        book.begin(request("read7"), rtu::replyBytes(request("read7")));
-        for (std::size_t i = 0; i + 1 < c.events.size(); ++i) EXPECT_NO_THROW(c.events[i](book, t)) << c.what;
-        EXPECT_THROW(c.events.back()(book, t), std::logic_error) << c.what;
+        book.begin(read7, rtu::replyBytes(read7));
+        Time t = VirtualLine::Time{} + 1h;
+        const std::size_t allowed = c.refused ? c.events.size() - 1 : c.events.size();
+        for (std::size_t i = 0; i < allowed; ++i) EXPECT_NO_THROW(c.events[i](book, t)) << c.what << ", event " << i;
+        if (c.refused) {
+            EXPECT_THROW(c.events.back()(book, t), std::logic_error) << c.what;
+        }
     }
 }
 

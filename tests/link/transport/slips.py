@@ -3,22 +3,27 @@
 
 Run by hand from the source root, with a build folder the plain build made:
 
-    python3 tests/link/transport/slips.py [BUILD_DIR] [--jobs N] [NAME ...]
+    python3 tests/link/transport/slips.py [BUILD_DIR] [--jobs N] ["NAME" ...]
+    python3 tests/link/transport/slips.py --list
+
+--list prints the slips' names, one a line. A name is a phrase: quote it whole to make that slip
+alone, e.g. slips.py build --jobs 1 "a window of one read time-out".
 
 The test command runs `slips.py --check`: no build, only that every slip's search still matches
 exactly once, so a change that moves a line makes the list fail instead of going stale.
 
 For each slip it changes one thing in the link's sources (a search and its replacement), builds
-the link's test binaries, runs the table rows (link_transport_tests, Rows/* and OwedReplyEvents.*) and the schedule
-explorer (stopping at its first failures), and prints what failed and how long each took. It does
-so as the deletion sweep (sweep.py) does: each job has its own copy of the source tree and its own
-build folder, configured like BUILD_DIR, and the slips are made there, N jobs at a time. The tree's
-sources are never written, so a run stopped halfway leaves them as they were. A slip whose search
-no longer matches is reported as stale: write it anew for the code as it is.
+the link's test binaries, runs the table rows (link_transport_tests, Rows/* and OwedReplyEvents.*)
+and the schedule explorer (stopping at its first failures), and prints what failed and how long
+each took. It does so as the deletion sweep (sweep.py) does: each job has its own copy of the
+source tree and its own build folder, configured like BUILD_DIR, and the slips are made there, N
+jobs at a time, within time limits measured on the unchanged code. A slip whose rows or explorer
+ran past their limit and failed nothing is TIMED-OUT: not caught, and the run fails as for one
+missed. The tree's sources are never written, so a run stopped halfway leaves them as they were.
+A slip whose search no longer matches is reported as stale: write it anew for the code as it is.
 """
 
 import argparse
-import os
 import pathlib
 import sys
 import time
@@ -26,7 +31,7 @@ import time
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 
 # The deletion sweep's copies, jobs and runners: the slips are built, run and read alike.
-from sweep import in_copies  # noqa: E402
+from sweep import TIMED_OUT, cores, in_copies, quiet_on_closed_pipe  # noqa: E402
 
 ROOT = pathlib.Path(__file__).resolve().parents[3]
 BOOK = "src/link/transport/owed_replies.cpp"
@@ -243,7 +248,11 @@ class Outcome:
         self.error = None  # the end of the build's output when it does not build
         self.rows = None
         self.modes = {}
+        self.past = []  # what ran past its time limit, in words
         self.seconds = {}
+
+    def caught(self):
+        return bool(self.rows or self.modes)
 
 
 def try_slip(job, slip):
@@ -260,11 +269,12 @@ def try_slip(job, slip):
             outcome.error = out[-2000:]
             return outcome
         began = time.monotonic()
-        outcome.rows, _ = job.rows()
+        outcome.rows, rows_late = job.rows()
         outcome.seconds["rows"] = time.monotonic() - began
         began = time.monotonic()
-        outcome.modes, _ = job.explorer(None)
+        outcome.modes, late = job.explorer(None)
         outcome.seconds["explorer"] = time.monotonic() - began
+        outcome.past = job.past(rows_late, late)
         return outcome
     finally:
         path.write_text(source)
@@ -276,20 +286,32 @@ def show(outcome, done, total):
     if outcome.error is not None:
         print(f"BUILD  {name}: does not build ({took})\n{outcome.error}")
         return
-    print(f"{'caught' if outcome.rows or outcome.modes else 'MISSED'} {name} ({took})")
+    print(f"{'caught' if outcome.caught() else TIMED_OUT if outcome.past else 'MISSED'} {name} ({took})")
     print(f"       rows: {', '.join(outcome.rows or []) or '-'}")
     print(f"       explorer: {', '.join(f'{m} ({f})' for m, f in outcome.modes.items()) or '-'}")
+    if outcome.past:
+        print(f"       timed out: {', '.join(outcome.past)}")
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("build", nargs="?", default="build", help="a build folder of the plain build")
-    parser.add_argument("names", nargs="*", metavar="NAME", help="only these slips")
-    parser.add_argument("--jobs", type=int, default=max(1, (os.cpu_count() or 2) // 2))
-    parser.add_argument("--check", action="store_true", help="no build: every slip's search matches once")
+    parser.add_argument("names", nargs="*", metavar="NAME", help="only these slips (each quoted whole)")
+    parser.add_argument("--jobs", type=int, default=max(1, cores() // 2), help="half the cores, as each runs two modes")
+    what = parser.add_mutually_exclusive_group()
+    what.add_argument("--check", action="store_true", help="no build: every slip's search matches once")
+    what.add_argument("--list", action="store_true", help="print the slips' names and stop")
     args = parser.parse_intermixed_args()
     if args.check:
         return check()
+    if args.list:
+        for name, _, _, _ in SLIPS:
+            print(name)
+        return 0
+    # A name given first is no build folder.
+    if args.build != "build" and not pathlib.Path(args.build).is_dir() and args.build in {s[0] for s in SLIPS}:
+        args.names.insert(0, args.build)
+        args.build = "build"
     unknown = [n for n in args.names if n not in {name for name, _, _, _ in SLIPS}]
     if unknown:
         raise SystemExit(f"no such slip: {', '.join(unknown)}")
@@ -305,12 +327,14 @@ def main():
         else:
             slips.append(slip)
     outcomes = in_copies(args.build, slips, args.jobs, sources, None, try_slip, show, "slips") if slips else []
-    missed = [o for o in outcomes if o.error is not None or not (o.rows or o.modes)]
-    print(f"{len(outcomes)} slips made: {len(outcomes) - len(missed)} caught, {len(missed)} missed or not built"
+    timed_out = [o for o in outcomes if not o.caught() and o.past]  # past: built and run
+    missed = [o for o in outcomes if not o.caught() and o not in timed_out]
+    print(f"{len(outcomes)} slips made: {len(outcomes) - len(missed) - len(timed_out)} caught, {len(missed)} missed "
+          f"or not built, {len(timed_out)} timed out (not caught)"
           + (f"; {len(wanted) - len(slips)} stale" if len(slips) < len(wanted) else "")
           + (f"; {len(slips) - len(outcomes)} not made (the run stopped)" if len(outcomes) < len(slips) else ""))
-    return 0 if not missed and len(outcomes) == len(wanted) else 1
+    return 0 if not missed and not timed_out and len(outcomes) == len(wanted) else 1
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(quiet_on_closed_pipe(main))

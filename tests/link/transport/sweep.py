@@ -20,7 +20,10 @@ with -Werror=return-type and -Werror=implicit-fallthrough (a deleted return woul
 a function, a deleted break into the next case: neither would be written, so not viable). Per
 place: the mutant is built (only the link's two test binaries), the table rows run
 (link_transport_tests, Rows/* and OwedReplyEvents.*), and where they pass, the schedule explorer, both modes side by
-side. A place whose mutant does not build is not viable; one that passes everything SURVIVED.
+side. A place whose mutant does not build is not viable; one that passes everything SURVIVED; one
+whose rows or explorer ran past their time limit and failed nothing TIMED-OUT: neither caught nor
+survived. Job 0 first runs the unchanged code's rows and explorer and times them; every job's limits
+are a margin over those times (the other jobs wait for them before their first trial).
 The tree's sources are never written (only the list below is, when asked); the copies are removed
 at the end.
 
@@ -30,9 +33,9 @@ kept, for the reason a line `# disposition WORD: REASON` of the list gives. A ru
 verdicts and where they differ from the list's; only with --write does it record them, for the
 places it tried (a disposition stays while its place survives). The test command runs `sweep.py
 --check`: no build, only that the list names exactly the places the code has now (fails naming
-each place added, removed or changed), and that none of them survived, is untried or is kept as a
-disposition without its reason. `sweep.py --record` rewrites the list from the code, keeping the
-verdicts of unchanged places; new places are untried until swept.
+each place added, removed or changed), and that none of them survived, timed out, is untried or is
+kept as a disposition without its reason. `sweep.py --record` rewrites the list from the code,
+keeping the verdicts of unchanged places; new places are untried until swept.
 """
 
 import argparse
@@ -64,22 +67,53 @@ MODES = ("RepliesInRequestOrder", "RepliesInAnyOrder")
 # The table rows, and the book's refusal of events out of order.
 ROWS = "Rows/*:OwedReplyEvents.*"
 
-# The rows take milliseconds and the explorer about 10 s per mode at 200,000 schedules: a mutant
-# past these limits ran away (caught, reported as such). Memory is capped for the same reason.
+# The explorer's count per mode without ZEPHRIN_SCHEDULES: ZEPHRIN_SCHEDULES_PER_MODE in
+# schedule_explorer.cpp, which a sanitizer build sets to 1,000.
+EXPLORER_OWN_SCHEDULES = 100_000
+DEFAULT_SCHEDULES = 200_000  # per mode in a sweep (--schedules); the slips run the explorer's own
+
+# The explorer's time depends on the machine, the count and what else runs, more so with more jobs
+# than cores, so the limits are measured: a mutant's rows or explorer past MARGIN times the
+# unchanged code's own time (at least the floor) ran away or crawls, and is TIMED-OUT. Only
+# FIRST_LIMIT stops the unchanged code's own runs. Memory is capped for the same reason as time.
 BUILD_LIMIT = 900
-ROWS_LIMIT = 30
-EXPLORER_LIMIT_PER_100K = 60
-DEFAULT_SCHEDULES = 500_000  # the explorer's own count per mode, without ZEPHRIN_SCHEDULES
+MARGIN = 4
+ROWS_FLOOR = 30
+EXPLORER_FLOOR = 60
+FIRST_LIMIT = 1800
 MEMORY_KB = 4 * 1024 * 1024
 
 UNTRIED = "-"
 SURVIVED = "SURVIVED"
-VERDICTS = {"rows", "rows-timeout", "explorer-order", "explorer-any", "explorer-both", "explorer-timeout",
-            "not-viable", SURVIVED, UNTRIED}
+TIMED_OUT = "TIMED-OUT"  # its tests ran past the limit and failed nothing: neither caught nor survived
+VERDICTS = {"rows", "explorer-order", "explorer-any", "explorer-both", "not-viable", SURVIVED, TIMED_OUT, UNTRIED}
+# Words of older runs, which counted a time-out as a catch: the check refuses them as timed out.
+RETIRED = {"rows-timeout", "explorer-timeout"}
 
 
 def is_disposition(verdict):
-    return verdict not in VERDICTS
+    return verdict not in VERDICTS and verdict not in RETIRED
+
+
+def cores():
+    """The cores this process may run on (fewer than the machine's in a container or under taskset)."""
+    try:
+        return len(os.sched_getaffinity(0))
+    except AttributeError:  # not on Linux
+        return os.cpu_count() or 2
+
+
+def quiet_on_closed_pipe(main):
+    """main()'s exit code; when the reader of the output stops early (`--list | head`), 1 and no
+    traceback: what is left has nowhere to go."""
+    try:
+        code = main()
+        sys.stdout.flush()  # here, not at exit, where a closed pipe could not be caught
+        return code
+    except BrokenPipeError:
+        os.dup2(os.open(os.devnull, os.O_WRONLY), sys.stdout.fileno())
+        return 1
+
 
 # --- Tokens ---------------------------------------------------------------------------------------
 
@@ -525,11 +559,12 @@ def find_places():
 
 HEADER = """\
 # The places of the deletion sweep (sweep.py): id, last verdict, what is taken out.
-# Verdicts: rows, rows-timeout, explorer-<mode or both>, explorer-timeout, not-viable, SURVIVED,
-# - (not tried); another word is a disposition (a survivor looked at and kept), whose reason a line
-# `# disposition WORD: REASON` below gives. sweep.py --check fails on a survivor, an untried place
-# or a disposition without its reason, and keeps the list in step with the code; sweep.py --record
-# rewrites it from the code, and a sweep run with --write records its verdicts.
+# Verdicts: rows, explorer-<order, any or both>, not-viable, SURVIVED, TIMED-OUT (its tests ran past
+# the time limit: neither caught nor survived), - (not tried); another word is a disposition (a
+# survivor looked at and kept), whose reason a line `# disposition WORD: REASON` below gives.
+# sweep.py --check fails on a survivor, a place that timed out, an untried place or a disposition
+# without its reason, and keeps the list in step with the code; sweep.py --record rewrites it from
+# the code, and a sweep run with --write records its verdicts.
 """
 REASON = re.compile(r"# disposition (\S+):\s*(.*)")
 
@@ -620,7 +655,8 @@ def keep_verdicts(places):
 
 def refusals(places):
     """What the check refuses in the recorded verdicts of the code's places: a survivor, a place
-    not tried, a disposition whose reason the list does not give."""
+    that timed out (or is recorded in a word of older runs), a place not tried, a disposition whose
+    reason the list does not give."""
     recorded, _, reasons = read_list()
     refused = []
     for p in places:
@@ -629,6 +665,12 @@ def refusals(places):
         verdict, description = recorded[p.id]
         if verdict == SURVIVED:
             refused.append(f"survived {p.id}: {description} (no test fails without it)")
+        elif verdict == TIMED_OUT:
+            refused.append(f"timed out {p.id}: {description} (its tests ran past the time limit: "
+                           f"neither caught nor survived)")
+        elif verdict in RETIRED:
+            refused.append(f"timed out {p.id}: {description} (recorded as {verdict}, a word no longer used: its "
+                           f"tests ran past the time limit, which is neither caught nor survived; sweep it again)")
         elif verdict == UNTRIED:
             refused.append(f"untried {p.id}: {description} (not swept since it was recorded)")
         elif is_disposition(verdict) and not reasons.get(verdict):
@@ -650,7 +692,8 @@ def write_verdicts(places, verdicts):
             if verdict == SURVIVED:
                 notes.append(f"disposition kept: {p.id} stays {p.verdict} (it still survives)")
                 continue
-            notes.append(f"disposition overwritten: {p.id} was {p.verdict}, now {verdict} (it no longer survives)")
+            why = "its tests ran past the time limit" if verdict == TIMED_OUT else "it no longer survives"
+            notes.append(f"disposition overwritten: {p.id} was {p.verdict}, now {verdict} ({why})")
         p.verdict = verdict
     write_list(places)
     return notes
@@ -742,7 +785,7 @@ def copy_tree(to):
 
 
 class Job:
-    def __init__(self, number, base, generator, options, parallel, sources):
+    def __init__(self, number, base, generator, options, parallel, sources, limits):
         self.number = number
         self.sources = sources  # relative path: text, held in the copy whatever the tree holds
         # A sanitizer reserves more address space than any cap allows.
@@ -751,6 +794,7 @@ class Job:
         self.src = base / f"job{number}" / "src"
         self.build = base / f"job{number}" / "build"
         self.generator, self.options, self.parallel = generator, options, parallel
+        self.limits = limits  # "rows", "explorer": seconds, one dict for all jobs, set by measure()
 
     def prepare(self):
         self.src.mkdir(parents=True)
@@ -772,19 +816,25 @@ class Job:
         return run(["cmake", "--build", str(self.build), "-j", str(self.parallel), "--target", *TARGETS], self.src,
                    BUILD_LIMIT)
 
-    def rows(self):
-        return run_rows(self.build, self.src, self.capped)
+    def rows(self, limit=None):
+        return run_rows(self.build, self.src, limit or self.limits["rows"], self.capped)
 
-    def explorer(self, schedules):
-        return run_explorer(self.build, self.src, schedules, self.capped)
+    def explorer(self, schedules, limit=None):
+        return run_explorer(self.build, self.src, schedules, limit or self.limits["explorer"], self.capped)
+
+    def past(self, rows_late, late):
+        """What ran past its limit, in words: the rows (when rows_late), the explorer's late modes."""
+        past = [f"the rows ran past {self.limits['rows']:.0f} s"] if rows_late else []
+        return past + [f"{mode} ran past {self.limits['explorer']:.0f} s" for mode in late]
 
 
-def run_rows(build, cwd, capped=False):
-    """The table rows of a build folder: (failed rows, or None when they pass; timed out)."""
+def run_rows(build, cwd, limit, capped=False):
+    """The table rows of a build folder: (the failed rows, or None when none failed; whether they
+    ran past `limit` seconds, which fails none)."""
     code, out = run([str(pathlib.Path(build) / BINARIES / "link_transport_tests"), f"--gtest_filter={ROWS}"], cwd,
-                    ROWS_LIMIT, capped=capped)
+                    limit, capped=capped)
     if code is None:
-        return ["(ran past the time limit)"], True
+        return None, True
     if code == 0:
         return None, False
     failed = sorted(set(re.findall(r"\[  FAILED  \] (?:Rows/\w+\.\w+/(\w+)|(OwedReplyEvents\.\w+))", out)))
@@ -794,29 +844,37 @@ def run_rows(build, cwd, capped=False):
     return failed, False
 
 
-def run_explorer(build, cwd, schedules=None, capped=False):
+def run_explorer(build, cwd, schedules, limit, capped=False):
     """The explorer of a build folder, both modes side by side, `schedules` per mode (None: its
-    own count): {mode: finding} for the modes that failed, and whether one timed out."""
+    own count), both within `limit` seconds: ({mode: finding} for the modes that failed, [the
+    modes that ran past the limit])."""
     env = dict(os.environ, ZEPHRIN_SHOW="1")
     if schedules is not None:
         env["ZEPHRIN_SCHEDULES"] = str(schedules)
-    limit = max(60, EXPLORER_LIMIT_PER_100K * (schedules or DEFAULT_SCHEDULES) / 100_000)
     binary = str(pathlib.Path(build) / BINARIES / "link_transport_explorer_tests")
+    deadline = time.monotonic() + limit
     procs = {mode: start([binary, f"--gtest_filter=OwedReplySchedules.{mode}"], cwd, env, capped) for mode in MODES}
     found = {}
-    timed_out = False
+    late = []
     for mode, proc in procs.items():
-        code, out = finish(proc, limit)
+        # One deadline for both: the second mode ran while the first was waited for.
+        code, out = finish(proc, max(1.0, deadline - time.monotonic()))
         first = re.search(r"first broken promise at schedule (\d+), after ([\d.]+) s", out)
         if code is None:
-            timed_out = True
-            found[mode] = f"ran past {limit:.0f} s"
+            late.append(mode)
         elif first:
             found[mode] = f"schedule {first.group(1)}, after {first.group(2)} s"
         elif code != 0:
             failure = re.search(r"Failure\n(.*)", out)
             found[mode] = failure.group(1).strip() if failure and code == 1 else ending(code)
-    return found, timed_out
+    return found, late
+
+
+def explorer_verdict(found):
+    """The verdict of a mutant the explorer caught in the modes of `found` (whatever ran late)."""
+    if len(found) == len(MODES):
+        return "explorer-both"
+    return "explorer-" + ("order" if MODES[0] in found else "any")
 
 
 def ending(code):
@@ -848,62 +906,89 @@ def try_place(job, place, schedules):
             result.detail = f"does not build: {error.group(1).strip() if error else ending(code)}"
             return result
         began = time.monotonic()
-        failed, timed_out = job.rows()
+        failed, rows_late = job.rows()
         result.seconds["rows"] = time.monotonic() - began
         if failed:
-            result.verdict = "rows-timeout" if timed_out else "rows"
+            result.verdict = "rows"
             shown = ", ".join(failed[:4]) + (f" and {len(failed) - 4} more" if len(failed) > 4 else "")
             result.detail = f"caught by rows: {shown}"
             return result
+        # Rows that ran past their limit caught nothing: the explorer may still catch it.
         began = time.monotonic()
-        found, timed_out = job.explorer(schedules)
+        found, late = job.explorer(schedules)
         result.seconds["explorer"] = time.monotonic() - began
+        past = job.past(rows_late, late)
         if found:
-            if timed_out:
-                result.verdict = "explorer-timeout"
-            elif len(found) == 2:
-                result.verdict = "explorer-both"
-            else:
-                result.verdict = "explorer-" + ("order" if MODES[0] in found else "any")
-            result.detail = "caught by the explorer: " + "; ".join(f"{m} ({f})" for m, f in found.items())
-            return result
-        result.verdict = SURVIVED
-        result.detail = "SURVIVED: passes the rows and the explorer"
+            result.verdict = explorer_verdict(found)
+            result.detail = ("caught by the explorer: " + "; ".join(f"{m} ({f})" for m, f in found.items())
+                             + "".join(f"; {p}" for p in past))
+        elif past:
+            result.verdict = TIMED_OUT
+            result.detail = f"TIMED-OUT: {', '.join(past)}, failing nothing: neither caught nor survived"
+        else:
+            result.verdict = SURVIVED
+            result.detail = "SURVIVED: passes the rows and the explorer"
         return result
     finally:
         path.write_text(source)
 
 
+def measure(job, schedules):
+    """Runs the unchanged code's rows and explorer in job, and sets the jobs' limits to MARGIN
+    times their times (at least the floors). False, having said why, when they fail."""
+    began = time.monotonic()
+    failed, rows_late = job.rows(FIRST_LIMIT)
+    rows = time.monotonic() - began
+    began = time.monotonic()
+    found, late = job.explorer(schedules, FIRST_LIMIT)
+    explorer = time.monotonic() - began
+    if failed or rows_late or found or late:
+        past = [f"the rows ran past {FIRST_LIMIT} s"] if rows_late else []
+        past += [f"{mode} ran past {FIRST_LIMIT} s" for mode in late]
+        say(f"the unchanged code fails: rows {failed or '-'}, explorer {found or '-'}"
+            + "".join(f"; {p}" for p in past) + ": run stopped")
+        return False
+    job.limits.update(rows=max(ROWS_FLOOR, MARGIN * rows), explorer=max(EXPLORER_FLOOR, MARGIN * explorer))
+    say(f"the unchanged code passes the rows in {rows:.1f} s and the explorer in {explorer:.1f} s (both modes side "
+        f"by side); limits, {MARGIN}x that or at least {ROWS_FLOOR} s and {EXPLORER_FLOOR} s: rows "
+        f"{job.limits['rows']:.0f} s, explorer {job.limits['explorer']:.0f} s")
+    return True
+
+
 def in_copies(build, items, jobs, sources, schedules, trial, show, what):
     """Runs trial(job, item) for each item, `jobs` at a time, each job in its own copy of the tree
     (holding `sources`) with its own build folder configured like `build`; show(result, done,
-    total) prints each result as it comes. Job 0 first checks that the unchanged code passes the
-    rows and the explorer. Returns the results as they came: fewer than the items when stopped."""
+    total) prints each result as it comes. Job 0 first times the unchanged code's rows and
+    explorer, which must pass, and sets every job's limits from those times; the other jobs wait
+    for them. Returns the results as they came: fewer than the items when stopped."""
     build = pathlib.Path(build).resolve()
     if not (build / "CMakeCache.txt").exists():
         raise SystemExit(f"{build} is no build folder (no CMakeCache.txt)")
     generator, options = cache_options(build)
     jobs = max(1, min(jobs, len(items)))
-    parallel = max(1, min(4, (os.cpu_count() or 2) // jobs))
+    parallel = max(1, min(4, cores() // jobs))
     base = pathlib.Path(tempfile.mkdtemp(prefix="zephrin-sweep-"))
     results = []
     work = queue.Queue()
     for item in items:
         work.put(item)
-    per_mode = f"{schedules} schedules" if schedules else "the explorer's own number of schedules"
+    limits = {}
+    measured = threading.Event()
+    per_mode = (f"{schedules:,} schedules" if schedules else
+                f"the explorer's own count of schedules ({EXPLORER_OWN_SCHEDULES:,} in a plain build)")
     say(f"{len(items)} {what}, {jobs} jobs (builds with -j{parallel}), {per_mode} per mode; copies in {base}")
 
     def worker(job):
         try:
             job.prepare()
             if job.number == 0:
-                failed, _ = job.rows()
-                found, _ = job.explorer(schedules)
-                if failed or found:
-                    say(f"the unchanged code fails: rows {failed or '-'}, explorer {found or '-'}: run stopped")
+                if not measure(job, schedules):
                     stopping.set()
                     return
-                say("the unchanged code passes the rows and the explorer")
+                measured.set()
+            while not measured.wait(1):
+                if stopping.is_set():
+                    return
             while not stopping.is_set():
                 try:
                     item = work.get_nowait()
@@ -918,7 +1003,7 @@ def in_copies(build, items, jobs, sources, schedules, trial, show, what):
             say(f"job {job.number}: {e}")
             stopping.set()
 
-    threads = [threading.Thread(target=worker, args=(Job(n, base, generator, options, parallel, sources),))
+    threads = [threading.Thread(target=worker, args=(Job(n, base, generator, options, parallel, sources, limits),))
                for n in range(jobs)]
     try:
         for t in threads:
@@ -983,30 +1068,31 @@ def summarise(results, wall, order):
     rows = sum(v for k, v in count.items() if k.startswith("rows"))
     explorer = sum(v for k, v in count.items() if k.startswith("explorer"))
     survivors = [r for r in results if r.verdict == SURVIVED]
+    timed_out = [r for r in results if r.verdict == TIMED_OUT]
     lines = [
         ("places tried", len(results)),
         ("not viable (does not build)", count.get("not-viable", 0)),
         ("caught by rows", rows),
-        ("  of which past the time limit", count.get("rows-timeout", 0)),
         ("caught only by the explorer", explorer),
         ("  in request order only", count.get("explorer-order", 0)),
         ("  in any order only", count.get("explorer-any", 0)),
         ("  in both modes", count.get("explorer-both", 0)),
-        ("  past the time limit", count.get("explorer-timeout", 0)),
+        ("timed out: neither caught nor survived", len(timed_out)),
         ("survivors", len(survivors)),
     ]
     say("\nSummary")
     for name, n in lines:
-        say(f"  {name:<32}{n:>5}")
+        say(f"  {name:<40}{n:>5}")
     mutants = [sum(r.seconds.values()) for r in results]
     whole = [sum(r.seconds.values()) for r in results if "explorer" in r.seconds]
     say(f"  wall time {wall / 60:.1f} min")
     if mutants:
         say(f"  one mutant: median {statistics.median(mutants):.1f} s, longest {max(mutants):.1f} s"
             + (f"; one that ran the explorer: median {statistics.median(whole):.1f} s" if whole else ""))
-    if survivors:
-        say("Survivors:")
-        for r in sorted(survivors, key=lambda r: order.index(r.place.id)):
+    for title, these in (("Survivors", survivors), ("Timed out", timed_out)):
+        if these:
+            say(f"{title}:")
+        for r in sorted(these, key=lambda r: order.index(r.place.id)):
             say(f"  {r.place.id}  {r.place.file}:{r.place.line} {r.place.function}: {r.place.kind} "
                 f"`{shorten(r.place.text, 160)}`" + (f" of `{shorten(r.place.context, 100)}`"
                                                      if r.place.kind in ("&&", "||") else ""))
@@ -1017,13 +1103,14 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("build", nargs="?", default="build", help="a build folder of the plain build")
     parser.add_argument("ids", nargs="*", metavar="PLACE-ID", help="only these places")
-    parser.add_argument("--jobs", type=int, default=max(1, (os.cpu_count() or 2) // 2))
-    parser.add_argument("--schedules", type=int, default=200_000, help="per explorer mode")
+    parser.add_argument("--jobs", type=int, default=max(1, cores() // 2), help="half the cores, as each runs two modes")
+    parser.add_argument("--schedules", type=int, default=DEFAULT_SCHEDULES, help="per explorer mode")
     parser.add_argument("--places", metavar="PATH", help=f"the list of places ({PLACES.name} beside this script)")
     what = parser.add_mutually_exclusive_group()
     what.add_argument("--write", action="store_true", help="record the run's verdicts in the list")
     what.add_argument("--check", action="store_true",
-                      help="no build: the list names the code's places, none survived, untried or kept without reason")
+                      help="no build: the list names the code's places, none survived, timed out, is untried or "
+                           "is kept without reason")
     what.add_argument("--record", action="store_true", help="rewrite the list from the code")
     what.add_argument("--list", action="store_true", help="print the places and stop")
     args = parser.parse_intermixed_args()
@@ -1043,12 +1130,13 @@ def main():
             print(f"{len(differences)} differences: the list is stale (sweep.py --record, then sweep the new places)")
         if refused:
             print(f"{len(refused)} place{'s' if len(refused) > 1 else ''} refused: each survivor must fail a test, "
-                  f"or be kept as a disposition with its reason; each untried place must be swept (then --write)")
+                  f"or be kept as a disposition with its reason; each untried place must be swept, and each that timed "
+                  f"out swept again once its tests end in time (then --write)")
         if differences or refused:
             return 1
         recorded, _, _ = read_list()
         kept = sorted({v for v, _ in recorded.values() if is_disposition(v)})
-        print(f"{len(places)} places, list matches; none survived or is untried"
+        print(f"{len(places)} places, list matches; none survived, timed out or is untried"
               + (f", and the dispositions have their reasons ({', '.join(kept)})" if kept else ""))
         return 0
     if args.record:
@@ -1076,4 +1164,4 @@ def main():
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(quiet_on_closed_pipe(main))

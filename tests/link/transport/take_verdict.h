@@ -3,8 +3,8 @@
 // verdict for the table rows (owed_replies_test.cpp) and the schedule explorer.
 //
 // Where a taken frame came from is looked up, not inferred: its bytes are found in what the line
-// delivered since the port was last opened, ending in the exchange's last
-// read, and the arrivals they came from say whose it is:
+// delivered since the port was last opened, ending in the exchange's last read, and the arrivals
+// they came from say whose it is:
 //   - bytes of one reply as the controller wrote it (one arrival, or the parts of one reply): that
 //     send's reply, or a copy of it where they lie in a copy;
 //   - bytes of more than one arrival (noise, a broken reply or part of one, that another arrival's
@@ -80,8 +80,8 @@ public:
         if (frame.empty()) return {};
         Take best{Kind::Unfound};
         if (readNothing || all.size() <= line_.streamFrom()) return best;
-        // The stream since the port was opened or cleared, as far back as a frame ending in the last
-        // read can begin, with where each delivery's bytes begin in it.
+        // The stream since the port was last opened, as far back as a frame ending in the last read can
+        // begin, with where each delivery's bytes begin in it.
         std::size_t first = all.size();
         while (first > line_.streamFrom() && all[first - 1].read == all.back().read) --first;
         std::size_t before = 0;
@@ -109,12 +109,16 @@ public:
             }
         }
         // The reply it took left over: a later request may take it in turn; a forged frame, taken for
-        // a reply, settles the sends before it too.
+        // a reply, settles the sends before its earliest possible sender too; and a frame under a limit
+        // dates the requests written behind its sender too early.
         if (best.kind == Kind::Copy || best.kind == Kind::Forged || best.kind == Kind::Unclaimed ||
             (best.kind == Kind::Own && (best.limit || unclaimed(best.send)))) {
             leaveOver(request);
         }
-        if (best.kind == Kind::Forged) leaveOverBefore(best.head);
+        if (best.kind == Kind::Forged) {
+            leaveOverBeforeSender(frame, best.head);
+            leaveOverBehind(frame, best.head);
+        }
         return best;
     }
 
@@ -213,6 +217,11 @@ private:
         const std::size_t start = a.origin.copy ? 0 : a.copyFrom;
         return start >= d.piece.offset && start < d.piece.offset + d.piece.length;
     }
+    // The frame a copy's first delivery holds the start of: the arrival's bytes from the copy on.
+    std::span<const std::uint8_t> copied(const VirtualLine::Delivery& d) const {
+        const VirtualLine::Arrival& a = line_.arrival(d.piece);
+        return std::span(a.bytes).subspan(a.origin.copy ? 0 : std::min(a.copyFrom, a.bytes.size()));
+    }
     // Whether the reply to write `w` had been read whole before delivery `before`.
     bool replyReadBefore(std::size_t w, std::size_t before) const {
         const std::optional<int> k = line_.sendOf(w);
@@ -231,12 +240,16 @@ private:
 
     // A copy under the limit, its first byte read in this exchange, may be counted as the reply of
     // any send its shape fits that was owed then (written, whether or not the controller had heard
-    // it yet), and so settle every send before that one: what it leaves over.
+    // it yet), and so settle every send before that one and date the requests written behind it too
+    // early: what it leaves over, taken or not.
     void lateCopies() {
         const auto& all = line_.delivered();
         for (std::size_t i = from_; i < all.size(); ++i) {
             const VirtualLine::Origin& o = line_.arrival(all[i].piece).origin;
-            if (o.send >= 0 && firstOfCopy(all[i]) && copyUnderLimit(o.send, i)) leaveOverBefore(i);
+            if (o.send >= 0 && firstOfCopy(all[i]) && copyUnderLimit(o.send, i)) {
+                leaveOverBefore(i);
+                leaveOverBehind(copied(all[i]), i);
+            }
         }
         from_ = all.size();
     }
@@ -248,9 +261,54 @@ private:
             if (!replyReadBefore(w, d)) unclaimed_.push_back(w);
         }
     }
+    // A frame's earliest possible sender, its first byte read in delivery `d`: the first write its shape
+    // fits, before then, that no reply read by then had settled in order (none of its own or of a later
+    // write).
+    std::optional<std::size_t> earliestSender(std::span<const std::uint8_t> frame, std::size_t d) const {
+        const std::size_t writes = line_.delivered()[d].writesBefore;
+        std::size_t settled = 0;  // every write before it had a reply of its own or a later one read
+        for (std::size_t w = 0; w < writes; ++w) {
+            if (replyReadBefore(w, d)) settled = w + 1;
+        }
+        for (std::size_t w = settled; w < writes; ++w) {
+            if (fits(frame, line_.writes()[w].bytes)) return w;
+        }
+        return std::nullopt;
+    }
+    // The sends a forged frame settles in order: those before its earliest possible sender whose replies
+    // had not been read by then.
+    void leaveOverBeforeSender(std::span<const std::uint8_t> frame, std::size_t d) {
+        const std::optional<std::size_t> sender = earliestSender(frame, d);
+        for (std::size_t w = 0; sender && w < *sender; ++w) {
+            if (!replyReadBefore(w, d)) unclaimed_.push_back(w);
+        }
+    }
+    // A frame under a limit whose earliest possible sender is the last request written before its first
+    // byte was read (delivery `d`) shows that one had left the line by then: the requests written behind
+    // it while it was still on the line have their windows dated too early.
+    void leaveOverBehind(std::span<const std::uint8_t> frame, std::size_t d) {
+        const std::size_t writes = line_.delivered()[d].writesBefore;
+        const std::optional<std::size_t> sender = earliestSender(frame, d);
+        if (sender && *sender + 1 == writes && line_.writes()[*sender].heard)
+            behind_.push_back({writes, line_.writes()[*sender].onWire});
+    }
+    // Whether a frame passes for the reply of `request`: its function (any exception of it), a read's
+    // count, a write's address and count.
+    static bool fits(std::span<const std::uint8_t> frame, std::span<const std::uint8_t> request) {
+        if (frame.size() < 3 || (frame[1] & 0x7F) != rtu::function(request)) return false;
+        if ((frame[1] & 0x80) != 0) return true;
+        if (rtu::function(request) == 16) {
+            return frame.size() >= 6 && rtu::get16(frame, 2) == rtu::address(request) &&
+                   rtu::get16(frame, 4) == rtu::count(request);
+        }
+        return frame[2] == 2 * rtu::count(request);
+    }
     // Whether send `send`'s reply was left over (by its write).
     bool unclaimed(int send) const {
-        return std::find(unclaimed_.begin(), unclaimed_.end(), line_.writeIndexOf(send)) != unclaimed_.end();
+        const std::size_t w = line_.writeIndexOf(send);
+        return std::find(unclaimed_.begin(), unclaimed_.end(), w) != unclaimed_.end() ||
+               std::any_of(behind_.begin(), behind_.end(),
+                           [&](const Behind& b) { return w >= b.first && line_.writes()[w].at < b.onLine; });
     }
     // The sends of a request that took a reply not its own's, or its own by a limit (each written
     // so far, heard yet or not): their own replies are left over, and a later request may take them.
@@ -264,6 +322,12 @@ private:
     std::chrono::nanoseconds gap_;
     std::size_t from_ = 0;
     std::vector<std::size_t> unclaimed_;  // writes whose replies were left over
+    // Writes from `first` on handed over before `onLine` (a request still on the line then): left over.
+    struct Behind {
+        std::size_t first;
+        VirtualLine::Time onLine;
+    };
+    std::vector<Behind> behind_;
     std::vector<std::uint8_t> stream_;
     std::vector<std::size_t> starts_;  // of each delivery's bytes in stream_, from delivery first_
     std::size_t first_ = 0;

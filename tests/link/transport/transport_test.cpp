@@ -126,7 +126,7 @@ TEST_F(UsbLink, LibraryErrorsComeBackAsTheirText) {
     EXPECT_EQ(result.text(), "Cannot list serial ports: Permission denied");
 }
 
-TEST_F(UsbLink, ExchangeDropsStaleAndSurplusBytesAndMarksTheLinkAlive) {
+TEST_F(UsbLink, ExchangeTakesTheReplyWithoutItsSurplusAndMarksTheLinkAlive) {
     opener->prepare = [](linktest::FakeSerialPort& p) {
         p.replies.push_back({0x37, 0x03, 0x04, 0x00, 0x01, 0x00, 0x02, 0x7C, 0x31, 0xEE});
     };

@@ -11,8 +11,9 @@
 //     its time, or when the one before it on the line has ended (one wire: nothing put on it
 //     overlaps), and each byte is there when its last bit is.
 //   - A write hands its bytes to the driver and returns at once; they go on the wire after
-//     whatever is still going out, and the controller hears the request (onRequest, the clock at
-//     that instant) when its last byte has arrived. flush() waits until the last byte written is
+//     whatever is still going out (and, with lateOnLine, as an adapter does, a little after they
+//     were written), and the controller hears the request (onRequest, the clock at that instant)
+//     when its last byte has arrived. flush() waits until the last byte written is
 //     on the wire, or (earlyDrain(), as a USB adapter's drain does) returns once they are handed
 //     over, before they have left. A port error stops nothing handed over: those bytes still go
 //     out and are heard. A write that fails unheard hands nothing over; one that fails heard fails
@@ -116,9 +117,10 @@ public:
         transport::Bytes bytes;
         bool heard = false;
         bool ok = false;
-        Time onWire{};   // its last byte on the wire, when the controller heard it (`at` without a baud rate)
-        Time begins{};   // its first byte on the wire
-        Time drained{};  // when flush() said it had left (none: not flushed)
+        Time onWire{};    // its last byte on the wire, when the controller heard it (`at` without a baud rate)
+        Time begins{};    // its first byte on the wire
+        Time drained{};   // when flush() said it had left (none: not flushed)
+        Duration late{};  // how much later it began than the line let it (the adapter's delay)
     };
     // A port error: the next request lost before the controller hears it, heard and then the
     // error, or the next read failing.
@@ -129,6 +131,8 @@ public:
     // Called at every request the controller hears, with its bytes and its send number, the
     // clock at the instant it heard it.
     std::function<void(std::span<const std::uint8_t> request, int send)> onRequest;
+    // How late the adapter puts each request on the line after it was written (none: at once).
+    std::function<Duration(std::span<const std::uint8_t> request)> lateOnLine;
 
     // Returns the arrival's number.
     std::size_t arrive(Time at, transport::Bytes bytes) { return arrive(at, std::move(bytes), Origin{}); }
@@ -296,13 +300,22 @@ public:
         const bool heard = failing != Failure::WriteUnheard;
         Time first = now_;
         Time last = now_;
+        Duration late{};
         if (heard) {
-            first = std::max(now_, wireFree_);
+            const Time free = std::max(now_, wireFree_);
+            first = std::max(free, now_ + (lateOnLine ? lateOnLine(bytes) : Duration::zero()));
+            late = first - free;
             last = first + wireTime(bytes.size());
             wireFree_ = last;
         }
-        writes_.push_back(Write{now_, transport::Bytes(bytes.begin(), bytes.end()), heard,
-                                !failing.has_value() || failing == Failure::Read, last, first});
+        writes_.push_back(Write{now_,
+                                transport::Bytes(bytes.begin(), bytes.end()),
+                                heard,
+                                !failing.has_value() || failing == Failure::Read,
+                                last,
+                                first,
+                                {},
+                                late});
         if (!heard) throw transport::SerialError("virtual: write failed");
         unheard_.push_back(writes_.size() - 1);
         if (failing == Failure::WriteHeard) {
