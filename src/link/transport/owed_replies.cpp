@@ -328,9 +328,8 @@ void OwedReplies::count(Bytes frame, const Arrived& first, Time at) {
     }
     const Bytes& request = (senders.inOrder.empty() ? senders.inTime : senders.inOrder).front()->request;
     recent_.push_back(Recent{frame, senders.allOf(request) ? request : Bytes{}, std::nullopt});
-    // Its first byte, read at `by`, shows that its earliest possible sender had left the line by then:
-    // when that is the last request written, the next one queues behind it no longer (a line faster than
-    // its baud rate answers before the reckoning says it has left).
+    // The read of its first byte shows that its earliest possible sender had left the line by then:
+    // when that is the last request written, the next one queues behind it no longer.
     if (senders.earliest() + 1 == nextOrder_) lastLeft_ = std::min(lastLeft_, first.by);
     settle(senders);
     attribute(std::move(frame), senders);

@@ -3,21 +3,38 @@
 // request: requests of one reply shape (function and length; for a write, the address and count it
 // echoes) get replies that pass for each other's, and a controller may answer late.
 //
-// What it promises (the README says it in the same words):
-//   - A controller that answers the requests in the order it heard them, or not at all (it may
-//     miss a request, lose a reply or answer any time later), on a line that adds noise, bytes
-//     with a bad CRC, foreign frames and parts of frames: no reply, however late, is taken by
-//     another request. A request made again may take its own earlier send's reply (the data is
-//     the same).
+// What it promises (the README and the verdict of the tests say it in the same words):
+//   - A controller that answers the requests in the order it heard them, or not at all (it may miss
+//     a request, lose a reply or answer any time later), on a line that adds noise, bytes with a
+//     bad CRC, foreign frames and parts of frames: no reply, however late, is taken by another
+//     request. A request made again may take its own earlier send's reply (the data is the same).
 //   - A controller that answers in any order, on such a line: when every reply reaches the tool
 //     inside its window (from when its request has left, two read time-outs), none is taken by
 //     another request.
-//   - Not kept: a copy whose first byte comes after the next request of its shape went out; a
-//     frame the line forges (bytes of more than one arrival, noise or parts of replies, that
-//     happen to make a whole frame with a sound CRC, which no check can tell from a reply); and
-//     whatever such a take leaves over (the reply of the request that took it, and the replies
-//     still to come of the sends it settles, which a later request may take in turn); and, from
-//     a controller that answers in any order, a reply past its window.
+//   - Not kept: a copy whose first byte reaches the tool after the next request of its shape went
+//     out (a USB adapter holds what comes until its latency timer fires before it hands it over, so
+//     a copy that began on the line just before a request, or while the request was on the line,
+//     may reach the tool after it and be taken for its reply); a frame the line forges (bytes of
+//     more than one arrival, noise or parts of replies, that happen to make a whole frame with a
+//     sound CRC, which no check can tell from a reply); and what such a frame leaves over, a forged
+//     one when it is taken and a copy whether or not it is: the reply of the request that took it,
+//     the replies still to come of the sends it settles (a forged frame's: those before its
+//     earliest possible sender; a copy's: any sent before it), which a later request may take in
+//     turn, and the replies of the requests written behind its sender while that one was still on
+//     the line, whose windows it dates too early; and, from a controller that answers in any order,
+//     a reply past its window, and what its take leaves over.
+//   - Nothing goes out into a frame the tool has begun to read: before a request goes out the line
+//     is read until it has been quiet for a gap (3.5 characters plus 20 ms a USB adapter and the
+//     host may take to hand bytes over; at 9600 baud 23.6 ms), or, on a line that owes nothing and
+//     where the last bytes read ended a frame, until one read finds nothing. A frame whose first
+//     bytes the adapter still holds is not seen, and a request may go out while it arrives. A line
+//     that never falls quiet (a device that chatters without a pause) is waited for one read
+//     time-out, 2 s, and the request then goes.
+//   - The rule is built for a USB adapter whose latency timer is 16 ms at most (the usual setting):
+//     a slower one can hold a frame's bytes past the gap, so that the tool sees a pause inside the
+//     frame. That frame is lost, which costs a try; a request may go out while its rest arrives;
+//     and a copy of it, whenever one comes, may be taken for the reply of a request of its shape,
+//     as the tool has no frame to tell it by.
 //
 // How: the book keeps every send whose reply may still come, for both controllers at once.
 // What comes (came()):
@@ -41,7 +58,12 @@
 //       from when the request has left the line: its write's start plus its time on the line,
 //       whenever the port's drain returned (a USB adapter's returns once it is handed over), and
 //       no earlier than the request written before it has left plus its own time on the line (it
-//       waits in the adapter behind that one); so does its read time-out.
+//       waits in the adapter behind that one), plus the 2 ms an adapter may take to put it on the
+//       line (kLateOnLine); so does its read time-out. That reckoning never runs ahead of what was
+//       read: a frame only the last request written can have sent shows it had left by the read
+//       of the frame's first byte, and the next request queues behind it no longer (a line faster
+//       than its baud rate, a pty or a device that ignores the setting, answers before the
+//       reckoning says the request has left).
 //   - What a frame settles. In order: its earliest possible sender, and every send before it (that
 //     one answered, or a later one did and it never will). In time, when all its possible senders
 //     are sends of one request: the one whose window ends first (the ones left end no earlier than
@@ -89,13 +111,16 @@
 //     read, or the longest shorter one whose reply no owed send can have; with none left, the try
 //     ends at once. The markers stay owed when the port opens again; a marker's reply, or the
 //     identity read of a connect (the marker's own request), settles the line.
-//   - A quiet line: nothing goes out while a frame arrives. Before anything goes out, and before
-//     an exchange ends, the line is read until it is quiet: while anything is owed, until a read
+//   - A quiet line: nothing goes out into a frame the tool has begun to read. Before anything goes
+//     out, and before an exchange ends, the line is read until it is quiet: while anything is owed, until a read
 //     finds nothing a gap after the last bytes came (or after the port opened: what came while it
 //     was closed is not known); on a line that owes nothing too when the last bytes read did not
 //     end a frame (a frame's start held, a copy right behind a reply, the rest of a broken one,
 //     noise) or came while it was read, else until one read finds nothing. A line that never falls
-//     quiet is read one read time-out at most; then until a read finds nothing at once.
+//     quiet is read one read time-out at most; then until a read finds nothing at once. What an
+//     adapter still holds is not seen: owing nothing, one empty read lets a request go out while a
+//     frame begun on the line arrives (a gap's wait before every request would slow every transfer
+//     and still miss a slower adapter).
 //   - Bounds. A try writes three times at most (kMostWritesPerTry): a marker once (a second need
 //     leaves the line unsettled), and the request once, then once more after a tie. For once a
 //     frame tied it, every other owed request of its function is a rival, each sent before that

@@ -135,6 +135,7 @@ struct Row {
     struct PortError {
         int exchange = -1;
         VirtualLine::Failure kind = VirtualLine::Failure::WriteUnheard;
+        int afterWrites = 0;  // writes of the exchange that go out as they should first
     };
     PortError portError{};
     bool markersAnswered = true;  // false: the controller never answers a marker
@@ -347,7 +348,8 @@ std::vector<Outcome> play(const Row& row, int& writes, std::vector<std::size_t>&
             // The next request at once after the port opened again, as the retry rule asks it.
             if (i > 0 && !std::exchange(reopened, false)) line.advance(kPause);
             const transport::Bytes req = request(row.asks[i]);
-            if (row.portError.exchange == static_cast<int>(i)) line.failNext(row.portError.kind);
+            if (row.portError.exchange == static_cast<int>(i))
+                line.failNext(row.portError.kind, row.portError.afterWrites);
             judge.begin();
             line.tryBegins();
             transport::Bytes got;
@@ -388,9 +390,10 @@ std::vector<Outcome> play(const Row& row, int& writes, std::vector<std::size_t>&
     }
     guard.disarm();
     // Nothing went out while a frame the book had begun to read was arriving (but on a line that
-    // never falls quiet, after one read time-out).
+    // never falls quiet, after one read time-out, and on an adapter slower than the rule's).
+    const bool slowAdapter = std::chrono::milliseconds(row.latencyMs) > transport::OwedReplies::kLongestHandOver;
     for (const std::string& w : linktest::writesIntoFrames(line).begun) {
-        if (!row.neverQuiet) ADD_FAILURE() << "LINE: " << w << "\n" << events(line);
+        if (!row.neverQuiet && !slowAdapter) ADD_FAILURE() << "LINE: " << w << "\n" << events(line);
     }
     writes = static_cast<int>(line.sends().size());
     trace = events(line);
@@ -1177,6 +1180,21 @@ INSTANTIATE_TEST_SUITE_P(
             .writes = 3,
             .portError = {2, VirtualLine::Failure::Read},
             .latencyMs = 16,
+            .baud = 9600},
+        // An adapter slower than the rule is built for (40 ms): read7's first reply, held until read7 is asked
+        // again, comes past its window; read7's second reply comes right behind it, and its first bytes are
+        // handed over with the end of the first. read7 takes the first; the second is a rival of read8, owed
+        // in order, so a marker goes, once the line has been quiet for a gap: the adapter holds the second
+        // reply's rest longer than that, so its start is dropped, and the reply is lost. read8's write then
+        // fails (a port error); asked again, read8 listens its lost send's window out, and a copy of the lost
+        // reply comes: read8 takes it, as the tool had no frame to tell it by.
+        Row{.name = "OnASlowerAdapterACopyOfAFrameLostToAPauseMayBeTaken",
+            .asks = {"passcode", "read7", "read7", "read8", "read8"},
+            .replies = {{0, 5}, {1, 50, Shape::Held}, {2, 262, Shape::CopyLater}},
+            .expected = {{0, 40}, {kSilence, 2062}, {1, 4360}, {kPortError, 4600}, {2, 4880}},
+            .writes = 4,
+            .portError = {3, VirtualLine::Failure::WriteUnheard, 1},
+            .latencyMs = 40,
             .baud = 9600},
         // A line faster than the baud rate the book is told (9600: a block write 216 ms on the wire)
         // answers each write 5 ms after it: each echo shows the write had left by then, so the next one

@@ -89,9 +89,9 @@
 // touches nothing, at the spin guard's second of CPU time (spin_guard.h). A failing schedule prints
 // its seed and events. A mode stops at its third failure (ZEPHRIN_SHOW sets how many).
 // ZEPHRIN_SCHEDULES sets the count per mode, ZEPHRIN_FIRST_SEED where it starts (to run shards side
-// by side), ZEPHRIN_SEED replays one seed, ZEPHRIN_TRACES=FILE writes each schedule's seed and a
-// fingerprint of what the link did to FILE.request and FILE.any (two builds of the book compared
-// schedule by schedule: a change meant to change no behaviour changes no line).
+// by side), ZEPHRIN_SEED replays one seed (ZEPHRIN_READS=1 adds every read and write to its events),
+// ZEPHRIN_TRACES=FILE writes each schedule's seed and a fingerprint of what the link did to FILE.request and FILE.any
+// (two builds of the book compared schedule by schedule: a change meant to change no behaviour changes no line).
 
 #include <gtest/gtest.h>
 
@@ -101,6 +101,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -127,6 +128,10 @@ using Time = VirtualLine::Time;
 using Duration = Clock::duration;
 
 constexpr std::chrono::milliseconds kTimeout{2000};
+// A try's time-out, and a window, as the book counts them: each holds the margin for a request put
+// on the line late.
+constexpr Duration kTryTime = kTimeout + transport::OwedReplies::kLateOnLine;
+constexpr Duration kWindow = 2 * kTimeout + transport::OwedReplies::kLateOnLine;
 const transport::Timing kTiming;
 // The upload's pause after its program blocks (the worker's save pause).
 constexpr std::chrono::milliseconds kSaveSleep{50};
@@ -292,6 +297,9 @@ public:
         long framesAcrossSend = 0;    // a frame read in part before a write and in part after it
         long copiesBehindLong = 0;    // the copy right behind a reply of 100 bytes or more, read
         long otherCounts = 0;   // an exception read while another request of its function, another count, was asked
+        long lateWrites = 0;    // requests the adapter put on the line late
+        long gapEdges = 0;      // pauses inside a reply at the gap's edge
+        long slowAdapters = 0;  // schedules on an adapter slower than the rule is built for
         std::size_t calls = 0;  // the most line calls a schedule made
         Drawn& operator+=(const Drawn& d) {
             at9600 += d.at9600;
@@ -304,6 +312,9 @@ public:
             framesAcrossSend += d.framesAcrossSend;
             copiesBehindLong += d.copiesBehindLong;
             otherCounts += d.otherCounts;
+            lateWrites += d.lateWrites;
+            gapEdges += d.gapEdges;
+            slowAdapters += d.slowAdapters;
             calls = std::max(calls, d.calls);
             return *this;
         }
@@ -315,7 +326,10 @@ public:
         for (std::size_t i = 0; i < writes.size(); ++i) {
             d.earlyDrains += writes[i].drained < writes[i].onWire ? 1 : 0;
             d.writesBehind += i > 0 && writes[i - 1].onWire > writes[i].at ? 1 : 0;
+            d.lateWrites += writes[i].late > Duration::zero() ? 1 : 0;
         }
+        d.gapEdges = gapEdges_;
+        d.slowAdapters = slowAdapter() ? 1 : 0;
         d.framesWhileWriting = framesWhileWriting_;
         const auto& all = line_.delivered();
         std::vector<std::size_t> firstWrites(line_.arrivals().size(), SIZE_MAX);
@@ -436,6 +450,18 @@ private:
                std::chrono::microseconds(static_cast<long long>((*dice_)() % static_cast<std::uint64_t>(span + 1)));
     }
 
+    // How late the adapter puts a request on the line: half of them by up to the book's margin. The later
+    // download's writes draw the same on this line and on a fresh one.
+    Duration lateOnLine(std::span<const std::uint8_t> req) {
+        const Duration most = transport::OwedReplies::kLateOnLine;
+        if (!later_) return pick(2) == 0 ? Duration::zero() : between(1us, most);
+        int& nth = laterWrites_[fingerprint(req)];
+        Dice d(laterSeed_ ^ fingerprint(req) ^ (0x9E37ULL * static_cast<std::uint64_t>(++nth)));
+        const auto us = static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(most).count());
+        return d() % 2 == 0 ? Duration::zero() : Duration(1us + std::chrono::microseconds(d() % us));
+    }
+    bool slowAdapter() const { return line_.latency() > transport::OwedReplies::kLongestHandOver; }
+
     void draw() {
         flow_ = static_cast<Flow>(pick(4));
         const int p = pick(20);
@@ -452,9 +478,12 @@ private:
         faultFrom_ = pick(12);
         // Most lines through a USB adapter whose latency timer is 1 to 16 ms; half the schedules
         // put replies close to what is already on its way, so that one read hands both over.
+        // One in eight of them is slower than the rule is built for: 17 to 64 ms.
         if (pick(4) != 0) {
-            const Duration latency = std::chrono::milliseconds(1 + pick(16));
+            const Duration latency = std::chrono::milliseconds(pick(8) == 0 ? 17 + pick(48) : 1 + pick(16));
             line_.adapter(latency, between(Duration::zero(), latency - 1us));
+            // An adapter puts half the requests on the line up to the book's margin late.
+            line_.lateOnLine = [this](std::span<const std::uint8_t> req) { return lateOnLine(req); };
         }
         close_ = pick(2) == 0;
         // Every line in time, half of them at the tool's 9600 baud: what goes out and what comes takes
@@ -659,11 +688,20 @@ private:
                 break;
             case Fate::Broken:
             case Fate::CutShort: after = close(0ms, kTimeout - 1ms); break;
-            case Fate::Cut:
-                cut = close_ && pick(3) == 0 ? between(Duration::zero(), line_.latency()) : between(50ms, 400ms);
+            case Fate::Cut: {
+                // A pause inside a latency (one read may join the parts), at the gap's edge (a little
+                // under or over it), between a latency and 50 ms, or one no frame has.
+                const Duration gap = std::chrono::duration_cast<Duration>(gap_);
+                const int pause = pick(4);
+                cut = pause == 0 && close_ ? between(Duration::zero(), line_.latency())
+                      : pause == 1         ? between(gap - 2ms, gap + 2ms)
+                      : pause == 2         ? between(std::min<Duration>(line_.latency(), 50ms), 50ms)
+                                           : between(50ms, 400ms);
+                gapEdges_ += pause == 1 ? 1 : 0;
                 after = close(0ms, 2 * kTimeout - cut);
                 by = 2 * kTimeout;  // its last part
                 break;
+            }
             case Fate::Held: held_.push_back(send); return;
             case Fate::Never: return;
         }
@@ -1050,7 +1088,8 @@ private:
 
     void judgePhase() {
         judgeTakes();
-        if (plan_ == Plan::Many || plan_ == Plan::Slow) return;
+        // An adapter slower than the rule is built for may cost tries: only its takes are judged.
+        if (plan_ == Plan::Many || plan_ == Plan::Slow || slowAdapter()) return;
         faults_ += limitTakes_;
         // A controller that answers one request at a time makes a reply late that waited behind a
         // late one (or a marker's): that is a late reply too.
@@ -1078,19 +1117,19 @@ private:
         //   - a second fault on a request's retry: the line counts as silent then, and the next
         //     try goes at once (as on a silent controller, whose box comes no later for it); the
         //     earlier try's window is then open at most one time-out longer.
-        Duration leftover = flow_ == Flow::ConnectThenDownload ? 2 * kTimeout : Duration::zero();
-        if (faults_ == 2 && twiceOnOneRequest()) leftover += kTimeout;
+        Duration leftover = flow_ == Flow::ConnectThenDownload ? kWindow : Duration::zero();
+        if (faults_ == 2 && twiceOnOneRequest()) leftover += kTryTime;
         // A port error leaves its request asked again; a copy that comes meanwhile may be the reply
         // of a request made again whose send is still owed, so the controller looks busy and the
         // listen goes on a window past it.
         const bool copyLater = std::any_of(sends_.begin(), sends_.end(),
                                            [](const SendRecord& r) { return !r.later && r.fate == Fate::CopyLater; });
-        if (!portFailures_.empty() && copyLater) leftover += 2 * kTimeout;
+        if (!portFailures_.empty() && copyLater) leftover += kWindow;
         // A late exception passes for any owed request of its function, so it too may be the sign of a
         // controller at work on a send still owed: a listen-out that hears it goes on a window past it.
         if (std::any_of(sends_.begin(), sends_.end(),
                         [](const SendRecord& r) { return !r.later && r.fate == Fate::Exception && r.by; }))
-            leftover += 2 * kTimeout;
+            leftover += kWindow;
         // (A wait that ends past a window ends a clock tick past it: a microsecond covers them all.)
         if (!pastWindow) {
             costed_ = true;
@@ -1102,7 +1141,7 @@ private:
         if (faults_ > 0 && markers > faults_) {
             why_ += std::to_string(markers) + " markers for " + std::to_string(faults_) + " fault(s)\n";
         }
-        if (faults_ > 0 && !pastWindow && waste > faults_ * 2 * kTimeout + leftover + 1us) {
+        if (faults_ > 0 && !pastWindow && waste > faults_ * kWindow + leftover + 1us) {
             std::ostringstream why;
             why << faults_ << " fault(s) cost " << ms(waste) << " ms beyond the replies' own time (" << ms(spent_)
                 << " ms in all, " << ms(answered_) << " ms the controller's, " << ms(onWire_)
@@ -1167,13 +1206,17 @@ private:
     void checkWrites() {
         const linktest::WritesIntoFrames found = linktest::writesIntoFrames(line_);
         framesWhileWriting_ = found.overlaps;
+        // An adapter slower than the rule is built for can hide a frame's rest past the gap.
+        if (slowAdapter()) return;
         for (const std::string& w : found.begun) why_ += w + "\n";
     }
     // The requests' own time on the wire is the line's, as a reply's latency is the controller's:
-    // of the writes from `first`, a write that failed too (it may have gone out whole).
+    // of the writes from `first`, a write that failed too (it may have gone out whole), and the
+    // adapter's delay in putting each on the line.
     Duration onWireFrom(std::size_t first) const {
         Duration d{};
-        for (std::size_t w = first; w < line_.writes().size(); ++w) d += line_.wireTime(line_.writes()[w].bytes.size());
+        for (std::size_t w = first; w < line_.writes().size(); ++w)
+            d += line_.wireTime(line_.writes()[w].bytes.size()) + line_.writes()[w].late;
         return d;
     }
     // A marker's reply is the controller's time too, until its last byte was handed over: of the
@@ -1285,7 +1328,8 @@ private:
         const LaterCost afresh = fresh.laterDownload();
         fresh.judgeTakes();
         why_ += fresh.why_;
-        if (limitTakesLater_ > 0) return;  // a take under a stated limit costs what it costs
+        // A take under a stated limit costs what it costs, as does an adapter slower than the rule's.
+        if (limitTakesLater_ > 0 || slowAdapter()) return;
         // What the first flow left on the line may make it wait for the line, no more: beyond the
         // controller's time, the line's and the pauses (where an adapter's ticks fall differs), as
         // long as on a fresh line.
@@ -1310,6 +1354,8 @@ private:
     }
     void copyDraw(const Schedule& s) {
         line_.adapter(s.line_.latency());
+        if (s.line_.lateOnLine)
+            line_.lateOnLine = [this](std::span<const std::uint8_t> req) { return lateOnLine(req); };
         line_.baud(s.line_.baud());
         line_.earlyDrain(s.line_.earlyDrain());
         gap_ = s.gap_;
@@ -1364,6 +1410,33 @@ private:
                                                      " bytes @" +
                                                      std::to_string(ms(line_.wireStart(a) - line_.start())) + ".." +
                                                      std::to_string(ms(line_.handedOver(a) - line_.start())));
+        }
+        if (std::getenv("ZEPHRIN_READS")) {
+            for (const VirtualLine::Delivery& d : line_.delivered()) {
+                const VirtualLine::Arrival& a = line_.arrival(d.piece);
+                std::ostringstream e;
+                e << "      read " << d.read << " @"
+                  << std::chrono::duration<double, std::milli>(d.readAt - line_.start()).count() << ": bytes "
+                  << d.piece.offset << ".." << d.piece.offset + d.piece.length << "/" << a.bytes.size()
+                  << " of arrival " << d.piece.arrival << " send " << a.origin.send << (a.origin.copy ? " copy" : "")
+                  << " writesBefore " << d.writesBefore;
+                all.emplace_back(d.readAt, e.str());
+            }
+            for (std::size_t w = 0; w < line_.writes().size(); ++w) {
+                const VirtualLine::Write& x = line_.writes()[w];
+                std::ostringstream e;
+                e << "      write " << w << " @"
+                  << std::chrono::duration<double, std::milli>(x.at - line_.start()).count() << " " << describe(x.bytes)
+                  << (x.heard ? " heard" : " unheard") << (x.ok ? " ok" : " failed") << " onWire "
+                  << std::chrono::duration<double, std::milli>(x.onWire - line_.start()).count();
+                all.emplace_back(x.at, e.str());
+            }
+            for (const VirtualLine::Lost& l : line_.lost()) {
+                std::ostringstream e;
+                e << "      lost arrival " << l.arrival << " bytes " << l.offset << ".." << l.offset + l.length
+                  << " held " << l.held << " writesBefore " << l.writesBefore;
+                all.emplace_back(Time{}, e.str());
+            }
         }
         std::stable_sort(all.begin(), all.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
         for (const auto& [at, text] : all) out << text << "\n";
@@ -1458,6 +1531,8 @@ private:
     bool lostLater_ = false;
     std::vector<int> laterPrograms_;
     transport::Bytes lostRequest_;
+    std::map<std::uint64_t, int> laterWrites_;  // the later download's writes so far, by request
+    long gapEdges_ = 0;                         // pauses inside a reply at the gap's edge
 };
 
 #ifndef ZEPHRIN_SCHEDULES_PER_MODE
@@ -1564,6 +1639,10 @@ void explore(Order order, std::uint64_t firstSeed) {
         "calls in a schedule\n",
         drawn.partReads, drawn.earlyDrains, drawn.writesBehind, drawn.framesWhileWriting, drawn.framesAcrossSend,
         drawn.copiesBehindLong, drawn.otherCounts, drawn.calls);
+    std::printf(
+        "%ld requests an adapter put on the line late; %ld pauses inside a reply at the gap's edge; %ld schedules on "
+        "an adapter slower than the rule is built for\n",
+        drawn.lateWrites, drawn.gapEdges, drawn.slowAdapters);
     const auto t = [&](int faults, int port) {
         return std::chrono::duration<double>(largest[faults][port]) / std::chrono::duration<double>(kTimeout);
     };
@@ -1575,9 +1654,12 @@ void explore(Order order, std::uint64_t firstSeed) {
     // Each kind of schedule, and each thing the line draws, is met often enough to mean something.
     for (const long n : byPlan) EXPECT_GT(n, count / 40);
     EXPECT_GT(compared, count / 10);
-    for (const long n : {drawn.at9600, drawn.at19200, drawn.at115200, adapters, drawn.earlyDrains, drawn.partReads})
+    for (const long n :
+         {drawn.at9600, drawn.at19200, drawn.at115200, adapters, drawn.earlyDrains, drawn.partReads, drawn.lateWrites})
         EXPECT_GT(n, count / 10);
-    for (const long n : {batches.frames, batches.requests, batches.copy, batches.noise, drawn.copiesBehindLong})
+    EXPECT_GT(drawn.slowAdapters, count / 20);
+    for (const long n :
+         {batches.frames, batches.requests, batches.copy, batches.noise, drawn.copiesBehindLong, drawn.gapEdges})
         EXPECT_GT(n, count / 200);
     // The rarer ones, over enough schedules to meet them (some in a thousand, or less).
     if (count < 100'000) return;

@@ -13,16 +13,57 @@
 //   - not there: bytes the line never delivered as one run in that read (strays joined), or a
 //     frame read in an earlier exchange.
 // Where the same bytes lie there more than once they cannot be told apart: the kindest reading.
-// The promise excuses these and nothing else, the book's stated limits, each judged at one point,
-// the first byte of the frame it takes:
-//   - a copy whose first byte comes after the next request of its shape went out: read after a
-//     request of its shape was written, and the port said it went out, after the reply itself was
-//     read (or was lost unread where the book could not read it: the port opened again while the
-//     adapter still held it at the last write);
+// The promise, in the book's words (owed_replies.h, and the README):
+//   - A controller that answers the requests in the order it heard them, or not at all (it may miss
+//     a request, lose a reply or answer any time later), on a line that adds noise, bytes with a
+//     bad CRC, foreign frames and parts of frames: no reply, however late, is taken by another
+//     request. A request made again may take its own earlier send's reply (the data is the same).
+//   - A controller that answers in any order, on such a line: when every reply reaches the tool
+//     inside its window (from when its request has left, two read time-outs), none is taken by
+//     another request.
+//   - Not kept: a copy whose first byte reaches the tool after the next request of its shape went
+//     out (a USB adapter holds what comes until its latency timer fires before it hands it over, so
+//     a copy that began on the line just before a request, or while the request was on the line,
+//     may reach the tool after it and be taken for its reply); a frame the line forges (bytes of
+//     more than one arrival, noise or parts of replies, that happen to make a whole frame with a
+//     sound CRC, which no check can tell from a reply); and what such a frame leaves over, a forged
+//     one when it is taken and a copy whether or not it is: the reply of the request that took it,
+//     the replies still to come of the sends it settles (a forged frame's: those before its
+//     earliest possible sender; a copy's: any sent before it), which a later request may take in
+//     turn, and the replies of the requests written behind its sender while that one was still on
+//     the line, whose windows it dates too early; and, from a controller that answers in any order,
+//     a reply past its window, and what its take leaves over.
+//   - Nothing goes out into a frame the tool has begun to read: before a request goes out the line
+//     is read until it has been quiet for a gap (3.5 characters plus 20 ms a USB adapter and the
+//     host may take to hand bytes over; at 9600 baud 23.6 ms), or, on a line that owes nothing and
+//     where the last bytes read ended a frame, until one read finds nothing. A frame whose first
+//     bytes the adapter still holds is not seen, and a request may go out while it arrives. A line
+//     that never falls quiet (a device that chatters without a pause) is waited for one read
+//     time-out, 2 s, and the request then goes.
+//   - The rule is built for a USB adapter whose latency timer is 16 ms at most (the usual setting):
+//     a slower one can hold a frame's bytes past the gap, so that the tool sees a pause inside the
+//     frame. That frame is lost, which costs a try; a request may go out while its rest arrives;
+//     and a copy of it, whenever one comes, may be taken for the reply of a request of its shape,
+//     as the tool has no frame to tell it by.
+// The verdict excuses those limits and nothing else, each judged at one point, the first byte of the
+// frame it takes:
+//   - a copy whose first byte reaches the tool after the next request of its shape went out: read
+//     after a request of its shape was written, and the port said it went out, after the reply
+//     itself was read (or was lost unread where the book could not read it: the port opened again
+//     while the adapter still held it at the last write);
+//   - a copy of a reply the tool lost to a pause inside it (its bytes read with a gap's silence
+//     between them: an adapter slower than the rule is built for), whenever it comes;
 //   - a frame the line forges;
-//   - and whatever such a take leaves over: the replies of the request that took it (its own
-//     reply is left over, and so on), and of every send made before such a frame's first byte was
-//     read whose reply had not been read by then (counted as a reply, it settles them).
+//   - what such a frame leaves over, a forged one taken and a copy under that limit read in the
+//     exchange, taken or not: the replies of the request that took it (its own reply is left over,
+//     and so on); of the sends it settles in order (a forged frame's: those before its earliest
+//     possible sender, the first write its shape fits that no reply read by then had settled; a
+//     copy's: every write before it), whose replies had not been read by then; and of the requests
+//     written behind its earliest possible sender, when that was the last written, while it was
+//     still on the line;
+//   - from a controller that answers in any order, a reply past its window, and what its take
+//     leaves over: a schedule with any reply past its window is judged in request order's terms only
+//     (schedule_explorer.cpp).
 // A reply comes inside its window when the line hands its last byte over by its send + two read
 // time-outs: the book sees only reads, and an adapter hands a reply over up to a latency after it
 // has come.
@@ -180,18 +221,22 @@ private:
         return it != empty.end() && *it < to;
     }
 
-    // The stated limit, exactly: a copy of send `k`'s reply whose first byte was read (delivery
+    // The stated limits, exactly: a copy of send `k`'s reply whose first byte was read (delivery
     // `copy`) after a request of its shape was written, and the port said it went out, after the
     // reply itself was read, or lost unread where the book could not read it (the port opened again
     // while the adapter held it; one handed over before a write is read before it, as the book reads
-    // the line before it writes).
+    // the line before it writes); or a copy of a reply the book lost to a pause inside it, whenever
+    // it comes.
     bool copyUnderLimit(int k, std::size_t copy) const {
         const auto& all = line_.delivered();
         std::optional<std::size_t> replyRead;
+        std::optional<VirtualLine::Time> lastPiece;  // of the reply itself
         for (std::size_t i = 0; i < copy; ++i) {
             const VirtualLine::Arrival& a = line_.arrival(all[i].piece);
-            if (a.origin == VirtualLine::Origin{k, false} && !a.copyAt(all[i].piece.offset))
-                replyRead = all[i].writesBefore;
+            if (a.origin != VirtualLine::Origin{k, false} || a.copyAt(all[i].piece.offset)) continue;
+            if (lastPiece && silenceBetween(*lastPiece, all[i].readAt)) return true;
+            lastPiece = all[i].readAt;
+            replyRead = all[i].writesBefore;
         }
         for (const VirtualLine::Lost& l : line_.lost()) {
             if (!replyRead && l.held && line_.arrivals()[l.arrival].origin == VirtualLine::Origin{k, false} &&

@@ -231,7 +231,11 @@ public:
     // Every look at the clock finds it this much later, as on a real port, whose clock moves on
     // while the link reads and decides.
     void clockMoves(Duration d) { tick_ = d; }
-    void failNext(std::optional<Failure> kind) { failure_ = kind; }
+    // The port error comes after `writes` more writes went out as they should.
+    void failNext(std::optional<Failure> kind, int writes = 0) {
+        failure_ = kind;
+        failAfter_ = writes;
+    }
     // Raises Runaway past this many line calls (reads, writes, looks at the clock) or this time.
     void limit(std::size_t calls, Time by) {
         callLimit_ = calls;
@@ -295,9 +299,12 @@ public:
         if (writesPerTry_ && ++tryWrites_ > *writesPerTry_) {
             throw Runaway("more than " + std::to_string(*writesPerTry_) + " writes in one try");
         }
-        const std::optional<Failure> failing = failure_;
-        if (failing == Failure::WriteUnheard || failing == Failure::WriteHeard) failure_.reset();
-        const bool heard = failing != Failure::WriteUnheard;
+        const bool due = failAfter_ == 0;
+        if (!due) --failAfter_;
+        const bool unheard = due && failure_ == Failure::WriteUnheard;
+        const bool heardFails = due && failure_ == Failure::WriteHeard;
+        if (unheard || heardFails) failure_.reset();
+        const bool heard = !unheard;
         Time first = now_;
         Time last = now_;
         Duration late{};
@@ -308,17 +315,11 @@ public:
             last = first + wireTime(bytes.size());
             wireFree_ = last;
         }
-        writes_.push_back(Write{now_,
-                                transport::Bytes(bytes.begin(), bytes.end()),
-                                heard,
-                                !failing.has_value() || failing == Failure::Read,
-                                last,
-                                first,
-                                {},
-                                late});
+        writes_.push_back(Write{
+            now_, transport::Bytes(bytes.begin(), bytes.end()), heard, !unheard && !heardFails, last, first, {}, late});
         if (!heard) throw transport::SerialError("virtual: write failed");
         unheard_.push_back(writes_.size() - 1);
-        if (failing == Failure::WriteHeard) {
+        if (heardFails) {
             passTo(last);
             throw transport::SerialError("virtual: write failed");
         }
@@ -331,7 +332,7 @@ public:
     transport::Bytes readAvailable(std::size_t count, Time deadline) override {
         call();
         passTo(now_);
-        if (failure_ == Failure::Read) {
+        if (failure_ == Failure::Read && failAfter_ == 0) {
             failure_.reset();
             throw transport::SerialError("virtual: read failed");
         }
@@ -463,6 +464,7 @@ private:
     std::size_t reads_ = 0;
     mutable std::size_t calls_ = 0;
     std::optional<Failure> failure_;
+    int failAfter_ = 0;
     Duration tick_{};
     Duration latency_{};
     Duration phase_{};

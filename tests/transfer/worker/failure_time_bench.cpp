@@ -30,6 +30,14 @@
 //               the identity read), or answers again; the label gives each try's start;
 //   Repeated*   a device on the line sends every reply again 30 ms after it: ten downloads, or
 //               uploads, at 9600 baud and twenty on a line without pace.
+//   PortError*  the adapter is pulled out as program 8 is asked and plugged back in at once; Ok is
+//               pressed on "Connection interrupted" at once, or 5 s after the box came. after_ok_ms
+//               is the time from Ok to the next write; asked_again_s is from the request the port
+//               lost to its next write;
+//   *Unpaced    on a line without pace, faster than the 9600 baud the tool is set to (a pty, or a
+//               device that ignores the setting), beside the same paced: an upload whose first
+//               settings write (the unit modes, written once) goes unanswered after the 64 program
+//               blocks; one in which program 60's first write goes unanswered; a clean one.
 // after_bar_s is the time from the last move of the progress bar (from the start when it never
 // moved) to the failure box; identity_read_ms an identity read made inside a transfer, from the
 // start of its write to its reply's last byte read; asked_again_s the time from program 7's first
@@ -43,6 +51,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -57,6 +66,7 @@
 #include "link_harness.h"
 #include "transfer/configuration_codec.h"
 #include "transfer/regmap.h"
+#include "transfer/texts.h"
 #include "worker_harness.h"
 
 namespace {
@@ -88,6 +98,10 @@ enum class Silence {
     AfterFallsSilentBack,
     AfterUnsettled,
     AfterUnsettledBack,
+    SettingsSilent,
+    LateBlockTimeOut,
+    PortError,
+    PortErrorLateOk,
     None
 };
 
@@ -177,20 +191,30 @@ struct Rig : RigParts, linktest::SimLink {
     }
 };
 
-// A host that also notes when the bar last moved and when the last box came.
+// A host that also notes when the bar last moved and when the last box came; it may pull the adapter
+// out at a value of the bar, and press Ok on the reconnect box a while after it came.
 class TimedHost : public transfertest::RecordingHost {
 public:
     using RecordingHost::RecordingHost;
     void progress(int value) override {
         RecordingHost::progress(value);
         barMoved = Clock::now();
+        if (pullAt == value && pull) pull();
     }
     void box(transfer::Box kind, std::string_view title, std::string_view text) override {
         RecordingHost::box(kind, title, text);
         boxAt = Clock::now();
+        if (text == transfer::text::kReconnect) {
+            std::this_thread::sleep_for(okAfter);
+            okAt = Clock::now();
+        }
     }
     std::optional<Clock::time_point> barMoved;
     std::optional<Clock::time_point> boxAt;
+    std::optional<Clock::time_point> okAt;
+    std::optional<int> pullAt;
+    std::function<void()> pull;
+    Clock::duration okAfter{};
 };
 
 double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
@@ -279,7 +303,8 @@ bool endsInFailure(Silence silence) {
         case Silence::UnsettledSilent:
         case Silence::UnsettledBroken:
         case Silence::UnsettledSilentFirmware:
-        case Silence::UnsettledBrokenFirmware: return true;
+        case Silence::UnsettledBrokenFirmware:
+        case Silence::SettingsSilent: return true;
         default: return false;
     }
 }
@@ -299,9 +324,9 @@ std::uint16_t toolPrograms() {
     return static_cast<std::uint16_t>(std::get<long long>(opts_Options.arrayValue.at(3)));
 }
 
-void run(benchmark::State& state, Flow flow, Over over, Silence silence) {
+void run(benchmark::State& state, Flow flow, Over over, Silence silence, bool paced = true) {
     const std::uint16_t passcode = toolPrograms();
-    Rig rig(over);
+    Rig rig(over, paced ? linktest::LinePace{9600} : linktest::LinePace{});
     if (!rig.ok) {
         state.SkipWithError("no simulator");
         return;
@@ -407,11 +432,25 @@ void run(benchmark::State& state, Flow flow, Over over, Silence silence) {
                 firstDownload(rig, passcode, timing, pause);
                 if (silence == Silence::AfterUnsettledBack) rig.sim.clearFaults();
                 break;
+            case Silence::SettingsSilent:
+                rig.sim.inject(sim::FaultPlan{.fault = sim::Fault::Silence, .address = transfer_OPTS_UNIT_ADDR});
+                break;
+            case Silence::LateBlockTimeOut:
+                rig.sim.inject(sim::FaultPlan{.fault = sim::Fault::Silence, .address = transfer_ProgBlockAddr(59)});
+                break;
+            case Silence::PortError:
+            case Silence::PortErrorLateOk:  // the host pulls the adapter
             case Silence::None: break;
         }
         if (flow == Flow::Download) distinctPrograms(rig.sim);
         TimedHost host(rig.link);
         host.passcode = passcode;
+        if (silence == Silence::PortError || silence == Silence::PortErrorLateOk) {
+            // The bar shows the settings, then each program: program 8 is asked next.
+            host.pullAt = 8;
+            host.pull = [&] { rig.relay->hangUp(); };
+            host.okAfter = silence == Silence::PortErrorLateOk ? std::chrono::seconds(5) : Clock::duration{};
+        }
         // Connect opens the port again (a transfer that failed closed it): the read is timed.
         if (flow == Flow::Connect && over == Over::Rtu && silence != Silence::FromStart) rig.link.scanUsbSerial();
         rig.line->events.clear();
@@ -465,6 +504,16 @@ void run(benchmark::State& state, Flow flow, Over over, Silence silence) {
             const auto program7 = rig.line->readsOf(mb_RD_HD, transfer_ProgBlockAddr(6));
             if (program7.size() >= 2)
                 state.counters["asked_again_s"] = seconds(program7.at(1).wrote - program7.at(0).wrote);
+            if (host.okAt) {
+                const auto program8 = rig.line->readsOf(mb_RD_HD, transfer_ProgBlockAddr(7));
+                if (program8.size() >= 2)
+                    state.counters["asked_again_s"] = seconds(program8.at(1).wrote - program8.at(0).wrote);
+                for (const LineLog::Event& e : rig.line->events) {
+                    if (!e.write || e.at < *host.okAt) continue;
+                    state.counters["after_ok_ms"] = 1000.0 * seconds(e.at - *host.okAt);
+                    break;
+                }
+            }
         }
         state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
         // A lost link (TCP) is opened again for the next round.
@@ -560,6 +609,14 @@ FAILURE_BENCH(ConnectAfterSilentDownloadBackRtu, Flow::Connect, Over::Rtu, Silen
 FAILURE_BENCH(ConnectAfterFallsSilentBackRtu, Flow::Connect, Over::Rtu, Silence::AfterFallsSilentBack);
 FAILURE_BENCH(ConnectAfterUnsettledRtu, Flow::Connect, Over::Rtu, Silence::AfterUnsettled);
 FAILURE_BENCH(ConnectAfterUnsettledBackRtu, Flow::Connect, Over::Rtu, Silence::AfterUnsettledBack);
+FAILURE_BENCH(PortErrorDownloadRtu, Flow::Download, Over::Rtu, Silence::PortError);
+FAILURE_BENCH(PortErrorLateOkDownloadRtu, Flow::Download, Over::Rtu, Silence::PortErrorLateOk);
+FAILURE_BENCH(SettingsSilentUploadRtu, Flow::Upload, Over::Rtu, Silence::SettingsSilent);
+FAILURE_BENCH(SettingsSilentUploadRtuUnpaced, Flow::Upload, Over::Rtu, Silence::SettingsSilent, false);
+FAILURE_BENCH(LateBlockTimeOutUploadRtu, Flow::Upload, Over::Rtu, Silence::LateBlockTimeOut);
+FAILURE_BENCH(LateBlockTimeOutUploadRtuUnpaced, Flow::Upload, Over::Rtu, Silence::LateBlockTimeOut, false);
+FAILURE_BENCH(CleanUploadRtu, Flow::Upload, Over::Rtu, Silence::None);
+FAILURE_BENCH(CleanUploadRtuUnpaced, Flow::Upload, Over::Rtu, Silence::None, false);
 
 #define REPEATED_BENCH(name, runs, ...)                                       \
     void BM_##name(benchmark::State& state) { repeated(state, __VA_ARGS__); } \
