@@ -13,8 +13,10 @@
 // last byte has arrived; what comes takes its time too, byte after byte, one arrival after another
 // on the one wire. A send's time is when the controller heard it: its fate, its window and its
 // reply's latency count from then. Three lines in four are read through a USB adapter whose
-// latency timer is 1 to 16 ms, with a drawn phase: what came since its last tick is handed over
-// at once, so a long frame comes in pieces, one a tick, and a read gets all that was handed over;
+// latency timer is 1 to 16 ms (one in eight of them slower than the rule is built for: 17 to
+// 64 ms), with a drawn phase: what came since its last tick is handed over at once, so a long
+// frame comes in pieces, one a tick, and a read gets all that was handed over; such an adapter
+// puts half the requests on the line up to the book's margin (2 ms) after they were written, and
 // half of those adapters' drains return once a request is handed over, before it has left (a
 // request written then waits behind it). The others hand over each byte as it comes.
 //
@@ -25,7 +27,8 @@
 // another request of its function and another count is asked), late inside the window (also at
 // its end to the microsecond), past the window (in request order up to ten time-outs late),
 // never, held until the next request reaches it, a bad CRC, in two parts (a pause inside a latency,
-// or one of 50 to 400 ms: two pieces no frame joins), its first part only, a copy that comes later
+// at the gap's edge, 2 ms under it to 2 ms over it, between a latency and 50 ms, or of 50 to 400 ms:
+// two pieces no frame joins), its first part only, a copy that comes later
 // (now and then right behind); or the controller is slower than the time-out for every request. A
 // reply's fate holds for its last byte: in time, it is handed over by its bound. A retry's reply
 // has the same bytes as the first send's, or bytes of its own; a block written again carries
@@ -43,16 +46,16 @@
 //
 // The verdict, take by take (every exchange that took a frame, reads and writes), is the rows'
 // too (take_verdict.h): whose reply a frame is, found where the line delivered its bytes, and
-// what the book's stated limits excuse (a copy whose first byte was read after a request of its
-// shape went out after the reply itself was read, or lost unread while still in the adapter when a
-// port error made the port open again; a frame the line forged; whatever such a take leaves over);
-// bytes joined across a silence the book saw are refused. What it does not excuse is judged by
-// the mode:
+// what the book's stated limits excuse, as that header words them (a late copy, a copy of a frame
+// lost to a pause, a forged frame, and what each leaves over); bytes joined across a silence the
+// book saw are refused. What it does not excuse is judged by the mode:
 //   - in request order, no request takes another request's reply, however late it came and
 //     whatever else happened;
 //   - in any order, no request takes another's in a schedule where every reply came inside its
 //     window (its last byte handed over by its send + two read time-outs).
-// And in every schedule nothing goes out while a frame the book had begun to read arrives.
+// And in every schedule nothing goes out while a frame the book had begun to read arrives. On an
+// adapter slower than the rule is built for only the takes are judged: such an adapter may cost
+// tries, and a request may go out while a frame the book dropped arrives.
 // On cost, beside the replies' own latencies (to their last byte's hand-over), the requests' own
 // time on the wire (a write that failed too: the book must reckon it went out whole), the pauses,
 // and the line's own time (before a write, and at an exchange's end without a reply, while the
@@ -61,18 +64,18 @@
 // reply past its window is only checked for markers):
 //   - with no fault (noise and foreign frames between frames allowed), nothing is sent twice and
 //     nothing waits;
-//   - a fault costs at most two read time-outs and one marker (a short exchange: its request and
-//     its reply's own latency); a take excused under a stated limit counts as a fault, as what it
-//     leaves over costs as a reply lost would;
+//   - a fault costs at most a window (two read time-outs and the margin for a request put on the
+//     line late) and one marker (a short exchange: its request and its reply's own latency); a take excused under a
+//     stated limit counts as a fault, as what it leaves over costs as a reply lost would;
 //   - a port error is a fault of the request whose exchange it ended, and costs the same: the
 //     reconnect's pause is a pause, and the request asked again listens out its lost send's
 //     window;
 //   - looser: where a request asked again leaves a send owed that a request of its shape waits
-//     out: two time-outs more when connecting is followed at once by a download (its fallback
-//     firmware read, then the download's), one more for two faults on one request (a port error
-//     counts there too); two more with a port error and a copy later, as a copy of a request
+//     out: a window more when connecting is followed at once by a download (its fallback
+//     firmware read, then the download's), a try's time-out more for two faults on one request (a
+//     port error counts there too); a window more with a port error and a copy later, as a copy of a request
 //     with a send still owed may be that send's reply, a sign of a controller at work, and the
-//     request the port error left unanswered listens a window past it; two more with a late
+//     request the port error left unanswered listens a window past it; a window more with a late
 //     exception, which passes for any owed request of its function and so is such a sign too
 //     (see judgePhase);
 //   - a controller that answers one request at a time makes every reply behind a late one late:
@@ -82,7 +85,10 @@
 // of several arrivals of each kind, copies right behind a long reply, frames on the wire while a
 // request goes out, frames read across a write, exceptions read while another request of their
 // function and another count is asked, requests written while the one before is still on the
-// wire (the rarer ones over 100,000 schedules or more).
+// wire, requests put on the line late, pauses at the gap's edge, slow adapters (the rarer ones
+// over 100,000 schedules or more); and, over 100,000 or more, when it excuses more than a bound
+// set from a run of 10,000,000 schedules per mode: takes excepted under a stated limit, takes of a
+// forged frame, takes of another's reply past its window, markers.
 // What stops a schedule that runs away: a try that writes more than the book's most
 // (OwedReplies::kMostWritesPerTry) fails at once; a loop that reads, waits or looks at the clock,
 // at 100,000 line calls (a schedule makes some 10,000 at most) or past a virtual hour; a loop that
@@ -90,8 +96,9 @@
 // its seed and events. A mode stops at its third failure (ZEPHRIN_SHOW sets how many).
 // ZEPHRIN_SCHEDULES sets the count per mode, ZEPHRIN_FIRST_SEED where it starts (to run shards side
 // by side), ZEPHRIN_SEED replays one seed (ZEPHRIN_READS=1 adds every read and write to its events),
-// ZEPHRIN_TRACES=FILE writes each schedule's seed and a fingerprint of what the link did to FILE.request and FILE.any
-// (two builds of the book compared schedule by schedule: a change meant to change no behaviour changes no line).
+// ZEPHRIN_TRACES=FILE writes each schedule's seed and a fingerprint of what the link did to
+// FILE.request and FILE.any (two builds of the book compared schedule by schedule: a change meant to
+// change no behaviour changes no line).
 
 #include <gtest/gtest.h>
 
@@ -1666,6 +1673,14 @@ void explore(Order order, std::uint64_t firstSeed) {
     for (const long n : {batches.part, drawn.framesWhileWriting, drawn.framesAcrossSend}) EXPECT_GT(n, count / 400);
     EXPECT_GT(drawn.otherCounts, count / 2000);
     EXPECT_GT(drawn.writesBehind, count / 10000);
+    // And no more is excused than the stated limits bring, each bound set above the rate of a run of
+    // 10,000,000 schedules per mode: takes excepted under a limit 4.2 in 1,000 schedules in request
+    // order and 3.8 in any order (bound 10), of a forged frame 3.6 and 3.8 in 1,000,000 (3 in 100,000),
+    // of another's reply past its window in any order 7.5 in 1,000 (20), markers 262 in 1,000 (333).
+    EXPECT_LE(exempt, count / 100) << "takes excepted under a stated limit";
+    EXPECT_LE(forged, count / 100'000 + 2) << "takes of a forged frame";
+    EXPECT_LE(wrongPast, count / 50) << "takes of another's reply past its window";
+    EXPECT_LE(markers, count / 3) << "markers";
 }
 
 TEST(OwedReplySchedules, RepliesInRequestOrder) { explore(Order::Request, 1); }

@@ -95,6 +95,7 @@ enum class Silence {
     AnsweredBefore,
     AfterSilentDownload,
     AfterSilentDownloadBack,
+    AfterFallsSilent,
     AfterFallsSilentBack,
     AfterUnsettled,
     AfterUnsettledBack,
@@ -417,12 +418,13 @@ void run(benchmark::State& state, Flow flow, Over over, Silence silence, bool pa
                 firstDownload(rig, passcode, timing, pause);
                 if (silence == Silence::AfterSilentDownloadBack) rig.sim.clearFaults();
                 break;
+            case Silence::AfterFallsSilent:
             case Silence::AfterFallsSilentBack:
                 // A download that failed at program 7 (its tries' identity reads unanswered too),
-                // then the controller answers again.
+                // then the controller stays silent, or answers again.
                 rig.sim.inject(sim::FaultPlan{.fault = sim::Fault::Silence, .times = 1000, .skip = 8});
                 firstDownload(rig, passcode, timing, pause);
-                rig.sim.clearFaults();
+                if (silence == Silence::AfterFallsSilentBack) rig.sim.clearFaults();
                 break;
             case Silence::AfterUnsettled:
             case Silence::AfterUnsettledBack:
@@ -606,6 +608,7 @@ FAILURE_BENCH(UnsettledBrokenFirmwareDownloadRtu, Flow::Download, Over::Rtu, Sil
 FAILURE_BENCH(ConnectAnsweredBeforeRtu, Flow::Connect, Over::Rtu, Silence::AnsweredBefore);
 FAILURE_BENCH(ConnectAfterSilentDownloadRtu, Flow::Connect, Over::Rtu, Silence::AfterSilentDownload);
 FAILURE_BENCH(ConnectAfterSilentDownloadBackRtu, Flow::Connect, Over::Rtu, Silence::AfterSilentDownloadBack);
+FAILURE_BENCH(ConnectAfterFallsSilentRtu, Flow::Connect, Over::Rtu, Silence::AfterFallsSilent);
 FAILURE_BENCH(ConnectAfterFallsSilentBackRtu, Flow::Connect, Over::Rtu, Silence::AfterFallsSilentBack);
 FAILURE_BENCH(ConnectAfterUnsettledRtu, Flow::Connect, Over::Rtu, Silence::AfterUnsettled);
 FAILURE_BENCH(ConnectAfterUnsettledBackRtu, Flow::Connect, Over::Rtu, Silence::AfterUnsettledBack);
