@@ -30,7 +30,7 @@
 //               the identity read), or answers again; the label gives each try's start;
 //   Repeated*   a device on the line sends every reply again 30 ms after it: ten downloads, or
 //               uploads, at 9600 baud and twenty on a line without pace.
-//   PortError*  the adapter is pulled out as program 8 is asked and plugged back in at once; Ok is
+//   PortError*  the adapter is pulled out once program 8's read went out, and plugged back in at once; Ok is
 //               pressed on "Connection interrupted" at once, or 5 s after the box came. after_ok_ms
 //               is the time from Ok to the next write; asked_again_s is from the request the port
 //               lost to its next write;
@@ -119,6 +119,7 @@ struct LineLog {
     std::vector<Event> events;
     std::shared_ptr<linktest::LineTap> tap = std::make_shared<linktest::LineTap>();
     Clock::time_point writeStart;
+    std::function<void(std::span<const std::uint8_t>)> afterWrite;  // on the link's thread
 
     LineLog() {
         tap->before = [this](linktest::LineCall call, auto) {
@@ -128,6 +129,7 @@ struct LineLog {
             const bool write = call == linktest::LineCall::Write;
             if (write || !bytes.empty())
                 events.push_back({write ? writeStart : Clock::now(), write, {bytes.begin(), bytes.end()}});
+            if (write && afterWrite) afterWrite(bytes);
         };
     }
 
@@ -192,15 +194,14 @@ struct Rig : RigParts, linktest::SimLink {
     }
 };
 
-// A host that also notes when the bar last moved and when the last box came; it may pull the adapter
-// out at a value of the bar, and press Ok on the reconnect box a while after it came.
+// A host that also notes when the bar last moved and when the last box came; it may press Ok on
+// the reconnect box a while after it came.
 class TimedHost : public transfertest::RecordingHost {
 public:
     using RecordingHost::RecordingHost;
     void progress(int value) override {
         RecordingHost::progress(value);
         barMoved = Clock::now();
-        if (pullAt == value && pull) pull();
     }
     void box(transfer::Box kind, std::string_view title, std::string_view text) override {
         RecordingHost::box(kind, title, text);
@@ -213,8 +214,6 @@ public:
     std::optional<Clock::time_point> barMoved;
     std::optional<Clock::time_point> boxAt;
     std::optional<Clock::time_point> okAt;
-    std::optional<int> pullAt;
-    std::function<void()> pull;
     Clock::duration okAfter{};
 };
 
@@ -447,10 +446,15 @@ void run(benchmark::State& state, Flow flow, Over over, Silence silence, bool pa
         if (flow == Flow::Download) distinctPrograms(rig.sim);
         TimedHost host(rig.link);
         host.passcode = passcode;
+        rig.line->afterWrite = nullptr;
         if (silence == Silence::PortError || silence == Silence::PortErrorLateOk) {
-            // The bar shows the settings, then each program: program 8 is asked next.
-            host.pullAt = 8;
-            host.pull = [&] { rig.relay->hangUp(); };
+            // Pulled once program 8's read has gone out: its reply is owed when the port fails.
+            bool pulled = false;
+            rig.line->afterWrite = [&rig, pulled](std::span<const std::uint8_t> bytes) mutable {
+                if (pulled || !linktest::requestOf(mb_RD_HD, transfer_ProgBlockAddr(7))(bytes)) return;
+                pulled = true;
+                rig.relay->hangUp();
+            };
             host.okAfter = silence == Silence::PortErrorLateOk ? std::chrono::seconds(5) : Clock::duration{};
         }
         // Connect opens the port again (a transfer that failed closed it): the read is timed.
