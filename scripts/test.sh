@@ -99,5 +99,7 @@ bash scripts/run-tests.sh build-asan -j "$((jobs + 1))" -LE tree || status=1
 
 finished tsan || exit 1
 echo "== sanitizer build (thread): tests =="
-bash scripts/run-tests.sh build-tsan -j "$jobs" || status=1
+# Twice as many tests as cores: most of these wait on a paced line or a window, and nothing
+# compiles behind them.
+bash scripts/run-tests.sh build-tsan -j "$((2 * jobs))" || status=1
 exit $status
