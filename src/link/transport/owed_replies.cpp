@@ -59,9 +59,9 @@ void OwedReplies::expect(Step::Kind kind, const char* event) {
 }
 
 OwedReplies::Step OwedReplies::next(Time now) {
-    if (ex_.due == Step::Kind::Return || ex_.due == Step::Kind::Unsettled)
-        throw std::logic_error("owed replies: a step asked for after the exchange ended");
-    if (ex_.due) throw std::logic_error("owed replies: a step asked for before the last one was done");
+    // A Send or Listen is followed by what came of it first; a Return or Unsettled, by begin().
+    if (ex_.due)
+        throw std::logic_error("owed replies: a step asked for before the last one was done, or after the end");
     if (ex_.taken) {
         if (leftUnanswered_ == ex_.request) leftUnanswered_.clear();
         Step answer;

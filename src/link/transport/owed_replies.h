@@ -112,15 +112,15 @@
 //     ends at once. The markers stay owed when the port opens again; a marker's reply, or the
 //     identity read of a connect (the marker's own request), settles the line.
 //   - A quiet line: nothing goes out into a frame the tool has begun to read. Before anything goes
-//     out, and before an exchange ends, the line is read until it is quiet: while anything is owed, until a read
-//     finds nothing a gap after the last bytes came (or after the port opened: what came while it
-//     was closed is not known); on a line that owes nothing too when the last bytes read did not
-//     end a frame (a frame's start held, a copy right behind a reply, the rest of a broken one,
-//     noise) or came while it was read, else until one read finds nothing. A line that never falls
-//     quiet is read one read time-out at most; then until a read finds nothing at once. What an
-//     adapter still holds is not seen: owing nothing, one empty read lets a request go out while a
-//     frame begun on the line arrives (a gap's wait before every request would slow every transfer
-//     and still miss a slower adapter).
+//     out, and before an exchange ends, the line is read until it is quiet: while anything is owed,
+//     until a read finds nothing a gap after the last bytes came (or after the port opened: what
+//     came while it was closed is not known); on a line that owes nothing too when the last bytes
+//     read did not end a frame (a frame's start held, a copy right behind a reply, the rest of a
+//     broken one, noise) or came while it was read, else until one read finds nothing. A line that
+//     never falls quiet is read one read time-out at most; then until a read finds nothing at once.
+//     What an adapter still holds is not seen: owing nothing, one empty read lets a request go out
+//     while a frame begun on the line arrives (a gap's wait before every request would slow every
+//     transfer and still miss a slower adapter).
 //   - Bounds. A try writes three times at most (kMostWritesPerTry): a marker once (a second need
 //     leaves the line unsettled), and the request once, then once more after a tie. For once a
 //     frame tied it, every other owed request of its function is a rival, each sent before that

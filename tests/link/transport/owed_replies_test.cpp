@@ -1181,6 +1181,25 @@ INSTANTIATE_TEST_SUITE_P(
             .portError = {2, VirtualLine::Failure::Read},
             .latencyMs = 16,
             .baud = 9600},
+        // The same with the request held 10 ms before it goes on the line (flow control, say), past the margin:
+        // the port's drain returns once it has left, and read7's window counts from then. Counted from
+        // when the request would have left at the line's pace, read7's window would end 8 ms early.
+        Row{.name = "AReplyInsideTheWindowOfARequestTheDrainSawLeaveLateIsItsOwn",
+            .asks = {"passcode", "read7", "passcode", "read8"},
+            .replies = {{0, 5}, {1, 3998}, {2, 5}, {3, 5}},
+            .expected = {{0, 32}, {kSilence, 2063}, {2, 2107}, {3, 4530}},
+            .writes = 4,
+            .baud = 9600,
+            .lateOnLineMs = 10},
+        // read7 asked again listens its first send's window out; a copy of the passcode read's reply comes
+        // meanwhile, after read7's time-out: it shows the controller at work only on a queue the passcode
+        // read is in, not read7's, so the listen-out ends with read7's window. Taken for a sign of a queue
+        // read7 is in, it would go on a window past the copy.
+        Row{.name = "ACopyOfAnotherRequestsReplyIsNoSignOfAQueue",
+            .asks = {"passcode", "read7", "read7"},
+            .replies = {{0, 5}, {0, 2800, Shape::CopyAlone}},
+            .expected = {{0, 5}, {kSilence, 2019}, {kSilence, 6021}},
+            .writes = 3},
         // An adapter slower than the rule is built for (40 ms): read7's first reply, held until read7 is asked
         // again, comes past its window; read7's second reply comes right behind it, and its first bytes are
         // handed over with the end of the first. read7 takes the first; the second is a rival of read8, owed
@@ -1390,6 +1409,7 @@ TEST(OwedReplyEvents, AnEventOutOfOrderIsRefused) {
         {"came() after a Return", {answered, came}},
         {"failed() after a Return", {answered, failed}},
         {"a step asked for after Unsettled", {unsettled, ask}},
+        {"failed() after Unsettled", {unsettled, failed}},
         {"begin() after a port error with a Listen due, and the next exchange",
          {next, sent, ask, failed, begin8, next},
          false},

@@ -255,9 +255,8 @@ SLIPS = [
      "    if (ex_.due != kind) throw std::logic_error(std::string(\"owed replies: \") + event + \" out of order\");\n",
      "    static_cast<void>(kind);\n    static_cast<void>(event);\n"),
     ("a step handed out after the exchange ended", BOOK,
-     "    if (ex_.due == Step::Kind::Return || ex_.due == Step::Kind::Unsettled)\n"
-     "        throw std::logic_error(\"owed replies: a step asked for after the exchange ended\");\n",
-     ""),
+     "    if (ex_.due) throw std::logic_error(",
+     "    if (ex_.due == Step::Kind::Send || ex_.due == Step::Kind::Listen) throw std::logic_error("),
     ("a listen that leaves the phase as it was", BOOK,
      "    ex_.phase = phase;\n    ex_.due = Step::Kind::Listen;",
      "    static_cast<void>(phase);\n    ex_.due = Step::Kind::Listen;"),
