@@ -13,7 +13,8 @@
 # Every folder is configured with the options it needs, whatever an earlier run left in its cache.
 # The plain build is the one scripts/run.sh makes (the project's default flags: -O2, line tables
 # only), so what a run built is not compiled again. The sanitizer builds compile at -O1 with line
-# tables only (-g1): about half the compile time of -O2 -g, and the reports still name file and line.
+# tables only (-g1, and no variables tracked for them): about half the compile time of -O2 -g, and
+# the reports still name file and line.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 # A folder of another user stops it before anything is installed or built.
@@ -31,7 +32,7 @@ status=0
 echo "== format =="
 bash scripts/format.sh --check || status=1
 
-sanitizer_flags=-DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG"
+sanitizer_flags=-DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -fno-var-tracking -DNDEBUG"
 tsan_targets=(link_transport_tests transfer_worker_tests tk_gui_tests link_view_tests app_view_tests)
 plain=(-DBUILD_TESTING=ON -DZEPHRIN_TOOL=ON -DZEPHRIN_BENCHMARKS=ON -DZEPHRIN_SANITIZE=OFF -DZEPHRIN_TSAN=OFF
   -DZEPHRIN_TEST_TARGETS=)
