@@ -14,7 +14,9 @@
 # The plain build is the one scripts/run.sh makes (the project's default flags: -O2, line tables
 # only), so what a run built is not compiled again. The sanitizer builds compile at -O1 with line
 # tables only (-g1, and no variables tracked for them): about half the compile time of -O2 -g, and
-# the reports still name file and line.
+# the reports still name file and line. They build as unity builds (several sources compiled as
+# one), which cuts their compile time by about a fifth; the plain build stays one source a unit, as
+# a developer rebuilds it.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 # A folder of another user stops it before anything is installed or built.
@@ -32,14 +34,14 @@ status=0
 echo "== format =="
 bash scripts/format.sh --check || status=1
 
-sanitizer_flags=-DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -fno-var-tracking -DNDEBUG"
+sanitizer_flags=(-DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -fno-var-tracking -DNDEBUG" -DCMAKE_UNITY_BUILD=ON)
 tsan_targets=(link_transport_tests transfer_worker_tests tk_gui_tests link_view_tests app_view_tests)
 plain=(-DBUILD_TESTING=ON -DZEPHRIN_TOOL=ON -DZEPHRIN_BENCHMARKS=ON -DZEPHRIN_SANITIZE=OFF -DZEPHRIN_TSAN=OFF
   -DZEPHRIN_TEST_TARGETS=)
 asan=(-DBUILD_TESTING=ON -DZEPHRIN_TOOL=OFF -DZEPHRIN_BENCHMARKS=OFF -DZEPHRIN_SANITIZE=ON -DZEPHRIN_TSAN=OFF
-  -DZEPHRIN_TEST_TARGETS= "$sanitizer_flags")
+  -DZEPHRIN_TEST_TARGETS= "${sanitizer_flags[@]}")
 tsan=(-DBUILD_TESTING=ON -DZEPHRIN_TOOL=OFF -DZEPHRIN_BENCHMARKS=OFF -DZEPHRIN_SANITIZE=OFF -DZEPHRIN_TSAN=ON
-  "$sanitizer_flags" "-DZEPHRIN_TEST_TARGETS=$(IFS=';'; echo "${tsan_targets[*]}")" -- "${tsan_targets[@]}")
+  "${sanitizer_flags[@]}" "-DZEPHRIN_TEST_TARGETS=$(IFS=';'; echo "${tsan_targets[*]}")" -- "${tsan_targets[@]}")
 
 # One build's tests wait much of the time (on time-outs, on the X server): meanwhile the next build
 # compiles behind them at a lower priority, on what the tests leave of the CPU. Not the lowest:

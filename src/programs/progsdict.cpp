@@ -83,7 +83,7 @@ private:
     guiElementDictPtr r_;
 };
 
-const Number I0{0LL}, I1{1LL}, Im1{-1LL};
+const Number Zero{0LL}, One{1LL}, MinusOne{-1LL};
 
 // Torques: two decimals, step 0.1, scale 0.01, two registers.
 Param torque(const char* name, const char* label, double def) {
@@ -94,7 +94,7 @@ Param time1(const char* name, const char* label, double def, long long span = 2)
     return std::move(Param(name, label, "SelectH", "Float", def).dec(1).step(1.0).mult(0.1).span(span));
 }
 Param integer(const char* name, const char* label, long long def) {
-    return std::move(Param(name, label, "SelectH", "Int", def).mult(I1).span(2));
+    return std::move(Param(name, label, "SelectH", "Int", def).mult(One).span(2));
 }
 Param options(const char* name, const char* label, values::Value def, OptionList list, long long span) {
     return std::move(Param(name, label, "SelectH", "Values", std::move(def)).opts(std::move(list)).span(span));
@@ -108,22 +108,24 @@ OptionList timeAngleOff() { return {"Time", "Angle", "Off"}; }
 }  // namespace
 
 const guiElementDictPtr progsdict_TorqueTargDict = torque("torqueTarg", "Torque Target [cNm]", 0.5).pad(0);
-const guiElementDictPtr progsdict_TorqueMaxDict = torque("torqueMax", "Torque Max [cNm]", 1.5).lowStep(I1).upStep(I0);
-const guiElementDictPtr progsdict_TorqueMinDict = torque("torqueMin", "Torque Min [cNm]", 0.0).lowStep(I0).upStep(Im1);
+const guiElementDictPtr progsdict_TorqueMaxDict =
+    torque("torqueMax", "Torque Max [cNm]", 1.5).lowStep(One).upStep(Zero);
+const guiElementDictPtr progsdict_TorqueMinDict =
+    torque("torqueMin", "Torque Min [cNm]", 0.0).lowStep(Zero).upStep(MinusOne);
 const guiElementDictPtr progsdict_AngleTargDict =
-    Param("angleTarg", "Angle Target", "SelectH", "Int", 0LL).mult(I1).span(2).lowStep(I0).upStep(I0);
+    Param("angleTarg", "Angle Target", "SelectH", "Int", 0LL).mult(One).span(2).lowStep(Zero).upStep(Zero);
 const guiElementDictPtr progsdict_AngleMaxDict =
-    integer("angleMax", "Angle Max", 30000).max(Number{30100LL}).step(I1).lowStep(I1).upStep(I0);
+    integer("angleMax", "Angle Max", 30000).max(Number{30100LL}).step(One).lowStep(One).upStep(Zero);
 const guiElementDictPtr progsdict_AngleMinDict =
-    integer("angleMin", "Angle Min", 0).min(I0).step(I1).lowStep(I0).upStep(Im1);
+    integer("angleMin", "Angle Min", 0).min(Zero).step(One).lowStep(Zero).upStep(MinusOne);
 const guiElementDictPtr progsdict_StartAtValDict =
-    torque("startAtVal", "   Starting At Value [cNm]", 0.0).min(0.0).lowStep(I0).upStep(Im1);
+    torque("startAtVal", "   Starting At Value [cNm]", 0.0).min(0.0).lowStep(Zero).upStep(MinusOne);
 const guiElementDictPtr progsdict_SpeedTargDict = integer("speedTarg", "Final Speed", 300);
 const guiElementDictPtr progsdict_DownshiftSpeedDict = integer("downshiftSpeed", "   Downshift Speed", 600);
 const guiElementDictPtr progsdict_DownshiftTorqueDict =
-    torque("downshiftTorque", "   Downshift Torque [cNm]", 0.0).lowStep(I0).upStep(-0.1);
+    torque("downshiftTorque", "   Downshift Torque [cNm]", 0.0).lowStep(Zero).upStep(-0.1);
 const guiElementDictPtr progsdict_DownshiftAngleDict =
-    integer("downshiftAngle", "   Downshift Angle", 360).span(1).step(I1).lowStep(I1).upStep(Im1);
+    integer("downshiftAngle", "   Downshift Angle", 360).span(1).step(One).lowStep(One).upStep(MinusOne);
 const guiElementDictPtr progsdict_DownshiftModeDict =
     options("downshiftMode", "Downshift Mode", std::string("Off"), {"Angle", "Torque", "Off"}, 2).border(2);
 const guiElementDictPtr progsdict_TAControlDict =
@@ -152,7 +154,7 @@ const guiElementDictPtr progsdict_PrevalingModeDict =
     options("prevalingMode", "Prevaling Torque (PVT)", std::string("Off"), timeAngleOff(), 1);
 const guiElementDictPtr progsdict_PreValTimeDict = time1("preValTime", "   PVT Time", 0.1);
 const guiElementDictPtr progsdict_PreValAngleDict = integer("preValAngle", "   PVT Angle", 1);
-const guiElementDictPtr progsdict_RevSpeedDict = integer("revSpeed", "Reverse Speed", 300).step(I1);
+const guiElementDictPtr progsdict_RevSpeedDict = integer("revSpeed", "Reverse Speed", 300).step(One);
 const guiElementDictPtr progsdict_RevTorqueDict = torque("revTorque", "Reverse Torque [cNm]", 1.5);
 const guiElementDictPtr progsdict_PreTightModeDict =
     options("preTightMode", "Pre-Tightening Reverse", std::string("Off"), timeAngleOff(), 1);
@@ -165,14 +167,14 @@ const guiElementDictPtr progsdict_AutoRevTimeDict = time1("autoRevTime", "   Aut
 const guiElementDictPtr progsdict_AutoRevAngleDict = integer("autoRevAngle", "   Auto-Rev Angle", 1);
 const guiElementDictPtr progsdict_AutoRevDelayDict = time1("autoRevDelay", "   Auto-Rev Delay", 0.3);
 const guiElementDictPtr progsdict_SerialPrintValDict =
-    options("serialPrintVal", "Serial Print", 0LL, {"0", "1", "2", "3", "4", "5"}, 2).mult(I1);
+    options("serialPrintVal", "Serial Print", 0LL, {"0", "1", "2", "3", "4", "5"}, 2).mult(One);
 const guiElementDictPtr progsdict_PrgBarCodeDict =
-    Param("prgBarCode", "Bar Code", "Entry", "Text", std::string()).min(I0).max(Number{16LL}).span(2);
+    Param("prgBarCode", "Bar Code", "Entry", "Text", std::string()).min(Zero).max(Number{16LL}).span(2);
 const guiElementDictPtr progsdict_PrgSocketDict =
     options("prgSocket", "VNKX88/DLM880", std::string("0"), {"0", "1", "2", "3", "4", "5", "6", "7", "8"}, 2);
-const guiElementDictPtr progsdict_NrScrewsDict = integer("nrScrews", "Number of Screws", 1).min(I0).max(Number{99LL});
+const guiElementDictPtr progsdict_NrScrewsDict = integer("nrScrews", "Number of Screws", 1).min(Zero).max(Number{99LL});
 const guiElementDictPtr progsdict_DescProgDict =
-    Param("descProg", "Description", "Entry", "Text", std::string("Program 1")).min(I0).max(Number{30LL});
+    Param("descProg", "Description", "Entry", "Text", std::string("Program 1")).min(Zero).max(Number{30LL});
 const guiElementDictPtr progsdict_CompensationDict = Param("compensation", "Compensation", "SelectH", "Float", 1.0)
                                                          .min(0.5)
                                                          .max(1.5)
@@ -188,29 +190,29 @@ const guiElementDictPtr progsdict_RunningTorqueModeDict =
             1)
         .border(2);
 const guiElementDictPtr progsdict_RunningTorqueWindowMinTimeDict =
-    time1("rtWindowMinTime", "   RT Window Start, Time", 0.0, 1).min(I0).max(19.8);
+    time1("rtWindowMinTime", "   RT Window Start, Time", 0.0, 1).min(Zero).max(19.8);
 const guiElementDictPtr progsdict_RunningTorqueWindowMaxTimeDict =
-    time1("rtWindowMaxTime", "   RT Window End, Time", 2.0, 1).min(I0).max(19.9);
+    time1("rtWindowMaxTime", "   RT Window End, Time", 2.0, 1).min(Zero).max(19.9);
 const guiElementDictPtr progsdict_RunningTorqueWindowAngleMinDict =
     integer("rtWindowAngleMin", "   RT Window Start, Angle", 0)
         .span(1)
-        .min(I0)
+        .min(Zero)
         .max(Number{29999LL})
-        .step(I1)
-        .lowStep(I0)
-        .upStep(Im1);
+        .step(One)
+        .lowStep(Zero)
+        .upStep(MinusOne);
 const guiElementDictPtr progsdict_RunningTorqueWindowAngleMaxDict =
     integer("rtWindowAngleMax", "   RT Window End, Angle", 900)
         .span(1)
-        .min(I1)
+        .min(One)
         .max(Number{30000LL})
-        .step(I1)
-        .lowStep(I1)
-        .upStep(I0);
+        .step(One)
+        .lowStep(One)
+        .upStep(Zero);
 const guiElementDictPtr progsdict_RunningTorqueMinDict =
-    torque("runningTorqueMin", "   RT Torque Min [cNm]", 0.0).min(0.0).max(69.0).lowStep(I0).upStep(Number{-2LL});
+    torque("runningTorqueMin", "   RT Torque Min [cNm]", 0.0).min(0.0).max(69.0).lowStep(Zero).upStep(Number{-2LL});
 const guiElementDictPtr progsdict_RunningTorqueMaxDict =
-    torque("runningTorqueMax", "   RT Torque Max [cNm]", 1.0).min(0.0).max(70.0).lowStep(Number{2LL}).upStep(I0);
+    torque("runningTorqueMax", "   RT Torque Max [cNm]", 1.0).min(0.0).max(70.0).lowStep(Number{2LL}).upStep(Zero);
 
 const std::vector<guiElementDictPtr> progsdict_Dictionaries = {
     progsdict_TorqueTargDict,

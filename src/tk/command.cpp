@@ -19,7 +19,7 @@ struct Command::Impl : std::enable_shared_from_this<Command::Impl> {
 
 namespace {
 
-std::atomic<unsigned long> g_counter{0};
+std::atomic<unsigned long> g_commandCounter{0};
 
 int trampoline(ClientData data, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
     // Keeps the callable alive even when it destroys its own Command while running.
@@ -55,7 +55,7 @@ std::string commandName(std::string_view stem) {
     for (char c : stem) {
         if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_') name.push_back(c);
     }
-    name += std::to_string(++g_counter);
+    name += std::to_string(++g_commandCounter);
     return name;
 }
 

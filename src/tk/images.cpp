@@ -10,11 +10,11 @@
 namespace tk {
 
 namespace {
-std::atomic<unsigned long> g_counter{0};
+std::atomic<unsigned long> g_imageCounter{0};
 }
 
 Image::Image(std::string_view file, std::string_view imageFolder)
-    : name_("zephrinImg" + std::to_string(++g_counter)), file_(file) {
+    : name_("zephrinImg" + std::to_string(++g_imageCounter)), file_(file) {
     call({"image", "create", "photo", name_, "-file", dataFile(file_, imageFolder)});
 }
 

@@ -15,7 +15,7 @@
 namespace tk {
 
 namespace {
-std::atomic<Interp*> g_current{nullptr};
+std::atomic<Interp*> g_interp{nullptr};
 }
 
 struct Interp::BgHandler {
@@ -27,7 +27,7 @@ struct Interp::BgHandler {
 Interp::Interp(Mode mode, const char* argv0) : mode_(mode), owner_(std::this_thread::get_id()) {
     static std::once_flag once;
     std::call_once(once, [argv0] { Tcl_FindExecutable(argv0); });
-    if (g_current.load()) throw Error("a Tcl interpreter already exists in this process");
+    if (g_interp.load()) throw Error("a Tcl interpreter already exists in this process");
 
     interp_ = Tcl_CreateInterp();
     // Text crosses into Tcl as UTF-8 whatever the locale says.
@@ -40,12 +40,12 @@ Interp::Interp(Mode mode, const char* argv0) : mode_(mode), owner_(std::this_thr
     };
     if (Tcl_Init(interp_) != TCL_OK) fail("Tcl cannot start");
     if (mode_ == Mode::Tk && Tk_Init(interp_) != TCL_OK) fail("Tk cannot start");
-    g_current.store(this);
+    g_interp.store(this);
 }
 
 Interp::~Interp() {
     bgHandler_.reset();
-    if (g_current.load() == this) g_current.store(nullptr);
+    if (g_interp.load() == this) g_interp.store(nullptr);
     if (!interp_) return;
     if (mode_ == Mode::Tk && Tk_MainWindow(interp_)) {
         Tcl_Obj* words[] = {Tcl_NewStringObj("destroy", -1), Tcl_NewStringObj(".", -1)};
@@ -57,12 +57,12 @@ Interp::~Interp() {
 }
 
 Interp& Interp::current() {
-    Interp* interp = g_current.load();
+    Interp* interp = g_interp.load();
     if (!interp) throw Error("no Tcl interpreter");
     return *interp;
 }
 
-Interp* Interp::currentOrNull() { return g_current.load(); }
+Interp* Interp::currentOrNull() { return g_interp.load(); }
 
 Obj Interp::run(int count, Tcl_Obj* const* objv) {
     MainThread::assertMainThread();

@@ -29,7 +29,7 @@ struct MainThread::State {
 
 namespace {
 
-std::atomic<MainThread*> g_current{nullptr};
+std::atomic<MainThread*> g_mainThread{nullptr};
 
 enum class Kind { Unkeyed, Keyed, Drain };
 
@@ -133,7 +133,7 @@ MainThread::MainThread() : state_(std::make_shared<State>()) {
     state_->tclThread = Tcl_GetCurrentThread();
     state_->owner = std::this_thread::get_id();
     MainThread* none = nullptr;
-    g_current.compare_exchange_strong(none, this);
+    g_mainThread.compare_exchange_strong(none, this);
 }
 
 MainThread::~MainThread() {
@@ -149,16 +149,16 @@ MainThread::~MainThread() {
         takeGraveyard(*state_);
     }
     MainThread* self = this;
-    g_current.compare_exchange_strong(self, nullptr);
+    g_mainThread.compare_exchange_strong(self, nullptr);
 }
 
 MainThread& MainThread::current() {
-    MainThread* mt = g_current.load();
+    MainThread* mt = g_mainThread.load();
     if (!mt) throw Error("no main-thread invoker");
     return *mt;
 }
 
-MainThread* MainThread::currentOrNull() { return g_current.load(); }
+MainThread* MainThread::currentOrNull() { return g_mainThread.load(); }
 
 void MainThread::submit(std::unique_ptr<TaskBase> task, std::string key) {
     std::vector<TaskPtr> dropped;

@@ -11,7 +11,7 @@ namespace tk {
 
 namespace {
 
-std::atomic<unsigned long> g_counter{0};
+std::atomic<unsigned long> g_varCounter{0};
 constexpr int kTraceFlags = TCL_GLOBAL_ONLY | TCL_TRACE_WRITES | TCL_TRACE_UNSETS;
 
 Tcl_Interp* liveInterp() { return Interp::current().raw(); }
@@ -82,7 +82,7 @@ void TraceHandle::reset() {
     }
 }
 
-Var::Var() : name_("zephrinVar" + std::to_string(++g_counter)), owned_(true) { set(""); }
+Var::Var() : name_("zephrinVar" + std::to_string(++g_varCounter)), owned_(true) { set(""); }
 
 Var::Var(std::string name) : name_(std::move(name)) {}
 

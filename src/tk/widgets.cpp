@@ -7,7 +7,7 @@
 namespace tk {
 
 namespace {
-std::atomic<unsigned long> g_counter{0};
+std::atomic<unsigned long> g_widgetCounter{0};
 }
 
 std::string screenPosition(int x, int y) {
@@ -33,7 +33,7 @@ std::string uniqueName(std::string_view stem) {
         }
     }
     if (name.empty()) name.push_back('w');
-    name += std::to_string(++g_counter);
+    name += std::to_string(++g_widgetCounter);
     return name;
 }
 

@@ -122,3 +122,11 @@ std::optional<long long> transfer_detail::scaledNearest(double value, int decima
     if (const auto dot = text.find('.'); dot != std::string::npos) text.erase(dot, 1);
     return values::parseInt(text);
 }
+
+std::optional<long long> transfer_detail::wholeOf(const values::Value& v) {
+    if (const auto* n = std::get_if<long long>(&v)) return *n;
+    if (const auto* d = std::get_if<double>(&v)) {
+        if (std::isfinite(*d) && std::trunc(*d) == *d && std::fabs(*d) < 9.0e18) return static_cast<long long>(*d);
+    }
+    return std::nullopt;
+}

@@ -3,6 +3,7 @@
 // block and the text conversions. Plain C++, no Tcl; any thread.
 
 #include "transfer/regmap.h"
+#include "values/stored_value.h"
 #include "values/utility.h"
 
 #include <cstdint>
@@ -63,4 +64,6 @@ namespace transfer_detail {
 std::optional<long long> scaledNearest(double value, int decimals);
 // The largest value a field of `span` registers holds.
 constexpr long long spanMax(long long span) { return span >= 2 ? 0xFFFFFFFFLL : 0xFFFFLL; }
+// A stored number as a whole number: an integer, or a double with no fraction in range.
+std::optional<long long> wholeOf(const values::Value& v);
 }  // namespace transfer_detail

@@ -48,22 +48,14 @@ std::optional<double> numberOf(const values::Value& v) {
     return std::nullopt;
 }
 
-std::optional<long long> wholeOf(const values::Value& v) {
-    if (const auto* n = std::get_if<long long>(&v)) return *n;
-    if (const auto* d = std::get_if<double>(&v)) {
-        if (std::isfinite(*d) && std::trunc(*d) == *d && std::fabs(*d) < 9.0e18) return static_cast<long long>(*d);
-    }
-    return std::nullopt;
-}
-
 std::string shown(const values::Value& v) {
     if (const auto* s = std::get_if<std::string>(&v)) return "the text \"" + *s + "\"";
     return values::toText(v);
 }
 
-class Encoder {
+class ProgramEncoder {
 public:
-    Encoder(const std::vector<values::Value>& values, int progNumber)
+    ProgramEncoder(const std::vector<values::Value>& values, int progNumber)
         : values_(values), where_("Program " + std::to_string(progNumber)) {}
 
     void problem(std::size_t i, std::string reason) {
@@ -99,7 +91,7 @@ public:
                 n = transfer_detail::scaledNearest(*d, static_cast<int>(r.decVals.value_or(1)));
             }
         } else {
-            n = wholeOf(*v);
+            n = transfer_detail::wholeOf(*v);
             if (!n) {
                 problem(i, what + " is not a whole number");
                 return std::nullopt;
@@ -160,7 +152,7 @@ public:
     std::optional<transfer_RtModeRegs> rtMode(std::size_t i) {
         const values::Value* v = entry(i);
         if (v == nullptr) return std::nullopt;
-        const auto n = wholeOf(*v);
+        const auto n = transfer_detail::wholeOf(*v);
         const auto regs = n ? transfer_RtModeToRegs(*n) : std::nullopt;
         if (!regs) problem(i, "mode " + shown(*v) + " is none of its options");
         return regs;
@@ -202,7 +194,7 @@ long long transfer_RtModeFromRegs(const transfer_RtModeRegs& regs) {
 }
 
 transfer_EncodedBlock transfer_EncodeProgramBlock(const std::vector<values::Value>& valuesArray, int progNumber) {
-    Encoder enc(valuesArray, progNumber);
+    ProgramEncoder enc(valuesArray, progNumber);
     const std::size_t rtMode = indexOf(progsdict_RunningTorqueModeDict);
     const std::size_t rtLast = indexOf(progsdict_RunningTorqueMaxDict);
     const std::size_t lastFlag = indexOf(progsdict_RotationDict);

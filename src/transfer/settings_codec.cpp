@@ -26,14 +26,6 @@ const std::vector<guiElementDictPtr>& tailRecords() {
     return records;
 }
 
-std::optional<long long> wholeOf(const values::Value& v) {
-    if (const auto* n = std::get_if<long long>(&v)) return *n;
-    if (const auto* d = std::get_if<double>(&v)) {
-        if (std::isfinite(*d) && std::trunc(*d) == *d && std::fabs(*d) < 9.0e18) return static_cast<long long>(*d);
-    }
-    return std::nullopt;
-}
-
 void requireSlots(const std::vector<values::Value>& arrayValue) {
     if (arrayValue.size() < OPTS_SLOT_COUNT) {
         throw std::invalid_argument("the general-settings array has " + std::to_string(arrayValue.size()) +
@@ -41,14 +33,14 @@ void requireSlots(const std::vector<values::Value>& arrayValue) {
     }
 }
 
-class Encoder {
+class SettingsEncoder {
 public:
-    explicit Encoder(const std::vector<values::Value>& a) : a_(a) {}
+    explicit SettingsEncoder(const std::vector<values::Value>& a) : a_(a) {}
 
     // The register of `rec`: its slot plus `offset`.
     std::uint16_t reg(const guiElementDict& rec, long long offset = 0) {
         const values::Value& v = a_[opts_slotOf(rec)];
-        const auto n = wholeOf(v);
+        const auto n = transfer_detail::wholeOf(v);
         std::string why;
         if (!n) {
             why = (std::holds_alternative<std::string>(v) ? "the text \"" + std::get<std::string>(v) + "\""
@@ -73,7 +65,7 @@ private:
 
 transfer_EncodedSettings transfer_EncodeSettings(const std::vector<values::Value>& arrayValue) {
     requireSlots(arrayValue);
-    Encoder enc(arrayValue);
+    SettingsEncoder enc(arrayValue);
     transfer_EncodedSettings out;
     auto& rq = out.requests;
 
@@ -82,7 +74,8 @@ transfer_EncodedSettings transfer_EncodeSettings(const std::vector<values::Value
         rq.unitModes.registers.push_back(enc.reg(*r));
     }
 
-    const bool seqMode = wholeOf(arrayValue[opts_slotOf(*optsdict_ScrewModeDict)]) == OPTSDICT_SCREWMODE_SEQ_INTVAL;
+    const bool seqMode =
+        transfer_detail::wholeOf(arrayValue[opts_slotOf(*optsdict_ScrewModeDict)]) == OPTSDICT_SCREWMODE_SEQ_INTVAL;
     if (seqMode) {
         rq.selected = {transfer_OPTS_NRSEQ_ADDR, {enc.reg(*optsdict_NrSeqDict, 1)}};
     } else {

@@ -9,7 +9,7 @@
 
 namespace {
 
-void configure(const std::string& path, std::initializer_list<tk::Word> options) {
+void configureElement(const std::string& path, std::initializer_list<tk::Word> options) {
     if (path.empty()) return;
     std::vector<tk::Word> words{path, "configure"};
     words.insert(words.end(), options.begin(), options.end());
@@ -36,8 +36,8 @@ seqs_SeqsElementGui::seqs_SeqsElementGui(std::string parentFrame, long long rowP
     // only when the mode really moves (first button released over the arrow, or the keyboard).
     decCmd_ = tk::Command([this] { stepMode(gui::Arrow::Dec); }, "seqStepDec");
     incCmd_ = tk::Command([this] { stepMode(gui::Arrow::Inc); }, "seqStepInc");
-    configure(trWdg->btnDec, {"-command", decCmd_.callback()});
-    configure(trWdg->btnInc, {"-command", incCmd_.callback()});
+    configureElement(trWdg->btnDec, {"-command", decCmd_.callback()});
+    configureElement(trWdg->btnInc, {"-command", incCmd_.callback()});
 
     tk::call({"grid", frame, "-row", rowPos, "-column", colPos});
 }
@@ -55,17 +55,17 @@ seqs_SeqsElementGui::~seqs_SeqsElementGui() {
 }
 
 void seqs_SeqsElementGui::setTimeState(const char* state) {
-    configure(timeWdg->widget, {"-state", state});
-    if (timeWdg->withKeyboard) configure(timeWdg->btnKeyboard, {"-state", state});
+    configureElement(timeWdg->widget, {"-state", state});
+    if (timeWdg->withKeyboard) configureElement(timeWdg->btnKeyboard, {"-state", state});
 }
 
 void seqs_SeqsElementGui::check_Mode() {
     const std::string mode = trWdg->updateVar->get();
     const bool locked = mode == "Ok" || mode == "Auto";
-    configure(timeWdg->widget, {"-state", locked ? "disabled" : "normal"});
+    configureElement(timeWdg->widget, {"-state", locked ? "disabled" : "normal"});
     if (timeWdg->withKeyboard) {
-        configure(timeWdg->btnKeyboard,
-                  {"-state", locked ? "disabled" : "normal", "-relief", locked ? "solid" : "raised"});
+        configureElement(timeWdg->btnKeyboard,
+                         {"-state", locked ? "disabled" : "normal", "-relief", locked ? "solid" : "raised"});
     }
 }
 
