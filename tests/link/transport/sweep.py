@@ -64,8 +64,9 @@ FILES = [
 TARGETS = ["link_transport_tests", "link_transport_explorer_tests"]
 BINARIES = "tests/link/transport"
 MODES = ("RepliesInRequestOrder", "RepliesInAnyOrder")
-# The table rows, and the book's refusal of events out of order.
-ROWS = "Rows/*:OwedReplyEvents.*"
+# The table rows, the book's refusal of events out of order, and the verdict's own cases (a slip
+# of the verdict shows there, as the explorer rarely meets what it excuses).
+ROWS = "Rows/*:OwedReplyEvents.*:TakeVerdict.*"
 
 # The explorer's count per mode without ZEPHRIN_SCHEDULES: ZEPHRIN_SCHEDULES_PER_MODE in
 # schedule_explorer.cpp, which a sanitizer build sets to 1,000.
@@ -837,8 +838,8 @@ def run_rows(build, cwd, limit, capped=False):
         return None, True
     if code == 0:
         return None, False
-    failed = sorted(set(re.findall(r"\[  FAILED  \] (?:Rows/\w+\.\w+/(\w+)|(OwedReplyEvents\.\w+))", out)))
-    failed = sorted({row or events for row, events in failed})
+    failed = re.findall(r"\[  FAILED  \] (?:Rows/\w+\.\w+/(\w+)|((?:OwedReplyEvents|TakeVerdict)\.\w+))", out)
+    failed = sorted({row or case for row, case in failed})
     if not failed:
         failed = [ending(code)]
     return failed, False
