@@ -101,7 +101,7 @@ OwedReplies::Step OwedReplies::decide(Time now) {
         act = Act::GiveUp;  // rule 1: Awaiting ended untied, at its time-out
     } else if (std::optional<Step> wait = waitOut(now)) {
         return std::move(*wait);  // rules 2 and 3
-    } else if (spokeSinceAnyWentOut(rivals())) {
+    } else if (spokeSinceAnyHanded(rivals())) {
         // Rule 4: a rival still owed (in order: one owed only in time has not heard the controller
         // since, or its window is over and the read up to now forgets it). A second marker's need
         // leaves the line unsettled (the first one's reply would have settled everything sent before).
@@ -125,7 +125,7 @@ std::optional<OwedReplies::Step> OwedReplies::waitOut(Time now) {
         if (const std::optional<Time> end = listenOutEnd(now)) return listen(Phase::ListeningOut, *end);
     }
     const Rivals inTime = rivals(now);
-    if (!spokeSinceAnyWentOut(inTime)) return std::nullopt;
+    if (!spokeSinceAnyHanded(inTime)) return std::nullopt;
     Time end = now;
     for (const Send* s : inTime) end = std::max(end, pastWindow(*s));
     return listen(Phase::WaitingOut, end);
@@ -423,7 +423,7 @@ OwedReplies::Rivals OwedReplies::rivals(std::optional<Time> inTimeAt) const {
     return rivals;
 }
 
-bool OwedReplies::spokeSinceAnyWentOut(const Rivals& sends) const {
+bool OwedReplies::spokeSinceAnyHanded(const Rivals& sends) const {
     return spokeAt_ && std::any_of(sends.begin(), sends.end(), [&](const Send* s) { return *spokeAt_ >= s->handed; });
 }
 

@@ -333,7 +333,7 @@ private:
     bool isRival(const Send& s) const;
     // The owed rivals; given a time, those owed in time then.
     Rivals rivals(std::optional<Time> inTimeAt = std::nullopt) const;
-    bool spokeSinceAnyWentOut(const Rivals& sends) const;
+    bool spokeSinceAnyHanded(const Rivals& sends) const;  // the controller spoke once one was handed over
     const Send* markerOwed() const;  // this exchange's marker, while no frame was counted as its reply
     // The latest end of the windows of the asked request's sends still owed in time.
     std::optional<Time> askedWindowsEnd(Time now) const;
