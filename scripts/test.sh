@@ -15,7 +15,7 @@
 # only), so what a run built is not compiled again. The sanitizer builds compile at -O1 with line
 # tables only (-g1, and no variables tracked for them): about half the compile time of -O2 -g, and
 # the reports still name file and line. They build as unity builds (several sources compiled as
-# one), which cuts their compile time by about a fifth; the plain build stays one source a unit, as
+# one), which cuts their compile time by about a quarter; the plain build stays one source a unit, as
 # a developer rebuilds it.
 set -uo pipefail
 cd "$(dirname "$0")/.."
