@@ -14,6 +14,8 @@
 //                   is tried again, and the transfer ends without a box.
 //   UnsettledError  RTU, a line not settled ("line not settled"): the request was not taken.
 //                   Not a lost link: the try fails as one without a reply does (see below).
+//   ExchangeOverrun RTU, an UnsettledError: the exchange ran past its bound (owed_replies.h,
+//                   "Bounds") without an answer, and fails as a try does.
 // The first four are LinkErrors (a catch of LinkError takes a time-out and a cancel too: catch
 // those first); UnsettledError is not.
 
@@ -47,6 +49,14 @@ public:
 class UnsettledError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
+};
+
+// An RTU exchange that ran past the bound of its book without an answer: what kept it comes without
+// end, or for longer than the bound allows (a controller at work on a long queue, a line that never
+// falls quiet), or the book broke its rules. The try fails as one without a reply does.
+class ExchangeOverrun : public UnsettledError {
+public:
+    using UnsettledError::UnsettledError;
 };
 
 }  // namespace transport

@@ -45,7 +45,13 @@ OwedReplies::OwedReplies(std::chrono::milliseconds readTimeout, MarkerRead marke
       window_(2 * readTimeout),
       marker_(marker),
       characterTime_(characterTime),
-      gap_(characterTime * 7 / 2 + kLongestHandOver + kHandOverMargin) {}
+      gap_(characterTime * 7 / 2 + kLongestHandOver + kHandOverMargin),
+      // Each write: a window waited out and a read time-out caught up before it, its time on the line
+      // (the longest frame) and the margin, a read time-out for its reply; then a window and a read
+      // time-out before the end.
+      longest_(kMostWritesPerTry * (window_ + 2 * readTimeout_ +
+                                    characterTime * static_cast<long long>(mb::kRtuLongestFrame) + kLateOnLine) +
+               window_ + readTimeout_) {}
 
 void OwedReplies::begin(std::span<const std::uint8_t> request, std::size_t replyBytes) {
     ex_ = Exchange{};
@@ -239,6 +245,11 @@ void OwedReplies::failed() {
     if (ex_.due == Step::Kind::Return || ex_.due == Step::Kind::Unsettled)
         throw std::logic_error("owed replies: failed() after the exchange ended");
     leftUnanswered_ = ex_.request;
+    ex_.due = Step::Kind::Return;  // over, unanswered: only begin() comes next
+}
+
+OwedReplies::Time OwedReplies::deadline(Time begun) const {
+    return std::max(begun, lastLeft_ + kLateOnLine) + std::chrono::duration_cast<Time::duration>(longest_);
 }
 
 void OwedReplies::portOpened(Time at) {

@@ -133,6 +133,18 @@
 //     each try writes once (no marker, and no tie without a frame), so the list grows by one per
 //     try; the first reply to a later send settles them all in order (a marker's, when one of them
 //     holds a request back).
+//   - An exchange's bound (longestExchange(), deadline()). Each of its writes waits before it at most
+//     a window for the windows of earlier sends (rules 2 and 3) and a read time-out for a quiet line,
+//     takes its time on the line (at most the longest frame's, and the margin) and waits a read
+//     time-out for its reply; after the last, at most a window and a read time-out pass before it
+//     ends. That is kMostWritesPerTry times (a window, two read time-outs, the longest frame's time
+//     and the margin), and a window and a read time-out: 30.8 s at 9600 baud with the 2 s read
+//     time-out. It counts from the exchange's start, or from when the requests written before it
+//     have left, whichever is later. Only what comes without end, or longer than that, keeps an
+//     exchange longer: a controller at work on a queue whose replies come less than a window apart
+//     (each moves a listen-out on), a line that never falls quiet past the catch-up's read time-out
+//     (reads that each find more). The exchange loop ends an exchange by its deadline whatever the
+//     book does: a wait reaches no further, and a step still due there fails the try.
 // The book does no I/O and reads no clock: every call carries the time, so its rule is tested on
 // a virtual clock.
 
@@ -206,8 +218,14 @@ public:
     void mayHaveSent(Time handed, Time failed);
     // Bytes read at `at`; empty: nothing came by the listen's deadline.
     void came(std::span<const std::uint8_t> bytes, Time at);
-    // The exchange ended on a port error (its Send or Listen step failed): it is unanswered.
+    // The exchange ended on a port error (its Send or Listen step failed): it is unanswered, and over
+    // (only begin() comes next).
     void failed();
+    // The latest an exchange begun at `begun` ends while the book keeps its rules (the header's
+    // "Bounds"): a step still due then ends it as a try that failed (rtu_exchange.h).
+    Time deadline(Time begun) const;
+    // How long after it began, or after the requests written before it have left, whichever is later.
+    std::chrono::nanoseconds longestExchange() const { return longest_; }
     // The port opened again at `at`: bytes read before cannot join bytes read after, and what came
     // while it was closed is not known, so a wait for a gap's silence counts from then; bytes held
     // when it closed may be a frame's start whose rest is still arriving, so the line is then quiet
@@ -361,6 +379,7 @@ private:
     MarkerRead marker_;
     std::chrono::nanoseconds characterTime_;
     std::chrono::nanoseconds gap_;
+    std::chrono::nanoseconds longest_;
 
     // The line.
     std::vector<Send> sends_;  // whose reply may still come, in order

@@ -332,7 +332,7 @@ std::vector<Outcome> play(const Row& row, int& writes, std::vector<std::size_t>&
     const int baud = row.toldBaud > 0 ? row.toldBaud : row.baud;
     transport::OwedReplies book(kReadTimeOut, linktest::kMarker,
                                 baud > 0 ? linktest::kCharacterTime * 9600 / baud : std::chrono::nanoseconds{});
-    linktest::TakeJudge judge(line, book.gap());
+    linktest::TakeJudge judge(line, book.gap(), 2 * kReadTimeOut);
     const auto start = line.now();
     book.portOpened(start);
     std::vector<Outcome> outcomes;
@@ -641,6 +641,27 @@ INSTANTIATE_TEST_SUITE_P(
         // A controller working through a queue, slower than the time-out: the firmware read's reply
         // comes after read7 timed out, so read7 asked again listens on a window past that reply and
         // takes its own earlier send's reply when its turn comes, without going out again.
+        // A controller working through a queue longer than an exchange's bound: the firmware read goes
+        // unanswered eight times on a silent line, then read7 once; the eight replies come from read7's
+        // time-out on, 3.95 s apart. read7 asked again listens out, a window past each, until the
+        // exchange's bound (30.006 s here), where the try ends unsettled; the next listens out the rest and
+        // goes out.
+        Row{.name = "AControllerAtWorkOnAQueueLongerThanTheBoundEndsTheTryThere",
+            .asks = {"firmware", "firmware", "firmware", "firmware", "firmware", "firmware", "firmware", "firmware",
+                     "read7", "read7", "read7"},
+            .replies = {{0, 18116}, {1, 20052}, {2, 21988}, {3, 23924}, {4, 25860}, {5, 27796}, {6, 29732}, {7, 31668}},
+            .expected = {{kSilence, 2002},
+                         {kSilence, 4016},
+                         {kSilence, 6030},
+                         {kSilence, 8044},
+                         {kSilence, 10058},
+                         {kSilence, 12072},
+                         {kSilence, 14086},
+                         {kSilence, 16100},
+                         {kSilence, 18114},
+                         {kUnsettled, 48132},
+                         {kSilence, 51768}},
+            .writes = 10},
         Row{"AControllerBusyWithAQueueIsHeardOutUntilTheRequestsTurn",
             {"passcode", "firmware", "read7", "read7"},
             {{0, 5}, {1, 5000}, {2, 5300}},
@@ -1251,10 +1272,11 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& row) { return row.param.name; });
 
 // The verdict's excuse for a frame the line forges, on a line driven by hand (no book). Taken for a
-// request, the frame settles in order the sends before its earliest possible sender, not those after
-// it; and read while that sender, the last request written, is still on the line, it shows that one
-// had left when it had not, so the request written behind it has its window dated too early. The
-// replies of those it settles, and of the requests behind, are left over; no other.
+// request, the frame settles in order the sends before its earliest possible sender owed in order, not
+// those after it; and read while its earliest possible sender at all (owed in order, or in time) is
+// the last request written and still on the line, it shows that one had left when it had not, so the
+// request written behind it has its window dated too early. The replies of those it settles, and of the
+// requests behind, are left over; no other.
 TEST(TakeVerdict, AForgedFrameLeavesOverWhatItSettlesAndTheRequestsBehindItsSender) {
     using Kind = linktest::TakeJudge::Kind;
     using Time = VirtualLine::Time;
@@ -1266,6 +1288,7 @@ TEST(TakeVerdict, AForgedFrameLeavesOverWhatItSettlesAndTheRequestsBehindItsSend
         std::string asked;                // then written, taking the reply of
         int sent;                         // this send
         Kind expected;
+        std::string answered{};  // of `before`: its reply is read before the next is written
     };
     const std::vector<Case> cases = {
         {"a send before its earliest possible sender",
@@ -1297,12 +1320,26 @@ TEST(TakeVerdict, AForgedFrameLeavesOverWhatItSettlesAndTheRequestsBehindItsSend
          "read8",
          2,
          Kind::Wrong},
+        // write7again's reply never comes; the passcode read's answer settles it in order, but its window
+        // is still open: it may have sent the frame, which then shows nothing of write7.
+        {"a request written behind its sender while an earlier send is owed in time",
+         {"write7again", "passcode", "write7"},
+         "write7",
+         {"read7"},
+         "read8",
+         3,
+         Kind::Wrong,
+         "passcode"},
     };
     for (const Case& c : cases) {
         VirtualLine line;
         line.baud(9600);
         line.earlyDrain(true);
-        linktest::TakeJudge judge(line, std::chrono::milliseconds(24));
+        linktest::TakeJudge judge(line, std::chrono::milliseconds(24), 2 * kReadTimeOut);
+        line.onRequest = [&](std::span<const std::uint8_t> req, int k) {
+            if (!c.answered.empty() && std::ranges::equal(req, request(c.answered)))
+                line.arrive(line.now() + 5ms, rtu::reply(req, k), VirtualLine::Origin{k, false});
+        };
         const auto send = [&](const std::string& name) {
             line.write(request(name));
             line.flush();
@@ -1317,6 +1354,9 @@ TEST(TakeVerdict, AForgedFrameLeavesOverWhatItSettlesAndTheRequestsBehindItsSend
         for (std::size_t i = 0; i < c.before.size(); ++i) {
             if (i > 0) line.advance(50ms);
             send(c.before[i]);
+            if (c.before[i] == c.answered) {
+                ASSERT_FALSE(readAll(line.now() + 400ms).empty()) << c.what;
+            }
         }
         // 10 ms after the last went out, the reply of `forges` forged from two pieces of noise.
         const transport::Bytes sender = request(c.forges);
@@ -1339,10 +1379,169 @@ TEST(TakeVerdict, AForgedFrameLeavesOverWhatItSettlesAndTheRequestsBehindItsSend
     }
 }
 
+// The verdict's excuse for a copy, from both sides, on a line driven by hand (no book). Under its limit
+// (its first byte read after a request of its shape went out, after the reply itself was read; or a copy
+// of a reply an adapter slower than the rule's held past the gap, whenever it comes), a copy may be
+// taken for another request's reply, and leaves over the replies not read by then of every send made
+// before it. Over the limit it is neither: the book knows it for a copy, so taking it, or the reply of a
+// send it would have settled, is wrong.
+TEST(TakeVerdict, ACopyIsExcusedAndLeavesRepliesOverOnlyUnderItsLimit) {
+    using Kind = linktest::TakeJudge::Kind;
+    using Time = VirtualLine::Time;
+    // A line at 9600 baud whose controller answers what the case lists, 5 ms after it heard it, and
+    // whose reads the test makes: each exchange judged as the book would have ended it.
+    struct Hand {
+        explicit Hand(std::chrono::milliseconds latency = {}) {
+            line.baud(9600);
+            line.adapter(latency);
+            line.onRequest = [this](std::span<const std::uint8_t> req, int k) {
+                if (answers) line.arrive(line.now() + 5ms, rtu::reply(req, k), VirtualLine::Origin{k, false});
+            };
+        }
+        // An exchange of `name`: it writes it, reads until `ms` later and is judged as taking `frame`.
+        Kind ask(const std::string& name, int ms, bool take = false) {
+            judge.begin();
+            line.write(request(name));
+            line.flush();
+            const transport::Bytes got = readAll(line.now() + std::chrono::milliseconds(ms));
+            return judge.judge(request(name), take ? std::span<const std::uint8_t>(got) : std::span<std::uint8_t>())
+                .kind;
+        }
+        transport::Bytes readAll(Time until) {
+            transport::Bytes got;
+            for (transport::Bytes b; !(b = line.readAvailable(256, until)).empty();)
+                got.insert(got.end(), b.begin(), b.end());
+            return got;
+        }
+        // A copy of send `k`'s reply, there in 5 ms.
+        void copy(int k) {
+            line.arrive(line.now() + 5ms, rtu::reply(line.request(k), k), VirtualLine::Origin{k, true});
+        }
+        // read8's reply, the controller's pause inside it 100 ms (two runs) or none (one run the adapter
+        // hands over in pieces); read until a gap's silence after its first bytes, then read7 goes out,
+        // the rest and a copy of the reply are read, and read7 is judged as taking the copy.
+        Kind pausedThenCopied(bool controllerPauses) {
+            answers = false;
+            line.onRequest = [&](std::span<const std::uint8_t> req, int k) {
+                if (k != 0) return;
+                const transport::Bytes reply = rtu::reply(req, k);
+                if (!controllerPauses) {
+                    line.arrive(line.now() + 5ms, reply, VirtualLine::Origin{k, false});
+                    return;
+                }
+                const auto half = static_cast<std::ptrdiff_t>(reply.size() / 2);
+                line.arrive(line.now() + 5ms, transport::Bytes(reply.begin(), reply.begin() + half), {k, false});
+                line.arrive(line.now() + 5ms + line.wireTime(reply.size() / 2) + 100ms,
+                            transport::Bytes(reply.begin() + half, reply.end()), {k, false});
+            };
+            judge.begin();
+            line.write(request("read8"));
+            line.flush();
+            transport::Bytes first = line.readAvailable(256, line.now() + 400ms);
+            while (!first.empty()) first = line.readAvailable(256, line.now() + 30ms);
+            judge.judge(request("read8"), {});
+            judge.begin();
+            line.write(request("read7"));
+            line.flush();
+            readAll(line.now() + 400ms);
+            copy(0);
+            return judge.judge(request("read7"), readAll(line.now() + 400ms)).kind;
+        }
+        VirtualLine line;
+        linktest::TakeJudge judge{
+            line,
+            std::chrono::nanoseconds(
+                transport::OwedReplies(kReadTimeOut, linktest::kMarker, linktest::kCharacterTime).gap()),
+            2 * kReadTimeOut};
+        bool answers = true;
+    };
+    struct Case {
+        const char* what;
+        std::function<Kind(Hand&)> run;
+        Kind expected;
+        std::chrono::milliseconds latency{};  // of the USB adapter
+    };
+    const std::vector<Case> cases = {
+        // read7 is answered; a copy of its answer is read before read8, of its shape, goes out.
+        {"a copy read before a request of its shape went out, taken for it",
+         [](Hand& h) {
+             h.ask("read7", 300);
+             h.copy(0);
+             h.judge.begin();
+             const transport::Bytes copy = h.readAll(h.line.now() + 300ms);
+             h.answers = false;
+             h.line.write(request("read8"));
+             h.line.flush();
+             return h.judge.judge(request("read8"), copy).kind;
+         },
+         Kind::Wrong},
+        {"a copy read after a request of its shape went out, taken for it",
+         [](Hand& h) {
+             h.ask("read7", 300);
+             h.answers = false;
+             h.copy(0);
+             return h.ask("read8", 300, true);
+         },
+         Kind::Copy},
+        // read8 goes unanswered and a copy of the passcode read's answer comes in write7's exchange: over
+        // the limit (no passcode read since the answer), it settles nothing, so read8's reply is still owed
+        // and read7's exchange cannot take it.
+        {"a reply a copy over the limit would have settled",
+         [](Hand& h) {
+             h.ask("passcode", 300);
+             h.answers = false;
+             h.ask("read8", 20);  // its reply comes later, in read7's exchange
+             h.copy(0);
+             h.ask("write7", 300);
+             const int read8 = 1;
+             h.judge.begin();
+             h.line.write(request("read7"));
+             h.line.flush();
+             h.line.arrive(h.line.now() + 20ms, rtu::reply(h.line.request(read8), read8),
+                           VirtualLine::Origin{read8, false});
+             const transport::Bytes got = h.readAll(h.line.now() + 400ms);
+             return h.judge.judge(request("read7"), got).kind;
+         },
+         Kind::Wrong},
+        // The same, with the passcode read asked again before the copy: under the limit, the copy may be
+        // counted as the reply of read8 (or of any send made before it), and read8's reply is left over.
+        {"a reply a copy under the limit settled",
+         [](Hand& h) {
+             h.ask("passcode", 300);
+             h.answers = false;
+             h.ask("read8", 20);
+             h.ask("passcode", 20);
+             h.copy(0);
+             h.ask("write7", 300);
+             const int read8 = 1;
+             h.judge.begin();
+             h.line.write(request("read7"));
+             h.line.flush();
+             h.line.arrive(h.line.now() + 20ms, rtu::reply(h.line.request(read8), read8),
+                           VirtualLine::Origin{read8, false});
+             const transport::Bytes got = h.readAll(h.line.now() + 400ms);
+             return h.judge.judge(request("read7"), got).kind;
+         },
+         Kind::Unclaimed},
+        // read8's reply comes in two runs 100 ms apart, read with a gap's silence between them; read7
+        // goes out meanwhile, and a copy of read8's reply comes after read8's rest. An adapter slower than
+        // the rule's, holding one run past the gap, excuses the copy; a pause the controller made does
+        // not.
+        {"a copy of a reply an adapter slower than the rule's held past the gap",
+         [](Hand& h) { return h.pausedThenCopied(false); }, Kind::Copy, 40ms},
+        {"a copy of a reply the controller paused inside", [](Hand& h) { return h.pausedThenCopied(true); },
+         Kind::Wrong, 16ms},
+    };
+    for (const Case& c : cases) {
+        Hand hand(c.latency);
+        EXPECT_EQ(c.run(hand), c.expected) << c.what;
+    }
+}
+
 // The book hands out one step at a time and hears what came of it before the next, and once an
-// exchange is over (a Return or Unsettled step) only begin() comes next: an event out of that order
-// is a fault of its caller, refused rather than counted. begin() is never refused, as a port error
-// ends an exchange with its step still due.
+// exchange is over (a Return or Unsettled step, or failed()) only begin() comes next: an event out of
+// that order is a fault of its caller, refused rather than counted. begin() is never refused, as a
+// port error ends an exchange with its step still due.
 TEST(OwedReplyEvents, AnEventOutOfOrderIsRefused) {
     using Book = transport::OwedReplies;
     using Time = VirtualLine::Time;
@@ -1410,6 +1609,9 @@ TEST(OwedReplyEvents, AnEventOutOfOrderIsRefused) {
         {"failed() after a Return", {answered, failed}},
         {"a step asked for after Unsettled", {unsettled, ask}},
         {"failed() after Unsettled", {unsettled, failed}},
+        {"a second failed()", {next, sent, ask, failed, failed}},
+        {"a step asked for after failed()", {next, sent, ask, failed, ask}},
+        {"came() after failed()", {next, sent, ask, failed, came}},
         {"begin() after a port error with a Listen due, and the next exchange",
          {next, sent, ask, failed, begin8, next},
          false},

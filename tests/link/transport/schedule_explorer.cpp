@@ -271,6 +271,8 @@ public:
     bool comparedLater() const { return compared_; }
     int markers() const { return markers_; }
     bool adapter() const { return line_.latency() > Duration::zero(); }
+    Duration longest() const { return longest_; }
+    Duration bound() const { return bound_; }
     bool baud() const { return line_.baud() > 0; }
     int faults() const { return faults_; }
     bool portError() const { return !portFailures_.empty(); }
@@ -498,7 +500,9 @@ private:
         line_.baud(kBauds[static_cast<std::size_t>(pick(static_cast<int>(kBauds.size())))]);
         // Half the adapters' drains return once the request is handed over, before it has left.
         line_.earlyDrain(adapter() && pick(2) == 0);
-        gap_ = transport::OwedReplies(kTimeout, linktest::kMarker, characterTime(line_.baud())).gap();
+        const transport::OwedReplies book(kTimeout, linktest::kMarker, characterTime(line_.baud()));
+        gap_ = book.gap();
+        bound_ = book.longestExchange();
         judge_.gap(gap_);
     }
 
@@ -873,6 +877,12 @@ private:
         const transport::RegisterReply reply = call();
         ++exchanges_;
         o.at = line_.now();
+        // No exchange comes near the bound its book states (none reaches past what the line's
+        // requests had left at its start, so its start will do).
+        longest_ = std::max(longest_, o.at - o.begin);
+        if (o.at - o.begin >= bound_)
+            why_ += describe(req) + ": an exchange took " + std::to_string(ms(o.at - o.begin)) + " ms, its bound " +
+                    std::to_string(ms(bound_)) + " ms\n";
         o.request = requestId(req);
         o.failure = reply.failure;
         // A port error is a fault of the request it struck.
@@ -1335,6 +1345,7 @@ private:
         const LaterCost afresh = fresh.laterDownload();
         fresh.judgeTakes();
         why_ += fresh.why_;
+        longest_ = std::max(longest_, fresh.longest_);
         // A take under a stated limit costs what it costs, as does an adapter slower than the rule's.
         if (limitTakesLater_ > 0 || slowAdapter()) return;
         // What the first flow left on the line may make it wait for the line, no more: beyond the
@@ -1366,6 +1377,7 @@ private:
         line_.baud(s.line_.baud());
         line_.earlyDrain(s.line_.earlyDrain());
         gap_ = s.gap_;
+        bound_ = s.bound_;
         judge_.gap(gap_);
         oneAtATime_ = s.oneAtATime_;
         sameBytes_ = s.sameBytes_;
@@ -1481,7 +1493,7 @@ private:
     Dice random_;
     Dice* dice_ = &random_;  // the later download's sends draw from dice of their own
     VirtualLine line_;
-    linktest::TakeJudge judge_{line_, {}};
+    linktest::TakeJudge judge_{line_, {}, 2 * kTimeout};
     transport::Connection* link_ = nullptr;
 
     Flow flow_ = Flow::Connect;
@@ -1494,6 +1506,8 @@ private:
     bool noisy_ = false;
     bool close_ = false;              // replies now and then close to what is on its way
     std::chrono::nanoseconds gap_{};  // the book's: a silence no frame has
+    Duration bound_{};                // the book's: the longest an exchange takes
+    Duration longest_{};              // the longest exchange seen
     long framesWhileWriting_ = 0;
     int limitTakes_ = 0;  // of the first flow, and of the later download: takes under a stated limit
     int limitTakesLater_ = 0;
@@ -1571,6 +1585,10 @@ void explore(Order order, std::uint64_t firstSeed) {
     Schedule::Drawn drawn;
     // The largest cost seen, by faults (0, 1, 2) and with a port error or without.
     Duration largest[3][2] = {};
+    // The longest exchange seen, against the bound its book states.
+    Duration longest{};
+    Duration longestBound{};
+    std::uint64_t longestSeed = 0;
     int failures = 0;
     const long shown = fromEnvironment("ZEPHRIN_SHOW", 3);
     // A line left unsettled says so in the diagnostic log: not here, millions of times.
@@ -1603,6 +1621,11 @@ void explore(Order order, std::uint64_t firstSeed) {
         adapters += s.adapter() ? 1 : 0;
         batches += s.batches();
         drawn += s.drawn();
+        if (s.longest() > longest) {
+            longest = s.longest();
+            longestBound = s.bound();
+            longestSeed = firstSeed + static_cast<std::uint64_t>(i);
+        }
         if (const auto cost = s.cost(); cost && s.faults() <= 2) {
             Duration& l = largest[s.faults()][s.portError() ? 1 : 0];
             l = std::max(l, *cost);
@@ -1657,6 +1680,9 @@ void explore(Order order, std::uint64_t firstSeed) {
         "largest cost, in read time-outs: one fault %.3f (with a port error %.3f), two faults %.3f (with a port "
         "error %.3f)\n",
         t(1, 0), t(1, 1), t(2, 0), t(2, 1));
+    std::printf("longest exchange %.3f s (seed %llu), against its bound of %.3f s\n",
+                std::chrono::duration<double>(longest).count(), static_cast<unsigned long long>(longestSeed),
+                std::chrono::duration<double>(longestBound).count());
     if (count < 1000) return;
     // Each kind of schedule, and each thing the line draws, is met often enough to mean something.
     for (const long n : byPlan) EXPECT_GT(n, count / 40);

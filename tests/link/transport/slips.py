@@ -13,9 +13,11 @@ The test command runs `slips.py --check`: no build, only that every slip's searc
 exactly once, so a change that moves a line makes the list fail instead of going stale.
 
 For each slip it changes one thing in the link's sources (a search and its replacement), builds
-the link's test binaries, runs the table rows (link_transport_tests, Rows/* and OwedReplyEvents.*)
-and the schedule explorer (stopping at its first failures), and prints what failed and how long
-each took. It does so as the deletion sweep (sweep.py) does: each job has its own copy of the
+the link's test binaries, runs the table rows (link_transport_tests, the deletion sweep's filter
+ROWS) and the schedule explorer (stopping at its first failures), and prints what failed and how
+long each took. A slip of WHOLE also runs the whole link_transport_tests binary, which must fail
+within WHOLE_LIMIT seconds with a message and no test killed by a time-out: a loop without end on
+a real port (a pty) must end the binary, not stall it. It does so as the deletion sweep (sweep.py) does: each job has its own copy of the
 source tree and its own build folder, configured like BUILD_DIR, and the slips are made there, N
 jobs at a time, within time limits measured on the unchanged code. A slip whose rows or explorer
 ran past their limit and failed nothing is TIMED-OUT: not caught, and the run fails as for one
@@ -31,7 +33,7 @@ import time
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 
 # The deletion sweep's copies, jobs and runners: the slips are built, run and read alike.
-from sweep import TIMED_OUT, cores, in_copies, quiet_on_closed_pipe  # noqa: E402
+from sweep import BINARIES, TIMED_OUT, cores, ending, in_copies, quiet_on_closed_pipe, run  # noqa: E402
 
 ROOT = pathlib.Path(__file__).resolve().parents[3]
 BOOK = "src/link/transport/owed_replies.cpp"
@@ -75,8 +77,10 @@ SLIPS = [
      "lastLeft_ = std::max(handed, lastLeft_) + ",
      "lastLeft_ = handed + "),
     ("no margin for a request put on the line late", BOOK,
-     "lastLeft_ + kLateOnLine)",
-     "lastLeft_)"),
+     "    const Time left = std::max(drained, lastLeft_ + kLateOnLine);\n",
+     "    const Time left = std::max(drained, lastLeft_);\n"),
+    ("a margin of 1 ms for a request put on the line late", HEADER,
+     "kLateOnLine{2};", "kLateOnLine{1};"),
     ("the queue not cut back to what a reply shows", BOOK,
      "    if (senders.earliest() + 1 == nextOrder_) lastLeft_ = std::min(lastLeft_, first.by);\n",
      ""),
@@ -92,8 +96,8 @@ SLIPS = [
      "if (s.handed > first.by || ",
      "if (s.handed > lastRead_ || "),
     ("stamp a frame at the listen's deadline instead of when it came", LOOP,
-     "                book.came(got, port.now());",
-     "                book.came(got, std::max(port.now(), step.until));"),
+     "            book.came(got, port.now());",
+     "            book.came(got, std::max(port.now(), step.until));"),
     # Whose a frame is.
     ("take a frame that could be another request's", BOOK,
      "    if (senders.allOf(ex_.request)) {",
@@ -108,7 +112,7 @@ SLIPS = [
      "return !owedInOrder(s) && (s.struck || s.windowEnd < lastRead_);",
      "return s.struck || s.windowEnd < lastRead_;"),
     ("a write that failed went nowhere", LOOP,
-     "                    book.mayHaveSent(began, port.now());  // part of it, or all, may be on the line\n", "\n"),
+     "                book.mayHaveSent(began, port.now());  // part of it, or all, may be on the line\n", "\n"),
     ("the port opened again forgets what is owed", BOOK,
      "    portOpenedAt_ = at;\n", "    portOpenedAt_ = at;\n    sends_.clear();\n"),
     # Frames, parts and copies.
@@ -260,6 +264,13 @@ SLIPS = [
     ("a listen that leaves the phase as it was", BOOK,
      "    ex_.phase = phase;\n    ex_.due = Step::Kind::Listen;",
      "    static_cast<void>(phase);\n    ex_.due = Step::Kind::Listen;"),
+    # The exchange's bound.
+    ("an exchange without its bound", LOOP,
+     "        if (now >= *deadline) {", "        if (false) {"),
+    ("a wait that reaches past the exchange's bound", LOOP,
+     "std::min(step.until, *deadline)", "step.until"),
+    ("failed() accepted twice", BOOK,
+     "    ex_.due = Step::Kind::Return;  // over, unanswered: only begin() comes next\n", ""),
     ("a forged frame judged the reply of whoever began it", VERDICT,
      "        } else if (!oneReply) {\n            t.kind = Kind::Forged;\n",
      "        } else if (false) {\n"),
@@ -281,7 +292,26 @@ SLIPS = [
     ("a request behind any earlier send left over", VERDICT,
      "        if (sender && *sender + 1 == writes && line_.writes()[*sender].heard)",
      "        if (sender && line_.writes()[*sender].heard)"),
+    ("the requests behind a sender judged by the earliest sender owed in order only", VERDICT,
+     "        const std::optional<std::size_t> sender = earliestSender(frame, d);\n"
+     "        if (sender && *sender + 1 == writes",
+     "        const std::optional<std::size_t> sender = earliestInOrder(frame, d);\n"
+     "        if (sender && *sender + 1 == writes"),
+    ("every copy leaves its replies over", VERDICT,
+     "if (o.send >= 0 && firstOfCopy(all[i]) && copyUnderLimit(o.send, i)) {",
+     "if (o.send >= 0 && firstOfCopy(all[i])) {"),
+    ("every copy of another request's reply is under the limit", VERDICT,
+     "    bool copyUnderLimit(int k, std::size_t copy) const {\n",
+     "    bool copyUnderLimit(int k, std::size_t copy) const {\n        if (k >= 0) return true;\n"),
+    ("a copy of a reply lost to any pause excused, the controller's too", VERDICT,
+     "if (lastPiece && all[*lastPiece].piece.arrival == all[i].piece.arrival &&",
+     "if (lastPiece &&"),
 ]
+
+# Slips whose whole link_transport_tests binary runs too: it must fail within WHOLE_LIMIT seconds,
+# with a message, and no test past its own time-out (the binary's guard ends a test that spins).
+WHOLE = {"a listen that leaves the phase as it was"}
+WHOLE_LIMIT = 30
 
 
 def check():
@@ -304,7 +334,11 @@ class Outcome:
         self.past = []  # what ran past its time limit, in words
         self.seconds = {}
 
+        self.whole = None  # WHOLE: (seconds, how the binary ended, its message), or None past the limit
+
     def caught(self):
+        if self.slip[0] in WHOLE and not (self.whole and self.whole[1] is not None):
+            return False
         return bool(self.rows or self.modes)
 
 
@@ -328,9 +362,23 @@ def try_slip(job, slip):
         outcome.modes, late = job.explorer(None)
         outcome.seconds["explorer"] = time.monotonic() - began
         outcome.past = job.past(rows_late, late)
+        if outcome.slip[0] in WHOLE:
+            outcome.whole = whole_binary(job)
+            if outcome.whole[1] is None:
+                outcome.past.append(f"the whole binary ran past {WHOLE_LIMIT} s")
         return outcome
     finally:
         path.write_text(source)
+
+
+def whole_binary(job):
+    """The whole link_transport_tests binary of a job's build: (seconds, how it ended, the line that
+    says why), how it ended None when it ran past WHOLE_LIMIT or passed."""
+    began = time.monotonic()
+    code, out = run([str(job.build / BINARIES / "link_transport_tests")], job.src, WHOLE_LIMIT, capped=job.capped)
+    seconds = time.monotonic() - began
+    said = [line for line in out.splitlines() if line.startswith("runaway: ") or line.startswith("[  FAILED  ] ")]
+    return seconds, ending(code) if code not in (None, 0) else None, said[0] if said else ""
 
 
 def show(outcome, done, total):
@@ -342,6 +390,10 @@ def show(outcome, done, total):
     print(f"{'caught' if outcome.caught() else TIMED_OUT if outcome.past else 'MISSED'} {name} ({took})")
     print(f"       rows: {', '.join(outcome.rows or []) or '-'}")
     print(f"       explorer: {', '.join(f'{m} ({f})' for m, f in outcome.modes.items()) or '-'}")
+    if outcome.whole:
+        seconds, ended, said = outcome.whole
+        print(f"       whole binary: {'failed ' + ended if ended else 'did not fail'} after {seconds:.1f} s"
+              + (f": {said}" if said else ""))
     if outcome.past:
         print(f"       timed out: {', '.join(outcome.past)}")
 

@@ -19,8 +19,8 @@ but without -Werror (a deletion that leaves a variable unused is still a mutant 
 with -Werror=return-type and -Werror=implicit-fallthrough (a deleted return would run off the end of
 a function, a deleted break into the next case: neither would be written, so not viable). Per
 place: the mutant is built (only the link's two test binaries), the table rows run
-(link_transport_tests, Rows/* and OwedReplyEvents.*), and where they pass, the schedule explorer, both modes side by
-side. A place whose mutant does not build is not viable; one that passes everything SURVIVED; one
+(link_transport_tests, the filter ROWS below), and where they pass, the schedule explorer, both
+modes side by side. A place whose mutant does not build is not viable; one that passes everything SURVIVED; one
 whose rows or explorer ran past their time limit and failed nothing TIMED-OUT: neither caught nor
 survived. Job 0 first runs the unchanged code's rows and explorer and times them; every job's limits
 are a margin over those times (the other jobs wait for them before their first trial).
@@ -64,9 +64,10 @@ FILES = [
 TARGETS = ["link_transport_tests", "link_transport_explorer_tests"]
 BINARIES = "tests/link/transport"
 MODES = ("RepliesInRequestOrder", "RepliesInAnyOrder")
-# The table rows, the book's refusal of events out of order, and the verdict's own cases (a slip
-# of the verdict shows there, as the explorer rarely meets what it excuses).
-ROWS = "Rows/*:OwedReplyEvents.*:TakeVerdict.*"
+# The table rows, the book's refusal of events out of order, the exchange's bound, and the
+# verdict's own cases (a slip of the verdict shows there, as the explorer rarely meets what it
+# excuses).
+ROWS = "Rows/*:OwedReplyEvents.*:RtuExchangeBound.*:TakeVerdict.*"
 
 # The explorer's count per mode without ZEPHRIN_SCHEDULES: ZEPHRIN_SCHEDULES_PER_MODE in
 # schedule_explorer.cpp, which a sanitizer build sets to 1,000.
@@ -838,7 +839,8 @@ def run_rows(build, cwd, limit, capped=False):
         return None, True
     if code == 0:
         return None, False
-    failed = re.findall(r"\[  FAILED  \] (?:Rows/\w+\.\w+/(\w+)|((?:OwedReplyEvents|TakeVerdict)\.\w+))", out)
+    failed = re.findall(r"\[  FAILED  \] (?:Rows/\w+\.\w+/(\w+)|((?:OwedReplyEvents|RtuExchangeBound|TakeVerdict)\.\w+))",
+                        out)
     failed = sorted({row or case for row, case in failed})
     if not failed:
         failed = [ending(code)]

@@ -107,7 +107,10 @@ public:
     };
 
     // `gap`: a read that finds nothing this long after the last bytes came is a silence no frame has.
-    TakeJudge(const VirtualLine& line, std::chrono::nanoseconds gap) : line_(line), gap_(gap) {}
+    // `window`: a send's reply comes in time up to this long after its request has left (two read
+    // time-outs).
+    TakeJudge(const VirtualLine& line, std::chrono::nanoseconds gap, std::chrono::nanoseconds window)
+        : line_(line), gap_(gap), window_(window) {}
     void gap(std::chrono::nanoseconds gap) { gap_ = gap; }
 
     // An exchange begins: what the line delivers from here on is its.
@@ -225,17 +228,22 @@ private:
     // `copy`) after a request of its shape was written, and the port said it went out, after the
     // reply itself was read, or lost unread where the book could not read it (the port opened again
     // while the adapter held it; one handed over before a write is read before it, as the book reads
-    // the line before it writes); or a copy of a reply the book lost to a pause inside it, whenever
-    // it comes.
+    // the line before it writes); or a copy of a reply the book lost to a pause an adapter slower than
+    // the rule is built for made inside it, whenever it comes: bytes of the one run the controller
+    // wrote, read with a gap's silence between them (an adapter the rule is built for hands a run
+    // over without one; a pause the controller made is a part of a frame, which the copy limit alone
+    // judges).
     bool copyUnderLimit(int k, std::size_t copy) const {
         const auto& all = line_.delivered();
         std::optional<std::size_t> replyRead;
-        std::optional<VirtualLine::Time> lastPiece;  // of the reply itself
+        std::optional<std::size_t> lastPiece;  // the delivery of the reply's bytes read last
         for (std::size_t i = 0; i < copy; ++i) {
             const VirtualLine::Arrival& a = line_.arrival(all[i].piece);
             if (a.origin != VirtualLine::Origin{k, false} || a.copyAt(all[i].piece.offset)) continue;
-            if (lastPiece && silenceBetween(*lastPiece, all[i].readAt)) return true;
-            lastPiece = all[i].readAt;
+            if (lastPiece && all[*lastPiece].piece.arrival == all[i].piece.arrival &&
+                silenceBetween(all[*lastPiece].readAt, all[i].readAt))
+                return true;
+            lastPiece = i;
             replyRead = all[i].writesBefore;
         }
         for (const VirtualLine::Lost& l : line_.lost()) {
@@ -306,10 +314,10 @@ private:
             if (!replyReadBefore(w, d)) unclaimed_.push_back(w);
         }
     }
-    // A frame's earliest possible sender, its first byte read in delivery `d`: the first write its shape
-    // fits, before then, that no reply read by then had settled in order (none of its own or of a later
-    // write).
-    std::optional<std::size_t> earliestSender(std::span<const std::uint8_t> frame, std::size_t d) const {
+    // A frame's earliest possible sender owed in order, its first byte read in delivery `d`: the first
+    // write its shape fits, before then, that no reply read by then had settled in order (none of its own
+    // or of a later write). What the frame settles in order ends there.
+    std::optional<std::size_t> earliestInOrder(std::span<const std::uint8_t> frame, std::size_t d) const {
         const std::size_t writes = line_.delivered()[d].writesBefore;
         std::size_t settled = 0;  // every write before it had a reply of its own or a later one read
         for (std::size_t w = 0; w < writes; ++w) {
@@ -320,17 +328,42 @@ private:
         }
         return std::nullopt;
     }
-    // The sends a forged frame settles in order: those before its earliest possible sender whose replies
-    // had not been read by then.
+    // Its earliest possible sender at all: owed in order, or still owed in time, a write its shape fits
+    // whose own reply (or one of its request's later sends') had not been read by then, inside its
+    // window. A window counts from when the request had left the line, as the line has it: the book's
+    // reckoning ends no earlier, so no write counts here that the book does not count.
+    std::optional<std::size_t> earliestSender(std::span<const std::uint8_t> frame, std::size_t d) const {
+        const VirtualLine::Delivery& at = line_.delivered()[d];
+        const std::optional<std::size_t> inOrder = earliestInOrder(frame, d);
+        for (std::size_t w = 0; w < inOrder.value_or(at.writesBefore); ++w) {
+            const VirtualLine::Write& x = line_.writes()[w];
+            if (!fits(frame, x.bytes) || answeredBefore(w, d)) continue;
+            const VirtualLine::Time left = std::max(x.onWire, x.at + line_.wireTime(x.bytes.size()));
+            if (at.readAt <= left + window_) return w;
+        }
+        return inOrder;
+    }
+    // Whether a reply of write `w`'s request, of it or of a send of it after it, had been read whole
+    // before delivery `before`: the book counts a send answered in time then.
+    bool answeredBefore(std::size_t w, std::size_t before) const {
+        for (std::size_t v = w; v < line_.delivered()[before].writesBefore; ++v) {
+            if (std::ranges::equal(line_.writes()[v].bytes, line_.writes()[w].bytes) && replyReadBefore(v, before))
+                return true;
+        }
+        return false;
+    }
+    // The sends a forged frame settles in order: those before its earliest possible sender owed in order
+    // whose replies had not been read by then.
     void leaveOverBeforeSender(std::span<const std::uint8_t> frame, std::size_t d) {
-        const std::optional<std::size_t> sender = earliestSender(frame, d);
+        const std::optional<std::size_t> sender = earliestInOrder(frame, d);
         for (std::size_t w = 0; sender && w < *sender; ++w) {
             if (!replyReadBefore(w, d)) unclaimed_.push_back(w);
         }
     }
     // A frame under a limit whose earliest possible sender is the last request written before its first
     // byte was read (delivery `d`) shows that one had left the line by then: the requests written behind
-    // it while it was still on the line have their windows dated too early.
+    // it while it was still on the line have their windows dated too early. An earlier send still owed,
+    // in order or in time, shows nothing of the last one.
     void leaveOverBehind(std::span<const std::uint8_t> frame, std::size_t d) {
         const std::size_t writes = line_.delivered()[d].writesBefore;
         const std::optional<std::size_t> sender = earliestSender(frame, d);
@@ -365,6 +398,7 @@ private:
 
     const VirtualLine& line_;
     std::chrono::nanoseconds gap_;
+    std::chrono::nanoseconds window_;
     std::size_t from_ = 0;
     std::vector<std::size_t> unclaimed_;  // writes whose replies were left over
     // Writes from `first` on handed over before `onLine` (a request still on the line then): left over.
