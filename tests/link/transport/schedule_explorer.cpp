@@ -9,16 +9,19 @@
 // and connecting followed at once by a download.
 //
 // Every line runs in time (virtual_line.h), at a drawn baud rate: the tool's 9600 half the time,
-// else 19200 or 115200. A request takes its time on the wire, and the controller hears it when its
-// last byte has arrived; what comes takes its time too, byte after byte, one arrival after another
-// on the one wire. A send's time is when the controller heard it: its fate, its window and its
-// reply's latency count from then. Three lines in four are read through a USB adapter whose
-// latency timer is 1 to 16 ms (one in eight of them slower than the rule is built for: 17 to
-// 64 ms), with a drawn phase: what came since its last tick is handed over at once, so a long
-// frame comes in pieces, one a tick, and a read gets all that was handed over; such an adapter
-// puts half the requests on the line up to the book's margin (2 ms) after they were written, and
-// half of those adapters' drains return once a request is handed over, before it has left (a
-// request written then waits behind it). The others hand over each byte as it comes.
+// else 19200 or 115200. One line in eight runs 4, 16 or 64 times faster than the tool is set to (a
+// pty, a device that ignores the setting): the controller hears a request, and answers, before its
+// time on the wire at the set rate is over. A request takes its time on the wire, and the controller
+// hears it when its last byte has arrived; what comes takes its time too, byte after byte, one
+// arrival after another on the one wire. A send's time is when the controller heard it: its fate,
+// its window and its reply's latency count from then. Three lines in four are read through a USB
+// adapter whose latency timer is 1 to 16 ms (one in eight of them slower than the rule is built
+// for: 17 to 64 ms), with a drawn phase: what came since its last tick is handed over at once, so a
+// long frame comes in pieces, one a tick, and a read gets all that was handed over; such an adapter
+// puts half the requests on the line up to 2 ms after they were written (the line's own figure for
+// an adapter, whatever margin the book holds), and half of those adapters' drains return once a
+// request is handed over, before it has left (a request written then waits behind it). The others
+// hand over each byte as it comes.
 //
 // The controller answers every request it hears in the order heard (its replies keep order, or
 // it answers one request at a time) or, in the second mode, in any order. Per send it draws a
@@ -26,12 +29,13 @@
 // or a fault: an exception reply (at once, or late inside its window: then it is often read while
 // another request of its function and another count is asked), late inside the window (also at
 // its end to the microsecond), past the window (in request order up to ten time-outs late),
-// never, held until the next request reaches it, a bad CRC, in two parts (a pause inside a latency,
-// at the gap's edge, 2 ms under it to 2 ms over it, between a latency and 50 ms, or of 50 to 400 ms:
-// two pieces no frame joins), its first part only, a copy that comes later
-// (now and then right behind); or the controller is slower than the time-out for every request. A
-// reply's fate holds for its last byte: in time, it is handed over by its bound. A retry's reply
-// has the same bytes as the first send's, or bytes of its own; a block written again carries
+// never, held until the next request reaches it or goes on the line (then it comes while that one
+// goes out: a request made again then ends while it is still on the line, and the next waits behind
+// it; three held replies in four, all where the drain returns early), a bad CRC, in two parts (a pause inside a
+// latency, at the gap's edge, 2 ms under it to 2 ms over it, between a latency and 50 ms, or of 50 to 400 ms: two
+// pieces no frame joins), its first part only, a copy that comes later (now and then right behind); or the controller
+// is slower than the time-out for every request. A reply's fate holds for its last byte: in time, it is handed over by
+// its bound. A retry's reply has the same bytes as the first send's, or bytes of its own; a block written again carries
 // other data, so its echo is the same as the first write's. The line adds noise (random bytes,
 // the slave address among them but never a whole frame; an exception with a bad CRC; a header that
 // announces a long frame; at any time, or right in front of a reply, or right behind it, where an
@@ -53,9 +57,14 @@
 //     whatever else happened;
 //   - in any order, no request takes another's in a schedule where every reply came inside its
 //     window (its last byte handed over by its send + two read time-outs).
-// And in every schedule nothing goes out while a frame the book had begun to read arrives. On an
-// adapter slower than the rule is built for only the takes are judged: such an adapter may cost
-// tries, and a request may go out while a frame the book dropped arrives.
+// And in every schedule nothing goes out while a frame the book had begun to read arrives, and no
+// exchange comes near the bound its book states (the longest one is printed beside it). Where the
+// promise holds (in request order, or in any order with every reply inside its window), a reply that
+// comes in time is taken: an exchange whose every request went out, was heard and answered in time
+// does not end unanswered, unless a fault's bytes were read in it, what a take under a stated limit
+// left over is among its replies, or a port error ended it. On an adapter slower than the rule is
+// built for only the takes are judged: such an adapter may cost tries, and a request may go out while
+// a frame the book dropped arrives.
 // On cost, beside the replies' own latencies (to their last byte's hand-over), the requests' own
 // time on the wire (a write that failed too: the book must reckon it went out whole), the pauses,
 // and the line's own time (before a write, and at an exchange's end without a reply, while the
@@ -79,14 +88,19 @@
 //     exception, which passes for any owed request of its function and so is such a sign too
 //     (see judgePhase);
 //   - a controller that answers one request at a time makes every reply behind a late one late:
-//     each such reply counts as a fault of its own, so the bound grows with the queue.
+//     each such reply counts as a fault of its own, so the bound grows with the queue;
+//   - on a line faster than its baud rate the book reckons a request has left once its time on the
+//     line at the set rate is over, unless a reply shows it left sooner: a fault may cost, beyond a
+//     window, its request's time on the line at the set rate less its own, and that of each request
+//     right before it that no reply showed had left (it waited behind them).
 // A later download on this line costs, beyond those, no more than on a fresh line.
 // It fails when it stops drawing what it counts: each plan, bauds, adapters, early drains, reads
 // of several arrivals of each kind, copies right behind a long reply, frames on the wire while a
 // request goes out, frames read across a write, exceptions read while another request of their
 // function and another count is asked, requests written while the one before is still on the
-// wire, requests put on the line late, pauses at the gap's edge, slow adapters (the rarer ones
-// over 100,000 schedules or more); and, over 100,000 or more, when it excuses more than a bound
+// wire (and while it is at the tool's baud rate), requests put on the line late, pauses at the gap's
+// edge, slow adapters, lines faster than their baud rate (the rarer ones over 100,000 schedules or
+// more); and, over 100,000 or more, when it excuses more than a bound
 // set from a run of 10,000,000 schedules per mode: takes excepted under a stated limit, takes of a
 // forged frame, takes of another's reply past its window, markers.
 // What stops a schedule that runs away: a try that writes more than the book's most
@@ -98,7 +112,9 @@
 // by side), ZEPHRIN_SEED replays one seed (ZEPHRIN_READS=1 adds every read and write to its events),
 // ZEPHRIN_TRACES=FILE writes each schedule's seed and a fingerprint of what the link did to
 // FILE.request and FILE.any (two builds of the book compared schedule by schedule: a change meant to
-// change no behaviour changes no line).
+// change no behaviour changes no line), marked "new" where the schedule draws a line faster than its
+// baud rate or a reply held until the next request goes on the line (draws an older explorer did not
+// make, so its fingerprints differ there).
 
 #include <gtest/gtest.h>
 
@@ -147,6 +163,8 @@ constexpr Duration kLatest = 10 * kTimeout;
 constexpr Duration kGap = kLatest + 10s;
 // The lines' baud rates: the tool's, twice as often as each other.
 constexpr std::array<int, 4> kBauds{9600, 9600, 19200, 115200};
+// How much faster than the tool is set to a line faster than its baud rate runs.
+constexpr std::array<int, 3> kFaster{4, 16, 64};
 
 // One character's time at a baud rate, 8N1.
 std::chrono::nanoseconds characterTime(int baud) {
@@ -175,6 +193,10 @@ enum class Fate {
     CutShort,
     CopyLater,
     Slow,  // a controller slower than the time-out, for every request
+    // A fault too, drawn in place of half the Held ones: held until the next request goes on the line,
+    // and put on the line while it goes out (a request made again then ends at once, its request still
+    // on the line, and the next waits behind it).
+    HeldOnLine,
 };
 constexpr int kFaultFates = static_cast<int>(Fate::CopyLater) - static_cast<int>(Fate::Exception) + 1;
 
@@ -195,6 +217,7 @@ const char* name(Fate f) {
         case Fate::CutShort: return "its first part only";
         case Fate::CopyLater: return "with a copy later";
         case Fate::Slow: return "slow";
+        case Fate::HeldOnLine: return "held until the next request goes on the line";
     }
     return "?";
 }
@@ -242,6 +265,7 @@ class Schedule {
 public:
     Schedule(std::uint64_t seed, Order order) : seed_(seed), order_(order), random_(seed) {
         line_.onRequest = [this](std::span<const std::uint8_t> req, int send) { hear(req, send); };
+        line_.onWrite = [this](std::size_t write) { goesOut(write); };
         // A slip that makes the book send again and again fails the schedule at once; one that loops
         // reading, waiting or looking at the clock, at the line's limits (a schedule makes some 8,000
         // line calls in 80 s at most); one that loops touching nothing, at the spin guard's.
@@ -272,8 +296,13 @@ public:
     int markers() const { return markers_; }
     bool adapter() const { return line_.latency() > Duration::zero(); }
     Duration longest() const { return longest_; }
+    // Drawn what the explorer did not draw before the line faster than its baud rate and the replies held
+    // until the next request went on the line (a trace compared with an older build's differs there).
+    bool newDraws() const {
+        const Drawn d = drawn();
+        return d.fastLines > 0 || d.heldOnLine > 0;
+    }
     Duration bound() const { return bound_; }
-    bool baud() const { return line_.baud() > 0; }
     int faults() const { return faults_; }
     bool portError() const { return !portFailures_.empty(); }
     // Reads that handed over more than one arrival, by what they joined (a read may count twice).
@@ -301,6 +330,7 @@ public:
         long at115200 = 0;
         long earlyDrains = 0;         // writes whose drain returned before they had left
         long writesBehind = 0;        // writes handed over while the one before was still on the wire
+        long writesBehindSet = 0;     // while the one before was, at the tool's baud rate after it was handed over
         long partReads = 0;           // reads that handed over part of a frame (not all of it)
         long framesWhileWriting = 0;  // a frame on the wire while a request went out
         long framesAcrossSend = 0;    // a frame read in part before a write and in part after it
@@ -309,6 +339,8 @@ public:
         long lateWrites = 0;    // requests the adapter put on the line late
         long gapEdges = 0;      // pauses inside a reply at the gap's edge
         long slowAdapters = 0;  // schedules on an adapter slower than the rule is built for
+        long fastLines = 0;     // schedules on a line faster than the tool's baud rate
+        long heldOnLine = 0;    // replies held until the next request went on the line
         std::size_t calls = 0;  // the most line calls a schedule made
         Drawn& operator+=(const Drawn& d) {
             at9600 += d.at9600;
@@ -316,6 +348,7 @@ public:
             at115200 += d.at115200;
             earlyDrains += d.earlyDrains;
             writesBehind += d.writesBehind;
+            writesBehindSet += d.writesBehindSet;
             partReads += d.partReads;
             framesWhileWriting += d.framesWhileWriting;
             framesAcrossSend += d.framesAcrossSend;
@@ -324,17 +357,27 @@ public:
             lateWrites += d.lateWrites;
             gapEdges += d.gapEdges;
             slowAdapters += d.slowAdapters;
+            fastLines += d.fastLines;
+            heldOnLine += d.heldOnLine;
             calls = std::max(calls, d.calls);
             return *this;
         }
     };
     Drawn drawn() const {
         Drawn d;
-        (line_.baud() == 9600 ? d.at9600 : line_.baud() == 19200 ? d.at19200 : d.at115200) = 1;
+        (baud_ == 9600 ? d.at9600 : baud_ == 19200 ? d.at19200 : d.at115200) = 1;
+        d.fastLines = line_.baud() != baud_ ? 1 : 0;
+        d.heldOnLine =
+            std::count_if(sends_.begin(), sends_.end(), [](const SendRecord& r) { return r.fate == Fate::HeldOnLine; });
         const auto& writes = line_.writes();
+        Time set{};  // when the write before has left the line at the tool's rate (it waits behind the one before)
         for (std::size_t i = 0; i < writes.size(); ++i) {
             d.earlyDrains += writes[i].drained < writes[i].onWire ? 1 : 0;
             d.writesBehind += i > 0 && writes[i - 1].onWire > writes[i].at ? 1 : 0;
+            d.writesBehindSet += i > 0 && set > writes[i].at ? 1 : 0;
+            set = std::max(set, writes[i].at) +
+                  std::chrono::duration_cast<Duration>(characterTime(baud_) *
+                                                       static_cast<long long>(writes[i].bytes.size()));
             d.lateWrites += writes[i].late > Duration::zero() ? 1 : 0;
         }
         d.gapEdges = gapEdges_;
@@ -459,10 +502,10 @@ private:
                std::chrono::microseconds(static_cast<long long>((*dice_)() % static_cast<std::uint64_t>(span + 1)));
     }
 
-    // How late the adapter puts a request on the line: half of them by up to the book's margin. The later
-    // download's writes draw the same on this line and on a fresh one.
+    // How late the adapter puts a request on the line: half of them by up to the line's most (whatever
+    // margin the book holds). The later download's writes draw the same on this line and on a fresh one.
     Duration lateOnLine(std::span<const std::uint8_t> req) {
-        const Duration most = transport::OwedReplies::kLateOnLine;
+        const Duration most = VirtualLine::kMostLateOnLine;
         if (!later_) return pick(2) == 0 ? Duration::zero() : between(1us, most);
         int& nth = laterWrites_[fingerprint(req)];
         Dice d(laterSeed_ ^ fingerprint(req) ^ (0x9E37ULL * static_cast<std::uint64_t>(++nth)));
@@ -496,11 +539,16 @@ private:
         }
         close_ = pick(2) == 0;
         // Every line in time, half of them at the tool's 9600 baud: what goes out and what comes takes
-        // its time on the wire.
-        line_.baud(kBauds[static_cast<std::size_t>(pick(static_cast<int>(kBauds.size())))]);
+        // its time on the wire. One in eight runs faster than the tool is set to (a pty, a device that
+        // ignores the setting): the controller hears a request and answers before the request's time
+        // on the wire at the set rate is over. (Drawn with dice of its own, so that the draws after it
+        // are those of the same seed on a line at the set rate.)
+        baud_ = kBauds[static_cast<std::size_t>(pick(static_cast<int>(kBauds.size())))];
+        Dice line(seed_ ^ 0xFA57'11AEULL);
+        line_.baud(line() % 8 == 0 ? baud_ * kFaster[line() % kFaster.size()] : baud_);
         // Half the adapters' drains return once the request is handed over, before it has left.
         line_.earlyDrain(adapter() && pick(2) == 0);
-        const transport::OwedReplies book(kTimeout, linktest::kMarker, characterTime(line_.baud()));
+        const transport::OwedReplies book(kTimeout, linktest::kMarker, characterTime(baud_));
         gap_ = book.gap();
         bound_ = book.longestExchange();
         judge_.gap(gap_);
@@ -531,7 +579,13 @@ private:
                 const int k = pick(5);
                 return k < 4 ? static_cast<Fate>(k) : Fate::CopyLater;
             }
-            return static_cast<Fate>(static_cast<int>(Fate::Exception) + pick(kFaultFates));
+            const auto f = static_cast<Fate>(static_cast<int>(Fate::Exception) + pick(kFaultFates));
+            // Three Held in four are held until the next request goes on the line; all of them where the
+            // drain returns early, so that a request made again ends while it goes out and the next waits
+            // behind it. (Dice of their own: the draws after it are those of the same seed with Held.)
+            const bool onLine =
+                line_.earlyDrain() || Dice(seed_ ^ (0x4E1D'0000ULL + static_cast<std::uint64_t>(sent_)))() % 4 != 0;
+            return f == Fate::Held && onLine ? Fate::HeldOnLine : f;
         }
         const int k = pick(10);
         return k < 4 ? Fate::AtOnce : k < 7 ? Fate::UnderTimeOut : k < 8 ? Fate::AtTimeOut : Fate::CopyBehind;
@@ -590,7 +644,10 @@ private:
     // The controller hears a request: its reply (or none) goes on the line as the fate says.
     void hear(std::span<const std::uint8_t> req, int send) {
         const Time now = line_.now();
-        // A reply held until this request reached the controller comes now, before this one's.
+        // A reply held until this request reached the controller comes now, before this one's; so does
+        // one held until the next request went on the line, when this one went on before it was heard.
+        held_.insert(held_.end(), heldOnLine_.begin(), heldOnLine_.end());
+        heldOnLine_.clear();
         for (const int held : held_) {
             // Now and then in the read of this request's own reply.
             const Duration after = close_ && pick(2) == 0 ? between(0ms, 5ms + line_.latency()) : between(10ms, 90ms);
@@ -638,6 +695,21 @@ private:
             }
         }
         dice_ = &random_;
+    }
+
+    // A request goes on the line: a reply held until then comes while it goes out (its request was heard
+    // before this one, and this one's reply comes once it is heard: in request order it keeps its place).
+    void goesOut(std::size_t write) {
+        const VirtualLine::Write& w = line_.writes()[write];
+        for (const int held : heldOnLine_) {
+            Time at = w.begins + between(Duration::zero(), line_.wireTime(w.bytes.size()));
+            if (order_ == Order::Request) at = std::max(at, lastReply_);
+            const transport::Bytes bytes = replyTo(held);
+            put(at, bytes, held, false);
+            lastReply_ = std::max(lastReply_, at);
+            replyDone_ = std::max(replyDone_, at + line_.wireTime(bytes.size()));
+        }
+        heldOnLine_.clear();
     }
 
     transport::Bytes replyTo(int send) const {
@@ -714,6 +786,7 @@ private:
                 break;
             }
             case Fate::Held: held_.push_back(send); return;
+            case Fate::HeldOnLine: heldOnLine_.push_back(send); return;
             case Fate::Never: return;
         }
         transport::Bytes bytes = replyTo(send);
@@ -1051,10 +1124,10 @@ private:
     }
 
     struct Link {
-        explicit Link(VirtualLine& line)
+        // The tool set to `baud`, whatever rate the line runs at.
+        Link(VirtualLine& line, int baud)
             : lister(std::make_shared<linktest::FakeLister>()),
-              connection(lister, std::make_shared<linktest::VirtualOpener>(line), linktest::kMarker,
-                         settings(line.baud())) {
+              connection(lister, std::make_shared<linktest::VirtualOpener>(line), linktest::kMarker, settings(baud)) {
             lister->ports = {linktest::port("/dev/ttyUSB0", "FTDI")};
         }
         static transport::ConnectionSettings settings(int baud) {
@@ -1068,7 +1141,7 @@ private:
     };
 
     void runPhases() {
-        Link link(line_);
+        Link link(line_, baud_);
         link_ = &link.connection;
         if (!link_->scanUsbSerial().isOpen()) {
             why_ += "the virtual port did not open\n";
@@ -1113,6 +1186,7 @@ private:
         for (const SendRecord& r : sends_) {
             if (!r.warmUp && !r.later && r.fate < Fate::Exception && late(r)) ++faults_;
         }
+        checkAnswered();
         answered_ += markersFrom(0);
         // The line's own time too: while bytes are coming, and a gap after, nothing goes out.
         // With no fault nothing is owed when a request goes out: every reply came in time.
@@ -1158,6 +1232,10 @@ private:
         if (faults_ > 0 && markers > faults_) {
             why_ += std::to_string(markers) + " markers for " + std::to_string(faults_) + " fault(s)\n";
         }
+        // On a line faster than the tool's baud rate a fault costs, beyond that, its request's time on the
+        // line at the set rate less its own: the book's time-out and window count from when the request
+        // has left as it reckons it.
+        leftover += fasterLineCost();
         if (faults_ > 0 && !pastWindow && waste > faults_ * kWindow + leftover + 1us) {
             std::ostringstream why;
             why << faults_ << " fault(s) cost " << ms(waste) << " ms beyond the replies' own time (" << ms(spent_)
@@ -1165,6 +1243,40 @@ private:
                 << " ms the requests' on the wire, " << ms(pauses_) << " ms pauses, " << ms(waits)
                 << " ms while the line was busy)\n";
             why_ += why.str();
+        }
+    }
+    // A reply that comes in time is taken: an exchange whose every request went out, was heard and
+    // answered in time (its reply's last byte handed over by the controller's hearing it plus a read
+    // time-out) does not end unanswered, unless a fault's bytes were read in it (a late reply, a part of
+    // one, a copy of a reply whose fate is a fault), what a take under a stated limit left over is among
+    // its replies, or it ended on a port error.
+    void checkAnswered() {
+        // (In any order, a reply past its window is past the promise, and so is what it leaves over.)
+        if (order_ == Order::Any && !inside_) return;
+        const auto& all = line_.delivered();
+        for (std::size_t i = 0; i < outcomes_.size(); ++i) {
+            const Outcome& o = outcomes_[i];
+            if (o.take.kind != linktest::TakeJudge::Kind::None || o.failure == transport::Failure::LinkLost) continue;
+            const std::size_t writes = i + 1 < outcomes_.size() ? outcomes_[i + 1].firstWrite : line_.writes().size();
+            const std::size_t reads = i + 1 < outcomes_.size() ? outcomes_[i + 1].firstDelivery : all.size();
+            const auto clean = [&](int send) {
+                const SendRecord& r = sends_[static_cast<std::size_t>(send)];
+                return r.fate < Fate::Exception && !late(r) && !judge_.leftOver(send);
+            };
+            bool inTime = o.firstWrite < writes;
+            for (std::size_t w = o.firstWrite; inTime && w < writes; ++w) {
+                const std::optional<int> send = line_.sendOf(w);
+                inTime = line_.writes()[w].ok && send && clean(*send);
+            }
+            for (std::size_t d = o.firstDelivery; inTime && d < reads; ++d) {
+                const int send = line_.arrival(all[d].piece).origin.send;
+                inTime = send < 0 || clean(send);
+            }
+            if (inTime) {
+                why_ += describe(requests_[static_cast<std::size_t>(o.request)]) + " ended " +
+                        transport::describe(o.failure) + " at " + std::to_string(ms(o.at - line_.start())) +
+                        " ms, though every request of its went out and was answered in time\n";
+            }
         }
     }
     // How long the exchanges from `first` to `last` (outcomes) may have waited for the line: before
@@ -1251,13 +1363,76 @@ private:
         }
         return time;
     }
-    bool twiceOnOneRequest() const {
+    // The requests of the first flow's faults: a fault's fate or a reply handed over late, a port error.
+    std::vector<int> faulted() const {
         std::vector<int> faulted = portErrorOn_;
         for (const SendRecord& r : sends_) {
             if (!r.warmUp && !r.later && (r.fate >= Fate::Exception || late(r))) faulted.push_back(r.request);
         }
+        return faulted;
+    }
+    bool twiceOnOneRequest() const {
+        std::vector<int> faulted = this->faulted();
         std::sort(faulted.begin(), faulted.end());
         return std::adjacent_find(faulted.begin(), faulted.end()) != faulted.end();
+    }
+    // On a line faster than the tool's baud rate the book reckons a request has left once its time on the
+    // line at the set rate is over, unless a reply shows it left sooner: a fault's time-out and window
+    // count from then. Each fault may cost, beyond a window: its write's time on the line at the set rate
+    // less its own, and that of each write right before it whose reply showed nothing (none was read
+    // before the next write, or an earlier write of its shape may have sent it), as it queued behind them.
+    // (A fault without a write of its own, a take under a limit: the most any write costs.)
+    Duration fasterLineCost() const {
+        if (line_.baud() == baud_) return Duration::zero();
+        const auto& writes = line_.writes();
+        const auto set = [&](std::size_t w) {
+            return std::chrono::duration_cast<Duration>(characterTime(baud_) *
+                                                        static_cast<long long>(writes[w].bytes.size()));
+        };
+        const auto costOf = [&](std::size_t w) {
+            Duration cost = set(w) - line_.wireTime(writes[w].bytes.size());
+            for (std::size_t v = w; v-- > 0 && showedNothing(v);) cost += set(v);
+            return cost;
+        };
+        Duration most{};
+        for (std::size_t w = 0; w < writes.size(); ++w) most = std::max(most, costOf(w));
+        std::vector<std::size_t> faulted;
+        for (std::size_t i = 0; i < sends_.size(); ++i) {
+            const SendRecord& r = sends_[i];
+            if (!r.warmUp && !r.later && (r.fate >= Fate::Exception || late(r)))
+                faulted.push_back(line_.writeIndexOf(static_cast<int>(i)));
+        }
+        for (const Outcome& o : outcomes_) {
+            if (o.failure == transport::Failure::LinkLost && o.firstWrite < writes.size())
+                faulted.push_back(std::max(o.firstWrite, lastWriteOf(o)));
+        }
+        Duration cost{};
+        for (const std::size_t w : faulted) cost += costOf(w);
+        return cost + std::max(0, faults_ - static_cast<int>(faulted.size())) * most;
+    }
+    // The last write an exchange made (its first, when it made none: the next exchange's).
+    std::size_t lastWriteOf(const Outcome& o) const {
+        const auto next =
+            std::find_if(outcomes_.begin(), outcomes_.end(), [&](const Outcome& x) { return x.begin > o.begin; });
+        const std::size_t end = next != outcomes_.end() ? next->firstWrite : line_.writes().size();
+        return end > o.firstWrite ? end - 1 : o.firstWrite;
+    }
+    // Whether no reply showed that write `v` had left the line: none of its was read whole before the
+    // next write, or an earlier write of its shape may have sent the one read.
+    bool showedNothing(std::size_t v) const {
+        const auto& writes = line_.writes();
+        const std::optional<int> send = line_.sendOf(v);
+        bool read = false;
+        for (const VirtualLine::Delivery& d : line_.delivered()) {
+            if (d.writesBefore != v + 1) continue;
+            const VirtualLine::Arrival& a = line_.arrival(d.piece);
+            if (send && a.origin == VirtualLine::Origin{*send, false} && d.piece.offset == 0) read = true;
+        }
+        if (!read) return true;
+        for (std::size_t u = 0; u < v; ++u) {
+            if (linktest::TakeJudge::sameShape(writes[u].bytes, writes[v].bytes, false)) return true;
+        }
+        return false;
     }
     // Handed over after its request's time-out.
     bool late(const SendRecord& r) const {
@@ -1312,7 +1487,9 @@ private:
         lostRequest_ = rtu::readRequest(3, 113 * laterPrograms_[static_cast<std::size_t>(pick(2))], 99);
         // A reply still held comes in the gap; nothing of the first flow is left on its way.
         for (const int held : held_) put(line_.now() + 1ms, replyTo(held), held, false);
+        for (const int held : heldOnLine_) put(line_.now() + 1ms, replyTo(held), held, false);
         held_.clear();
+        heldOnLine_.clear();
         line_.failNext(std::nullopt);  // a port error drawn for the first flow stays there
         line_.advance(kGap);
         // A reply of the first flow left unread (a port error kept the link from it) may answer the
@@ -1329,7 +1506,7 @@ private:
         // The same download on a line opened afresh (answered once, as when connecting).
         Schedule fresh(seed_, order_);
         fresh.copyDraw(*this);
-        Link other(fresh.line_);
+        Link other(fresh.line_, fresh.baud_);
         fresh.link_ = &other.connection;
         if (!other.connection.scanUsbSerial().isOpen()) {
             why_ += "the fresh virtual port did not open\n";
@@ -1375,6 +1552,7 @@ private:
         if (s.line_.lateOnLine)
             line_.lateOnLine = [this](std::span<const std::uint8_t> req) { return lateOnLine(req); };
         line_.baud(s.line_.baud());
+        baud_ = s.baud_;
         line_.earlyDrain(s.line_.earlyDrain());
         gap_ = s.gap_;
         bound_ = s.bound_;
@@ -1398,8 +1576,8 @@ private:
             << (order_ == Order::Any ? "in any order"
                 : oneAtATime_        ? "in request order, one request at a time"
                                      : "in request order")
-            << ", " << name(flow_) << ", " << faults_ << " fault(s)" << (noisy_ ? ", noisy" : "")
-            << (line_.baud() > 0 ? ", at " + std::to_string(line_.baud()) + " baud" : "")
+            << ", " << name(flow_) << ", " << faults_ << " fault(s)" << (noisy_ ? ", noisy" : "") << ", at " << baud_
+            << " baud" << (line_.baud() != baud_ ? " on a line at " + std::to_string(line_.baud()) : "")
             << (sameBytes_ ? ", a request's replies alike" : "") << ":\n";
         return out.str();
     }
@@ -1505,6 +1683,7 @@ private:
     bool sameBytes_ = false;
     bool noisy_ = false;
     bool close_ = false;              // replies now and then close to what is on its way
+    int baud_ = 0;                    // the tool's (the line's own may be faster)
     std::chrono::nanoseconds gap_{};  // the book's: a silence no frame has
     Duration bound_{};                // the book's: the longest an exchange takes
     Duration longest_{};              // the longest exchange seen
@@ -1517,6 +1696,7 @@ private:
     std::vector<transport::Bytes> requests_;
     std::vector<SendRecord> sends_;
     std::vector<int> held_;
+    std::vector<int> heldOnLine_;
     Time lastReply_{};  // a reply in order begins no earlier
     Time replyDone_{};  // the last reply's last byte on the wire
     int sent_ = 0;
@@ -1607,9 +1787,9 @@ void explore(Order order, std::uint64_t firstSeed) {
         const std::string why = s.run();
         guard.disarm();
         if (traces != nullptr)
-            std::fprintf(traces, "%llu %016llx\n",
+            std::fprintf(traces, "%llu %016llx%s\n",
                          static_cast<unsigned long long>(firstSeed + static_cast<std::uint64_t>(i)),
-                         static_cast<unsigned long long>(s.trace()));
+                         static_cast<unsigned long long>(s.trace()), s.newDraws() ? " new" : "");
         ++byPlan[static_cast<int>(s.plan())];
         inside += s.inside() ? 1 : 0;
         takes += s.takes();
@@ -1662,17 +1842,18 @@ void explore(Order order, std::uint64_t firstSeed) {
         batches.part, batches.copy, batches.noise);
     std::printf(
         "%ld reads that handed over part of a frame; %ld drains that returned before the request had left, %ld "
-        "requests written while the one before was still on the wire; %ld frames on the wire while a request went "
-        "out, %ld "
+        "requests written while the one before was still on the wire (%ld while it was at the tool's baud rate); %ld "
+        "frames on the wire while a request went out, %ld "
         "read in part before a write and in part after it; %ld copies right behind a reply of 100 bytes or more read; "
         "%ld exceptions read while another request of their function and another count was asked; at most %zu line "
         "calls in a schedule\n",
-        drawn.partReads, drawn.earlyDrains, drawn.writesBehind, drawn.framesWhileWriting, drawn.framesAcrossSend,
-        drawn.copiesBehindLong, drawn.otherCounts, drawn.calls);
+        drawn.partReads, drawn.earlyDrains, drawn.writesBehind, drawn.writesBehindSet, drawn.framesWhileWriting,
+        drawn.framesAcrossSend, drawn.copiesBehindLong, drawn.otherCounts, drawn.calls);
     std::printf(
         "%ld requests an adapter put on the line late; %ld pauses inside a reply at the gap's edge; %ld schedules on "
-        "an adapter slower than the rule is built for\n",
-        drawn.lateWrites, drawn.gapEdges, drawn.slowAdapters);
+        "an adapter slower than the rule is built for; %ld on a line faster than the tool's baud rate; %ld replies "
+        "held until the next request went on the line\n",
+        drawn.lateWrites, drawn.gapEdges, drawn.slowAdapters, drawn.fastLines, drawn.heldOnLine);
     const auto t = [&](int faults, int port) {
         return std::chrono::duration<double>(largest[faults][port]) / std::chrono::duration<double>(kTimeout);
     };
@@ -1691,6 +1872,8 @@ void explore(Order order, std::uint64_t firstSeed) {
          {drawn.at9600, drawn.at19200, drawn.at115200, adapters, drawn.earlyDrains, drawn.partReads, drawn.lateWrites})
         EXPECT_GT(n, count / 10);
     EXPECT_GT(drawn.slowAdapters, count / 20);
+    EXPECT_GT(drawn.fastLines, count / 20);
+    EXPECT_GT(drawn.writesBehindSet, count / 20);
     for (const long n :
          {batches.frames, batches.requests, batches.copy, batches.noise, drawn.copiesBehindLong, drawn.gapEdges})
         EXPECT_GT(n, count / 200);
@@ -1698,7 +1881,7 @@ void explore(Order order, std::uint64_t firstSeed) {
     if (count < 100'000) return;
     for (const long n : {batches.part, drawn.framesWhileWriting, drawn.framesAcrossSend}) EXPECT_GT(n, count / 400);
     EXPECT_GT(drawn.otherCounts, count / 2000);
-    EXPECT_GT(drawn.writesBehind, count / 10000);
+    EXPECT_GT(drawn.writesBehind, count / 2000);
     // And no more is excused than the stated limits bring, each bound set above the rate of a run of
     // 10,000,000 schedules per mode: takes excepted under a limit 4.2 in 1,000 schedules in request
     // order and 3.8 in any order (bound 10), of a forged frame 3.6 and 3.8 in 1,000,000 (3 in 100,000),

@@ -166,6 +166,9 @@ public:
         return best;
     }
 
+    // Whether what a take under a stated limit leaves over holds send `send`'s reply (so far).
+    bool leftOver(int send) const { return unclaimed(send); }
+
     // Whether replies of two requests look alike: function and length (a write's: address and
     // count); any exception alike for one function.
     static bool sameShape(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b, bool exception) {

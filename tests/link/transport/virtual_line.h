@@ -126,6 +126,10 @@ public:
     // error, or the next read failing.
     enum class Failure { WriteUnheard, WriteHeard, Read };
 
+    // The most a USB adapter puts a request on the line late, after the host handed it over (the
+    // next USB frame or two): the line's own figure, whatever margin a link under test holds.
+    static constexpr Duration kMostLateOnLine = std::chrono::milliseconds(2);
+
     VirtualLine() = default;
 
     // Called at every request the controller hears, with its bytes and its send number, the
@@ -133,6 +137,9 @@ public:
     std::function<void(std::span<const std::uint8_t> request, int send)> onRequest;
     // How late the adapter puts each request on the line after it was written (none: at once).
     std::function<Duration(std::span<const std::uint8_t> request)> lateOnLine;
+    // Called at every write the controller will hear, with its number, once it is on its way (its
+    // first byte's time on the wire known).
+    std::function<void(std::size_t write)> onWrite;
 
     // Returns the arrival's number.
     std::size_t arrive(Time at, transport::Bytes bytes) { return arrive(at, std::move(bytes), Origin{}); }
@@ -319,6 +326,7 @@ public:
             now_, transport::Bytes(bytes.begin(), bytes.end()), heard, !unheard && !heardFails, last, first, {}, late});
         if (!heard) throw transport::SerialError("virtual: write failed");
         unheard_.push_back(writes_.size() - 1);
+        if (onWrite) onWrite(writes_.size() - 1);
         if (heardFails) {
             passTo(last);
             throw transport::SerialError("virtual: write failed");
