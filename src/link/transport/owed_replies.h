@@ -7,34 +7,45 @@
 //   - A controller that answers the requests in the order it heard them, or not at all (it may miss
 //     a request, lose a reply or answer any time later), on a line that adds noise, bytes with a
 //     bad CRC, foreign frames and parts of frames: no reply, however late, is taken by another
-//     request. A request made again may take its own earlier send's reply (the data is the same).
+//     request. A request made again may take its own earlier send's reply (the controller's data as
+//     it was when it answered that send).
 //   - A controller that answers in any order, on such a line: when every reply reaches the tool
 //     inside its window (from when its request has left, two read time-outs), none is taken by
 //     another request.
-//   - Not kept: a copy whose first byte reaches the tool after the next request of its shape went
-//     out (a USB adapter holds what comes until its latency timer fires before it hands it over, so
-//     a copy that began on the line just before a request, or while the request was on the line,
-//     may reach the tool after it and be taken for its reply); a frame the line forges (bytes of
-//     more than one arrival, noise or parts of replies, that happen to make a whole frame with a
-//     sound CRC, which no check can tell from a reply); and what such a frame leaves over, a forged
-//     one when it is taken and a copy whether or not it is: the reply of the request that took it,
-//     the replies still to come of the sends it settles (a forged frame's: those before its
-//     earliest possible sender; a copy's: any sent before it), which a later request may take in
-//     turn, and the replies of the requests written behind its sender while that one was still on
-//     the line, whose windows it dates too early; and, from a controller that answers in any order,
-//     a reply past its window, and what its take leaves over.
-//   - Nothing goes out into a frame the tool has begun to read: before a request goes out the line
-//     is read until it has been quiet for a gap (3.5 characters plus 20 ms a USB adapter and the
-//     host may take to hand bytes over; at 9600 baud 23.6 ms), or, on a line that owes nothing and
-//     where the last bytes read ended a frame, until one read finds nothing. A frame whose first
-//     bytes the adapter still holds is not seen, and a request may go out while it arrives. A line
-//     that never falls quiet (a device that chatters without a pause) is waited for one read
-//     time-out, 2 s, and the request then goes.
-//   - The rule is built for a USB adapter whose latency timer is 16 ms at most (the usual setting):
-//     a slower one can hold a frame's bytes past the gap, so that the tool sees a pause inside the
-//     frame. That frame is lost, which costs a try; a request may go out while its rest arrives;
-//     and a copy of it, whenever one comes, may be taken for the reply of a request of its shape,
-//     as the tool has no frame to tell it by.
+//   - Not kept:
+//     - a copy whose first byte reaches the tool after the next request of its shape was written (a
+//       USB adapter holds what comes until its latency timer fires before it hands it over, so a
+//       copy that began on the line just before a request, or while the request was on the line,
+//       may reach the tool after it and be taken for its reply);
+//     - a frame the line forges (bytes of more than one arrival, noise or parts of replies, that
+//       happen to make a whole frame with a sound CRC, which no check can tell from a reply);
+//     - what such a frame leaves over, a forged one when it is taken and a copy whether or not it
+//       is: the replies of the request that took it (of its sends before the take and after it);
+//       the replies still to come of the sends it settles (a forged frame's: those before its
+//       earliest possible sender; a copy's: any sent before it); and the replies of the requests
+//       written behind its sender while that one was still on the line, whose windows it dates too
+//       early. A later request may take any of these, or a copy of one, in turn (a request whose
+//       write failed too: it may have gone out), and leave its own replies over too;
+//     - from a controller that answers in any order, a reply past its window, and what its take
+//       leaves over.
+//   - Nothing goes out into a frame the tool has begun to read: before a request is written the
+//     line is read until it has been quiet for a gap (3.5 characters plus 20 ms a USB adapter and
+//     the host may take to hand bytes over; at 9600 baud 23.6 ms), or, on a line that owes nothing
+//     and where the last bytes read ended a frame, until one read finds nothing. A frame whose
+//     first bytes the adapter still holds is not seen, and a request may be written while it
+//     arrives. A line that never falls quiet (a device that chatters without a pause) is waited for
+//     one read time-out, 2 s, and the request then goes.
+//   - The rule is built for a USB adapter whose latency timer is 16 ms at most (the usual setting),
+//     and that puts a request on the line at most 2 ms after it was handed over. A slower one can
+//     hold a frame's bytes past the gap, so that the tool sees a pause inside the frame. That frame
+//     is lost, which costs a try; a request may be written while its rest arrives; and a copy of
+//     it, whenever one comes, may be taken for the reply of a request of its shape, as the tool has
+//     no frame to tell it by. One that puts a request on the line later makes its time-out and its
+//     window end later than the tool reckons: a reply at either's very end may be missed, which
+//     costs a try, and, from a controller that answers in any order, one at its window's end may be
+//     taken by another request (measured with every request 3 ms late: a try lost in 0.3 % of the
+//     schedules of either kind of controller, and a wrong reply taken in 0.03 % of those that
+//     answer in any order; at 5 ms, 1.4 % and 0.1 %).
 //
 // How: the book keeps every send whose reply may still come, for both controllers at once.
 // What comes (came()):
@@ -51,15 +62,17 @@
 //     handed to the port before that read, still owed; a frame whose first byte came before a send
 //     is not that send's reply. A copy: a frame identical to one read since a request of its shape
 //     was last handed to the port, or before it when its own first byte came before it too; it
-//     settles nothing. A write that failed leaves copies known: it is not known to have gone out.
+//     settles nothing. A write that failed leaves copies known: it is not known to have been handed
+//     over.
 //       Owed in order: until a frame comes that only it or a later send can have sent.
 //       Owed in time: until a frame was counted as its reply, or its window is over (a frame read
 //       now came after the read before, so its window is checked against that). A window counts
-//       from when the request has left the line: its write's start plus its time on the line,
-//       whenever the port's drain returned (a USB adapter's returns once it is handed over), and
-//       no earlier than the request written before it has left plus its own time on the line (it
-//       waits in the adapter behind that one), plus the 2 ms an adapter may take to put it on the
-//       line (kLateOnLine); so does its read time-out. That reckoning never runs ahead of what was
+//       from when the request has left the line, as the book reckons it: its time on the line after
+//       its write's start, or after the request written before it has left when that is later (it
+//       waits in the adapter behind that one), and the 2 ms an adapter may take to put it on the
+//       line (kLateOnLine); or when the port's drain returned, when that is later still (a USB
+//       adapter's returns once the request is handed over, a serial port's once it has left). So
+//       does its read time-out. That reckoning never runs ahead of what was
 //       read: a frame only the last request written can have sent shows it had left by the read
 //       of the frame's first byte, and the next request queues behind it no longer (a line faster
 //       than its baud rate, a pty or a device that ignores the setting, answers before the
@@ -75,19 +88,19 @@
 //     out. A rival is another owed request whose replies pass for the asked one's (the same
 //     function and count; a write: the same address and count); once a frame tied the asked
 //     request, any other owed request of its function (an exception passes for any of them).
-// What goes out (next()): an exchange waits in a phase; when the wait is over, decide() takes its
+// What the exchange does (next()): it waits in a phase; when the wait is over, decide() takes its
 // rules in this order, and the first that holds gives the next step:
 //      when                                               then
-//   1  the request went out, no frame tied it, and its   give up: the exchange ends unanswered
-//      time-out is over
-//   2  it has not gone out in this exchange, its last    listen its earlier sends' windows out
+//   1  the request was sent in this exchange, no frame   give up: the exchange ends unanswered
+//      tied it, and its time-out is over
+//   2  it was not sent in this exchange, its last        listen its earlier sends' windows out
 //      exchange ended unanswered, the controller is not  (ListeningOut)
 //      counted silent, and one of those windows (or a
 //      queue the controller works through) is not over
-//   3  a rival owed in time went out before the          wait until their windows are over
-//      controller last spoke                             (WaitingOut), deciding anew at each read
-//   4  a rival still owed went out before the            a marker (Marking); with none left, or
-//      controller last spoke                             one sent already: Unsettled
+//   3  a rival owed in time was handed to the port       wait until their windows are over
+//      before the controller last spoke                  (WaitingOut), deciding anew at each read
+//   4  a rival still owed was handed to the port         a marker (Marking); with none left, or
+//      before the controller last spoke                  one sent already: Unsettled
 //   5  otherwise                                         send the request (Awaiting)
 // A step that writes or ends (rules 1, 4, 5) waits for a quiet line first (CatchingUp).
 //   - Rule 2: a request made again after its exchange ended unanswered (a port error too) is not
@@ -96,14 +109,15 @@
 //     and before it answered past it, works through a queue that send is in: the listen goes on a
 //     window past the last of them. Such a reply is any frame of an owed send's shape, and a copy
 //     while a send of its request is owed (it may be that send's). After a listen-out in which the
-//     controller said nothing it counts as silent, and requests go out at once until it speaks
+//     controller said nothing it counts as silent, and requests are sent at once until it speaks
 //     again.
 //   - Rules 3 and 4: a rival holds the request back while the controller speaks (it spoke since
-//     the rival went out, at that very instant too): until the rival's window is over, then, while
+//     the rival was handed to the port, at that very instant too): until the rival's window is
+//     over, then, while
 //     the rival is still owed in order, until the reply to a marker (a read whose reply no owed
 //     request can have), waited for one read time-out, shows that everything sent before it has
-//     answered or never will. On a line silent since the rivals went out the request goes out at
-//     once, and a frame that could be a rival's is not taken.
+//     answered or never will. On a line silent since the rivals were handed to the port the request
+//     is sent at once, and a frame that could be a rival's is not taken.
 //   - Rule 4: a marker whose reply leaves a rival still owed in order (none came, or one that could
 //     also be an earlier request's: exceptions of one function pass for each other's) leaves where
 //     the line stands unknown: nothing can be taken, so the exchange ends without the request
@@ -111,20 +125,20 @@
 //     read, or the longest shorter one whose reply no owed send can have; with none left, the try
 //     ends at once. The markers stay owed when the port opens again; a marker's reply, or the
 //     identity read of a connect (the marker's own request), settles the line.
-//   - A quiet line: nothing goes out into a frame the tool has begun to read. Before anything goes
-//     out, and before an exchange ends, the line is read until it is quiet: while anything is owed,
+//   - A quiet line: nothing goes out into a frame the tool has begun to read. Before anything is
+//     written, and before an exchange ends, the line is read until it is quiet: while anything is owed,
 //     until a read finds nothing a gap after the last bytes came (or after the port opened: what
 //     came while it was closed is not known); on a line that owes nothing too when the last bytes
 //     read did not end a frame (a frame's start held, a copy right behind a reply, the rest of a
 //     broken one, noise) or came while it was read, else until one read finds nothing. A line that
 //     never falls quiet is read one read time-out at most; then until a read finds nothing at once.
-//     What an adapter still holds is not seen: owing nothing, one empty read lets a request go out
-//     while a frame begun on the line arrives (a gap's wait before every request would slow every
+//     What an adapter still holds is not seen: owing nothing, one empty read lets a request be
+//     written while a frame begun on the line arrives (a gap's wait before every request would slow every
 //     transfer and still miss a slower adapter).
 //   - Bounds. A try writes three times at most (kMostWritesPerTry): a marker once (a second need
 //     leaves the line unsettled), and the request once, then once more after a tie. For once a
 //     frame tied it, every other owed request of its function is a rival, each sent before that
-//     frame, so the controller spoke since: before the request goes again each is waited out in
+//     frame, so the controller spoke since: before the request is sent again each is waited out in
 //     its window and, still owed in order, marked out. No owed send but the asked request's own
 //     can then have sent a frame that passes for its reply (the exchange's own marker, when of its
 //     function, is a rival too: owed still once the controller spoke again, it needs a second
@@ -209,12 +223,12 @@ public:
     // between exchanges); an event out of that order is refused (std::logic_error). begin() is never
     // refused: a port error ends an exchange with its step still due.
     Step next(Time now);
-    // The request of the last Send, handed to the port at `handed`, went out: the port's drain said
-    // so at `drained` (it has left the line no earlier than its time on it after `handed`, whatever
-    // the drain said).
+    // The request of the last Send was handed to the port at `handed`, and its drain returned at
+    // `drained` (a USB adapter's once the request is handed over: it has left the line no earlier than
+    // its time on it after `handed`, whatever the drain said).
     void sent(Time handed, Time drained);
     // Its write failed at `failed`: it may have reached the controller, so its reply is owed, but it
-    // is not known to have gone out.
+    // is not known to have been handed over.
     void mayHaveSent(Time handed, Time failed);
     // Bytes read at `at`; empty: nothing came by the listen's deadline.
     void came(std::span<const std::uint8_t> bytes, Time at);
@@ -306,8 +320,8 @@ private:
         // The step handed out and not yet followed by what came of it; a Return or Unsettled: the
         // exchange is over, and only begin() comes next.
         std::optional<Step::Kind> due;
-        bool sent = false;    // the asked request went out
-        bool marked = false;  // a marker went out
+        bool sent = false;    // the asked request was sent (handed to the port)
+        bool marked = false;  // a marker was sent
         Pending pending;
         Time left{};               // when its last send left the line: Marking and Awaiting time out from then
         Time catchUpFrom{};        // when the line's catching up began

@@ -1248,14 +1248,19 @@ private:
     // A reply that comes in time is taken: an exchange whose every request went out, was heard and
     // answered in time (its reply's last byte handed over by the controller's hearing it plus a read
     // time-out) does not end unanswered, unless a fault's bytes were read in it (a late reply, a part of
-    // one, a copy of a reply whose fate is a fault), what a take under a stated limit left over is among
-    // its replies, or it ended on a port error.
+    // one, a copy of a reply whose fate is a fault), what a copy under a stated limit left over is among
+    // its replies, it ended on a port error, or it came after a take excused under a stated limit (what
+    // such a take leaves over may be taken in turn, and leave over as much).
     void checkAnswered() {
         // (In any order, a reply past its window is past the promise, and so is what it leaves over.)
         if (order_ == Order::Any && !inside_) return;
         const auto& all = line_.delivered();
         for (std::size_t i = 0; i < outcomes_.size(); ++i) {
             const Outcome& o = outcomes_[i];
+            using Kind = linktest::TakeJudge::Kind;
+            if (o.take.another &&
+                (o.take.kind == Kind::Copy || o.take.kind == Kind::Forged || o.take.kind == Kind::Unclaimed))
+                return;
             if (o.take.kind != linktest::TakeJudge::Kind::None || o.failure == transport::Failure::LinkLost) continue;
             const std::size_t writes = i + 1 < outcomes_.size() ? outcomes_[i + 1].firstWrite : line_.writes().size();
             const std::size_t reads = i + 1 < outcomes_.size() ? outcomes_[i + 1].firstDelivery : all.size();
@@ -1377,11 +1382,13 @@ private:
         return std::adjacent_find(faulted.begin(), faulted.end()) != faulted.end();
     }
     // On a line faster than the tool's baud rate the book reckons a request has left once its time on the
-    // line at the set rate is over, unless a reply shows it left sooner: a fault's time-out and window
-    // count from then. Each fault may cost, beyond a window: its write's time on the line at the set rate
-    // less its own, and that of each write right before it whose reply showed nothing (none was read
-    // before the next write, or an earlier write of its shape may have sent it), as it queued behind them.
-    // (A fault without a write of its own, a take under a limit: the most any write costs.)
+    // line at the set rate is over, after it was handed over or after the one before it has left, unless
+    // a reply shows it left sooner: a fault's time-out and window count from then. Each fault may cost,
+    // beyond a window, its write's time on the line at the set rate less its own, and the wait behind the
+    // writes before it that no reply showed had left, as reckoned at the set rate; two faults on one
+    // request, the same once more for its last write (the window waited out may be of a send of it that a
+    // reply settled in order but not in time). (A fault without a write of its own, a take under a limit:
+    // the most any write costs.)
     Duration fasterLineCost() const {
         if (line_.baud() == baud_) return Duration::zero();
         const auto& writes = line_.writes();
@@ -1389,26 +1396,42 @@ private:
             return std::chrono::duration_cast<Duration>(characterTime(baud_) *
                                                         static_cast<long long>(writes[w].bytes.size()));
         };
-        const auto costOf = [&](std::size_t w) {
-            Duration cost = set(w) - line_.wireTime(writes[w].bytes.size());
-            for (std::size_t v = w; v-- > 0 && showedNothing(v);) cost += set(v);
-            return cost;
+        // When each write has left as reckoned at the set rate, where no reply showed it sooner.
+        std::vector<std::optional<Time>> reckoned(writes.size());
+        std::vector<Duration> costs(writes.size());
+        std::optional<Time> before;
+        for (std::size_t w = 0; w < writes.size(); ++w) {
+            costs[w] = set(w) - line_.wireTime(writes[w].bytes.size()) +
+                       (before && *before > writes[w].at ? *before - writes[w].at : Duration::zero());
+            const Time end = std::max(writes[w].at, before.value_or(writes[w].at)) + set(w);
+            before = showedNothing(w) ? std::optional(end) : std::nullopt;
+        }
+        const Duration most = writes.empty() ? Duration::zero() : *std::max_element(costs.begin(), costs.end());
+        Duration cost{};
+        int counted = 0;
+        std::map<transport::Bytes, std::vector<std::size_t>> byRequest;  // the faulted writes of each request
+        const auto fault = [&](std::size_t w) {
+            cost += costs[w];
+            ++counted;
+            byRequest[writes[w].bytes].push_back(w);
         };
-        Duration most{};
-        for (std::size_t w = 0; w < writes.size(); ++w) most = std::max(most, costOf(w));
-        std::vector<std::size_t> faulted;
         for (std::size_t i = 0; i < sends_.size(); ++i) {
             const SendRecord& r = sends_[i];
             if (!r.warmUp && !r.later && (r.fate >= Fate::Exception || late(r)))
-                faulted.push_back(line_.writeIndexOf(static_cast<int>(i)));
+                fault(line_.writeIndexOf(static_cast<int>(i)));
         }
         for (const Outcome& o : outcomes_) {
-            if (o.failure == transport::Failure::LinkLost && o.firstWrite < writes.size())
-                faulted.push_back(std::max(o.firstWrite, lastWriteOf(o)));
+            if (o.failure == transport::Failure::LinkLost && o.firstWrite < writes.size()) fault(lastWriteOf(o));
         }
-        Duration cost{};
-        for (const std::size_t w : faulted) cost += costOf(w);
-        return cost + std::max(0, faults_ - static_cast<int>(faulted.size())) * most;
+        for (const auto& [request, faulted] : byRequest) {
+            if (faulted.size() < 2) continue;
+            std::size_t last = 0;
+            for (std::size_t w = 0; w < writes.size(); ++w) {
+                if (writes[w].bytes == request) last = w;
+            }
+            cost += costs[last];
+        }
+        return cost + std::max(0, faults_ - counted) * most;
     }
     // The last write an exchange made (its first, when it made none: the next exchange's).
     std::size_t lastWriteOf(const Outcome& o) const {

@@ -106,15 +106,15 @@ def cores():
 
 
 def quiet_on_closed_pipe(main):
-    """main()'s exit code; when the reader of the output stops early (`--list | head`), 1 and no
-    traceback: what is left has nowhere to go."""
+    """main()'s exit code; when the reader of the output stops early (`--list | head`), 0 and no
+    traceback: the reader had what it wanted, and what is left has nowhere to go."""
     try:
         code = main()
         sys.stdout.flush()  # here, not at exit, where a closed pipe could not be caught
         return code
     except BrokenPipeError:
         os.dup2(os.open(os.devnull, os.O_WRONLY), sys.stdout.fileno())
-        return 1
+        return 0
 
 
 # --- Tokens ---------------------------------------------------------------------------------------

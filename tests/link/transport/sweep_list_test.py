@@ -3,7 +3,7 @@
 build. The check refuses a survivor, a place that timed out (also in the words older runs wrote
 for it), an untried place and a disposition without its reason, naming the place, and passes the
 list as recorded; a run's verdicts, once written, keep a disposition while its place survives and
-a time-out as such. A listing cut short by its reader ends quietly.
+a time-out as such. A listing cut short by its reader ends quietly, and as a success.
 
 Run by the test command, or by hand: python3 tests/link/transport/sweep_list_test.py
 """
@@ -223,6 +223,7 @@ class ListingTest(unittest.TestCase):
                 finally:
                     os.close(write)
                 self.assertEqual(done.stderr, "")
+                self.assertEqual(done.returncode, 0)
 
     def test_the_slips_are_listed_by_name_a_line_each(self):
         done = subprocess.run([sys.executable, str(HERE / "slips.py"), "--list"], capture_output=True, text=True)

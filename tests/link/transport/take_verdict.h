@@ -17,50 +17,66 @@
 //   - A controller that answers the requests in the order it heard them, or not at all (it may miss
 //     a request, lose a reply or answer any time later), on a line that adds noise, bytes with a
 //     bad CRC, foreign frames and parts of frames: no reply, however late, is taken by another
-//     request. A request made again may take its own earlier send's reply (the data is the same).
+//     request. A request made again may take its own earlier send's reply (the controller's data as
+//     it was when it answered that send).
 //   - A controller that answers in any order, on such a line: when every reply reaches the tool
 //     inside its window (from when its request has left, two read time-outs), none is taken by
 //     another request.
-//   - Not kept: a copy whose first byte reaches the tool after the next request of its shape went
-//     out (a USB adapter holds what comes until its latency timer fires before it hands it over, so
-//     a copy that began on the line just before a request, or while the request was on the line,
-//     may reach the tool after it and be taken for its reply); a frame the line forges (bytes of
-//     more than one arrival, noise or parts of replies, that happen to make a whole frame with a
-//     sound CRC, which no check can tell from a reply); and what such a frame leaves over, a forged
-//     one when it is taken and a copy whether or not it is: the reply of the request that took it,
-//     the replies still to come of the sends it settles (a forged frame's: those before its
-//     earliest possible sender; a copy's: any sent before it), which a later request may take in
-//     turn, and the replies of the requests written behind its sender while that one was still on
-//     the line, whose windows it dates too early; and, from a controller that answers in any order,
-//     a reply past its window, and what its take leaves over.
-//   - Nothing goes out into a frame the tool has begun to read: before a request goes out the line
-//     is read until it has been quiet for a gap (3.5 characters plus 20 ms a USB adapter and the
-//     host may take to hand bytes over; at 9600 baud 23.6 ms), or, on a line that owes nothing and
-//     where the last bytes read ended a frame, until one read finds nothing. A frame whose first
-//     bytes the adapter still holds is not seen, and a request may go out while it arrives. A line
-//     that never falls quiet (a device that chatters without a pause) is waited for one read
-//     time-out, 2 s, and the request then goes.
-//   - The rule is built for a USB adapter whose latency timer is 16 ms at most (the usual setting):
-//     a slower one can hold a frame's bytes past the gap, so that the tool sees a pause inside the
-//     frame. That frame is lost, which costs a try; a request may go out while its rest arrives;
-//     and a copy of it, whenever one comes, may be taken for the reply of a request of its shape,
-//     as the tool has no frame to tell it by.
+//   - Not kept:
+//     - a copy whose first byte reaches the tool after the next request of its shape was written (a
+//       USB adapter holds what comes until its latency timer fires before it hands it over, so a
+//       copy that began on the line just before a request, or while the request was on the line,
+//       may reach the tool after it and be taken for its reply);
+//     - a frame the line forges (bytes of more than one arrival, noise or parts of replies, that
+//       happen to make a whole frame with a sound CRC, which no check can tell from a reply);
+//     - what such a frame leaves over, a forged one when it is taken and a copy whether or not it
+//       is: the replies of the request that took it (of its sends before the take and after it);
+//       the replies still to come of the sends it settles (a forged frame's: those before its
+//       earliest possible sender; a copy's: any sent before it); and the replies of the requests
+//       written behind its sender while that one was still on the line, whose windows it dates too
+//       early. A later request may take any of these, or a copy of one, in turn (a request whose
+//       write failed too: it may have gone out), and leave its own replies over too;
+//     - from a controller that answers in any order, a reply past its window, and what its take
+//       leaves over.
+//   - Nothing goes out into a frame the tool has begun to read: before a request is written the
+//     line is read until it has been quiet for a gap (3.5 characters plus 20 ms a USB adapter and
+//     the host may take to hand bytes over; at 9600 baud 23.6 ms), or, on a line that owes nothing
+//     and where the last bytes read ended a frame, until one read finds nothing. A frame whose
+//     first bytes the adapter still holds is not seen, and a request may be written while it
+//     arrives. A line that never falls quiet (a device that chatters without a pause) is waited for
+//     one read time-out, 2 s, and the request then goes.
+//   - The rule is built for a USB adapter whose latency timer is 16 ms at most (the usual setting),
+//     and that puts a request on the line at most 2 ms after it was handed over. A slower one can
+//     hold a frame's bytes past the gap, so that the tool sees a pause inside the frame. That frame
+//     is lost, which costs a try; a request may be written while its rest arrives; and a copy of
+//     it, whenever one comes, may be taken for the reply of a request of its shape, as the tool has
+//     no frame to tell it by. One that puts a request on the line later makes its time-out and its
+//     window end later than the tool reckons: a reply at either's very end may be missed, which
+//     costs a try, and, from a controller that answers in any order, one at its window's end may be
+//     taken by another request (measured with every request 3 ms late: a try lost in 0.3 % of the
+//     schedules of either kind of controller, and a wrong reply taken in 0.03 % of those that
+//     answer in any order; at 5 ms, 1.4 % and 0.1 %).
 // The verdict excuses those limits and nothing else, each judged at one point, the first byte of the
 // frame it takes:
-//   - a copy whose first byte reaches the tool after the next request of its shape went out: read
-//     after a request of its shape was written, and the port said it went out, after the reply
-//     itself was read (or was lost unread where the book could not read it: the port opened again
-//     while the adapter still held it at the last write);
-//   - a copy of a reply the tool lost to a pause inside it (its bytes read with a gap's silence
-//     between them: an adapter slower than the rule is built for), whenever it comes;
+//   - a copy whose first byte reaches the tool after the next request of its shape was written: read
+//     after a request of its shape was written, and its write did not fail, after the reply itself
+//     was read (or was lost unread where the book could not read it: the port opened again while the
+//     adapter still held it at the last write);
+//   - a copy of a reply the tool lost to a pause inside it that an adapter slower than the rule is
+//     built for made: bytes of the one run the controller wrote, read with a gap's silence between
+//     them; whenever the copy comes (a pause the controller made is a part of a frame: a copy of that
+//     reply is judged by the copy limit alone);
 //   - a frame the line forges;
 //   - what such a frame leaves over, a forged one taken and a copy under that limit read in the
-//     exchange, taken or not: the replies of the request that took it (its own reply is left over,
-//     and so on); of the sends it settles in order (a forged frame's: those before its earliest
-//     possible sender, the first write its shape fits that no reply read by then had settled; a
-//     copy's: every write before it), whose replies had not been read by then; and of the requests
-//     written behind its earliest possible sender, when that was the last written, while it was
-//     still on the line;
+//     exchange, taken or not: the replies of the request that took it (of each of its sends so far,
+//     and again whenever it takes one of those replies); of the sends it settles in order (a forged
+//     frame's: those before its earliest possible sender owed in order, the first write its shape
+//     fits that no reply read by then had settled; a copy's: every write before it), whose replies
+//     had not been read by then; and of the requests written behind its earliest possible sender,
+//     owed in order or in time (a write its shape fits whose reply, or the reply of a later send of
+//     its request, had not been read by then, inside its window as the line has it), when that was
+//     the last written, while it was still on the line. Any of these, or a copy of one, may be taken
+//     by a later request, whatever its write did, which then leaves its own replies over too;
 //   - from a controller that answers in any order, a reply past its window, and what its take
 //     leaves over: a schedule with any reply past its window is judged in request order's terms only
 //     (schedule_explorer.cpp).
@@ -87,7 +103,7 @@ public:
     enum class Kind {
         None,       // nothing taken
         Own,        // the reply of a send of the asked request, or a copy of it
-        Copy,       // excused: another request's copy, read after a request of its shape went out
+        Copy,       // excused: another request's copy, read after a request of its shape was written
         Forged,     // excused: a frame the line forged
         Unclaimed,  // excused: a reply such a take left over
         Wrong,      // another request's reply, or a frame nobody sent
@@ -228,7 +244,7 @@ private:
     }
 
     // The stated limits, exactly: a copy of send `k`'s reply whose first byte was read (delivery
-    // `copy`) after a request of its shape was written, and the port said it went out, after the
+    // `copy`) after a request of its shape was written, and its write did not fail, after the
     // reply itself was read, or lost unread where the book could not read it (the port opened again
     // while the adapter held it; one handed over before a write is read before it, as the book reads
     // the line before it writes); or a copy of a reply the book lost to a pause an adapter slower than
