@@ -1906,9 +1906,9 @@ void explore(Order order, std::uint64_t firstSeed) {
     EXPECT_GT(drawn.otherCounts, count / 2000);
     EXPECT_GT(drawn.writesBehind, count / 2000);
     // And no more is excused than the stated limits bring, each bound set above the rate of a run of
-    // 10,000,000 schedules per mode: takes excepted under a limit 4.2 in 1,000 schedules in request
-    // order and 3.8 in any order (bound 10), of a forged frame 3.6 and 3.8 in 1,000,000 (3 in 100,000),
-    // of another's reply past its window in any order 7.5 in 1,000 (20), markers 262 in 1,000 (333).
+    // 10,000,000 schedules per mode: takes excepted under a limit 4.1 in 1,000 schedules in request
+    // order and 3.7 in any order (bound 10), of a forged frame 3.6 and 3.7 in 1,000,000 (3 in 100,000),
+    // of another's reply past its window in any order 7.2 in 1,000 (20), markers 262 in 1,000 (333).
     EXPECT_LE(exempt, count / 100) << "takes excepted under a stated limit";
     EXPECT_LE(forged, count / 100'000 + 2) << "takes of a forged frame";
     EXPECT_LE(wrongPast, count / 50) << "takes of another's reply past its window";

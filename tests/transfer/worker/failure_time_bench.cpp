@@ -27,7 +27,10 @@
 //               timed: an answered identity read; a download that failed on a controller that
 //               fell silent (at the firmware gate, or at program 7 as FallsSilent); a download
 //               left unsettled as above. The controller is still silent (or still does not answer
-//               the identity read), or answers again; the label gives each try's start;
+//               the identity read), or answers again; the label gives each try's start. Answered,
+//               identity_replied_ms is when the identity read's reply had come and firmware_read_s
+//               when Connect's firmware read went out, from the port's opening (the firmware read
+//               waits out what a failed transfer's last reads still owe);
 //   Repeated*   a device on the line sends every reply again 30 ms after it: ten downloads, or
 //               uploads, at 9600 baud and twenty on a line without pace.
 //   PortError*  the adapter is pulled out once program 8's read went out, and plugged back in at once; Ok is
@@ -65,6 +68,7 @@
 #include "line_tap.h"
 #include "link_harness.h"
 #include "transfer/configuration_codec.h"
+#include "transfer/firmware.h"
 #include "transfer/regmap.h"
 #include "transfer/texts.h"
 #include "worker_harness.h"
@@ -522,6 +526,17 @@ void run(benchmark::State& state, Flow flow, Over over, Silence silence, bool pa
             }
         }
         state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+        // Connect answered goes on as connecting does, to the firmware read (not in the time above):
+        // when the identity read's reply had come and when the firmware read went out, from the port's
+        // opening.
+        if (flow == Flow::Connect && over == Over::Rtu && answersConnect(silence)) {
+            const auto identity = rig.line->readsOf(mb_RD_IN, transfer_IDENTITY_ADDR);
+            if (!identity.empty() && identity.back().replied)
+                state.counters["identity_replied_ms"] = 1000.0 * seconds(*identity.back().replied - start);
+            static_cast<void>(transfer::readFirmwareVersion(rig.link));
+            const auto firmware = rig.line->readsOf(mb_RD_IN, transfer_FIRMWARE_ADDR);
+            if (!firmware.empty()) state.counters["firmware_read_s"] = seconds(firmware.back().wrote - start);
+        }
         // A lost link (TCP) is opened again for the next round.
         if (!rig.link.checkInterfaceStatus()) rig.link.rescanInterface();
     }
