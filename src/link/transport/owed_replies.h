@@ -72,11 +72,10 @@
 //       waits in the adapter behind that one), and the 2 ms an adapter may take to put it on the
 //       line (kLateOnLine); or when the port's drain returned, when that is later still (a USB
 //       adapter's returns once the request is handed over, a serial port's once it has left). So
-//       does its read time-out. That reckoning never runs ahead of what was
-//       read: a frame only the last request written can have sent shows it had left by the read
-//       of the frame's first byte, and the next request queues behind it no longer (a line faster
-//       than its baud rate, a pty or a device that ignores the setting, answers before the
-//       reckoning says the request has left).
+//       does its read time-out. That reckoning never runs ahead of what was read: a frame only the
+//       last request written can have sent shows it had left by the read of the frame's first byte,
+//       and the next request queues behind it no longer (a line faster than its baud rate, a pty or
+//       a device that ignores the setting, answers before the reckoning says the request has left).
 //   - What a frame settles. In order: its earliest possible sender, and every send before it (that
 //     one answered, or a later one did and it never will). In time, when all its possible senders
 //     are sends of one request: the one whose window ends first (the ones left end no earlier than
@@ -111,13 +110,12 @@
 //     while a send of its request is owed (it may be that send's). After a listen-out in which the
 //     controller said nothing it counts as silent, and requests are sent at once until it speaks
 //     again.
-//   - Rules 3 and 4: a rival holds the request back while the controller speaks (it spoke since
-//     the rival was handed to the port, at that very instant too): until the rival's window is
-//     over, then, while
-//     the rival is still owed in order, until the reply to a marker (a read whose reply no owed
-//     request can have), waited for one read time-out, shows that everything sent before it has
-//     answered or never will. On a line silent since the rivals were handed to the port the request
-//     is sent at once, and a frame that could be a rival's is not taken.
+//   - Rules 3 and 4: a rival holds the request back while the controller speaks (it spoke since the
+//     rival was handed to the port, at that very instant too): until the rival's window is over,
+//     then, while the rival is still owed in order, until the reply to a marker (a read whose reply
+//     no owed request can have), waited for one read time-out, shows that everything sent before it
+//     has answered or never will. On a line silent since the rivals were handed to the port the
+//     request is sent at once, and a frame that could be a rival's is not taken.
 //   - Rule 4: a marker whose reply leaves a rival still owed in order (none came, or one that could
 //     also be an earlier request's: exceptions of one function pass for each other's) leaves where
 //     the line stands unknown: nothing can be taken, so the exchange ends without the request
@@ -126,15 +124,15 @@
 //     ends at once. The markers stay owed when the port opens again; a marker's reply, or the
 //     identity read of a connect (the marker's own request), settles the line.
 //   - A quiet line: nothing goes out into a frame the tool has begun to read. Before anything is
-//     written, and before an exchange ends, the line is read until it is quiet: while anything is owed,
-//     until a read finds nothing a gap after the last bytes came (or after the port opened: what
-//     came while it was closed is not known); on a line that owes nothing too when the last bytes
-//     read did not end a frame (a frame's start held, a copy right behind a reply, the rest of a
-//     broken one, noise) or came while it was read, else until one read finds nothing. A line that
-//     never falls quiet is read one read time-out at most; then until a read finds nothing at once.
-//     What an adapter still holds is not seen: owing nothing, one empty read lets a request be
-//     written while a frame begun on the line arrives (a gap's wait before every request would slow every
-//     transfer and still miss a slower adapter).
+//     written, and before an exchange ends, the line is read until it is quiet: while anything is
+//     owed, until a read finds nothing a gap after the last bytes came (or after the port opened:
+//     what came while it was closed is not known); on a line that owes nothing too when the last
+//     bytes read did not end a frame (a frame's start held, a copy right behind a reply, the rest
+//     of a broken one, noise) or came while it was read, else until one read finds nothing. A line
+//     that never falls quiet is read one read time-out at most; then until a read finds nothing at
+//     once. What an adapter still holds is not seen: owing nothing, one empty read lets a request
+//     be written while a frame begun on the line arrives (a gap's wait before every request would
+//     slow every transfer and still miss a slower adapter).
 //   - Bounds. A try writes three times at most (kMostWritesPerTry): a marker once (a second need
 //     leaves the line unsettled), and the request once, then once more after a tie. For once a
 //     frame tied it, every other owed request of its function is a rival, each sent before that

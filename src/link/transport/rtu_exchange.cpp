@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <optional>
 #include <string>
 #include <utility>
 
@@ -23,10 +22,9 @@ std::string seconds(std::chrono::nanoseconds d) {
 Bytes steps(SerialPort& port, OwedReplies& book) {
     // However the book steps, the exchange ends by its deadline: a wait never reaches past it, and a
     // step still due there ends the exchange as a try that failed (never a loop without end).
-    std::optional<OwedReplies::Time> deadline;
-    for (;;) {
-        const OwedReplies::Time now = port.now();
-        if (!deadline) deadline = book.deadline(now);
+    OwedReplies::Time now = port.now();
+    const OwedReplies::Time deadline = book.deadline(now);
+    for (;; now = port.now()) {
         OwedReplies::Step step = book.next(now);
         if (step.kind == OwedReplies::Step::Kind::Return) return std::move(step.reply);
         if (step.kind == OwedReplies::Step::Kind::Unsettled) {
@@ -37,7 +35,7 @@ Bytes steps(SerialPort& port, OwedReplies& book) {
                 " that shows which replies may still come, so an earlier request's reply could pass for this "
                 "one's; connecting again settles the line");
         }
-        if (now >= *deadline) {
+        if (now >= deadline) {
             throw ExchangeOverrun("the exchange ran past its bound of " + seconds(book.longestExchange()) +
                                   " s without an answer: the try fails");
         }
@@ -53,7 +51,7 @@ Bytes steps(SerialPort& port, OwedReplies& book) {
             book.sent(began, port.now());
         } else {
             // What has come, up to one longest frame at a time.
-            const Bytes got = port.readAvailable(mb::kRtuLongestFrame, std::min(step.until, *deadline));
+            const Bytes got = port.readAvailable(mb::kRtuLongestFrame, std::min(step.until, deadline));
             book.came(got, port.now());
         }
     }

@@ -1271,6 +1271,13 @@ INSTANTIATE_TEST_SUITE_P(
             .writes = 3}),
     [](const auto& row) { return row.param.name; });
 
+// What the line hands over until `until`, read as the book would: until a read finds nothing.
+transport::Bytes readAll(VirtualLine& line, VirtualLine::Time until) {
+    transport::Bytes got;
+    for (transport::Bytes b; !(b = line.readAvailable(256, until)).empty();) got.insert(got.end(), b.begin(), b.end());
+    return got;
+}
+
 // The verdict's excuse for a frame the line forges, on a line driven by hand (no book). Taken for a
 // request, the frame settles in order the sends before its earliest possible sender owed in order, not
 // those after it; and read while its earliest possible sender at all (owed in order, or in time) is
@@ -1279,7 +1286,6 @@ INSTANTIATE_TEST_SUITE_P(
 // requests behind, are left over; no other.
 TEST(TakeVerdict, AForgedFrameLeavesOverWhatItSettlesAndTheRequestsBehindItsSender) {
     using Kind = linktest::TakeJudge::Kind;
-    using Time = VirtualLine::Time;
     struct Case {
         const char* what;
         std::vector<std::string> before;  // written 50 ms apart before the forged frame
@@ -1344,18 +1350,12 @@ TEST(TakeVerdict, AForgedFrameLeavesOverWhatItSettlesAndTheRequestsBehindItsSend
             line.write(request(name));
             line.flush();
         };
-        const auto readAll = [&](Time until) {
-            transport::Bytes got;
-            for (transport::Bytes b; !(b = line.readAvailable(256, until)).empty();)
-                got.insert(got.end(), b.begin(), b.end());
-            return got;
-        };
         judge.begin();
         for (std::size_t i = 0; i < c.before.size(); ++i) {
             if (i > 0) line.advance(50ms);
             send(c.before[i]);
             if (c.before[i] == c.answered) {
-                ASSERT_FALSE(readAll(line.now() + 400ms).empty()) << c.what;
+                ASSERT_FALSE(readAll(line, line.now() + 400ms).empty()) << c.what;
             }
         }
         // 10 ms after the last went out, the reply of `forges` forged from two pieces of noise.
@@ -1364,7 +1364,7 @@ TEST(TakeVerdict, AForgedFrameLeavesOverWhatItSettlesAndTheRequestsBehindItsSend
         const auto half = static_cast<std::ptrdiff_t>(forged.size() / 2);
         line.arrive(line.now() + 10ms, transport::Bytes(forged.begin(), forged.begin() + half));
         line.arrive(line.now() + 11ms, transport::Bytes(forged.begin() + half, forged.end()));
-        const transport::Bytes frame = readAll(line.now() + 50ms);
+        const transport::Bytes frame = readAll(line, line.now() + 50ms);
         ASSERT_EQ(frame, forged) << c.what;
         EXPECT_EQ(judge.judge(sender, frame).kind, Kind::Forged) << c.what;
         for (const std::string& name : c.behind) send(name);
@@ -1374,7 +1374,7 @@ TEST(TakeVerdict, AForgedFrameLeavesOverWhatItSettlesAndTheRequestsBehindItsSend
         send(c.asked);
         const std::span<const std::uint8_t> of = line.request(c.sent);
         line.arrive(line.now() + 20ms, rtu::reply(of, c.sent), VirtualLine::Origin{c.sent, false});
-        const transport::Bytes reply = readAll(line.now() + 400ms);
+        const transport::Bytes reply = readAll(line, line.now() + 400ms);
         EXPECT_EQ(judge.judge(request(c.asked), reply).kind, c.expected) << c.what;
     }
 }
@@ -1387,7 +1387,6 @@ TEST(TakeVerdict, AForgedFrameLeavesOverWhatItSettlesAndTheRequestsBehindItsSend
 // send it would have settled, is wrong.
 TEST(TakeVerdict, ACopyIsExcusedAndLeavesRepliesOverOnlyUnderItsLimit) {
     using Kind = linktest::TakeJudge::Kind;
-    using Time = VirtualLine::Time;
     // A line at 9600 baud whose controller answers what the case lists, 5 ms after it heard it, and
     // whose reads the test makes: each exchange judged as the book would have ended it.
     struct Hand {
@@ -1403,19 +1402,30 @@ TEST(TakeVerdict, ACopyIsExcusedAndLeavesRepliesOverOnlyUnderItsLimit) {
             judge.begin();
             line.write(request(name));
             line.flush();
-            const transport::Bytes got = readAll(line.now() + std::chrono::milliseconds(ms));
+            const transport::Bytes got = readAll(line, line.now() + std::chrono::milliseconds(ms));
             return judge.judge(request(name), take ? std::span<const std::uint8_t>(got) : std::span<std::uint8_t>())
                 .kind;
-        }
-        transport::Bytes readAll(Time until) {
-            transport::Bytes got;
-            for (transport::Bytes b; !(b = line.readAvailable(256, until)).empty();)
-                got.insert(got.end(), b.begin(), b.end());
-            return got;
         }
         // A copy of send `k`'s reply, there in 5 ms.
         void copy(int k) {
             line.arrive(line.now() + 5ms, rtu::reply(line.request(k), k), VirtualLine::Origin{k, true});
+        }
+        // The passcode read is answered, read8 is not, the passcode read is asked again or not, and a copy
+        // of the passcode read's answer comes in write7's exchange; read8's reply comes in read7's, which
+        // is judged as taking it.
+        Kind copyThenRead8sReply(bool passcodeAgain) {
+            ask("passcode", 300);
+            answers = false;
+            ask("read8", 20);  // its reply comes later, in read7's exchange
+            if (passcodeAgain) ask("passcode", 20);
+            copy(0);
+            ask("write7", 300);
+            const int read8 = 1;
+            judge.begin();
+            line.write(request("read7"));
+            line.flush();
+            line.arrive(line.now() + 20ms, rtu::reply(line.request(read8), read8), VirtualLine::Origin{read8, false});
+            return judge.judge(request("read7"), readAll(line, line.now() + 400ms)).kind;
         }
         // read8's reply, the controller's pause inside it 100 ms (two runs) or none (one run the adapter
         // hands over in pieces); read until a gap's silence after its first bytes, then read7 goes out,
@@ -1443,9 +1453,9 @@ TEST(TakeVerdict, ACopyIsExcusedAndLeavesRepliesOverOnlyUnderItsLimit) {
             judge.begin();
             line.write(request("read7"));
             line.flush();
-            readAll(line.now() + 400ms);
+            readAll(line, line.now() + 400ms);
             copy(0);
-            return judge.judge(request("read7"), readAll(line.now() + 400ms)).kind;
+            return judge.judge(request("read7"), readAll(line, line.now() + 400ms)).kind;
         }
         VirtualLine line;
         linktest::TakeJudge judge{
@@ -1468,7 +1478,7 @@ TEST(TakeVerdict, ACopyIsExcusedAndLeavesRepliesOverOnlyUnderItsLimit) {
              h.ask("read7", 300);
              h.copy(0);
              h.judge.begin();
-             const transport::Bytes copy = h.readAll(h.line.now() + 300ms);
+             const transport::Bytes copy = readAll(h.line, h.line.now() + 300ms);
              h.answers = false;
              h.line.write(request("read8"));
              h.line.flush();
@@ -1486,42 +1496,11 @@ TEST(TakeVerdict, ACopyIsExcusedAndLeavesRepliesOverOnlyUnderItsLimit) {
         // read8 goes unanswered and a copy of the passcode read's answer comes in write7's exchange: over
         // the limit (no passcode read since the answer), it settles nothing, so read8's reply is still owed
         // and read7's exchange cannot take it.
-        {"a reply a copy over the limit would have settled",
-         [](Hand& h) {
-             h.ask("passcode", 300);
-             h.answers = false;
-             h.ask("read8", 20);  // its reply comes later, in read7's exchange
-             h.copy(0);
-             h.ask("write7", 300);
-             const int read8 = 1;
-             h.judge.begin();
-             h.line.write(request("read7"));
-             h.line.flush();
-             h.line.arrive(h.line.now() + 20ms, rtu::reply(h.line.request(read8), read8),
-                           VirtualLine::Origin{read8, false});
-             const transport::Bytes got = h.readAll(h.line.now() + 400ms);
-             return h.judge.judge(request("read7"), got).kind;
-         },
+        {"a reply a copy over the limit would have settled", [](Hand& h) { return h.copyThenRead8sReply(false); },
          Kind::Wrong},
         // The same, with the passcode read asked again before the copy: under the limit, the copy may be
         // counted as the reply of read8 (or of any send made before it), and read8's reply is left over.
-        {"a reply a copy under the limit settled",
-         [](Hand& h) {
-             h.ask("passcode", 300);
-             h.answers = false;
-             h.ask("read8", 20);
-             h.ask("passcode", 20);
-             h.copy(0);
-             h.ask("write7", 300);
-             const int read8 = 1;
-             h.judge.begin();
-             h.line.write(request("read7"));
-             h.line.flush();
-             h.line.arrive(h.line.now() + 20ms, rtu::reply(h.line.request(read8), read8),
-                           VirtualLine::Origin{read8, false});
-             const transport::Bytes got = h.readAll(h.line.now() + 400ms);
-             return h.judge.judge(request("read7"), got).kind;
-         },
+        {"a reply a copy under the limit settled", [](Hand& h) { return h.copyThenRead8sReply(true); },
          Kind::Unclaimed},
         // read8's reply comes in two runs 100 ms apart, read with a gap's silence between them; read7
         // goes out meanwhile, and a copy of read8's reply comes after read8's rest. An adapter slower than

@@ -23,30 +23,31 @@
 // request is handed over, before it has left (a request written then waits behind it). The others
 // hand over each byte as it comes.
 //
-// The controller answers every request it hears in the order heard (its replies keep order, or
-// it answers one request at a time) or, in the second mode, in any order. Per send it draws a
-// fate: at once, under the time-out, at the time-out to the microsecond, with a copy right behind;
-// or a fault: an exception reply (at once, or late inside its window: then it is often read while
-// another request of its function and another count is asked), late inside the window (also at
-// its end to the microsecond), past the window (in request order up to ten time-outs late),
-// never, held until the next request reaches it or goes on the line (then it comes while that one
-// goes out: a request made again then ends while it is still on the line, and the next waits behind
-// it; three held replies in four, all where the drain returns early), a bad CRC, in two parts (a pause inside a
-// latency, at the gap's edge, 2 ms under it to 2 ms over it, between a latency and 50 ms, or of 50 to 400 ms: two
-// pieces no frame joins), its first part only, a copy that comes later (now and then right behind); or the controller
-// is slower than the time-out for every request. A reply's fate holds for its last byte: in time, it is handed over by
-// its bound. A retry's reply has the same bytes as the first send's, or bytes of its own; a block written again carries
-// other data, so its echo is the same as the first write's. The line adds noise (random bytes,
-// the slave address among them but never a whole frame; an exception with a bad CRC; a header that
-// announces a long frame; at any time, or right in front of a reply, or right behind it, where an
-// exception-like one has that request's function, a write's too) and foreign frames (another
-// slave's, an echo of a write nobody asked for). One fault in ten is a port error right after a
-// send, whatever that send's reply does (a copy later too): the next write lost or heard, or the
-// next read; the port is opened again. Half the schedules put replies close to what is on its
-// way, so that one read hands over two whole frames, a frame and a part of one, a copy and its
-// reply, a reply and noise (any order: an earlier send's reply not read yet is now and then pulled
-// next to a new one where its fate allows). The same download later on a fresh line has its
-// adapter's ticks where this line's are from the download's start, and its baud rate.
+// The controller answers every request it hears in the order heard (its replies keep order, or it
+// answers one request at a time) or, in the second mode, in any order. Per send it draws a fate: at
+// once, under the time-out, at the time-out to the microsecond, with a copy right behind; or a
+// fault: an exception reply (at once, or late inside its window: then it is often read while
+// another request of its function and another count is asked), late inside the window (also at its
+// end to the microsecond), past the window (in request order up to ten time-outs late), never, held
+// until the next request reaches it or goes on the line (then it comes while that one goes out: a
+// request made again then ends while it is still on the line, and the next waits behind it; three
+// held replies in four, all where the drain returns early), a bad CRC, in two parts (a pause inside
+// a latency, at the gap's edge, 2 ms under it to 2 ms over it, between a latency and 50 ms, or of
+// 50 to 400 ms: two pieces no frame joins), its first part only, a copy that comes later (now and
+// then right behind); or the controller is slower than the time-out for every request. A reply's
+// fate holds for its last byte: in time, it is handed over by its bound. A retry's reply has the
+// same bytes as the first send's, or bytes of its own; a block written again carries other data, so
+// its echo is the same as the first write's. The line adds noise (random bytes, the slave address
+// among them but never a whole frame; an exception with a bad CRC; a header that announces a long
+// frame; at any time, or right in front of a reply, or right behind it, where an exception-like one
+// has that request's function, a write's too) and foreign frames (another slave's, an echo of a
+// write nobody asked for). One fault in ten is a port error right after a send, whatever that
+// send's reply does (a copy later too): the next write lost or heard, or the next read; the port is
+// opened again. Half the schedules put replies close to what is on its way, so that one read hands
+// over two whole frames, a frame and a part of one, a copy and its reply, a reply and noise (any
+// order: an earlier send's reply not read yet is now and then pulled next to a new one where its
+// fate allows). The same download later on a fresh line has its adapter's ticks where this line's
+// are from the download's start, and its baud rate.
 //
 // The verdict, take by take (every exchange that took a frame, reads and writes), is the rows'
 // too (take_verdict.h): whose reply a frame is, found where the line delivered its bytes, and
@@ -94,15 +95,15 @@
 //     window, its request's time on the line at the set rate less its own, and that of each request
 //     right before it that no reply showed had left (it waited behind them).
 // A later download on this line costs, beyond those, no more than on a fresh line.
-// It fails when it stops drawing what it counts: each plan, bauds, adapters, early drains, reads
-// of several arrivals of each kind, copies right behind a long reply, frames on the wire while a
+// It fails when it stops drawing what it counts: each plan, bauds, adapters, early drains, reads of
+// several arrivals of each kind, copies right behind a long reply, frames on the wire while a
 // request goes out, frames read across a write, exceptions read while another request of their
-// function and another count is asked, requests written while the one before is still on the
-// wire (and while it is at the tool's baud rate), requests put on the line late, pauses at the gap's
+// function and another count is asked, requests written while the one before is still on the wire
+// (and while it is at the tool's baud rate), requests put on the line late, pauses at the gap's
 // edge, slow adapters, lines faster than their baud rate (the rarer ones over 100,000 schedules or
-// more); and, over 100,000 or more, when it excuses more than a bound
-// set from a run of 10,000,000 schedules per mode: takes excepted under a stated limit, takes of a
-// forged frame, takes of another's reply past its window, markers.
+// more); and, over 100,000 or more, when it excuses more than a bound set from a run of 10,000,000
+// schedules per mode: takes excepted under a stated limit, takes of a forged frame, takes of
+// another's reply past its window, markers.
 // What stops a schedule that runs away: a try that writes more than the book's most
 // (OwedReplies::kMostWritesPerTry) fails at once; a loop that reads, waits or looks at the clock,
 // at 100,000 line calls (a schedule makes some 10,000 at most) or past a virtual hour; a loop that
@@ -193,7 +194,7 @@ enum class Fate {
     CutShort,
     CopyLater,
     Slow,  // a controller slower than the time-out, for every request
-    // A fault too, drawn in place of half the Held ones: held until the next request goes on the line,
+    // A fault too, drawn in place of three Held in four: held until the next request goes on the line,
     // and put on the line while it goes out (a request made again then ends at once, its request still
     // on the line, and the next waits behind it).
     HeldOnLine,
@@ -1261,7 +1262,7 @@ private:
             if (o.take.another &&
                 (o.take.kind == Kind::Copy || o.take.kind == Kind::Forged || o.take.kind == Kind::Unclaimed))
                 return;
-            if (o.take.kind != linktest::TakeJudge::Kind::None || o.failure == transport::Failure::LinkLost) continue;
+            if (o.take.kind != Kind::None || o.failure == transport::Failure::LinkLost) continue;
             const std::size_t writes = i + 1 < outcomes_.size() ? outcomes_[i + 1].firstWrite : line_.writes().size();
             const std::size_t reads = i + 1 < outcomes_.size() ? outcomes_[i + 1].firstDelivery : all.size();
             const auto clean = [&](int send) {
@@ -1368,16 +1369,11 @@ private:
         }
         return time;
     }
-    // The requests of the first flow's faults: a fault's fate or a reply handed over late, a port error.
-    std::vector<int> faulted() const {
+    bool twiceOnOneRequest() const {
         std::vector<int> faulted = portErrorOn_;
         for (const SendRecord& r : sends_) {
             if (!r.warmUp && !r.later && (r.fate >= Fate::Exception || late(r))) faulted.push_back(r.request);
         }
-        return faulted;
-    }
-    bool twiceOnOneRequest() const {
-        std::vector<int> faulted = this->faulted();
         std::sort(faulted.begin(), faulted.end());
         return std::adjacent_find(faulted.begin(), faulted.end()) != faulted.end();
     }

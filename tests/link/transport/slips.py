@@ -12,17 +12,18 @@ alone, e.g. slips.py build --jobs 1 "a window of one read time-out".
 The test command runs `slips.py --check`: no build, only that every slip's search still matches
 exactly once, so a change that moves a line makes the list fail instead of going stale.
 
-For each slip it changes one thing in the link's sources (a search and its replacement), builds
-the link's test binaries, runs the table rows (link_transport_tests, the deletion sweep's filter
-ROWS) and the schedule explorer (stopping at its first failures), and prints what failed and how
-long each took. A slip of WHOLE also runs the whole link_transport_tests binary, which must fail
-within WHOLE_LIMIT seconds with a message and no test killed by a time-out: a loop without end on
-a real port (a pty) must end the binary, not stall it. It does so as the deletion sweep (sweep.py) does: each job has its own copy of the
-source tree and its own build folder, configured like BUILD_DIR, and the slips are made there, N
-jobs at a time, within time limits measured on the unchanged code. A slip whose rows or explorer
-ran past their limit and failed nothing is TIMED-OUT: not caught, and the run fails as for one
-missed. The tree's sources are never written, so a run stopped halfway leaves them as they were.
-A slip whose search no longer matches is reported as stale: write it anew for the code as it is.
+For each slip it changes one thing in the link's sources (a search and its replacement), builds the
+link's test binaries, runs the table rows (link_transport_tests, the deletion sweep's filter ROWS)
+and the schedule explorer (stopping at its first failures), and prints what failed and how long
+each took. A slip of WHOLE also runs the whole link_transport_tests binary, which must fail within
+WHOLE_LIMIT seconds with a message and no test killed by a time-out: a loop without end on a real
+port (a pty) must end the binary, not stall it. It does so as the deletion sweep (sweep.py) does:
+each job has its own copy of the source tree and its own build folder, configured like BUILD_DIR,
+and the slips are made there, N jobs at a time, within time limits measured on the unchanged code.
+A slip whose rows or explorer ran past their limit and failed nothing is TIMED-OUT: not caught, and
+the run fails as for one missed. The tree's sources are never written, so a run stopped halfway
+leaves them as they were. A slip whose search no longer matches is reported as stale: write it anew
+for the code as it is.
 """
 
 import argparse
@@ -266,9 +267,9 @@ SLIPS = [
      "    static_cast<void>(phase);\n    ex_.due = Step::Kind::Listen;"),
     # The exchange's bound.
     ("an exchange without its bound", LOOP,
-     "        if (now >= *deadline) {", "        if (false) {"),
+     "        if (now >= deadline) {", "        if (false) {"),
     ("a wait that reaches past the exchange's bound", LOOP,
-     "std::min(step.until, *deadline)", "step.until"),
+     "std::min(step.until, deadline)", "step.until"),
     ("failed() accepted twice", BOOK,
      "    ex_.due = Step::Kind::Return;  // over, unanswered: only begin() comes next\n", ""),
     ("a forged frame judged the reply of whoever began it", VERDICT,
@@ -333,7 +334,6 @@ class Outcome:
         self.modes = {}
         self.past = []  # what ran past its time limit, in words
         self.seconds = {}
-
         self.whole = None  # WHOLE: (seconds, how the binary ended, its message), or None past the limit
 
     def caught(self):

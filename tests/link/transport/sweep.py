@@ -16,16 +16,16 @@ place out means:
 
 Each job has its own copy of the source tree and its own build folder, configured like BUILD_DIR
 but without -Werror (a deletion that leaves a variable unused is still a mutant worth running),
-with -Werror=return-type and -Werror=implicit-fallthrough (a deleted return would run off the end of
-a function, a deleted break into the next case: neither would be written, so not viable). Per
+with -Werror=return-type and -Werror=implicit-fallthrough (a deleted return would run off the end
+of a function, a deleted break into the next case: neither would be written, so not viable). Per
 place: the mutant is built (only the link's two test binaries), the table rows run
 (link_transport_tests, the filter ROWS below), and where they pass, the schedule explorer, both
-modes side by side. A place whose mutant does not build is not viable; one that passes everything SURVIVED; one
-whose rows or explorer ran past their time limit and failed nothing TIMED-OUT: neither caught nor
-survived. Job 0 first runs the unchanged code's rows and explorer and times them; every job's limits
-are a margin over those times (the other jobs wait for them before their first trial).
-The tree's sources are never written (only the list below is, when asked); the copies are removed
-at the end.
+modes side by side. A place whose mutant does not build is not viable; one that passes everything
+SURVIVED; one whose rows or explorer ran past their time limit and failed nothing TIMED-OUT:
+neither caught nor survived. Job 0 first runs the unchanged code's rows and explorer and times
+them; every job's limits are a margin over those times (the other jobs wait for them before their
+first trial). The tree's sources are never written (only the list below is, when asked); the copies
+are removed at the end.
 
 The places and each one's last verdict are listed in sweep_places.txt beside this script (--places
 names another list). A word there other than a verdict is a disposition: a survivor looked at and
