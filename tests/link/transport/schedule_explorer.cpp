@@ -100,10 +100,10 @@
 // request goes out, frames read across a write, exceptions read while another request of their
 // function and another count is asked, requests written while the one before is still on the wire
 // (and while it is at the tool's baud rate), requests put on the line late, pauses at the gap's
-// edge, slow adapters, lines faster than their baud rate (the rarer ones over 100,000 schedules or
-// more); and, over 100,000 or more, when it excuses more than a bound set from a run of 10,000,000
-// schedules per mode: takes excepted under a stated limit, takes of a forged frame, takes of
-// another's reply past its window, markers.
+// edge, slow adapters, lines faster than their baud rate, replies held until the next request goes
+// on the line (the rarer ones over 100,000 schedules or more); and, over 100,000 or more, when it
+// excuses more than a bound set from a run of 10,000,000 schedules per mode: takes excepted under a
+// stated limit, takes of a forged frame, takes of another's reply past its window, markers.
 // What stops a schedule that runs away: a try that writes more than the book's most
 // (OwedReplies::kMostWritesPerTry) fails at once; a loop that reads, waits or looks at the clock,
 // at 100,000 line calls (a schedule makes some 10,000 at most) or past a virtual hour; a loop that
@@ -1893,8 +1893,8 @@ void explore(Order order, std::uint64_t firstSeed) {
     EXPECT_GT(drawn.slowAdapters, count / 20);
     EXPECT_GT(drawn.fastLines, count / 20);
     EXPECT_GT(drawn.writesBehindSet, count / 20);
-    for (const long n :
-         {batches.frames, batches.requests, batches.copy, batches.noise, drawn.copiesBehindLong, drawn.gapEdges})
+    for (const long n : {batches.frames, batches.requests, batches.copy, batches.noise, drawn.copiesBehindLong,
+                         drawn.gapEdges, drawn.heldOnLine})
         EXPECT_GT(n, count / 200);
     // The rarer ones, over enough schedules to meet them (some in a thousand, or less).
     if (count < 100'000) return;
